@@ -1,0 +1,101 @@
+#include "engine/binary_messenger.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <qcoro/qcorofuture.h>
+
+namespace veloran {
+
+namespace {
+
+// Completes the promise exactly once; if nobody answered, "no handler" is the answer.
+class ReplyState
+{
+public:
+    ReplyState() { m_promise.start(); }
+    ~ReplyState() { answer(std::nullopt); }
+    ReplyState(const ReplyState&) = delete;
+    ReplyState& operator=(const ReplyState&) = delete;
+
+    QFuture<std::optional<QByteArray>> future() { return m_promise.future(); }
+
+    void answer(std::optional<QByteArray> reply)
+    {
+        if (m_answered)
+            return;
+        m_answered = true;
+        m_promise.addResult(std::move(reply));
+        m_promise.finish();
+    }
+
+private:
+    QPromise<std::optional<QByteArray>> m_promise;
+    bool m_answered = false;
+};
+
+} // namespace
+
+std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>>
+BinaryMessenger::createPair()
+{
+    std::unique_ptr<BinaryMessenger> host(new BinaryMessenger);
+    std::unique_ptr<BinaryMessenger> app(new BinaryMessenger);
+    host->m_peer = app.get();
+    app->m_peer = host.get();
+    return {std::move(host), std::move(app)};
+}
+
+BinaryMessenger::~BinaryMessenger() = default;
+
+void BinaryMessenger::setMessageHandler(const QString& channel, MessageHandler handler)
+{
+    if (handler)
+        m_handlers.insert(channel, std::move(handler));
+    else
+        m_handlers.remove(channel);
+}
+
+bool BinaryMessenger::hasMessageHandler(const QString& channel) const
+{
+    return m_handlers.contains(channel);
+}
+
+QCoro::Task<std::optional<QByteArray>> BinaryMessenger::send(QString channel, QByteArray message)
+{
+    auto state = std::make_shared<ReplyState>();
+    QFuture<std::optional<QByteArray>> future = state->future();
+    Reply reply = [state](std::optional<QByteArray> answer) {
+        // Detach the bytes so the sender never shares the replier's buffer.
+        if (answer)
+            answer->detach();
+        state->answer(std::move(answer));
+    };
+    if (QPointer<BinaryMessenger> peer = m_peer) {
+        message.detach();
+        QMetaObject::invokeMethod(
+            peer.data(),
+            [peer, channel, message, reply]() mutable {
+                if (peer)
+                    peer->deliver(channel, message, std::move(reply));
+            },
+            Qt::QueuedConnection);
+    } else {
+        reply(std::nullopt);
+    }
+    state.reset();
+    co_return co_await future;
+}
+
+void BinaryMessenger::deliver(const QString& channel, const QByteArray& message, Reply reply)
+{
+    const auto it = m_handlers.constFind(channel);
+    if (it == m_handlers.constEnd()) {
+        reply(std::nullopt);
+        return;
+    }
+    // Copy the handler: it may replace itself while running.
+    const MessageHandler handler = it.value();
+    handler(message, std::move(reply));
+}
+
+} // namespace veloran
