@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace veloran::test {
+
+// Runs the event loop until the task finishes (tests only; the application never nests
+// event loops). Fails the test after the timeout.
+template<class T>
+T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
+{
+    std::optional<T> result;
+    bool done = false;
+    task.then([&](T value) {
+        result = std::move(value);
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, timeoutMs)) << "task timed out";
+    if (!result)
+        throw std::runtime_error("task did not finish");
+    return std::move(*result);
+}
+
+inline void awaitTask(QCoro::Task<> task, int timeoutMs = 10000)
+{
+    bool done = false;
+    task.then([&]() { done = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, timeoutMs)) << "task timed out";
+}
+
+} // namespace veloran::test
