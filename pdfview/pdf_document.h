@@ -1,0 +1,88 @@
+#pragma once
+
+#include "pdfview/pdf_link.h"
+#include "pdfview/pdf_outline_node.h"
+#include "pdfview/pdfview_export.h"
+
+#include <QHash>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QPdfDocument;
+QT_END_NAMESPACE
+
+namespace veloran {
+
+class PdfDocument;
+class PdfLinkSource;
+
+// A document shared by everything that shows or reads one file (viewer, thumbnails, lens,
+// search); it is opened once and never reopened by path.
+using PdfDocumentRef = std::shared_ptr<PdfDocument>;
+
+struct VELORAN_PDFVIEW_EXPORT PdfOpenResult {
+    PdfDocumentRef document; // null on failure
+    QString error;           // why it failed; empty on success
+};
+
+// One opened PDF file.
+//
+// Page indexes count from 0. Sizes are in points (1/72 inch) as the page is shown (its
+// rotation applied). Everything here except engineDocument() and linkSource() is fixed at
+// open time and safe to read from the GUI thread; the engine objects belong to the PDF
+// worker thread (PdfWorker) and are used only by jobs running there.
+class VELORAN_PDFVIEW_EXPORT PdfDocument
+{
+public:
+    // Loads the file on the PDF worker. Completes with the document or the reason it failed.
+    static QCoro::Task<PdfOpenResult> open(QString filePath);
+
+    ~PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
+
+    // Distinct for every opened document of the run; image caches key on it.
+    quint64 id() const { return m_id; }
+    const QString& filePath() const { return m_filePath; }
+    qint64 fileSize() const { return m_fileSize; }
+
+    int pageCount() const { return int(m_pageSizes.size()); }
+    const QList<QSizeF>& pageSizes() const { return m_pageSizes; }
+    // Size in points; an empty size for an index outside the document.
+    QSizeF pageSize(int pageIndex) const;
+    // The page's label ("iv", "12"), or the page number as text when it has none.
+    QString pageLabel(int pageIndex) const;
+
+    // The outline, read on the worker; an empty list for a document without one.
+    QCoro::Task<QList<PdfOutlineNode>> loadOutline();
+    // The links of one page, read on the worker once and then cached. Throws
+    // std::out_of_range for an index outside the document.
+    QCoro::Task<QList<PdfLink>> loadLinks(int pageIndex);
+    // Links of a page already loaded, or null (GUI thread).
+    const QList<PdfLink>* cachedLinks(int pageIndex) const;
+
+    // Worker thread only.
+    QPdfDocument* engineDocument() const { return m_engine.get(); }
+    PdfLinkSource& linkSource() const;
+
+private:
+    PdfDocument() = default;
+    static PdfOpenResult openOnWorker(const QString& filePath);
+    static QList<PdfLink> readLinksOnWorker(PdfDocumentRef document, int pageIndex);
+
+    quint64 m_id = 0;
+    QString m_filePath;
+    qint64 m_fileSize = 0;
+    QList<QSizeF> m_pageSizes;
+    QList<QString> m_pageLabels;
+    QHash<int, QList<PdfLink>> m_links; // GUI thread
+    std::unique_ptr<QPdfDocument> m_engine;
+    mutable std::unique_ptr<PdfLinkSource> m_linkSource; // made on first use, worker thread
+};
+
+} // namespace veloran

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "pdfview/pdfview_export.h"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+namespace veloran {
+
+// One match of a text search.
+//
+// `pageNumber` counts from 1. Offsets are UTF-16 offsets into the page's text (as returned
+// by PdfTextSearch::pageText): the match is [start, end); `context` is the page text from
+// `contextStart`, up to the context length before and after the match. `bounds` are the
+// match's boxes in page space (points, origin at the page's top-left corner, y down), one per
+// line it spans.
+struct VELORAN_PDFVIEW_EXPORT PdfTextMatch {
+    int pageNumber = 1;
+    int start = 0;
+    int end = 0;
+    int contextStart = 0;
+    QString context;
+    QList<QRectF> bounds;
+
+    friend bool operator==(const PdfTextMatch&, const PdfTextMatch&) = default;
+};
+
+} // namespace veloran

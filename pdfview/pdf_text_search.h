@@ -1,0 +1,108 @@
+#pragma once
+
+#include "pdfview/pdf_text_match.h"
+#include "pdfview/pdfview_export.h"
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+QT_BEGIN_NAMESPACE
+class QPainter;
+QT_END_NAMESPACE
+
+namespace veloran {
+
+class PdfViewerController;
+class PdfDocument;
+
+// A text search over the document shown by a viewer controller.
+//
+// Page text is extracted and matched on the PDF worker one page at a time, so matches arrive
+// progressively (matchesInserted) and are kept in document order: by page, then by position
+// (a run that wraps inserts the earlier pages' matches before the later ones). Each
+// start or stop begins a new run (runNumber() rises by one); results of an older run are
+// dropped, so a superseded run delivers nothing more. GUI thread only.
+class VELORAN_PDFVIEW_EXPORT PdfTextSearch : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PdfTextSearch(PdfViewerController* controller, int contextLength = 81,
+                           QObject* parent = nullptr);
+    ~PdfTextSearch() override;
+
+    // Starts a search. The run searches from `startPageNumber` (1 when none) to the last page,
+    // then from the first page on. A pattern identical to the current one (same source and
+    // options) keeps the search and only moves its start page. An empty pattern clears
+    // the search. With `goToFirstMatch` the viewer jumps to the first match found.
+    void startTextSearch(const QRegularExpression& pattern, bool goToFirstMatch = false,
+                         std::optional<int> startPageNumber = std::nullopt);
+    // Ends the running search and keeps its matches; the pattern becomes none.
+    void stopTextSearch();
+    // Clears pattern, matches and current match.
+    void resetTextSearch();
+    // Paused (false) stops searching; active again resumes the remaining pages in a new run.
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+
+    // Scrolls the viewer so that match `index` is visible, makes its page current and
+    // completes with `index`, or −1 when out of range or the viewer is not ready.
+    QCoro::Task<int> goToMatchOfIndex(int index);
+
+    int runNumber() const { return m_runNumber; }
+    const QList<PdfTextMatch>& matches() const { return m_matches; }
+    std::optional<int> currentIndex() const { return m_currentIndex; }
+    std::optional<QRegularExpression> pattern() const { return m_pattern; }
+    bool isSearching() const { return m_searching; }
+    // The page (from 1) the run works on; none before its first page.
+    std::optional<int> searchingPageNumber() const { return m_searchingPage; }
+    int searchedPageCount() const { return m_searchedPages; }
+    // The document's page count; none without a document.
+    std::optional<int> pageCount() const;
+    int contextLength() const { return m_contextLength; }
+
+    // Paints the matches of one page: `pageRect` is where the page stands in the painter's
+    // coordinates. The current match gets its own colour.
+    void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const;
+    void setMatchColors(QColor match, QColor currentMatch);
+
+Q_SIGNALS:
+    // Any change (run, matches, current match, progress).
+    void changed();
+    // Matches [first, first + count) were inserted.
+    void matchesInserted(int first, int count);
+
+private:
+    void beginRun(bool keepMatches);
+    void scheduleNext();
+    QCoro::Task<> searchPage(int runNumber, std::shared_ptr<PdfDocument> document,
+                             int pageIndex);
+    void finishRun();
+    int nextPageToSearch() const;
+
+    QPointer<PdfViewerController> m_controller;
+    std::shared_ptr<PdfDocument> m_document;
+    int m_contextLength;
+    int m_runNumber = 0;
+    QList<PdfTextMatch> m_matches;
+    std::optional<int> m_currentIndex;
+    std::optional<QRegularExpression> m_pattern;
+    bool m_searching = false;
+    bool m_active = true;
+    bool m_goToFirstMatch = false;
+    bool m_pageInFlight = false;
+    std::optional<int> m_searchingPage;
+    int m_startPage = 1;
+    int m_searchedPages = 0;
+    QList<bool> m_pageDone; // per page index, for the current pattern
+    QColor m_matchColor = QColor(255, 235, 59, 110);
+    QColor m_currentMatchColor = QColor(255, 152, 0, 150);
+};
+
+} // namespace veloran

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "pdfview/pdfview_export.h"
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace veloran {
+
+class PdfDocument;
+
+// Lower values run first.
+enum class PdfWorkPriority { lens = 0, viewer = 1, text = 2, thumbnail = 3 };
+
+// A picture of part of a page. The page is drawn at `fullSize` pixels; `clip` (inside
+// that full size) is the part returned, so a tile of a huge zoom costs only its own pixels.
+// An empty clip means the whole page.
+struct VELORAN_PDFVIEW_EXPORT PdfRenderRequest {
+    std::shared_ptr<PdfDocument> document;
+    int pageIndex = 0;
+    QSize fullSize;
+    QRect clip;
+    QColor background = Qt::white; // opaque page background drawn below the content
+    bool annotations = true;       // annotations and form fields drawn
+    PdfWorkPriority priority = PdfWorkPriority::viewer;
+};
+
+using PdfRequestId = quint64;
+
+// The one thread on which the PDF engine runs: page rendering, text extraction, outline and
+// links. Jobs are taken by priority, then in order of submission. A result comes back on
+// the GUI thread, queued, stamped with the id of its request; a cancelled request delivers
+// nothing (an awaited one completes with an empty result instead of hanging).
+class VELORAN_PDFVIEW_EXPORT PdfWorker : public QObject
+{
+    Q_OBJECT
+public:
+    // Starts the worker thread (idempotent). Call once at start-up from the GUI thread.
+    static void initialize();
+    // The worker; starts it on first use.
+    static PdfWorker& instance();
+
+    // Renders on the worker; `done` runs on `context`'s thread unless `context` died or the
+    // request was cancelled first.
+    PdfRequestId render(PdfRenderRequest request, QObject* context,
+                        std::function<void(PdfRequestId, QImage)> done);
+    // Awaitable form; a null image when cancelled or failed.
+    QCoro::Task<QImage> renderImage(PdfRenderRequest request);
+
+    // Drops a request that has not started; one already running delivers nothing.
+    void cancel(PdfRequestId id);
+
+    // Runs `job` on the worker thread and completes with its value on the GUI thread.
+    // An exception thrown by the job is rethrown to the awaiter.
+    template<class T>
+    QCoro::Task<T> run(PdfWorkPriority priority, std::function<T()> job);
+
+    // Number of jobs waiting (for tests and diagnostics).
+    int pendingCount() const;
+
+    ~PdfWorker() override;
+
+private:
+    PdfWorker();
+    struct Private;
+    struct Job;
+    PdfRequestId post(PdfWorkPriority priority, std::function<void()> onWorker,
+                      std::function<void()> onCancel);
+    std::unique_ptr<Private> d;
+
+    template<class T>
+    struct RunAwaiter;
+};
+
+template<class T>
+struct PdfWorker::RunAwaiter {
+    PdfWorker* worker;
+    PdfWorkPriority priority;
+    std::function<T()> job;
+    struct State {
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto s = state;
+        auto work = std::move(job);
+        QObject* gui = worker;
+        worker->post(
+            priority,
+            [s, work = std::move(work), gui, handle]() {
+                try {
+                    s->value.emplace(work());
+                } catch (...) {
+                    s->error = std::current_exception();
+                }
+                QMetaObject::invokeMethod(gui, [handle]() { handle.resume(); },
+                                          Qt::QueuedConnection);
+            },
+            [s, handle]() {
+                s->error = std::make_exception_ptr(std::runtime_error("PDF job cancelled"));
+                handle.resume();
+            });
+    }
+    T await_resume()
+    {
+        if (state->error)
+            std::rethrow_exception(state->error);
+        return std::move(*state->value);
+    }
+};
+
+template<class T>
+QCoro::Task<T> PdfWorker::run(PdfWorkPriority priority, std::function<T()> job)
+{
+    co_return co_await RunAwaiter<T>{this, priority, std::move(job)};
+}
+
+} // namespace veloran
