@@ -1,0 +1,38 @@
+#include "platform/screen_display_list.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace veloran {
+
+namespace {
+
+Display toDisplay(const QScreen* screen)
+{
+    return Display{screen->name(), QRectF(screen->geometry()), QRectF(screen->availableGeometry()),
+                   screen->devicePixelRatio()};
+}
+
+} // namespace
+
+QList<Display> ScreenDisplayList::displays() const
+{
+    QList<Display> result;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        result.append(toDisplay(primary));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            result.append(toDisplay(screen));
+    }
+    return result;
+}
+
+std::optional<Display> ScreenDisplayList::primaryDisplay() const
+{
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        return toDisplay(primary);
+    return std::nullopt;
+}
+
+} // namespace veloran
