@@ -1,10 +1,33 @@
-#include <QApplication>
+#include "host/app_delegate.h"
+#include "host/main_window.h"
+#include "host/unix_signal_watcher.h"
+#include "host/veloran_application.h"
+
+#include <QSessionManager>
 
 int main(int argc, char** argv)
 {
     // The web engine inside the application library needs shared GL contexts before the
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    return 0;
+    // Qt's per-application folders use the bundle identifier, like the app's own folders.
+    QCoreApplication::setApplicationName(QStringLiteral("com.corvessa.veloran"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("corvessa.com"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.corvessa.veloran"));
+
+    veloran::VeloranApplication app(argc, argv);
+    // Closing the window is one of the exit requests; the exit gate decides, not Qt.
+    app.setQuitOnLastWindowClosed(false);
+
+    veloran::AppDelegate delegate;
+    veloran::UnixSignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &veloran::UnixSignalWatcher::signalReceived, &delegate,
+                     &veloran::AppDelegate::requestTermination);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate,
+                     &veloran::AppDelegate::requestTermination);
+
+    veloran::MainWindow window(&delegate);
+    delegate.setWindow(&window);
+    window.show();
+    return app.exec();
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/method_channel.h"
+#include "engine/method_result.h"
+#include "host/host_export.h"
+
+#include <QKeySequence>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QAction;
+class QMenuBar;
+
+namespace veloran {
+
+class BinaryMessenger;
+
+// The "veloran/app_menu" channel: the application sets the Settings item's shortcut, and
+// the host's menu actions send "showAbout", "showSettings" and "showUserManual".
+//
+// The Settings item shows its shortcut but never triggers on it: every key goes through
+// the application's own key dispatcher, which runs the Settings action itself, so a live
+// menu shortcut would run it a second time. The item's text therefore carries the
+// shortcut after a tab, which QMenu draws as the shortcut column, and no QShortcut exists.
+class VELORAN_HOST_EXPORT AppMenuChannel
+{
+public:
+    static const QString channelName;
+    // The object name that marks the Settings item in the application menu.
+    static const QString settingsItemName;
+
+    // `mainMenu` is searched on every change: its first menu is the application menu, and
+    // the first item there named settingsItemName is the Settings item.
+    explicit AppMenuChannel(QMenuBar* mainMenu);
+    ~AppMenuChannel();
+    AppMenuChannel(const AppMenuChannel&) = delete;
+    AppMenuChannel& operator=(const AppMenuChannel&) = delete;
+
+    void registerWith(BinaryMessenger* messenger);
+    // Null until registered.
+    MethodChannel* channel() { return m_channel ? &*m_channel : nullptr; }
+
+    // Never fails; without an application menu or a Settings item nothing changes.
+    void setSettingsShortcut(const QString& keyEquivalent, const QStringList& modifiers);
+
+    // The shortcut an item shows (empty when none).
+    static QKeySequence displayedShortcut(const QAction* item);
+    static void setDisplayedShortcut(QAction* item, const QKeySequence& shortcut);
+
+private:
+    QCoro::Task<MethodResult> handleCall(MethodCall call);
+    QAction* settingsItem() const;
+
+    QPointer<QMenuBar> m_mainMenu;
+    std::optional<MethodChannel> m_channel;
+};
+
+} // namespace veloran
