@@ -1,0 +1,74 @@
+#include "app/controllers/update_notice_controller.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <stdexcept>
+
+namespace veloran {
+
+UpdateNoticeController::UpdateNoticeController(UpdateCheckService* service, OpenUrl openUrl,
+                                               QObject* parent)
+    : QObject(parent)
+    , m_service(service)
+    , m_openUrl(std::move(openUrl))
+{
+}
+
+QCoro::Task<> UpdateNoticeController::check()
+{
+    if (!m_service)
+        co_return;
+    // The service may be gone with the controller when the check ends late.
+    QPointer<UpdateNoticeController> self(this);
+    UpdateCheckService* service = m_service;
+    const std::optional<AppRelease> found = co_await service->findNewerRelease();
+    if (!self || !found)
+        co_return;
+    m_release = found;
+    m_skipped = service->isSkipped(*found);
+    emit changed();
+}
+
+QCoro::Task<> UpdateNoticeController::skip()
+{
+    if (!m_release || !m_service)
+        co_return;
+    const AppRelease release = *m_release;
+    UpdateCheckService* service = m_service;
+    m_skipped = true;
+    emit changed();
+    co_await service->skip(release);
+}
+
+void UpdateNoticeController::dismiss()
+{
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
+    emit changed();
+}
+
+void UpdateNoticeController::openDownloadPage(const QUrl& url) const
+{
+    // The address comes from the network: never hand a file, script or custom scheme to
+    // the desktop.
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw std::runtime_error(
+            QStringLiteral("unsupported address \"%1\"").arg(url.toString()).toStdString());
+    if (!m_openUrl || !m_openUrl(url))
+        throw std::runtime_error(
+            QStringLiteral("no application opened %1").arg(url.toString()).toStdString());
+}
+
+UpdateNoticeController& UpdateNoticeScope::of(const QWidget* context)
+{
+    if (UpdateNoticeController* controller = maybeOf(context))
+        return *controller;
+    throw std::logic_error("UpdateNoticeScope.of() called with a context that does not contain "
+                           "an UpdateNoticeScope.");
+}
+
+} // namespace veloran

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/services/update_check_service.h"
+#include "app/util/widget_scope.h"
+
+#include <QObject>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace veloran {
+
+// The newer release found in this run and what the user did about it. `skipped` and
+// `dismissed` only ever go from false to true.
+class VELORAN_APP_EXPORT UpdateNoticeController : public QObject
+{
+    Q_OBJECT
+public:
+    // Opens the release's download page; answers whether it was handed to a browser.
+    using OpenUrl = std::function<bool(const QUrl& url)>;
+
+    // `service` may be null (no check in this run) and must outlive the controller.
+    explicit UpdateNoticeController(UpdateCheckService* service, OpenUrl openUrl = {},
+                                    QObject* parent = nullptr);
+
+    UpdateCheckService* updateCheckService() const { return m_service; }
+    const std::optional<AppRelease>& release() const { return m_release; }
+    bool skipped() const { return m_skipped; }
+    bool dismissed() const { return m_dismissed; }
+
+    QCoro::Task<> check();
+    // Hides the banner at once, then stores the choice; a failure to store is thrown.
+    QCoro::Task<> skip();
+    void dismiss();
+
+    // Opens an absolute http(s) address only; throws std::runtime_error saying why a page
+    // was not opened.
+    void openDownloadPage(const QUrl& url) const;
+
+signals:
+    void changed();
+
+private:
+    UpdateCheckService* m_service;
+    OpenUrl m_openUrl;
+    std::optional<AppRelease> m_release;
+    bool m_skipped = false;
+    bool m_dismissed = false;
+};
+
+struct UpdateNoticeScopeTag
+{
+    static constexpr const char* propertyName = "veloran.updateNoticeScope";
+};
+
+// Hands the controller down to every screen and dialog below the widget it is attached to.
+class VELORAN_APP_EXPORT UpdateNoticeScope
+{
+public:
+    static void attach(QWidget* host, UpdateNoticeController* controller)
+    {
+        WidgetScope<UpdateNoticeScopeTag, UpdateNoticeController>::attach(host, controller);
+    }
+    static UpdateNoticeController* maybeOf(const QWidget* context)
+    {
+        return WidgetScope<UpdateNoticeScopeTag, UpdateNoticeController>::find(context);
+    }
+    // Throws std::logic_error naming the missing scope.
+    static UpdateNoticeController& of(const QWidget* context);
+};
+
+} // namespace veloran
