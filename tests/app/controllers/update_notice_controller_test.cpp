@@ -1,0 +1,172 @@
+#include "app/controllers/update_notice_controller.h"
+
+#include "app/util/debug_print.h"
+#include "platform/package_info.h"
+#include "support/await.h"
+#include "support/memory_preferences_store.h"
+
+#include <QSignalSpy>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace veloran {
+namespace {
+
+class FakePackageInfo : public PackageInfo
+{
+public:
+    QString appName() const override { return QStringLiteral("Veloran"); }
+    QString version() const override { return QStringLiteral("2.1.0"); }
+    qint64 buildNumber() const override { return 56; }
+    QString osVersion() const override { return {}; }
+};
+
+QCoro::Task<QString> answerWith(QString text)
+{
+    co_return text;
+}
+
+struct NoticeFixture : ::testing::Test
+{
+    NoticeFixture() { previousPrint = setDebugPrint([](const QString&) {}); }
+    ~NoticeFixture() override { setDebugPrint(previousPrint); }
+
+    std::unique_ptr<UpdateCheckService> serviceWithFeed(QString feed)
+    {
+        return std::make_unique<UpdateCheckService>(
+            preferences, std::make_shared<FakePackageInfo>(),
+            [feed](const QUrl&) { return answerWith(feed); });
+    }
+
+    test::MemoryPreferencesStore preferences;
+    DebugPrintFunction previousPrint;
+};
+
+const QString newerFeed = QStringLiteral(R"({"version":"2.1.0","build":57})");
+
+TEST_F(NoticeFixture, CheckPublishesANewerRelease)
+{
+    auto service = serviceWithFeed(newerFeed);
+    UpdateNoticeController controller(service.get());
+    QSignalSpy changed(&controller, &UpdateNoticeController::changed);
+    test::awaitTask(controller.check());
+    ASSERT_TRUE(controller.release());
+    EXPECT_EQ(controller.release()->label(), QStringLiteral("2.1.0 (57)"));
+    EXPECT_FALSE(controller.skipped());
+    EXPECT_FALSE(controller.dismissed());
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(NoticeFixture, NothingChangesWithoutANewerReleaseOrService)
+{
+    auto service = serviceWithFeed(QStringLiteral(R"({"version":"2.1.0","build":56})"));
+    UpdateNoticeController upToDate(service.get());
+    UpdateNoticeController withoutService(nullptr);
+    QSignalSpy changedA(&upToDate, &UpdateNoticeController::changed);
+    QSignalSpy changedB(&withoutService, &UpdateNoticeController::changed);
+    test::awaitTask(upToDate.check());
+    test::awaitTask(withoutService.check());
+    test::awaitTask(withoutService.skip());
+    EXPECT_FALSE(upToDate.release());
+    EXPECT_FALSE(withoutService.release());
+    EXPECT_EQ(changedA.count() + changedB.count(), 0);
+}
+
+TEST_F(NoticeFixture, SkipLastsAcrossRunsAndCancelOnlyForTheRun)
+{
+    {
+        auto service = serviceWithFeed(newerFeed);
+        UpdateNoticeController firstRun(service.get());
+        test::awaitTask(firstRun.check());
+        QSignalSpy changed(&firstRun, &UpdateNoticeController::changed);
+        firstRun.dismiss();
+        firstRun.dismiss();
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_TRUE(firstRun.dismissed());
+        EXPECT_FALSE(preferences.containsKey(QStringLiteral("update_check_service.skipped_release")));
+    }
+    {
+        auto service = serviceWithFeed(newerFeed);
+        UpdateNoticeController secondRun(service.get());
+        test::awaitTask(secondRun.check());
+        EXPECT_FALSE(secondRun.dismissed()); // cancel lasted one run only
+        test::awaitTask(secondRun.skip());
+        EXPECT_TRUE(secondRun.skipped());
+        EXPECT_EQ(preferences.getString(QStringLiteral("update_check_service.skipped_release")),
+                  QStringLiteral("2.1.0 (57)"));
+    }
+    {
+        auto service = serviceWithFeed(newerFeed);
+        UpdateNoticeController thirdRun(service.get());
+        test::awaitTask(thirdRun.check());
+        EXPECT_TRUE(thirdRun.release());
+        EXPECT_TRUE(thirdRun.skipped());
+    }
+    {
+        // A newer build is not the skipped release.
+        auto service = serviceWithFeed(QStringLiteral(R"({"version":"2.1.0","build":58})"));
+        UpdateNoticeController fourthRun(service.get());
+        test::awaitTask(fourthRun.check());
+        EXPECT_FALSE(fourthRun.skipped());
+    }
+}
+
+TEST(UpdateNoticeDownloadPage, OnlyAbsoluteWebAddressesAreOpened)
+{
+    struct Case
+    {
+        const char* url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://veloran.example/download", true},
+        {"http://veloran.example/download", true},
+        {"HTTPS://veloran.example/", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://veloran.example/x", false},
+        {"/download", false},
+        {"https:///nohost", false},
+        {"smb://host/share", false},
+    };
+    for (const Case& c : cases) {
+        QList<QUrl> opened;
+        UpdateNoticeController controller(nullptr, [&opened](const QUrl& url) {
+            opened.append(url);
+            return true;
+        });
+        bool threw = false;
+        try {
+            controller.openDownloadPage(QUrl(QString::fromUtf8(c.url)));
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        EXPECT_EQ(!threw, c.opened) << c.url;
+        EXPECT_EQ(opened.size(), c.opened ? 1 : 0) << c.url;
+    }
+
+    UpdateNoticeController failing(nullptr, [](const QUrl&) { return false; });
+    EXPECT_THROW(failing.openDownloadPage(QUrl(QStringLiteral("https://veloran.example/"))),
+                 std::runtime_error);
+}
+
+TEST(UpdateNoticeScope, FoundFromDescendantsOnly)
+{
+    UpdateNoticeController controller(nullptr);
+    QWidget root;
+    QWidget child(&root);
+    QWidget stranger;
+    UpdateNoticeScope::attach(&root, &controller);
+    EXPECT_EQ(UpdateNoticeScope::maybeOf(&child), &controller);
+    EXPECT_EQ(&UpdateNoticeScope::of(&child), &controller);
+    EXPECT_EQ(UpdateNoticeScope::maybeOf(&stranger), nullptr);
+    try {
+        UpdateNoticeScope::of(&stranger);
+        ADD_FAILURE() << "no error without a scope";
+    } catch (const std::logic_error& error) {
+        EXPECT_NE(std::string(error.what()).find("UpdateNoticeScope"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace veloran
