@@ -36,7 +36,7 @@ struct VELORAN_PDFVIEW_EXPORT PdfOpenResult {
 // rotation applied). Everything here except engineDocument() and linkSource() is fixed at
 // open time and safe to read from the GUI thread; the engine objects belong to the PDF
 // worker thread (PdfWorker) and are used only by jobs running there.
-class VELORAN_PDFVIEW_EXPORT PdfDocument
+class VELORAN_PDFVIEW_EXPORT PdfDocument : public std::enable_shared_from_this<PdfDocument>
 {
 public:
     // Loads the file on the PDF worker. Completes with the document or the reason it failed.

@@ -4,6 +4,7 @@
 #include "pdfview/pdfview_export.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -79,12 +80,16 @@ Q_SIGNALS:
     void matchesInserted(int first, int count);
 
 private:
-    void beginRun(bool keepMatches);
+    struct PageResult;
+    void onDocumentChanged();
+    void beginRun();
+    void cancelRun();
     void scheduleNext();
     QCoro::Task<> searchPage(int runNumber, std::shared_ptr<PdfDocument> document,
                              int pageIndex);
-    void finishRun();
-    int nextPageToSearch() const;
+    void acceptPage(int pageIndex, PageResult result);
+    std::optional<int> nextPageToSearch() const;
+    bool isComplete() const;
 
     QPointer<PdfViewerController> m_controller;
     std::shared_ptr<PdfDocument> m_document;
@@ -96,11 +101,12 @@ private:
     bool m_searching = false;
     bool m_active = true;
     bool m_goToFirstMatch = false;
-    bool m_pageInFlight = false;
+    std::optional<int> m_inFlightRun; // run whose page job is with the worker
     std::optional<int> m_searchingPage;
     int m_startPage = 1;
     int m_searchedPages = 0;
-    QList<bool> m_pageDone; // per page index, for the current pattern
+    QList<bool> m_pageDone;        // per page index, for the current pattern
+    QHash<int, QString> m_pageTexts; // per page index, of the current document
     QColor m_matchColor = QColor(255, 235, 59, 110);
     QColor m_currentMatchColor = QColor(255, 152, 0, 150);
 };

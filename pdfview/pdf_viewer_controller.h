@@ -65,7 +65,7 @@ public:
     QSizeF viewSize() const { return m_viewSize; }
     // The widget whose viewport maps widget coordinates to global ones (set by the widget).
     void setViewport(QWidget* viewport);
-    QWidget* viewport() const { return m_viewport; }
+    QWidget* viewport() const;
 
     // --- state ------------------------------------------------------------------------
     // A document is loaded and laid out in a viewport of non-zero size.
@@ -167,7 +167,7 @@ private:
     PdfViewerParams m_params;
     PdfPageLayout m_layout;
     QSizeF m_viewSize;
-    QPointer<QWidget> m_viewport;
+    QPointer<QObject> m_viewport; // a QWidget
     double m_zoom = 1.0;
     QPointF m_topLeft;              // document point at the view's top-left corner
     std::optional<int> m_pinnedPage; // page index set by a navigation

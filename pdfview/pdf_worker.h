@@ -77,6 +77,9 @@ private:
     struct Job;
     PdfRequestId post(PdfWorkPriority priority, std::function<void()> onWorker,
                       std::function<void()> onCancel);
+    void postWithId(PdfRequestId id, PdfWorkPriority priority, std::function<void()> onWorker,
+                    std::function<void()> onCancel);
+    PdfRequestId takeId();
     std::unique_ptr<Private> d;
 
     template<class T>

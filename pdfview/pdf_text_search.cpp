@@ -1,0 +1,345 @@
+#include "pdfview/pdf_text_search.h"
+
+#include "engine/async.h"
+#include "pdfview/pdf_char_index_map.h"
+#include "pdfview/pdf_document.h"
+#include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/pdf_worker.h"
+
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfSelection>
+
+#include <algorithm>
+
+namespace veloran {
+
+struct PdfTextSearch::PageResult {
+    QString text;
+    QList<PdfTextMatch> matches;
+};
+
+namespace {
+
+// The engine numbers characters either per UTF-16 unit or per code point; a page whose text
+// holds a surrogate pair tells which by what index (pair + 1) selects.
+PdfCharIndexing detectIndexing(QPdfDocument* engine, int pageIndex, const QString& text)
+{
+    for (int i = 0; i + 2 < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            const QString probe = engine->getSelectionAtIndex(pageIndex, i + 1, 1).text();
+            return probe == QString(text[i + 2]) ? PdfCharIndexing::codePoints
+                                                 : PdfCharIndexing::utf16Units;
+        }
+    }
+    return PdfCharIndexing::utf16Units;
+}
+
+// Moves a context boundary off the low half of a surrogate pair, inwards.
+int contextStartAt(const QString& text, int start)
+{
+    if (start > 0 && start < text.size() && text[start].isLowSurrogate()
+        && text[start - 1].isHighSurrogate())
+        return start + 1;
+    return start;
+}
+
+int contextEndAt(const QString& text, int end)
+{
+    if (end > 0 && end < text.size() && text[end].isLowSurrogate()
+        && text[end - 1].isHighSurrogate())
+        return end - 1;
+    return end;
+}
+
+} // namespace
+
+PdfTextSearch::PdfTextSearch(PdfViewerController* controller, int contextLength, QObject* parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_contextLength(std::max(0, contextLength))
+{
+    if (controller) {
+        m_document = controller->document();
+        connect(controller, &PdfViewerController::documentChanged, this,
+                &PdfTextSearch::onDocumentChanged);
+    }
+}
+
+PdfTextSearch::~PdfTextSearch() = default;
+
+std::optional<int> PdfTextSearch::pageCount() const
+{
+    if (!m_document)
+        return std::nullopt;
+    return m_document->pageCount();
+}
+
+void PdfTextSearch::setMatchColors(QColor match, QColor currentMatch)
+{
+    m_matchColor = match;
+    m_currentMatchColor = currentMatch;
+}
+
+void PdfTextSearch::onDocumentChanged()
+{
+    const std::optional<QRegularExpression> pattern = m_pattern;
+    m_document = m_controller ? m_controller->document() : nullptr;
+    m_pageTexts.clear();
+    ++m_runNumber;
+    m_matches.clear();
+    m_currentIndex.reset();
+    m_searching = false;
+    m_searchingPage.reset();
+    m_searchedPages = 0;
+    m_pageDone.clear();
+    // The same search goes on over the new document.
+    if (pattern && m_document) {
+        m_pageDone = QList<bool>(m_document->pageCount(), false);
+        m_startPage = 1;
+        m_searching = m_active;
+        scheduleNext();
+    }
+    Q_EMIT changed();
+}
+
+void PdfTextSearch::startTextSearch(const QRegularExpression& pattern, bool goToFirstMatch,
+                                    std::optional<int> startPageNumber)
+{
+    if (pattern.pattern().isEmpty()) {
+        resetTextSearch();
+        return;
+    }
+    const int startPage = startPageNumber.value_or(1);
+    if (m_pattern && *m_pattern == pattern) {
+        // Same search: only where it looks first changes.
+        m_startPage = startPage;
+        return;
+    }
+    ++m_runNumber;
+    m_pattern = pattern;
+    m_goToFirstMatch = goToFirstMatch;
+    m_startPage = startPage;
+    m_matches.clear();
+    m_currentIndex.reset();
+    m_searchedPages = 0;
+    m_searchingPage.reset();
+    m_pageDone = QList<bool>(m_document ? m_document->pageCount() : 0, false);
+    m_searching = m_active && m_document && pattern.isValid();
+    Q_EMIT changed();
+    scheduleNext();
+}
+
+void PdfTextSearch::stopTextSearch()
+{
+    ++m_runNumber;
+    m_pattern.reset();
+    m_searching = false;
+    m_goToFirstMatch = false;
+    Q_EMIT changed();
+}
+
+void PdfTextSearch::resetTextSearch()
+{
+    ++m_runNumber;
+    m_pattern.reset();
+    m_matches.clear();
+    m_currentIndex.reset();
+    m_searching = false;
+    m_goToFirstMatch = false;
+    m_searchingPage.reset();
+    m_searchedPages = 0;
+    m_pageDone.clear();
+    Q_EMIT changed();
+}
+
+void PdfTextSearch::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (!active) {
+        if (m_searching) {
+            ++m_runNumber; // the paused run is cancelled
+            m_searching = false;
+            Q_EMIT changed();
+        }
+        return;
+    }
+    if (m_pattern && m_document && m_pattern->isValid() && !isComplete()) {
+        ++m_runNumber; // the remaining pages are searched by a new run
+        m_searching = true;
+        Q_EMIT changed();
+        scheduleNext();
+    }
+}
+
+bool PdfTextSearch::isComplete() const
+{
+    return std::all_of(m_pageDone.begin(), m_pageDone.end(), [](bool done) { return done; });
+}
+
+std::optional<int> PdfTextSearch::nextPageToSearch() const
+{
+    const int count = int(m_pageDone.size());
+    if (count == 0)
+        return std::nullopt;
+    const int start = std::clamp(m_startPage, 1, count) - 1;
+    for (int k = 0; k < count; ++k) {
+        const int i = (start + k) % count;
+        if (!m_pageDone[i])
+            return i;
+    }
+    return std::nullopt;
+}
+
+void PdfTextSearch::scheduleNext()
+{
+    if (!m_searching || m_inFlightRun == m_runNumber)
+        return;
+    const std::optional<int> page = nextPageToSearch();
+    if (!page) {
+        m_searching = false;
+        Q_EMIT changed();
+        return;
+    }
+    m_inFlightRun = m_runNumber;
+    m_searchingPage = *page + 1;
+    detach(searchPage(m_runNumber, m_document, *page));
+}
+
+QCoro::Task<> PdfTextSearch::searchPage(int runNumber, std::shared_ptr<PdfDocument> document,
+                                        int pageIndex)
+{
+    QPointer<PdfTextSearch> self(this);
+    const QRegularExpression pattern = *m_pattern;
+    const int contextLength = m_contextLength;
+    const QString cachedText = m_pageTexts.value(pageIndex);
+    const bool haveText = m_pageTexts.contains(pageIndex);
+    PageResult result;
+    try {
+        result = co_await PdfWorker::instance().run<PageResult>(
+            PdfWorkPriority::text,
+            [document, pageIndex, pattern, contextLength, cachedText, haveText]() {
+                PageResult out;
+                QPdfDocument* engine = document->engineDocument();
+                out.text = haveText ? cachedText : engine->getAllText(pageIndex).text();
+                const QString& text = out.text;
+                std::optional<PdfCharIndexMap> indexMap;
+                auto it = pattern.globalMatch(text);
+                while (it.hasNext()) {
+                    const QRegularExpressionMatch m = it.next();
+                    const int start = int(m.capturedStart());
+                    const int end = int(m.capturedEnd());
+                    if (end <= start)
+                        continue;
+                    if (!indexMap)
+                        indexMap.emplace(text, detectIndexing(engine, pageIndex, text));
+                    PdfTextMatch match;
+                    match.pageNumber = pageIndex + 1;
+                    match.start = start;
+                    match.end = end;
+                    match.contextStart = contextStartAt(text, std::max(0, start - contextLength));
+                    const int contextEnd =
+                        contextEndAt(text, std::min(int(text.size()), end + contextLength));
+                    match.context = text.mid(match.contextStart, contextEnd - match.contextStart);
+                    const int first = indexMap->charIndex(start);
+                    const int last = indexMap->charIndex(end);
+                    const QPdfSelection selection =
+                        engine->getSelectionAtIndex(pageIndex, first, last - first);
+                    for (const QPolygonF& polygon : selection.bounds())
+                        match.bounds.append(polygon.boundingRect());
+                    out.matches.append(std::move(match));
+                }
+                return out;
+            });
+    } catch (const std::exception&) {
+        // A page that cannot be read has no matches.
+    }
+    if (!self)
+        co_return;
+    if (m_inFlightRun == runNumber)
+        m_inFlightRun.reset();
+    if (document == m_document)
+        m_pageTexts.insert(pageIndex, result.text);
+    if (runNumber != m_runNumber) {
+        // Superseded: nothing of this run is delivered; the current run may need the worker.
+        scheduleNext();
+        co_return;
+    }
+    acceptPage(pageIndex, std::move(result));
+}
+
+void PdfTextSearch::acceptPage(int pageIndex, PageResult result)
+{
+    if (pageIndex < m_pageDone.size())
+        m_pageDone[pageIndex] = true;
+    ++m_searchedPages;
+    const int pageNumber = pageIndex + 1;
+    const auto at = std::lower_bound(m_matches.begin(), m_matches.end(), pageNumber,
+                                     [](const PdfTextMatch& m, int page) {
+                                         return m.pageNumber < page;
+                                     });
+    const int first = int(at - m_matches.begin());
+    const int count = int(result.matches.size());
+    if (count > 0) {
+        m_matches.insert(first, count, PdfTextMatch{});
+        std::move(result.matches.begin(), result.matches.end(), m_matches.begin() + first);
+        if (m_currentIndex && *m_currentIndex >= first)
+            *m_currentIndex += count;
+        Q_EMIT matchesInserted(first, count);
+    }
+    const bool jump = m_goToFirstMatch && count > 0;
+    if (jump)
+        m_goToFirstMatch = false;
+    scheduleNext();
+    Q_EMIT changed();
+    if (jump)
+        detach(goToMatchOfIndex(first));
+}
+
+QCoro::Task<int> PdfTextSearch::goToMatchOfIndex(int index)
+{
+    if (index < 0 || index >= m_matches.size() || !m_controller || !m_controller->isReady())
+        co_return -1;
+    QPointer<PdfTextSearch> self(this);
+    const PdfTextMatch match = m_matches[index];
+    QRectF area;
+    for (const QRectF& box : match.bounds)
+        area = area.united(m_controller->pageSpaceToDocument(match.pageNumber - 1, box));
+    if (area.isEmpty())
+        area = m_controller->pageRect(match.pageNumber - 1);
+    const bool moved = co_await m_controller->goToRect(area, match.pageNumber);
+    if (!self || !moved)
+        co_return -1;
+    m_currentIndex = index;
+    Q_EMIT changed();
+    co_return index;
+}
+
+void PdfTextSearch::paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const
+{
+    if (!m_document || m_matches.isEmpty())
+        return;
+    const QSizeF points = m_document->pageSize(pageIndex);
+    if (points.isEmpty())
+        return;
+    const qreal sx = pageRect.width() / points.width();
+    const qreal sy = pageRect.height() / points.height();
+    const int pageNumber = pageIndex + 1;
+    auto it = std::lower_bound(m_matches.begin(), m_matches.end(), pageNumber,
+                               [](const PdfTextMatch& m, int page) { return m.pageNumber < page; });
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    for (; it != m_matches.end() && it->pageNumber == pageNumber; ++it) {
+        const bool current = m_currentIndex && *m_currentIndex == int(it - m_matches.begin());
+        painter.setBrush(current ? m_currentMatchColor : m_matchColor);
+        for (const QRectF& box : it->bounds)
+            painter.drawRect(QRectF(pageRect.left() + box.left() * sx,
+                                    pageRect.top() + box.top() * sy, box.width() * sx,
+                                    box.height() * sy));
+    }
+    painter.restore();
+}
+
+} // namespace veloran

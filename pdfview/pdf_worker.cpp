@@ -1,0 +1,225 @@
+#include "pdfview/pdf_worker.h"
+
+#include "pdfview/pdf_document.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace veloran {
+
+struct PdfWorker::Job {
+    PdfRequestId id = 0;
+    std::function<void()> onWorker;
+    std::function<void()> onCancel; // GUI thread, when dropped before it ran
+};
+
+struct PdfWorker::Private {
+    std::mutex mutex;
+    std::condition_variable wake;
+    // (priority, sequence) → job: lower priority value first, then first come.
+    std::map<std::pair<int, PdfRequestId>, Job> queue;
+    std::unordered_map<PdfRequestId, std::pair<int, PdfRequestId>> index;
+    std::atomic<PdfRequestId> nextId = 1;
+    PdfRequestId running = 0;
+    // Requests cancelled while they ran: their results are dropped on delivery.
+    std::unordered_set<PdfRequestId> cancelledRunning;
+
+    bool takeCancelled(PdfRequestId id)
+    {
+        std::lock_guard lock(mutex);
+        return cancelledRunning.erase(id) > 0;
+    }
+    bool stopping = false;
+    std::unique_ptr<QThread> thread;
+
+    void loop()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !queue.empty(); });
+                if (stopping)
+                    return;
+                auto it = queue.begin();
+                job = std::move(it->second);
+                index.erase(job.id);
+                queue.erase(it);
+                running = job.id;
+            }
+            job.onWorker();
+            {
+                std::lock_guard lock(mutex);
+                running = 0;
+            }
+        }
+    }
+};
+
+namespace {
+QPointer<PdfWorker> s_instance;
+
+QImage renderOnWorker(const PdfRenderRequest& request)
+{
+    QPdfDocument* engine = request.document ? request.document->engineDocument() : nullptr;
+    if (!engine || request.pageIndex < 0 || request.pageIndex >= request.document->pageCount()
+        || request.fullSize.isEmpty())
+        return {};
+    const QRect full(QPoint(0, 0), request.fullSize);
+    const QRect clip = request.clip.isEmpty() ? full : request.clip.intersected(full);
+    if (clip.isEmpty())
+        return {};
+    QPdfDocumentRenderOptions options;
+    options.setScaledSize(request.fullSize);
+    options.setScaledClipRect(clip);
+    if (request.annotations)
+        options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    const QImage drawn = engine->render(request.pageIndex, clip.size(), options);
+    if (drawn.isNull())
+        return {};
+    // The engine leaves the page transparent; put it on an opaque background.
+    QImage image(clip.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(request.background);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, drawn);
+    painter.end();
+    return image;
+}
+} // namespace
+
+PdfWorker::PdfWorker()
+    : d(std::make_unique<Private>())
+{
+    d->thread.reset(QThread::create([p = d.get()] { p->loop(); }));
+    d->thread->setObjectName(QStringLiteral("PdfWorker"));
+    d->thread->start();
+}
+
+PdfWorker::~PdfWorker()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+        d->queue.clear();
+        d->index.clear();
+    }
+    d->wake.notify_all();
+    d->thread->wait();
+}
+
+void PdfWorker::initialize()
+{
+    instance();
+}
+
+PdfWorker& PdfWorker::instance()
+{
+    if (!s_instance) {
+        // Owned by the application object so the thread stops before the application ends.
+        auto* worker = new PdfWorker();
+        worker->setParent(QCoreApplication::instance());
+        s_instance = worker;
+    }
+    return *s_instance;
+}
+
+PdfRequestId PdfWorker::takeId()
+{
+    return d->nextId++;
+}
+
+PdfRequestId PdfWorker::post(PdfWorkPriority priority, std::function<void()> onWorker,
+                             std::function<void()> onCancel)
+{
+    const PdfRequestId id = takeId();
+    postWithId(id, priority, std::move(onWorker), std::move(onCancel));
+    return id;
+}
+
+void PdfWorker::postWithId(PdfRequestId id, PdfWorkPriority priority,
+                           std::function<void()> onWorker, std::function<void()> onCancel)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        const auto key = std::make_pair(int(priority), id);
+        d->queue.emplace(key, Job{id, std::move(onWorker), std::move(onCancel)});
+        d->index.emplace(id, key);
+    }
+    d->wake.notify_one();
+}
+
+void PdfWorker::cancel(PdfRequestId id)
+{
+    std::function<void()> onCancel;
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->running == id) {
+            d->cancelledRunning.insert(id);
+            return;
+        }
+        const auto it = d->index.find(id);
+        if (it == d->index.end())
+            return;
+        auto job = d->queue.find(it->second);
+        onCancel = std::move(job->second.onCancel);
+        d->queue.erase(job);
+        d->index.erase(it);
+    }
+    if (onCancel)
+        onCancel();
+}
+
+int PdfWorker::pendingCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return int(d->queue.size()) + (d->running ? 1 : 0);
+}
+
+PdfRequestId PdfWorker::render(PdfRenderRequest request, QObject* context,
+                               std::function<void(PdfRequestId, QImage)> done)
+{
+    QPointer<QObject> target(context);
+    Private* p = d.get();
+    const PdfWorkPriority priority = request.priority;
+    const PdfRequestId id = takeId();
+    postWithId(
+        id, priority,
+        [request = std::move(request), target, done = std::move(done), id, p, self = this]() mutable {
+            QImage image = renderOnWorker(request);
+            // Delivered through the worker object (GUI thread), where the requester's
+            // liveness can be checked safely.
+            QMetaObject::invokeMethod(
+                self,
+                [done = std::move(done), target, id, image = std::move(image), p]() {
+                    if (p->takeCancelled(id) || !target)
+                        return;
+                    done(id, image);
+                },
+                Qt::QueuedConnection);
+        },
+        {});
+    return id;
+}
+
+QCoro::Task<QImage> PdfWorker::renderImage(PdfRenderRequest request)
+{
+    try {
+        co_return co_await run<QImage>(request.priority,
+                                       [request]() { return renderOnWorker(request); });
+    } catch (const std::exception&) {
+        co_return QImage();
+    }
+}
+
+} // namespace veloran

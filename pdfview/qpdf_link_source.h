@@ -1,0 +1,43 @@
+#pragma once
+
+#include "pdfview/pdf_link_source.h"
+#include "pdfview/pdfview_export.h"
+
+#include <QSizeF>
+
+#include <cstdio>
+#include <memory>
+
+namespace veloran {
+
+// Links read straight from the file's link annotations with libqpdf.
+//
+// Why this route: QtPdf 6.4 keeps its link model private (no headers shipped), and a
+// hand-declared copy of that private class breaks with any Qt update and places a
+// destination's y with the source page's height. Poppler would be a second full PDF engine.
+// qpdf is a maintained, public, stable C++ API that reads the annotation dictionaries
+// (/Rect, /QuadPoints, /Dest, /A with GoTo, URI and Launch) and resolves named destinations
+// exactly as written, so destinations keep their command and operands.
+//
+// The file is opened when the source is made (with the document) and parsed on first use;
+// the open descriptor keeps reading the same file even if it is replaced on disk meanwhile.
+// Rectangles follow the engine's text boxes: x as written, y = page height − y.
+class VELORAN_PDFVIEW_EXPORT QpdfLinkSource : public PdfLinkSource
+{
+public:
+    // `pageSizes` are the engine's page sizes in points, for the y flip.
+    QpdfLinkSource(const QString& filePath, QList<QSizeF> pageSizes);
+    ~QpdfLinkSource() override;
+
+    QList<PdfLink> linksOfPage(int pageIndex) override;
+
+private:
+    struct Parsed;
+    bool ensureParsed();
+    std::FILE* m_file = nullptr;
+    QList<QSizeF> m_pageSizes;
+    std::unique_ptr<Parsed> m_parsed;
+    bool m_failed = false;
+};
+
+} // namespace veloran
