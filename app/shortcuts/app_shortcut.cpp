@@ -1,0 +1,139 @@
+#include "app/shortcuts/app_shortcut.h"
+
+#include "app/shortcuts/logical_key.h"
+
+#include <QKeyEvent>
+
+#include <limits>
+
+namespace veloran {
+
+namespace {
+
+QString specialKeyLabel(qint64 key)
+{
+    switch (key) {
+    case LogicalKey::arrowLeft:
+        return QStringLiteral("←");
+    case LogicalKey::arrowRight:
+        return QStringLiteral("→");
+    case LogicalKey::arrowUp:
+        return QStringLiteral("↑");
+    case LogicalKey::arrowDown:
+        return QStringLiteral("↓");
+    case LogicalKey::space:
+        return QStringLiteral("Space");
+    case LogicalKey::escape:
+        return QStringLiteral("Esc");
+    case LogicalKey::enter:
+        return QStringLiteral("Enter");
+    case LogicalKey::tab:
+        return QStringLiteral("Tab");
+    case LogicalKey::backspace:
+        return QStringLiteral("Backspace");
+    case LogicalKey::deleteKey:
+        return QStringLiteral("Delete");
+    case LogicalKey::pageUp:
+        return QStringLiteral("Page Up");
+    case LogicalKey::pageDown:
+        return QStringLiteral("Page Down");
+    case LogicalKey::home:
+        return QStringLiteral("Home");
+    case LogicalKey::end:
+        return QStringLiteral("End");
+    default:
+        return {};
+    }
+}
+
+QString keyName(qint64 key)
+{
+    if (QString special = specialKeyLabel(key); !special.isEmpty())
+        return special;
+    const QString label = logicalKeyLabel(key);
+    return label.isEmpty() ? QStringLiteral("?") : label.toUpper();
+}
+
+bool isTrue(const nlohmann::ordered_json& object, const char* member)
+{
+    const auto it = object.find(member);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+} // namespace
+
+std::optional<AppShortcut> AppShortcut::fromKeyEvent(const QKeyEvent& event)
+{
+    if (event.type() != QEvent::KeyPress || event.isAutoRepeat())
+        return std::nullopt;
+    return fromQtKey(event.key(), event.modifiers());
+}
+
+std::optional<AppShortcut> AppShortcut::fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    const std::optional<qint64> key = logicalKeyFromQtKey(qtKey);
+    if (!key)
+        return std::nullopt;
+    return AppShortcut(*key, modifiers.testFlag(Qt::ControlModifier),
+        modifiers.testFlag(Qt::MetaModifier), modifiers.testFlag(Qt::AltModifier),
+        modifiers.testFlag(Qt::ShiftModifier) || qtKeyImpliesShift(qtKey));
+}
+
+nlohmann::ordered_json AppShortcut::toJson() const
+{
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["key"] = m_key;
+    if (m_meta)
+        json["meta"] = true;
+    if (m_control)
+        json["control"] = true;
+    if (m_alt)
+        json["alt"] = true;
+    if (m_shift)
+        json["shift"] = true;
+    return json;
+}
+
+std::optional<AppShortcut> AppShortcut::fromJson(const nlohmann::ordered_json& value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    const auto keyIt = value.find("key");
+    if (keyIt == value.end())
+        return std::nullopt;
+    qint64 key = 0;
+    if (keyIt->is_number_unsigned()) {
+        // A key identifier is a signed 64-bit value; anything larger is not one.
+        const auto unsignedKey = keyIt->get<std::uint64_t>();
+        if (unsignedKey > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        key = static_cast<qint64>(unsignedKey);
+    } else if (keyIt->is_number_integer()) {
+        key = keyIt->get<std::int64_t>();
+    } else {
+        return std::nullopt;
+    }
+    return AppShortcut(key, isTrue(value, "meta"), isTrue(value, "control"), isTrue(value, "alt"),
+        isTrue(value, "shift"));
+}
+
+QString AppShortcut::label() const
+{
+    QString text;
+    if (m_control)
+        text += QStringLiteral("⌃");
+    if (m_alt)
+        text += QStringLiteral("⌥");
+    if (m_shift)
+        text += QStringLiteral("⇧");
+    if (m_meta)
+        text += QStringLiteral("⌘");
+    return text + keyName(m_key);
+}
+
+QString AppShortcut::toString() const
+{
+    return QStringLiteral("AppShortcut(") + label() + QLatin1Char(')');
+}
+
+} // namespace veloran
