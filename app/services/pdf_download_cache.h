@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/models/pdf_document_config.h"
+#include "app/models/pdf_download_manifest.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace veloran {
+
+class PreferencesStore;
+
+// What the local check found: a valid copy has its path and its recorded manifest.
+struct PdfDownloadLocalState
+{
+    bool isValid = false;
+    std::optional<QString> filePath;
+    std::optional<PdfDownloadManifest> manifest;
+};
+
+// The local stores of one document: the PDF file, its manifest sidecar and the manifest
+// preference, all three in agreement. File-system failures throw PdfDownloadIoError.
+namespace pdf_download_cache {
+
+// "<support folder>/pdf", created with its parents when missing.
+VELORAN_APP_EXPORT QString ensureFolder(const QString& supportDirectory);
+
+// Valid only when the file exists, preference and sidecar hold equal manifests and the file
+// matches that manifest.
+VELORAN_APP_EXPORT PdfDownloadLocalState readLocalState(
+    const QString& folder, const PdfDocumentConfig& config, const PreferencesStore& preferences);
+
+// The manifest's content rules, then the file's length, then its streamed SHA-256; stops at
+// the first that fails, so a file of the wrong length is never read.
+VELORAN_APP_EXPORT bool matchesManifest(const QString& filePath, const PdfDownloadManifest& manifest);
+
+// Lower-case hex SHA-256 of a file, read in chunks.
+VELORAN_APP_EXPORT QString sha256HexOfFile(const QString& filePath);
+
+// "<folder>/<baseName>.download.<microseconds since the epoch>.tmp", created empty and new.
+VELORAN_APP_EXPORT QString createTemporaryFile(const QString& folder, const QString& baseName);
+
+// Removes this document's temporary files left by an interrupted run.
+VELORAN_APP_EXPORT void removeStaleTemporaryFiles(const QString& folder, const PdfDocumentConfig& config);
+
+// Renames `from` over `to` in one step: `to` is either the old or the new file, never missing.
+VELORAN_APP_EXPORT void replaceFile(const QString& from, const QString& to);
+
+// Writes a whole small text file; throws on any failure.
+VELORAN_APP_EXPORT void writeTextFile(const QString& filePath, const QString& text);
+
+// The file name without its extension ("brindlebook.pdf" -> "brindlebook").
+VELORAN_APP_EXPORT QString temporaryBaseName(const QString& fileName);
+
+} // namespace pdf_download_cache
+
+} // namespace veloran

@@ -1,0 +1,178 @@
+#include "app/services/pdf_download_request.h"
+
+#include "app/services/pdf_download_io_error.h"
+
+#include <QDeadlineTimer>
+#include <QNetworkReply>
+#include <QSslError>
+#include <qcoro/qcorosignal.h>
+
+namespace veloran {
+
+namespace {
+
+// Bounds what Qt buffers ahead of us, so memory does not grow with the document.
+constexpr qint64 kReadBufferSize = 1024 * 1024;
+constexpr qint64 kChunkSize = 256 * 1024;
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307
+        || status == 308;
+}
+
+PdfDownloadIoError::Kind kindOf(QNetworkReply::NetworkError error)
+{
+    using E = QNetworkReply::NetworkError;
+    switch (error) {
+    case E::SslHandshakeFailedError:
+        return PdfDownloadIoError::Kind::tls;
+    case E::ConnectionRefusedError:
+    case E::RemoteHostClosedError:
+    case E::HostNotFoundError:
+    case E::TimeoutError:
+    case E::OperationCanceledError:
+    case E::TemporaryNetworkFailureError:
+    case E::NetworkSessionFailedError:
+    case E::BackgroundRequestNotAllowedError:
+    case E::UnknownNetworkError:
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyConnectionClosedError:
+    case E::ProxyNotFoundError:
+    case E::ProxyTimeoutError:
+        return PdfDownloadIoError::Kind::socket;
+    default:
+        // Redirect faults (too many, or to plain http) and malformed responses.
+        return PdfDownloadIoError::Kind::protocol;
+    }
+}
+
+} // namespace
+
+// Turns every sign of life of a reply into one signal a coroutine can await.
+class ReplyActivityRelay : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ReplyActivityRelay(QNetworkReply* reply)
+    {
+        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyActivityRelay::activity);
+        connect(reply, &QNetworkReply::readyRead, this, &ReplyActivityRelay::activity);
+        connect(reply, &QNetworkReply::finished, this, &ReplyActivityRelay::activity);
+        connect(reply, &QObject::destroyed, this, &ReplyActivityRelay::activity);
+    }
+
+signals:
+    void activity();
+};
+
+PdfDownloadRequest::PdfDownloadRequest(QNetworkReply* reply)
+    : reply_(reply)
+{
+    reply->setReadBufferSize(kReadBufferSize);
+    // Recorded for the log text only; the errors are never ignored.
+    sslConnection_ = QObject::connect(
+        reply, &QNetworkReply::sslErrors, reply, [this](const QList<QSslError>& errors) {
+            for (const QSslError& error : errors)
+                sslErrors_.append(error.errorString());
+        });
+}
+
+PdfDownloadRequest::~PdfDownloadRequest()
+{
+    if (reply_) {
+        QObject::disconnect(sslConnection_);
+        if (reply_->isRunning())
+            reply_->abort();
+        reply_->deleteLater();
+    }
+}
+
+int PdfDownloadRequest::statusCode() const
+{
+    if (!reply_)
+        return 0;
+    return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool PdfDownloadRequest::headReady() const
+{
+    if (!reply_ || reply_->isFinished())
+        return true;
+    const int status = statusCode();
+    return status != 0 && !isRedirectStatus(status);
+}
+
+void PdfDownloadRequest::throwTransportError() const
+{
+    if (!reply_)
+        throw PdfDownloadIoError(PdfDownloadIoError::Kind::socket, QStringLiteral("request was closed"));
+    QString text = reply_->errorString();
+    auto kind = kindOf(reply_->error());
+    if (!sslErrors_.isEmpty()) {
+        kind = PdfDownloadIoError::Kind::tls;
+        text += QStringLiteral(" (") + sslErrors_.join(QStringLiteral("; ")) + QLatin1Char(')');
+    }
+    throw PdfDownloadIoError(kind, text);
+}
+
+QCoro::Task<bool> PdfDownloadRequest::waitForActivity(std::chrono::milliseconds timeout)
+{
+    if (!reply_)
+        co_return true;
+    ReplyActivityRelay relay(reply_);
+    const auto fired = co_await qCoro(&relay, &ReplyActivityRelay::activity, timeout);
+    co_return fired.has_value();
+}
+
+QCoro::Task<bool> PdfDownloadRequest::waitForHead(std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (!headReady()) {
+        const auto left = std::chrono::milliseconds(deadline.remainingTime());
+        if (left.count() <= 0 || !co_await waitForActivity(left))
+            co_return false;
+    }
+    if (!reply_)
+        throwTransportError();
+    // A failed reply whose last head is a redirect stopped on the way (too many redirects,
+    // or one to plain http): a transport failure, not the server's answer.
+    const int status = statusCode();
+    if (reply_->isFinished() && reply_->error() != QNetworkReply::NoError
+        && (status == 0 || isRedirectStatus(status))) {
+        throwTransportError();
+    }
+    co_return true;
+}
+
+QCoro::Task<PdfDownloadRequest::BodyRead> PdfDownloadRequest::readChunk(
+    std::chrono::milliseconds wait)
+{
+    for (;;) {
+        if (!reply_)
+            throwTransportError();
+        if (reply_->bytesAvailable() > 0)
+            co_return BodyRead{BodyRead::Status::chunk, reply_->read(kChunkSize)};
+        if (reply_->isFinished()) {
+            if (reply_->error() != QNetworkReply::NoError)
+                throwTransportError();
+            co_return BodyRead{BodyRead::Status::end, {}};
+        }
+        if (!co_await waitForActivity(wait))
+            co_return BodyRead{BodyRead::Status::timedOut, {}};
+    }
+}
+
+void PdfDownloadRequest::abort()
+{
+    if (!reply_)
+        return;
+    QObject::disconnect(sslConnection_);
+    reply_->abort();
+    reply_->deleteLater();
+    reply_.clear();
+}
+
+} // namespace veloran
+
+#include "pdf_download_request.moc"
