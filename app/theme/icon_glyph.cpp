@@ -1,0 +1,132 @@
+#include "app/theme/icon_glyph.h"
+
+#include "app/theme/app_color_scheme.h"
+
+#include <QFontDatabase>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QString>
+
+namespace veloran {
+
+namespace {
+
+struct LoadedFonts
+{
+    QString outlined;
+    QString filled;
+};
+
+QString loadFamily(const QString& path, const QString& expected)
+{
+    const int id = QFontDatabase::addApplicationFont(path);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) {
+        qWarning("Unable to load the icon font %s", qPrintable(path));
+        return expected;
+    }
+    return families.first();
+}
+
+const LoadedFonts& loadedFonts()
+{
+    static const LoadedFonts fonts{
+        loadFamily(QStringLiteral(":/assets/fonts/MaterialSymbolsOutlined-Fill0.ttf"),
+                   QStringLiteral("Material Symbols Outlined")),
+        loadFamily(QStringLiteral(":/assets/fonts/MaterialSymbolsOutlined-Fill1.ttf"),
+                   QStringLiteral("Material Symbols Outlined Filled")),
+    };
+    return fonts;
+}
+
+class GlyphIconEngine : public QIconEngine
+{
+public:
+    GlyphIconEngine(IconGlyph glyph, IconFill fill, QColor color, QColor disabledColor)
+        : glyph_(glyph), fill_(fill), color_(color), disabledColor_(disabledColor)
+    {
+        if (!disabledColor_.isValid())
+            disabledColor_ = withOpacity(color_, color_.alphaF() * 0.38);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        paintIconGlyph(*painter, rect, glyph_, fill_,
+                       mode == QIcon::Disabled ? disabledColor_ : color_,
+                       painter->layoutDirection());
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        QPixmap pixmap(size * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new GlyphIconEngine(*this); }
+
+private:
+    IconGlyph glyph_;
+    IconFill fill_;
+    QColor color_;
+    QColor disabledColor_;
+};
+
+} // namespace
+
+QString iconFontFamily(IconFill fill)
+{
+    const LoadedFonts& fonts = loadedFonts();
+    return fill == IconFill::filled ? fonts.filled : fonts.outlined;
+}
+
+QFont iconFont(IconFill fill, qreal pixelSize)
+{
+    QFont font(iconFontFamily(fill));
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    // Never borrow a glyph from another font: a missing icon must show as missing.
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferAntialias));
+    return font;
+}
+
+void paintIconGlyph(QPainter& painter, const QRectF& rect, IconGlyph glyph, IconFill fill,
+                    const QColor& color, Qt::LayoutDirection direction)
+{
+    // Font pixel sizes are whole numbers.
+    const qreal side = qRound(qMin(rect.width(), rect.height()));
+    if (side <= 0 || glyph.codePoint == 0)
+        return;
+    const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (glyph.mirrored && direction == Qt::RightToLeft) {
+        painter.translate(box.center());
+        painter.scale(-1, 1);
+        painter.translate(-box.center());
+    }
+    // The font's em is the icon box: the glyph sits on the baseline at the box's bottom.
+    painter.setFont(iconFont(fill, side));
+    painter.setPen(color);
+    const char32_t codePoint = glyph.codePoint;
+    painter.drawText(QPointF(box.left(), box.bottom()), QString::fromUcs4(&codePoint, 1));
+    painter.restore();
+}
+
+QIcon glyphIcon(IconGlyph glyph, IconFill fill, const QColor& color, const QColor& disabledColor)
+{
+    return QIcon(new GlyphIconEngine(glyph, fill, color, disabledColor));
+}
+
+} // namespace veloran

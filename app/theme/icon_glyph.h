@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QRectF>
+
+class QPainter;
+
+namespace veloran {
+
+// An icon of the outlined symbols icon font, named by its code point. A mirrored glyph is
+// flipped in right-to-left text.
+struct IconGlyph
+{
+    char32_t codePoint = 0;
+    bool mirrored = false;
+
+    bool operator==(const IconGlyph&) const = default;
+};
+
+// The plain (outlined) glyph, or the same glyph with its fill at 1 for a selected or "on"
+// state.
+enum class IconFill { outlined, filled };
+
+// The family of the static font instance for `fill` (loaded on first use).
+VELORAN_APP_EXPORT QString iconFontFamily(IconFill fill);
+// The icon font at a size where one em, the icon's box, is `pixelSize` pixels.
+VELORAN_APP_EXPORT QFont iconFont(IconFill fill, qreal pixelSize);
+
+// Draws the glyph so that its em box fills the largest square centred in `rect`.
+VELORAN_APP_EXPORT void paintIconGlyph(QPainter& painter, const QRectF& rect, IconGlyph glyph,
+                                       IconFill fill, const QColor& color,
+                                       Qt::LayoutDirection direction = Qt::LeftToRight);
+
+// A QIcon that draws the glyph at any size: in `color`, and in `disabledColor` (or `color` at
+// 38 % opacity when invalid) in the disabled mode.
+VELORAN_APP_EXPORT QIcon glyphIcon(IconGlyph glyph, IconFill fill, const QColor& color,
+                                   const QColor& disabledColor = QColor());
+
+} // namespace veloran

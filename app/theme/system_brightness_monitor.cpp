@@ -1,0 +1,75 @@
+#include "app/theme/system_brightness_monitor.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+namespace veloran {
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString colorSchemeKey = QStringLiteral("color-scheme");
+
+// Read() answers a variant inside a variant; ReadOne() and the change signal one variant.
+QVariant unwrap(QVariant value)
+{
+    for (int depth = 0; depth < 4 && value.metaType() == QMetaType::fromType<QDBusVariant>();
+         ++depth) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        if (argument.currentType() == QDBusArgument::VariantType) {
+            QDBusVariant inner;
+            argument >> inner;
+            return unwrap(inner.variant());
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+SystemBrightnessMonitor::SystemBrightnessMonitor(QDBusConnection bus, int initialReadTimeoutMs,
+                                                 QObject* parent)
+    : QObject(parent), bus_(std::move(bus))
+{
+    if (!bus_.isConnected())
+        return;
+    bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
+                 this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath,
+                                                       settingsInterface, QStringLiteral("Read"));
+    read << appearanceGroup << colorSchemeKey;
+    const QDBusMessage reply = bus_.call(read, QDBus::Block, initialReadTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        brightness_ = brightnessForColorScheme(reply.arguments().constFirst());
+}
+
+Brightness SystemBrightnessMonitor::brightnessForColorScheme(const QVariant& value)
+{
+    bool ok = false;
+    const uint scheme = unwrap(value).toUInt(&ok);
+    return ok && scheme == 1 ? Brightness::dark : Brightness::light;
+}
+
+void SystemBrightnessMonitor::onSettingChanged(const QString& group, const QString& key,
+                                               const QDBusVariant& value)
+{
+    if (group == appearanceGroup && key == colorSchemeKey)
+        update(brightnessForColorScheme(value.variant()));
+}
+
+void SystemBrightnessMonitor::update(Brightness brightness)
+{
+    if (brightness == brightness_)
+        return;
+    brightness_ = brightness;
+    emit brightnessChanged(brightness);
+}
+
+} // namespace veloran
