@@ -1,0 +1,125 @@
+#include "app/controllers/settings_resetter.h"
+
+#include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/controllers/resources_menu_settings_controller.h"
+#include "app/controllers/resources_menu_settings_scope.h"
+#include "app/controllers/theme_controller.h"
+#include "app/controllers/theme_controller_scope.h"
+#include "app/controllers/web_resources_settings_controller.h"
+#include "app/controllers/web_resources_settings_scope.h"
+
+namespace veloran {
+
+namespace {
+
+// The keyboard group: its overrides are restored as a whole.
+class KeyboardShortcutsResetTarget : public SettingsResetTarget
+{
+public:
+    explicit KeyboardShortcutsResetTarget(KeyboardShortcutsController* controller)
+        : controller_(controller)
+    {
+    }
+
+    bool isAtFactoryDefaults() const override { return controller_->isAtFactoryDefaults(); }
+
+    SettingsRestore restorerForCurrentValues() const override
+    {
+        KeyboardShortcutsController* controller = controller_;
+        ShortcutOverrides saved = controller->overrides();
+        return [controller, saved] { return controller->restoreOverrides(saved); };
+    }
+
+    QCoro::Task<> resetToFactoryDefaults() override
+    {
+        return controller_->resetToFactoryDefaults();
+    }
+
+private:
+    KeyboardShortcutsController* controller_;
+};
+
+// A target the resetter does not own.
+std::shared_ptr<SettingsResetTarget> borrowed(SettingsResetTarget* target)
+{
+    return std::shared_ptr<SettingsResetTarget>(target, [](SettingsResetTarget*) {});
+}
+
+} // namespace
+
+SettingsResetter::SettingsResetter(ThemeController* themeController,
+                                   SettingsResetTarget* pdfNavigationSettingsController,
+                                   WebResourcesSettingsController* webResourcesSettingsController,
+                                   ResourcesMenuSettingsController* resourcesMenuSettingsController,
+                                   KeyboardShortcutsController* keyboardShortcutsController)
+    : targets_{
+        borrowed(themeController),
+        borrowed(pdfNavigationSettingsController),
+        borrowed(webResourcesSettingsController),
+        borrowed(resourcesMenuSettingsController),
+        std::make_shared<KeyboardShortcutsResetTarget>(keyboardShortcutsController),
+    }
+{
+}
+
+SettingsResetter SettingsResetter::of(const QWidget* context)
+{
+    ThemeController& theme = ThemeControllerScope::of(context);
+    SettingsResetTarget& pdfNavigation = PdfNavigationSettingsResetScope::of(context);
+    WebResourcesSettingsController& webResources = WebResourcesSettingsScope::of(context);
+    ResourcesMenuSettingsController& resourcesMenu = ResourcesMenuSettingsScope::of(context);
+    KeyboardShortcutsController* keyboard = KeyboardShortcutsScope::of(context);
+    return SettingsResetter(&theme, &pdfNavigation, &webResources, &resourcesMenu, keyboard);
+}
+
+bool SettingsResetter::isAtFactoryDefaults(SettingsGroup group) const
+{
+    return targets_[std::size_t(group)]->isAtFactoryDefaults();
+}
+
+bool SettingsResetter::isEverythingAtFactoryDefaults() const
+{
+    for (const SettingsGroup group : allSettingsGroups) {
+        if (!isAtFactoryDefaults(group))
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<SettingsUndo> SettingsResetter::reset(SettingsGroup group) const
+{
+    return resetGroup(targets_, group);
+}
+
+QCoro::Task<> SettingsResetter::resetAll() const
+{
+    return resetEveryGroup(targets_);
+}
+
+QCoro::Task<SettingsUndo> SettingsResetter::resetGroup(Targets targets, SettingsGroup group)
+{
+    std::shared_ptr<SettingsResetTarget> target = targets[std::size_t(group)];
+    SettingsRestore restore = target->restorerForCurrentValues();
+    co_await target->resetToFactoryDefaults();
+    co_return SettingsUndo([target, restore] { return runUndo(target, restore); });
+}
+
+QCoro::Task<> SettingsResetter::resetEveryGroup(Targets targets)
+{
+    for (const SettingsGroup group : allSettingsGroups) {
+        const std::shared_ptr<SettingsResetTarget> target = targets[std::size_t(group)];
+        if (!target->isAtFactoryDefaults())
+            co_await target->resetToFactoryDefaults();
+    }
+}
+
+QCoro::Task<> SettingsResetter::runUndo(std::shared_ptr<SettingsResetTarget> target,
+                                        SettingsRestore restore)
+{
+    // A change made after the reset wins over the undo.
+    if (target->isAtFactoryDefaults())
+        co_await restore();
+}
+
+} // namespace veloran
