@@ -122,9 +122,13 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath)
 
 QCoro::Task<PdfOpenResult> PdfDocument::open(QString filePath)
 {
+    // Arguments are made before the co_await: GCC 12 may destroy temporaries of a co_await
+    // expression twice.
+    auto job = PdfWorker::instance().run<PdfOpenResult>(
+        PdfWorkPriority::viewer, [filePath]() { return openOnWorker(filePath); });
     try {
-        co_return co_await PdfWorker::instance().run<PdfOpenResult>(
-            PdfWorkPriority::viewer, [filePath]() { return openOnWorker(filePath); });
+        PdfOpenResult result = co_await std::move(job);
+        co_return result;
     } catch (const std::exception& e) {
         co_return PdfOpenResult{nullptr, QString::fromUtf8(e.what())};
     }
@@ -133,12 +137,13 @@ QCoro::Task<PdfOpenResult> PdfDocument::open(QString filePath)
 QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()
 {
     PdfDocumentRef self = shared_from_this();
-    co_return co_await PdfWorker::instance().run<QList<PdfOutlineNode>>(
-        PdfWorkPriority::text, [self]() {
-            QPdfBookmarkModel model;
-            model.setDocument(self->m_engine.get());
-            return readOutline(model, QModelIndex(), self->m_pageSizes);
-        });
+    auto job = PdfWorker::instance().run<QList<PdfOutlineNode>>(PdfWorkPriority::text, [self]() {
+        QPdfBookmarkModel model;
+        model.setDocument(self->m_engine.get());
+        return readOutline(model, QModelIndex(), self->m_pageSizes);
+    });
+    QList<PdfOutlineNode> outline = co_await std::move(job);
+    co_return outline;
 }
 
 QList<PdfLink> PdfDocument::readLinksOnWorker(PdfDocumentRef document, int pageIndex)
@@ -153,8 +158,9 @@ QCoro::Task<QList<PdfLink>> PdfDocument::loadLinks(int pageIndex)
     if (const auto it = m_links.constFind(pageIndex); it != m_links.constEnd())
         co_return *it;
     PdfDocumentRef self = shared_from_this();
-    QList<PdfLink> links = co_await PdfWorker::instance().run<QList<PdfLink>>(
+    auto job = PdfWorker::instance().run<QList<PdfLink>>(
         PdfWorkPriority::viewer, [self, pageIndex]() { return readLinksOnWorker(self, pageIndex); });
+    QList<PdfLink> links = co_await std::move(job);
     self->m_links.insert(pageIndex, links);
     co_return links;
 }

@@ -17,7 +17,10 @@ struct VELORAN_PDFVIEW_EXPORT PdfOutlineNode {
     std::optional<PdfDest> dest;
     QList<PdfOutlineNode> children;
 
-    friend bool operator==(const PdfOutlineNode&, const PdfOutlineNode&) = default;
+    friend bool operator==(const PdfOutlineNode& a, const PdfOutlineNode& b)
+    {
+        return a.title == b.title && a.dest == b.dest && a.children == b.children;
+    }
 };
 
 } // namespace veloran

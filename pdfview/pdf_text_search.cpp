@@ -217,8 +217,9 @@ QCoro::Task<> PdfTextSearch::searchPage(int runNumber, std::shared_ptr<PdfDocume
     const QString cachedText = m_pageTexts.value(pageIndex);
     const bool haveText = m_pageTexts.contains(pageIndex);
     PageResult result;
-    try {
-        result = co_await PdfWorker::instance().run<PageResult>(
+    // The job is made before the co_await: GCC 12 may destroy temporaries of a co_await
+    // expression twice.
+    auto job = PdfWorker::instance().run<PageResult>(
             PdfWorkPriority::text,
             [document, pageIndex, pattern, contextLength, cachedText, haveText]() {
                 PageResult out;
@@ -253,6 +254,8 @@ QCoro::Task<> PdfTextSearch::searchPage(int runNumber, std::shared_ptr<PdfDocume
                 }
                 return out;
             });
+    try {
+        result = co_await std::move(job);
     } catch (const std::exception&) {
         // A page that cannot be read has no matches.
     }

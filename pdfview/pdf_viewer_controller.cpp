@@ -42,7 +42,8 @@ QCoro::Task<bool> PdfViewerController::openFile(QString filePath)
     m_loadError.clear();
     const qint64 total = QFileInfo(filePath).size();
     Q_EMIT loadProgress(0, total);
-    PdfOpenResult result = co_await PdfDocument::open(filePath);
+    auto opening = PdfDocument::open(filePath); // not inside the co_await (GCC 12)
+    PdfOpenResult result = co_await std::move(opening);
     if (!self || generation != m_openGeneration)
         co_return false;
     if (!result.document) {

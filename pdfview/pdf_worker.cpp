@@ -214,9 +214,12 @@ PdfRequestId PdfWorker::render(PdfRenderRequest request, QObject* context,
 
 QCoro::Task<QImage> PdfWorker::renderImage(PdfRenderRequest request)
 {
+    // Arguments are made before the co_await: GCC 12 may destroy temporaries of a co_await
+    // expression twice.
+    auto job = run<QImage>(request.priority, [request]() { return renderOnWorker(request); });
     try {
-        co_return co_await run<QImage>(request.priority,
-                                       [request]() { return renderOnWorker(request); });
+        QImage image = co_await std::move(job);
+        co_return image;
     } catch (const std::exception&) {
         co_return QImage();
     }

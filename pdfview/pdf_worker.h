@@ -130,7 +130,10 @@ struct PdfWorker::RunAwaiter {
 template<class T>
 QCoro::Task<T> PdfWorker::run(PdfWorkPriority priority, std::function<T()> job)
 {
-    co_return co_await RunAwaiter<T>{this, priority, std::move(job)};
+    // The awaiter is a named local: GCC 12 mishandles temporaries inside co_await.
+    RunAwaiter<T> awaiter{this, priority, std::move(job)};
+    T value = co_await awaiter;
+    co_return value;
 }
 
 } // namespace veloran

@@ -1,0 +1,108 @@
+#include "pdfview/pdf_document.h"
+
+#include "pdf_test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace veloran {
+namespace {
+
+using namespace veloran::test;
+namespace fx = veloran::pdf_fixtures;
+
+TEST(PdfFixture, CommittedFileMatchesItsGenerator)
+{
+    QFile file(fixturePdfPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray committed = file.readAll();
+    const std::string generated = fx::buildFixturePdf();
+    EXPECT_EQ(committed.toStdString(), generated)
+        << "run tools/pdf_fixtures/generate after changing the generator";
+}
+
+TEST(PdfDocument, OpensOnceWithSizesAndLabels)
+{
+    const PdfDocumentRef doc = openPdf(fixturePdfPath());
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pageCount(), int(fx::kFixturePages.size()));
+    for (int i = 0; i < doc->pageCount(); ++i)
+        EXPECT_EQ(doc->pageSize(i), QSizeF(fx::kFixturePages[i].w, fx::kFixturePages[i].h));
+    EXPECT_EQ(doc->pageLabel(0), "i");
+    EXPECT_EQ(doc->pageLabel(1), "1");
+    EXPECT_EQ(doc->pageLabel(4), "4");
+    EXPECT_EQ(doc->pageSize(5), QSizeF());
+    EXPECT_GT(doc->fileSize(), 0);
+
+    const PdfDocumentRef again = openPdf(fixturePdfPath());
+    EXPECT_NE(doc->id(), again->id()) << "image caches key on the document id";
+}
+
+TEST(PdfDocument, ReportsWhyAFileDoesNotOpen)
+{
+    QTemporaryDir dir;
+    const struct {
+        QString path;
+        const char* error;
+    } cases[] = {
+        {dir.filePath("missing.pdf"), "file not found"},
+        {writeFile(dir, "text.pdf", "this is not a PDF"), "not a valid PDF file"},
+        {dir.path(), "file not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const PdfOpenResult result = awaitTask(PdfDocument::open(c.path));
+        EXPECT_FALSE(result.document);
+        EXPECT_EQ(result.error.toStdString(), c.error);
+    }
+}
+
+TEST(PdfDocument, ReadsTheOutlineTree)
+{
+    const PdfDocumentRef doc = openPdf(fixturePdfPath());
+    const QList<PdfOutlineNode> outline = awaitTask(doc->loadOutline());
+    // The bookmark model keeps XYZ positions; fit destinations arrive as the page's top.
+    const QList<PdfOutlineNode> expected = {
+        {"Chapter 1",
+         PdfDest::xyz(1, 0, 792),
+         {{"Section 1.1", PdfDest::xyz(2, 72, 700), {}},
+          {"Section 1.2",
+           PdfDest::xyz(3, 0, 595),
+           {{"Subsection 1.2.1", PdfDest::xyz(4, 50, 450, 2), {}}}}}},
+        {"Chapter 2",
+         std::nullopt,
+         {{"Appendix", PdfDest::xyz(5, 0, 792), {}}, {"Appendix", PdfDest::xyz(4, 0, 500), {}}}},
+    };
+    EXPECT_EQ(outline, expected);
+}
+
+TEST(PdfDocument, ReadsLinksWithTheirDestinations)
+{
+    const PdfDocumentRef doc = openPdf(fixturePdfPath());
+    const QList<PdfLink> links = awaitTask(doc->loadLinks(0));
+    const auto box = [](int i) { return QList<QRectF>{QRectF(72 + i * 60, 588, 40, 14)}; };
+    const QList<PdfLink> expected = {
+        {box(0), PdfDest::xyz(3, 100, 500, std::nullopt), {}},
+        {box(1), PdfDest{2, PdfDestCommand::fit, {}}, {}},
+        {box(2), PdfDest{4, PdfDestCommand::fitH, {300.0}}, {}},
+        {box(3), PdfDest::xyz(5, 72, 300, std::nullopt), {}}, // named destination
+        {box(4), std::nullopt, QUrl("https://example.org/docs?q=1")},
+        {box(5), std::nullopt, QUrl("mailto:help@example.org")},
+        {box(6), std::nullopt, QUrl("file:///etc/hosts")},
+    };
+    ASSERT_EQ(links.size(), expected.size());
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(links[i].rects, expected[i].rects);
+        EXPECT_EQ(links[i].dest, expected[i].dest);
+        EXPECT_EQ(links[i].url, expected[i].url);
+    }
+    ASSERT_NE(doc->cachedLinks(0), nullptr);
+    EXPECT_EQ(*doc->cachedLinks(0), links);
+    EXPECT_TRUE(awaitTask(doc->loadLinks(1)).isEmpty());
+    EXPECT_FALSE(awaitTask(errorOf(doc->loadLinks(5))).isEmpty());
+}
+
+} // namespace
+} // namespace veloran
