@@ -12,14 +12,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <qcoro/qcorodbuspendingcall.h>
-#include <qcoro/qcoroprocess.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 #include <sys/stat.h>
 #include <vector>
 
@@ -27,7 +28,7 @@ namespace veloran {
 
 namespace {
 
-constexpr int processTimeoutMs = 30000;
+constexpr std::chrono::milliseconds processTimeout{30000};
 
 QString frameworkErrorPrefix()
 {
@@ -51,27 +52,66 @@ AppLogHostPlatform defaultHostPlatform()
 #endif
 }
 
-// Runs the program without a shell or a terminal and waits for its exit code; a program
-// that cannot start, crashes or hangs answers -1.
-QCoro::Task<AppLogProcessResult> runProcess(QString executable, QStringList arguments)
+// Resumes the awaiting coroutine after the process has ended or failed to start (both
+// bring it back to NotRunning), after any other process error, or when the time is up.
+// The resumption is queued so the process is never destroyed inside its own signal.
+// Copyable, as the coroutine machinery wants; the copies share one state.
+class ProcessSettled
 {
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(executable);
-    process->setArguments(arguments);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    if (!co_await qCoro(*process).start(QIODevice::ReadOnly))
-        co_return AppLogProcessResult{};
-    if (!co_await qCoro(*process).waitForFinished(processTimeoutMs)) {
-        process->kill();
-        co_await qCoro(*process).waitForFinished(1000);
-        co_return AppLogProcessResult{};
+public:
+    ProcessSettled(QProcess* process, std::chrono::milliseconds timeout)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->process = process;
+        m_state->timeout = timeout;
     }
-    if (process->exitStatus() != QProcess::NormalExit)
-        co_return AppLogProcessResult{};
-    co_return AppLogProcessResult{process->exitCode()};
-}
+
+    bool await_ready() const { return m_state->process->state() == QProcess::NotRunning; }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        State* state = m_state.get();
+        state->waiter = waiter;
+        const auto settle = [state] { state->resumeSoon(); };
+        QProcess* process = state->process;
+        state->connections[0] = QObject::connect(process, &QProcess::finished, process, settle);
+        state->connections[1] =
+            QObject::connect(process, &QProcess::errorOccurred, process, settle);
+        state->timer.setSingleShot(true);
+        state->connections[2] = QObject::connect(&state->timer, &QTimer::timeout, process, settle);
+        state->timer.start(state->timeout);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    struct State
+    {
+        ~State() { disconnectAll(); }
+        void resumeSoon()
+        {
+            if (!waiter)
+                return;
+            disconnectAll();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [resumed = std::exchange(waiter, {})] { resumed.resume(); },
+                Qt::QueuedConnection);
+        }
+        void disconnectAll()
+        {
+            timer.stop();
+            for (const auto& connection : connections)
+                QObject::disconnect(connection);
+        }
+
+        QProcess* process = nullptr;
+        std::chrono::milliseconds timeout{};
+        std::coroutine_handle<> waiter;
+        QTimer timer;
+        QMetaObject::Connection connections[3];
+    };
+
+    std::shared_ptr<State> m_state;
+};
 
 // The freedesktop file-manager interface selects the file in its folder's window.
 QCoro::Task<bool> showFileInFileManager(QUrl fileUrl)
@@ -107,6 +147,33 @@ void createLogsFolder(const QString& path)
 }
 
 } // namespace
+
+QCoro::Task<AppLogProcessResult> runProcess(QString executable, QStringList arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(executable);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(QIODevice::ReadOnly);
+    const auto deadline = std::chrono::steady_clock::now() + processTimeout;
+    while (process->state() != QProcess::NotRunning) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            process->kill();
+            co_await ProcessSettled(process.get(), std::chrono::milliseconds(1000));
+            co_return AppLogProcessResult{};
+        }
+        co_await ProcessSettled(process.get(), left);
+    }
+    if (process->error() == QProcess::FailedToStart)
+        co_return AppLogProcessResult{};
+    if (process->exitStatus() != QProcess::NormalExit)
+        co_return AppLogProcessResult{};
+    co_return AppLogProcessResult{process->exitCode()};
+}
 
 QString toString(AppLogHostPlatform platform)
 {

@@ -35,6 +35,12 @@ struct AppLogProcessResult
     int exitCode = -1;
 };
 
+// The default process runner: runs the program with an argument list (no shell), without
+// input or visible output, and waits for it to exit. A program that cannot start, crashes
+// or runs longer than 30 seconds answers -1.
+VELORAN_APP_EXPORT QCoro::Task<AppLogProcessResult> runProcess(QString executable,
+                                                               QStringList arguments);
+
 // The process-wide application log: one rotating UTF-8 file, "veloran.log" with one backup
 // "veloran.log.1", in the "logs" folder of the support folder. Entries are written one at a
 // time, in the order they were queued, on a writer thread, each flushed to disk. No failure

@@ -462,6 +462,27 @@ TEST_F(AppLogServiceTest, OpenersPassArgumentListsAndAnswerSuccess)
     EXPECT_FALSE(awaitTask(service->revealFile(messy)));
 }
 
+TEST(AppLogProcessRunner, AnswersTheExitCodeOfARealProgram)
+{
+    struct Case
+    {
+        QString executable;
+        QStringList arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {QStringLiteral("true"), {}, 0},
+        {QStringLiteral("false"), {}, 1},
+        {QStringLiteral("test"), {QStringLiteral("-d"), QStringLiteral("/")}, 0},
+        {QStringLiteral("test"), {QStringLiteral("-d"), QStringLiteral("/ /no such")}, 1},
+        {QStringLiteral("/no/such/program"), {}, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(awaitTask(veloran::runProcess(c.executable, c.arguments)).exitCode, c.exitCode)
+            << c.executable.toStdString() << ' ' << c.arguments.join(' ').toStdString();
+    }
+}
+
 TEST(AppLogHostPlatform, TextFormNamesTheValue)
 {
     EXPECT_EQ(veloran::toString(veloran::AppLogHostPlatform::macOS),
