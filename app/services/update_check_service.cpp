@@ -1,5 +1,6 @@
 #include "app/services/update_check_service.h"
 
+#include "app/constants/server_addresses.h"
 #include "app/util/debug_print.h"
 #include "engine/async.h"
 #include "platform/package_info.h"
@@ -176,12 +177,17 @@ ReleaseFetchError::ReleaseFetchError(const QString& message)
 
 QUrl UpdateCheckService::defaultLatestReleaseUri()
 {
-    return QUrl(QStringLiteral("https://downloads.veloran.example/latest.json"));
+    return QUrl(downloadServerOrigin() + QStringLiteral("/latest.json"));
 }
 
 QString UpdateCheckService::productSiteHomePage()
 {
     return QStringLiteral("https://veloran.example/");
+}
+
+QUrl UpdateCheckService::previousVersionsPage()
+{
+    return QUrl(QStringLiteral("https://veloran.example/versions"));
 }
 
 UpdateCheckService::UpdateCheckService(PreferencesStore& preferences,
@@ -196,7 +202,7 @@ UpdateCheckService::UpdateCheckService(PreferencesStore& preferences,
 
 QCoro::Task<QString> UpdateCheckService::defaultFetch(QUrl url)
 {
-    return fetchOverNetwork(std::move(url), std::nullopt);
+    return fetchOverNetwork(std::move(url), downloadServerSslConfiguration());
 }
 
 UpdateCheckService::Fetch UpdateCheckService::networkFetch(QSslConfiguration ssl)

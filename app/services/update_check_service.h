@@ -68,6 +68,8 @@ public:
     static constexpr const char* skippedReleaseKey = "update_check_service.skipped_release";
     static QUrl defaultLatestReleaseUri();
     static QString productSiteHomePage();
+    // The product site's page of earlier releases.
+    static QUrl previousVersionsPage();
 
     // `preferences` must outlive the service. A null `packageInfo` makes every check fail.
     UpdateCheckService(PreferencesStore& preferences, std::shared_ptr<PackageInfo> packageInfo,
@@ -80,7 +82,8 @@ public:
     // Throws when the choice cannot be stored.
     QCoro::Task<> skip(const AppRelease& release);
 
-    // GET with "accept: application/json", a 15 s time-out, only status 200, strict UTF-8.
+    // GET with "accept: application/json", a 15 s time-out, only status 200, strict UTF-8,
+    // trusting what the download server's requests trust.
     static QCoro::Task<QString> defaultFetch(QUrl url);
     // The same fetch trusting what `ssl` trusts (the default fetch uses the system's).
     static Fetch networkFetch(QSslConfiguration ssl);
