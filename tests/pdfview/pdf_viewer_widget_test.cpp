@@ -1,0 +1,272 @@
+#include "pdfview/pdf_viewer_widget.h"
+
+#include "pdf_test_support.h"
+#include "pdfview/pdf_image_cache_budget.h"
+#include "pdfview/pdf_viewer_controller.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace veloran {
+namespace {
+
+using namespace veloran::test;
+namespace fx = veloran::pdf_fixtures;
+
+const QRectF kRed(fx::kRedBox.x, fx::kRedBox.y, fx::kRedBox.w, fx::kRedBox.h);
+
+// Repaints until every tile the view needs has arrived, then grabs the viewport.
+QImage settledGrab(PdfViewerWidget& widget)
+{
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            widget.viewport()->repaint();
+            return widget.pendingTileCount() == 0;
+        },
+        10000));
+    return widget.viewport()->grab().toImage();
+}
+
+QColor pixelAt(const QImage& image, QPointF logical)
+{
+    const qreal dpr = image.devicePixelRatio();
+    return QColor(image.pixel((logical * dpr).toPoint()));
+}
+
+class PdfViewerWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        document = openPdf(fixturePdfPath());
+        controller.setDocument(document);
+        widget = std::make_unique<PdfViewerWidget>(&controller);
+        widget->resize(600, 500);
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
+    }
+    // Where a page-space point of page 1 shows in the viewport.
+    QPointF onScreen(QPointF pagePoint) const
+    {
+        return controller.documentToWidget(
+            controller.pageSpaceToDocument(0, QRectF(pagePoint, QSizeF())).topLeft());
+    }
+
+    PdfDocumentRef document;
+    PdfViewerController controller;
+    std::unique_ptr<PdfViewerWidget> widget;
+};
+
+TEST_F(PdfViewerWidgetTest, DrawsTheFixtureBoxesAtTwoZoomsAndOnlyVisibleTilesAtEight)
+{
+    for (const double zoom : {0.0 /* cover */, 3.0}) {
+        SCOPED_TRACE(zoom);
+        if (zoom > 0)
+            awaitTask(controller.setZoom(controller.pageSpaceToDocument(0, kRed).center(), zoom));
+        const QImage image = settledGrab(*widget);
+        EXPECT_EQ(pixelAt(image, onScreen(kRed.center())), QColor(Qt::red));
+        EXPECT_EQ(pixelAt(image, onScreen(kRed.topLeft() + QPointF(2, 2))), QColor(Qt::red));
+        EXPECT_EQ(pixelAt(image, onScreen(kRed.topLeft() - QPointF(2, 2))), QColor(Qt::white));
+        EXPECT_EQ(pixelAt(image, onScreen(kRed.bottomRight() + QPointF(2, 2))),
+                  QColor(Qt::white));
+    }
+    // The page at zoom 8 would be 4896 x 6336 pixels (124 MB); only the tiles in view are
+    // made.
+    awaitTask(controller.setZoom(controller.pageSpaceToDocument(0, kRed).center(), 8));
+    const QImage image = settledGrab(*widget);
+    EXPECT_EQ(pixelAt(image, QPointF(300, 250)), QColor(Qt::red));
+    EXPECT_LT(widget->imageCacheBytes(), 16 * 1024 * 1024);
+    EXPECT_EQ(widget->pendingTileCount(), 0);
+}
+
+TEST_F(PdfViewerWidgetTest, PaintsHooksTintsLinksAndFollowsClicks)
+{
+    QList<PdfLink> tapped;
+    QList<std::pair<int, QRectF>> painted;
+    PdfViewerParams params;
+    params.linkColor = QColor(0, 255, 0);
+    params.onLinkTap = [&](const PdfLink& link) { tapped.append(link); };
+    params.pagePaintCallbacks.push_back([&](QPainter&, const QRectF& rect, int index) {
+        painted.append({index, rect});
+    });
+    controller.setParams(params);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        widget->viewport()->repaint();
+        return document->cachedLinks(0) != nullptr;
+    }));
+    const QImage image = settledGrab(*widget);
+    const QRectF webLink(72 + 4 * 60, 588, 40, 14);
+    EXPECT_EQ(pixelAt(image, onScreen(webLink.center())), QColor(0, 255, 0));
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_EQ(painted.first().first, 0);
+    EXPECT_NEAR(painted.first().second.left(),
+                controller.documentToWidget(controller.pageRect(0)).left(), 1);
+
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, onScreen(webLink.center()).toPoint());
+    ASSERT_EQ(tapped.size(), 1);
+    EXPECT_EQ(tapped[0].url, QUrl("https://example.org/docs?q=1"));
+    // A press that drags pans instead of following the link.
+    const QPoint start = onScreen(webLink.center()).toPoint();
+    QTest::mousePress(widget->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(widget->viewport(), start + QPoint(0, -40));
+    QTest::mouseRelease(widget->viewport(), Qt::LeftButton, {}, start + QPoint(0, -40));
+    EXPECT_EQ(tapped.size(), 1);
+    EXPECT_GT(controller.visibleRect().top(), 0);
+}
+
+TEST_F(PdfViewerWidgetTest, WheelAndKeysScroll)
+{
+    awaitTask(controller.setZoom(controller.centerPosition(), 2.0));
+    struct Case {
+        const char* name;
+        bool swap;
+        Qt::KeyboardModifiers modifiers;
+        QPoint angle;
+        QPointF expectedMove; // layout units
+    };
+    const Case cases[] = {
+        {"down", false, {}, {0, -120}, {0, 12}},
+        {"right", false, {}, {-120, 0}, {12, 0}},
+        {"shift turns vertical into sideways", false, Qt::ShiftModifier, {0, -120}, {12, 0}},
+        {"swapped axes", true, {}, {0, -120}, {12, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfViewerParams params;
+        params.swapWheelAxes = c.swap;
+        controller.setParams(params);
+        controller.scrollTo({100, 100});
+        const QPointF before = controller.visibleRect().topLeft();
+        const QPointF pos(100, 100);
+        QWheelEvent event(pos, widget->viewport()->mapToGlobal(pos), QPoint(), c.angle,
+                          Qt::NoButton, c.modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget->viewport(), &event);
+        const QPointF moved = controller.visibleRect().topLeft() - before;
+        EXPECT_NEAR(moved.x(), c.expectedMove.x(), 1e-9); // 120 × 0.2 pixels at zoom 2
+        EXPECT_NEAR(moved.y(), c.expectedMove.y(), 1e-9);
+    }
+
+    // Keys go to the handler first; arrows scroll by 25 pixels.
+    QList<int> offered;
+    PdfViewerParams params;
+    params.onKey = [&](int key, Qt::KeyboardModifiers) {
+        offered.append(key);
+        return key == Qt::Key_PageDown;
+    };
+    controller.setParams(params);
+    controller.scrollTo({100, 100});
+    QTest::keyClick(widget.get(), Qt::Key_PageDown);
+    EXPECT_EQ(controller.visibleRect().top(), 100) << "taken by the handler";
+    QTest::keyClick(widget.get(), Qt::Key_Down);
+    EXPECT_EQ(controller.visibleRect().top(), 112.5);
+    EXPECT_EQ(offered, QList<int>({Qt::Key_PageDown, Qt::Key_Down}));
+    QTest::keyClick(widget.get(), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(controller.zoom(), 3.0);
+}
+
+TEST_F(PdfViewerWidgetTest, PaintsNoPageWhileRenderingIsOff)
+{
+    PdfViewerParams params;
+    params.renderingEnabled = false;
+    controller.setParams(params);
+    widget->viewport()->repaint();
+    EXPECT_EQ(widget->pendingTileCount(), 0);
+    const QImage image = widget->viewport()->grab().toImage();
+    EXPECT_EQ(pixelAt(image, onScreen(kRed.center())), params.backgroundColor);
+    params.renderingEnabled = true;
+    controller.setParams(params);
+    EXPECT_EQ(pixelAt(settledGrab(*widget), onScreen(kRed.center())), QColor(Qt::red));
+}
+
+TEST_F(PdfViewerWidgetTest, ScrollbarsFollowTheController)
+{
+    awaitTask(controller.setZoom(controller.centerPosition(), 2.0));
+    controller.scrollTo({50, 300});
+    EXPECT_EQ(widget->verticalScrollBar()->value(), 600);
+    EXPECT_EQ(widget->horizontalScrollBar()->value(), 100);
+    widget->verticalScrollBar()->setValue(1000);
+    EXPECT_EQ(controller.visibleRect().top(), 500);
+}
+
+TEST(PdfViewerWidgetMemory, ScrollingTheWholeDocumentStaysWithinTheBudgets)
+{
+    QTemporaryDir dir;
+    const PdfDocumentRef document =
+        openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(40)));
+    const auto budget = std::make_shared<PdfImageCacheBudget>(6 * 1024 * 1024);
+    PdfViewerController first;
+    PdfViewerController second;
+    PdfViewerParams params;
+    params.imageCacheBytes = 4 * 1024 * 1024;
+    params.sharedImageCacheBudget = budget;
+    first.setParams(params);
+    second.setParams(params);
+    first.setDocument(document);
+    second.setDocument(document);
+    PdfViewerWidget a(&first);
+    PdfViewerWidget b(&second);
+    a.resize(500, 400);
+    b.resize(500, 400);
+    a.show();
+    b.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isReady() && second.isReady(); }));
+    // What one screenful may pin beyond the budgets: its tiles and previews.
+    const qint64 screenful = 3 * 1024 * 1024;
+    while (first.visibleRect().bottom() < first.documentSize().height() - 1) {
+        first.scrollBy({0, 350});
+        second.scrollBy({0, 350});
+        settledGrab(a);
+        settledGrab(b);
+        EXPECT_LE(a.imageCacheBytes(), params.imageCacheBytes + screenful);
+        EXPECT_LE(budget->usedBytes(), budget->limitBytes() + 2 * screenful);
+    }
+    EXPECT_EQ(first.currentPageNumber(), 40);
+}
+
+// Saves what the viewer shows in each layout when VELORAN_PDF_SCREENSHOT_DIR names a folder.
+TEST(PdfViewerScreenshots, SavesEachLayoutWhenAsked)
+{
+    const QString folder = qEnvironmentVariable("VELORAN_PDF_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VELORAN_PDF_SCREENSHOT_DIR to save screenshots";
+    QDir().mkpath(folder);
+    const PdfDocumentRef document = openPdf(fixturePdfPath());
+    struct Layout {
+        const char* name;
+        std::function<PdfPageLayout(const QList<QSizeF>&)> layout;
+        PdfPageAnchor anchor;
+    };
+    const Layout layouts[] = {
+        {"vertical-single", nullptr, PdfPageAnchor::top},
+        {"vertical-double", verticalDoublePageLayout, PdfPageAnchor::top},
+        {"horizontal-single", horizontalSinglePageLayout, PdfPageAnchor::left},
+    };
+    for (const Layout& l : layouts) {
+        PdfViewerController controller;
+        PdfViewerParams params;
+        params.layoutPages = l.layout;
+        params.pageAnchor = l.anchor;
+        params.swapWheelAxes = l.anchor == PdfPageAnchor::left;
+        params.linkColor = QColor(103, 80, 164, 31);
+        controller.setParams(params);
+        controller.setDocument(document);
+        PdfViewerWidget widget(&controller);
+        widget.resize(900, 700);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
+        awaitTask(controller.setZoom(controller.centerPosition(), controller.minScale()));
+        settledGrab(widget);
+        QTest::qWait(100); // links arrive after the first paint
+        const QImage image = settledGrab(widget);
+        EXPECT_TRUE(image.save(QDir(folder).filePath(QString("pdf-%1.png").arg(l.name))));
+    }
+}
+
+} // namespace
+} // namespace veloran

@@ -1,0 +1,117 @@
+#include "pdfview/pdf_worker.h"
+
+#include "pdf_test_support.h"
+
+#include <QObject>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace veloran {
+namespace {
+
+using namespace veloran::test;
+namespace fx = veloran::pdf_fixtures;
+
+QImage render(const PdfDocumentRef& doc, double scale, QRectF clipPoints = {})
+{
+    PdfRenderRequest request;
+    request.document = doc;
+    request.pageIndex = 0;
+    request.fullSize = QSize(qRound(fx::kLetterW * scale), qRound(fx::kLetterH * scale));
+    if (!clipPoints.isEmpty())
+        request.clip = QRectF(clipPoints.topLeft() * scale, clipPoints.size() * scale).toRect();
+    return awaitTask(PdfWorker::instance().renderImage(request));
+}
+
+TEST(PdfWorker, RendersPagesAndClipsByPixels)
+{
+    const PdfDocumentRef doc = openPdf(fixturePdfPath());
+    const QRectF red(fx::kRedBox.x, fx::kRedBox.y, fx::kRedBox.w, fx::kRedBox.h);
+    const QRectF blue(fx::kBlueBox.x, fx::kBlueBox.y, fx::kBlueBox.w, fx::kBlueBox.h);
+    for (const double scale : {0.5, 1.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        const QImage page = render(doc, scale);
+        ASSERT_EQ(page.size(), QSize(qRound(612 * scale), qRound(792 * scale)));
+        const auto at = [&](QPointF points) { return QColor(page.pixel((points * scale).toPoint())); };
+        EXPECT_EQ(at(red.center()), QColor(Qt::red));
+        EXPECT_EQ(at(blue.center()), QColor(Qt::blue));
+        EXPECT_EQ(at(red.topLeft() + QPointF(3, 3)), QColor(Qt::red));
+        EXPECT_EQ(at(red.topLeft() - QPointF(3, 3)), QColor(Qt::white)) << "opaque white page";
+
+        // A clip around the red box: 8 points of white margin, then red.
+        const QImage clip = render(doc, scale, red.adjusted(-8, -8, 8, 8));
+        ASSERT_EQ(clip.size(), QSize(qRound(160 * scale), qRound(112 * scale)));
+        EXPECT_EQ(QColor(clip.pixel(QPoint(2, 2))), QColor(Qt::white));
+        EXPECT_EQ(QColor(clip.pixel((QPointF(11, 11) * scale).toPoint())), QColor(Qt::red));
+        EXPECT_EQ(QColor(clip.pixel(clip.width() / 2, clip.height() / 2)), QColor(Qt::red));
+    }
+}
+
+TEST(PdfWorker, RunsByPriorityAndDropsCancelledRequests)
+{
+    const PdfDocumentRef doc = openPdf(fixturePdfPath());
+    std::atomic<bool> started = false;
+    std::atomic<bool> release = false;
+    auto blocker = PdfWorker::instance().run<int>(PdfWorkPriority::lens, [&]() {
+        started = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }));
+
+    QObject context;
+    QStringList order;
+    const auto submit = [&](PdfWorkPriority priority, const QString& name) {
+        PdfRenderRequest request;
+        request.document = doc;
+        request.fullSize = QSize(61, 79);
+        request.priority = priority;
+        return PdfWorker::instance().render(request, &context, [&order, name](PdfRequestId, QImage image) {
+            if (!image.isNull())
+                order.append(name);
+        });
+    };
+    submit(PdfWorkPriority::thumbnail, "thumbnail");
+    submit(PdfWorkPriority::viewer, "viewer 1");
+    const PdfRequestId cancelled = submit(PdfWorkPriority::viewer, "cancelled");
+    submit(PdfWorkPriority::lens, "lens");
+    submit(PdfWorkPriority::viewer, "viewer 2");
+    PdfWorker::instance().cancel(cancelled);
+    release = true;
+    awaitTask(std::move(blocker));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 4; }));
+    QTest::qWait(50);
+    EXPECT_EQ(order, QStringList({"lens", "viewer 1", "viewer 2", "thumbnail"}));
+}
+
+TEST(PdfWorker, DeliversNothingToARequesterThatIsGone)
+{
+    const PdfDocumentRef doc = openPdf(fixturePdfPath());
+    int delivered = 0;
+    auto context = std::make_unique<QObject>();
+    QObject witness;
+    PdfRenderRequest request;
+    request.document = doc;
+    request.fullSize = QSize(612, 792);
+    PdfWorker::instance().render(request, context.get(), [&](PdfRequestId, QImage) { ++delivered; });
+    context.reset();
+    PdfWorker::instance().render(request, &witness, [&](PdfRequestId, QImage) { delivered += 10; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered >= 10; }));
+    QTest::qWait(20);
+    EXPECT_EQ(delivered, 10);
+}
+
+TEST(PdfWorker, PassesJobErrorsToTheAwaiter)
+{
+    auto failing = PdfWorker::instance().run<int>(PdfWorkPriority::text, []() -> int {
+        throw std::runtime_error("engine refused");
+    });
+    EXPECT_EQ(awaitTask(errorOf(std::move(failing))), "engine refused");
+}
+
+} // namespace
+} // namespace veloran
