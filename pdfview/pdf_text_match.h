@@ -14,7 +14,8 @@ namespace veloran {
 // by PdfTextSearch::pageText): the match is [start, end); `context` is the page text from
 // `contextStart`, up to the context length before and after the match. `bounds` are the
 // match's boxes in page space (points, origin at the page's top-left corner, y down), one per
-// line it spans.
+// line it spans; they are empty until PdfTextSearch has measured the match's page (see
+// PdfTextSearch::ensureMatchBounds).
 struct VELORAN_PDFVIEW_EXPORT PdfTextMatch {
     int pageNumber = 1;
     int start = 0;

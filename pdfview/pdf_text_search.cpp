@@ -68,6 +68,13 @@ PdfTextSearch::PdfTextSearch(PdfViewerController* controller, int contextLength,
 
 PdfTextSearch::~PdfTextSearch() = default;
 
+void PdfTextSearch::forgetMatchBounds()
+{
+    ++m_matchesGeneration;
+    m_measuredPages.clear();
+    m_measuringPages.clear();
+}
+
 std::optional<int> PdfTextSearch::pageCount() const
 {
     if (!m_document)
@@ -88,6 +95,7 @@ void PdfTextSearch::onDocumentChanged()
     m_pageTexts.clear();
     ++m_runNumber;
     m_matches.clear();
+    forgetMatchBounds();
     m_currentIndex.reset();
     m_searching = false;
     m_searchingPage.reset();
@@ -121,6 +129,7 @@ void PdfTextSearch::startTextSearch(const QRegularExpression& pattern, bool goTo
     m_goToFirstMatch = goToFirstMatch;
     m_startPage = startPage;
     m_matches.clear();
+    forgetMatchBounds();
     m_currentIndex.reset();
     m_searchedPages = 0;
     m_searchingPage.reset();
@@ -144,6 +153,7 @@ void PdfTextSearch::resetTextSearch()
     ++m_runNumber;
     m_pattern.reset();
     m_matches.clear();
+    forgetMatchBounds();
     m_currentIndex.reset();
     m_searching = false;
     m_goToFirstMatch = false;
@@ -226,7 +236,6 @@ QCoro::Task<> PdfTextSearch::searchPage(int runNumber, std::shared_ptr<PdfDocume
                 QPdfDocument* engine = document->engineDocument();
                 out.text = haveText ? cachedText : engine->getAllText(pageIndex).text();
                 const QString& text = out.text;
-                std::optional<PdfCharIndexMap> indexMap;
                 auto it = pattern.globalMatch(text);
                 while (it.hasNext()) {
                     const QRegularExpressionMatch m = it.next();
@@ -234,8 +243,6 @@ QCoro::Task<> PdfTextSearch::searchPage(int runNumber, std::shared_ptr<PdfDocume
                     const int end = int(m.capturedEnd());
                     if (end <= start)
                         continue;
-                    if (!indexMap)
-                        indexMap.emplace(text, detectIndexing(engine, pageIndex, text));
                     PdfTextMatch match;
                     match.pageNumber = pageIndex + 1;
                     match.start = start;
@@ -244,12 +251,6 @@ QCoro::Task<> PdfTextSearch::searchPage(int runNumber, std::shared_ptr<PdfDocume
                     const int contextEnd =
                         contextEndAt(text, std::min(int(text.size()), end + contextLength));
                     match.context = text.mid(match.contextStart, contextEnd - match.contextStart);
-                    const int first = indexMap->charIndex(start);
-                    const int last = indexMap->charIndex(end);
-                    const QPdfSelection selection =
-                        engine->getSelectionAtIndex(pageIndex, first, last - first);
-                    for (const QPolygonF& polygon : selection.bounds())
-                        match.bounds.append(polygon.boundingRect());
                     out.matches.append(std::move(match));
                 }
                 return out;
@@ -306,6 +307,14 @@ QCoro::Task<int> PdfTextSearch::goToMatchOfIndex(int index)
     if (index < 0 || index >= m_matches.size() || !m_controller || !m_controller->isReady())
         co_return -1;
     QPointer<PdfTextSearch> self(this);
+    const int generation = m_matchesGeneration;
+    const int pageNumber = m_matches[index].pageNumber;
+    if (!hasMatchBounds(pageNumber)) {
+        co_await measurePage(pageNumber - 1);
+        if (!self || generation != m_matchesGeneration || !m_controller
+            || !m_controller->isReady())
+            co_return -1;
+    }
     const PdfTextMatch match = m_matches[index];
     QRectF area;
     for (const QRectF& box : match.bounds)
@@ -320,10 +329,93 @@ QCoro::Task<int> PdfTextSearch::goToMatchOfIndex(int index)
     co_return index;
 }
 
+std::pair<int, int> PdfTextSearch::matchRangeOfPage(int pageNumber) const
+{
+    const auto byPage = [](const PdfTextMatch& m, int page) { return m.pageNumber < page; };
+    const auto first = std::lower_bound(m_matches.begin(), m_matches.end(), pageNumber, byPage);
+    const auto last = std::lower_bound(first, m_matches.end(), pageNumber + 1, byPage);
+    return {int(first - m_matches.begin()), int(last - m_matches.begin())};
+}
+
+bool PdfTextSearch::hasMatchBounds(int pageNumber) const
+{
+    return m_measuredPages.contains(pageNumber - 1);
+}
+
+QCoro::Task<> PdfTextSearch::ensureMatchBounds(int pageNumber)
+{
+    if (!hasMatchBounds(pageNumber))
+        co_await measurePage(pageNumber - 1);
+}
+
+void PdfTextSearch::requestBounds(int pageIndex) const
+{
+    if (m_measuredPages.contains(pageIndex) || m_measuringPages.contains(pageIndex))
+        return;
+    // Measuring changes only the boxes, which painting reads; it is started from the const
+    // painter because painting is what first needs them.
+    detach(const_cast<PdfTextSearch*>(this)->measurePage(pageIndex));
+}
+
+QCoro::Task<> PdfTextSearch::measurePage(int pageIndex)
+{
+    if (!m_document || pageIndex < 0 || pageIndex >= m_pageDone.size() || !m_pageDone[pageIndex]
+        || !m_pageTexts.contains(pageIndex))
+        co_return;
+    QPointer<PdfTextSearch> self(this);
+    const int generation = m_matchesGeneration;
+    const std::shared_ptr<PdfDocument> document = m_document;
+    const QString text = m_pageTexts.value(pageIndex);
+    const auto [first, last] = matchRangeOfPage(pageIndex + 1);
+    QList<std::pair<int, int>> ranges;
+    for (int i = first; i < last; ++i)
+        ranges.append({m_matches[i].start, m_matches[i].end});
+    m_measuringPages.insert(pageIndex);
+    // Made before the co_await: GCC 12 may destroy temporaries of a co_await expression twice.
+    auto job = PdfWorker::instance().run<QList<QList<QRectF>>>(
+        PdfWorkPriority::viewer, [document, pageIndex, text, ranges]() {
+            QList<QList<QRectF>> boxes;
+            QPdfDocument* engine = document->engineDocument();
+            const PdfCharIndexMap indexMap(text, detectIndexing(engine, pageIndex, text));
+            for (const auto& [start, end] : ranges) {
+                const int firstChar = indexMap.charIndex(start);
+                const int lastChar = indexMap.charIndex(end);
+                const QPdfSelection selection =
+                    engine->getSelectionAtIndex(pageIndex, firstChar, lastChar - firstChar);
+                QList<QRectF> rects;
+                for (const QPolygonF& polygon : selection.bounds())
+                    rects.append(polygon.boundingRect());
+                boxes.append(std::move(rects));
+            }
+            return boxes;
+        });
+    QList<QList<QRectF>> boxes;
+    try {
+        boxes = co_await std::move(job);
+    } catch (const std::exception&) {
+        // A page that cannot be measured keeps matches without boxes.
+    }
+    if (!self)
+        co_return;
+    m_measuringPages.remove(pageIndex);
+    if (generation != m_matchesGeneration || document != m_document)
+        co_return;
+    const auto [from, to] = matchRangeOfPage(pageIndex + 1);
+    if (to - from != boxes.size())
+        co_return;
+    for (int k = 0; k < boxes.size(); ++k)
+        m_matches[from + k].bounds = boxes[k];
+    m_measuredPages.insert(pageIndex);
+    Q_EMIT matchBoundsChanged(pageIndex + 1);
+    Q_EMIT changed();
+}
+
 void PdfTextSearch::paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const
 {
     if (!m_document || m_matches.isEmpty())
         return;
+    if (!m_measuredPages.contains(pageIndex))
+        requestBounds(pageIndex);
     const QSizeF points = m_document->pageSize(pageIndex);
     if (points.isEmpty())
         return;

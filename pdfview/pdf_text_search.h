@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -27,7 +28,10 @@ class PdfDocument;
 //
 // Page text is extracted and matched on the PDF worker one page at a time, so matches arrive
 // progressively (matchesInserted) and are kept in document order: by page, then by position
-// (a run that wraps inserts the earlier pages' matches before the later ones). Each
+// (a run that wraps inserts the earlier pages' matches before the later ones). Finding needs
+// only the page text, which is cheap; the boxes of a page's matches cost the engine a page
+// load per match, so they are measured only when that page's matches are first painted, jumped
+// to or asked for (ensureMatchBounds), and matchBoundsChanged tells when they arrive. Each
 // start or stop begins a new run (runNumber() rises by one); results of an older run are
 // dropped, so a superseded run delivers nothing more. GUI thread only.
 class VELORAN_PDFVIEW_EXPORT PdfTextSearch : public QObject
@@ -55,6 +59,10 @@ public:
     // Scrolls the viewer so that match `index` is visible, makes its page current and
     // completes with `index`, or −1 when out of range or the viewer is not ready.
     QCoro::Task<int> goToMatchOfIndex(int index);
+    // Measures the boxes of the matches on a page (from 1) if not done yet; completes when
+    // they are in matches() (or the matches were replaced meanwhile).
+    QCoro::Task<> ensureMatchBounds(int pageNumber);
+    bool hasMatchBounds(int pageNumber) const;
 
     int runNumber() const { return m_runNumber; }
     const QList<PdfTextMatch>& matches() const { return m_matches; }
@@ -69,7 +77,8 @@ public:
     int contextLength() const { return m_contextLength; }
 
     // Paints the matches of one page: `pageRect` is where the page stands in the painter's
-    // coordinates. The current match gets its own colour.
+    // coordinates. The current match gets its own colour. Boxes not measured yet are asked
+    // for (and painted after matchBoundsChanged).
     void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const;
     void setMatchColors(QColor match, QColor currentMatch);
 
@@ -78,16 +87,22 @@ Q_SIGNALS:
     void changed();
     // Matches [first, first + count) were inserted.
     void matchesInserted(int first, int count);
+    // The boxes of the matches on a page (from 1) were measured.
+    void matchBoundsChanged(int pageNumber);
 
 private:
     struct PageResult;
     void onDocumentChanged();
+    void forgetMatchBounds();
     void beginRun();
     void cancelRun();
     void scheduleNext();
     QCoro::Task<> searchPage(int runNumber, std::shared_ptr<PdfDocument> document,
                              int pageIndex);
     void acceptPage(int pageIndex, PageResult result);
+    void requestBounds(int pageIndex) const;
+    QCoro::Task<> measurePage(int pageIndex);
+    std::pair<int, int> matchRangeOfPage(int pageNumber) const;
     std::optional<int> nextPageToSearch() const;
     bool isComplete() const;
 
@@ -107,6 +122,9 @@ private:
     int m_searchedPages = 0;
     QList<bool> m_pageDone;        // per page index, for the current pattern
     QHash<int, QString> m_pageTexts; // per page index, of the current document
+    int m_matchesGeneration = 0;     // changes whenever the match list is replaced
+    QSet<int> m_measuredPages;       // page indexes whose match boxes are in m_matches
+    mutable QSet<int> m_measuringPages;
     QColor m_matchColor = QColor(255, 235, 59, 110);
     QColor m_currentMatchColor = QColor(255, 152, 0, 150);
 };

@@ -86,6 +86,11 @@ TEST_F(PdfTextSearchTest, FindsLigatureAndNonAsciiMatchesWithTheirBoxes)
         SCOPED_TRACE(c.name);
         search.startTextSearch(pattern(c.pattern));
         ASSERT_TRUE(waitDone(search));
+        EXPECT_FALSE(search.hasMatchBounds(1)) << "boxes are measured on demand";
+        QSignalSpy measured(&search, &PdfTextSearch::matchBoundsChanged);
+        awaitTask(search.ensureMatchBounds(1));
+        ASSERT_EQ(measured.size(), 1);
+        EXPECT_EQ(measured[0][0].toInt(), 1);
         QList<PdfTextMatch> onFirstPage;
         for (const PdfTextMatch& m : search.matches()) {
             if (m.pageNumber == 1)
@@ -218,6 +223,20 @@ TEST_F(PdfTextSearchTest, JumpsToAMatchAndPaintsIt)
     search.paintMatches(painter, QRectF(0, 0, 400, 500), 3);
     painter.end();
     EXPECT_EQ(QColor(canvas.pixel(m.bounds.first().center().toPoint())), QColor(255, 0, 255));
+
+    // Painting a page not measured yet asks for its boxes; they are painted once they arrive.
+    EXPECT_FALSE(search.hasMatchBounds(5));
+    QImage fifth(612, 792, QImage::Format_ARGB32_Premultiplied);
+    fifth.fill(Qt::white);
+    QPainter first(&fifth);
+    search.paintMatches(first, QRectF(0, 0, 612, 792), 4);
+    first.end();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.hasMatchBounds(5); }));
+    QPainter second(&fifth);
+    search.paintMatches(second, QRectF(0, 0, 612, 792), 4);
+    second.end();
+    const QRectF box5 = search.matches()[4].bounds.first();
+    EXPECT_EQ(QColor(fifth.pixel(box5.center().toPoint())), QColor(0, 255, 0));
 }
 
 } // namespace
