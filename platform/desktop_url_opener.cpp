@@ -37,8 +37,7 @@ QUrl withoutAttachments(const QUrl& url)
 
 DesktopUrlOpener::DesktopUrlOpener(UrlHandler handler)
     : m_handler(std::move(handler))
-{
-}
+{ }
 
 bool DesktopUrlOpener::openUrl(const QUrl& url)
 {

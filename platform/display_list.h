@@ -5,14 +5,14 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
-
 #include <optional>
 
 namespace veloran {
 
-// One display. Rectangles are in logical (device-independent) pixels in the desktop's
-// coordinate space, the same space as WindowControl's bounds; y grows downwards.
-struct Display
+// One display (named DisplayInfo because X11 headers own the global name Display). Rectangles are
+// in logical (device-independent) pixels in the desktop's coordinate space, the same space as
+// WindowControl's bounds; y grows downwards.
+struct DisplayInfo
 {
     QString name;
     QRectF bounds;
@@ -20,7 +20,7 @@ struct Display
     QRectF visibleBounds;
     double devicePixelRatio = 1.0;
 
-    friend bool operator==(const Display&, const Display&) = default;
+    friend bool operator==(const DisplayInfo&, const DisplayInfo&) = default;
 };
 
 class VELORAN_PLATFORM_EXPORT DisplayList
@@ -29,8 +29,8 @@ public:
     virtual ~DisplayList() = default;
 
     // Every display, the primary first.
-    virtual QList<Display> displays() const = 0;
-    virtual std::optional<Display> primaryDisplay() const = 0;
+    virtual QList<DisplayInfo> displays() const = 0;
+    virtual std::optional<DisplayInfo> primaryDisplay() const = 0;
 };
 
 } // namespace veloran

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-
 #include <cmath>
 #include <limits>
 
@@ -103,13 +102,13 @@ void JsonFilePreferencesStore::setAside(const QString& reason)
 
     if (QFile::rename(m_filePath, target)) {
         qWarning("Preferences: %s %s; moved it to %s and starting with empty preferences",
-                 qUtf8Printable(m_filePath), qUtf8Printable(reason), qUtf8Printable(target));
+            qUtf8Printable(m_filePath), qUtf8Printable(reason), qUtf8Printable(target));
         return;
     }
     m_writable = false;
     qWarning("Preferences: %s %s and cannot be moved aside; using empty preferences and saving "
              "nothing this run",
-             qUtf8Printable(m_filePath), qUtf8Printable(reason));
+        qUtf8Printable(m_filePath), qUtf8Printable(reason));
 }
 
 const Json* JsonFilePreferencesStore::typedValue(const QString& key, const char* type) const
@@ -204,7 +203,7 @@ bool JsonFilePreferencesStore::set(const QString& key, const char* type, Json va
 {
     Json next = m_document;
     // Assigning to an existing member keeps its place; a new key goes last.
-    next[toUtf8(key)] = Json{{"type", type}, {"value", std::move(value)}};
+    next[toUtf8(key)] = Json {{"type", type}, {"value", std::move(value)}};
     return commit(std::move(next));
 }
 
@@ -233,7 +232,7 @@ bool JsonFilePreferencesStore::commit(Json document)
             != static_cast<qint64>(text.size())
         || !file.commit()) {
         qWarning("Preferences: cannot write %s: %s", qUtf8Printable(m_filePath),
-                 qUtf8Printable(file.errorString()));
+            qUtf8Printable(file.errorString()));
         return false;
     }
     m_document = std::move(document);

@@ -15,24 +15,23 @@ namespace veloran {
 
 void registerPlatformPlugins(PluginRegistry& registry, QWidget* window)
 {
-    registry.registerPlugin(mailComposerPluginKey,
-                            std::shared_ptr<MailComposer>(std::make_shared<XdgMailComposer>()));
-    registry.registerPlugin(packageInfoPluginKey,
-                            std::shared_ptr<PackageInfo>(std::make_shared<CompiledPackageInfo>()));
-    registry.registerSlot(QString::fromLatin1(pdfEnginePluginKey.name));
-    registry.registerPlugin(displayListPluginKey,
-                            std::shared_ptr<DisplayList>(std::make_shared<ScreenDisplayList>()));
-    registry.registerPlugin(shareSheetPluginKey,
-                            std::shared_ptr<ShareSheet>(std::make_shared<UnavailableShareSheet>()));
     registry.registerPlugin(
-        preferencesStorePluginKey,
+        mailComposerPluginKey, std::shared_ptr<MailComposer>(std::make_shared<XdgMailComposer>()));
+    registry.registerPlugin(packageInfoPluginKey,
+        std::shared_ptr<PackageInfo>(std::make_shared<CompiledPackageInfo>()));
+    registry.registerSlot(QString::fromLatin1(pdfEnginePluginKey.name));
+    registry.registerPlugin(
+        displayListPluginKey, std::shared_ptr<DisplayList>(std::make_shared<ScreenDisplayList>()));
+    registry.registerPlugin(shareSheetPluginKey,
+        std::shared_ptr<ShareSheet>(std::make_shared<UnavailableShareSheet>()));
+    registry.registerPlugin(preferencesStorePluginKey,
         std::shared_ptr<PreferencesStore>(std::make_shared<JsonFilePreferencesStore>()));
-    registry.registerPlugin(urlOpenerPluginKey,
-                            std::shared_ptr<UrlOpener>(std::make_shared<DesktopUrlOpener>()));
+    registry.registerPlugin(
+        urlOpenerPluginKey, std::shared_ptr<UrlOpener>(std::make_shared<DesktopUrlOpener>()));
     registry.registerPlugin(webViewFactoryPluginKey,
-                            std::shared_ptr<WebViewFactory>(std::make_shared<WebEngineViewFactory>()));
+        std::shared_ptr<WebViewFactory>(std::make_shared<WebEngineViewFactory>()));
     registry.registerPlugin(windowControlPluginKey,
-                            std::shared_ptr<WindowControl>(std::make_shared<WidgetWindowControl>(window)));
+        std::shared_ptr<WindowControl>(std::make_shared<WidgetWindowControl>(window)));
 }
 
 } // namespace veloran

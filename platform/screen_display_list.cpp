@@ -7,17 +7,17 @@ namespace veloran {
 
 namespace {
 
-Display toDisplay(const QScreen* screen)
+DisplayInfo toDisplay(const QScreen* screen)
 {
-    return Display{screen->name(), QRectF(screen->geometry()), QRectF(screen->availableGeometry()),
-                   screen->devicePixelRatio()};
+    return DisplayInfo {screen->name(), QRectF(screen->geometry()),
+        QRectF(screen->availableGeometry()), screen->devicePixelRatio()};
 }
 
 } // namespace
 
-QList<Display> ScreenDisplayList::displays() const
+QList<DisplayInfo> ScreenDisplayList::displays() const
 {
-    QList<Display> result;
+    QList<DisplayInfo> result;
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary)
         result.append(toDisplay(primary));
@@ -28,7 +28,7 @@ QList<Display> ScreenDisplayList::displays() const
     return result;
 }
 
-std::optional<Display> ScreenDisplayList::primaryDisplay() const
+std::optional<DisplayInfo> ScreenDisplayList::primaryDisplay() const
 {
     if (const QScreen* primary = QGuiApplication::primaryScreen())
         return toDisplay(primary);

@@ -9,8 +9,8 @@ namespace veloran {
 class VELORAN_PLATFORM_EXPORT ScreenDisplayList : public DisplayList
 {
 public:
-    QList<Display> displays() const override;
-    std::optional<Display> primaryDisplay() const override;
+    QList<DisplayInfo> displays() const override;
+    std::optional<DisplayInfo> primaryDisplay() const override;
 };
 
 } // namespace veloran

@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <qcoro/qcorotimer.h>
-
 #include <stdexcept>
 
 namespace veloran {
@@ -76,8 +75,7 @@ void WidgetWindowControl::center()
     const QRect area = screen->availableGeometry();
     const QSize size = m_window->size();
     m_window->setGeometry(area.x() + (area.width() - size.width()) / 2,
-                          area.y() + (area.height() - size.height()) / 2, size.width(),
-                          size.height());
+        area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
 }
 
 void WidgetWindowControl::setMinimumSize(const QSizeF& size)
@@ -95,8 +93,8 @@ void WidgetWindowControl::setBounds(const QRectF& bounds)
 {
     if (!m_window)
         return;
-    m_window->setGeometry(qRound(bounds.x()), qRound(bounds.y()), qRound(bounds.width()),
-                          qRound(bounds.height()));
+    m_window->setGeometry(
+        qRound(bounds.x()), qRound(bounds.y()), qRound(bounds.width()), qRound(bounds.height()));
 }
 
 QPointF WidgetWindowControl::position() const
@@ -183,8 +181,8 @@ bool WidgetWindowControl::eventFilter(QObject* watched, QEvent* event)
         emit resized();
         break;
     case QEvent::WindowStateChange: {
-        const bool was = static_cast<QWindowStateChangeEvent*>(event)->oldState()
-            & Qt::WindowMaximized;
+        const bool was
+            = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized;
         const bool is = m_window->windowState() & Qt::WindowMaximized;
         if (is && !was)
             emit maximized();

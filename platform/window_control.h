@@ -6,9 +6,8 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 

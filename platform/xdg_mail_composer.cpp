@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QPointer>
 #include <QProcess>
-#include <qcoro/qcoroprocess.h>
+#include <QPromise>
+#include <QTimer>
+#include <memory>
+#include <qcoro/qcorofuture.h>
+#include <utility>
 
 namespace veloran {
 
@@ -14,36 +17,52 @@ namespace {
 
 const QString xdgEmailProgram = QStringLiteral("xdg-email");
 
-QCoro::Task<ProcessOutcome> runProcess(QString program, QStringList arguments,
-                                       std::chrono::milliseconds grace)
+QCoro::Task<ProcessOutcome> runProcess(
+    QString program, QStringList arguments, std::chrono::milliseconds grace)
 {
     // Parented to the application so that a program still running at exit is cleaned up.
-    QPointer<QProcess> process = new QProcess(QCoreApplication::instance());
-    process->setStandardOutputFile(QProcess::nullDevice());
+    auto* process = new QProcess(QCoreApplication::instance());
     process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
 
-    ProcessOutcome outcome;
-    outcome.started = co_await qCoro(process.data()).start(program, arguments, QIODevice::ReadOnly);
-    if (!process)
-        co_return outcome;
-    if (!outcome.started) {
-        outcome.errorOutput = process->errorString();
-        process->deleteLater();
-        co_return outcome;
-    }
-    outcome.finished = co_await qCoro(process.data()).waitForFinished(grace);
-    if (!process)
-        co_return outcome;
-    outcome.errorOutput = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-    if (outcome.finished) {
-        outcome.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    // The first of "could not start", "ended" and "still running after the grace period"
+    // decides the outcome.
+    struct Pending
+    {
+        QPromise<ProcessOutcome> promise;
+        bool settled = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->promise.start();
+    const auto settle = [pending](ProcessOutcome outcome) {
+        if (std::exchange(pending->settled, true))
+            return;
+        pending->promise.addResult(std::move(outcome));
+        pending->promise.finish();
+    };
+    QObject::connect(process, &QProcess::errorOccurred, process,
+        [process, settle](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                settle({false, false, -1, process->errorString()});
+        });
+    QObject::connect(process, &QProcess::finished, process,
+        [process, settle](int exitCode, QProcess::ExitStatus status) {
+            settle({true, true, status == QProcess::NormalExit ? exitCode : -1,
+                QString::fromLocal8Bit(process->readAllStandardError()).trimmed()});
+        });
+    QTimer::singleShot(grace, process, [settle] { settle({true, false, -1, {}}); });
+
+    const QFuture<ProcessOutcome> future = pending->promise.future();
+    process->start(program, arguments, QIODevice::ReadOnly);
+    const ProcessOutcome outcome = co_await future;
+
+    if (outcome.finished || !outcome.started) {
         process->deleteLater();
     } else {
         // A client that stays in the foreground keeps running; drain what it prints.
-        QProcess* running = process.data();
-        QObject::connect(running, &QProcess::readyReadStandardError, running,
-                         [running] { running->readAllStandardError(); });
-        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        QObject::connect(process, &QProcess::readyReadStandardError, process,
+            [process] { process->readAllStandardError(); });
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     }
     co_return outcome;
 }
@@ -52,8 +71,9 @@ QString describe(const ProcessOutcome& outcome)
 {
     if (!outcome.started)
         return QStringLiteral("could not start (%1)").arg(outcome.errorOutput);
-    QString text = outcome.exitCode >= 0 ? QStringLiteral("exited with code %1").arg(outcome.exitCode)
-                                         : QStringLiteral("crashed");
+    QString text = outcome.exitCode >= 0
+        ? QStringLiteral("exited with code %1").arg(outcome.exitCode)
+        : QStringLiteral("crashed");
     if (!outcome.errorOutput.isEmpty())
         text += QStringLiteral(": ") + outcome.errorOutput;
     return text;
@@ -63,14 +83,12 @@ QString describe(const ProcessOutcome& outcome)
 
 XdgMailComposer::XdgMailComposer()
     : XdgMailComposer(processRunner(std::chrono::seconds(5)), desktopUrlHandler())
-{
-}
+{ }
 
 XdgMailComposer::XdgMailComposer(ProcessRunner runner, UrlHandler openUrl)
     : m_runner(std::move(runner))
     , m_openUrl(std::move(openUrl))
-{
-}
+{ }
 
 QCoro::Task<bool> XdgMailComposer::compose(MailDraft draft)
 {
@@ -79,8 +97,8 @@ QCoro::Task<bool> XdgMailComposer::compose(MailDraft draft)
     return composeWith(m_runner, m_openUrl, std::move(draft));
 }
 
-QCoro::Task<bool> XdgMailComposer::composeWith(ProcessRunner runner, UrlHandler openUrl,
-                                               MailDraft draft)
+QCoro::Task<bool> XdgMailComposer::composeWith(
+    ProcessRunner runner, UrlHandler openUrl, MailDraft draft)
 {
     ProcessOutcome outcome;
     try {
@@ -102,8 +120,8 @@ QCoro::Task<bool> XdgMailComposer::composeWith(ProcessRunner runner, UrlHandler 
 
 QStringList XdgMailComposer::xdgEmailArguments(const MailDraft& draft)
 {
-    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), draft.subject,
-                          QStringLiteral("--body"), draft.body};
+    QStringList arguments {QStringLiteral("--utf8"), QStringLiteral("--subject"), draft.subject,
+        QStringLiteral("--body"), draft.body};
     for (const QString& path : draft.attachmentPaths)
         arguments << QStringLiteral("--attach") << path;
     arguments << draft.recipient;

@@ -4,7 +4,6 @@
 #include "platform/platform_export.h"
 
 #include <QUrl>
-
 #include <chrono>
 #include <functional>
 
@@ -46,8 +45,7 @@ public:
     static UrlHandler desktopUrlHandler();
 
 private:
-    static QCoro::Task<bool> composeWith(ProcessRunner runner, UrlHandler openUrl,
-                                         MailDraft draft);
+    static QCoro::Task<bool> composeWith(ProcessRunner runner, UrlHandler openUrl, MailDraft draft);
 
     ProcessRunner m_runner;
     UrlHandler m_openUrl;
