@@ -65,6 +65,38 @@ TEST_F(PdfViewerControllerTest, BecomesReadyWithDocumentAndViewAndFitsAcross)
     EXPECT_EQ(ready.size(), 2);
 }
 
+TEST(PdfViewerControllerOpen, OpensFilesReportsProgressAndFailures)
+{
+    PdfViewerController c;
+    c.setViewSize({400, 300});
+    QSignalSpy progress(&c, &PdfViewerController::loadProgress);
+    QSignalSpy finished(&c, &PdfViewerController::documentLoadFinished);
+    QSignalSpy changed(&c, &PdfViewerController::documentChanged);
+    QSignalSpy ready(&c, &PdfViewerController::readyChanged);
+
+    EXPECT_FALSE(awaitTask(c.openFile("/nonexistent/handbook.pdf")));
+    EXPECT_EQ(c.loadError(), "file not found");
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished[0][0].toBool());
+    EXPECT_TRUE(changed.isEmpty());
+
+    // An open superseded by a newer one completes false and shows nothing.
+    auto first = c.openFile(fixturePdfPath());
+    auto second = c.openFile(fixturePdfPath());
+    EXPECT_FALSE(awaitTask(std::move(first)));
+    EXPECT_TRUE(awaitTask(std::move(second)));
+    EXPECT_TRUE(c.loadError().isEmpty());
+    EXPECT_EQ(changed.size(), 1);
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_TRUE(finished[1][0].toBool());
+    EXPECT_EQ(ready.size(), 1);
+    EXPECT_TRUE(c.isReady());
+    const qint64 size = c.document()->fileSize();
+    EXPECT_EQ(progress.last()[0].toLongLong(), size);
+    EXPECT_EQ(progress.last()[1].toLongLong(), size);
+    EXPECT_EQ(progress.first()[0].toLongLong(), 0);
+}
+
 TEST_F(PdfViewerControllerTest, CurrentPageHasTheLargestVisibleAreaTiesToTheLowerPage)
 {
     auto c = makeController();
