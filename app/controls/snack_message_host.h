@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/controls/snack_message.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+
+class QLabel;
+class QPushButton;
+
+namespace veloran {
+
+// Shows snack messages floating at the bottom of its area, one at a time: a message shown
+// while another is up waits for it to go. Pages find the host of their area with maybeOf.
+class VELORAN_APP_EXPORT SnackMessageHost : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Floats over `area` (its parent) and is found by the widgets inside `area`.
+    explicit SnackMessageHost(QWidget* area);
+    ~SnackMessageHost() override;
+
+    static SnackMessageHost* maybeOf(const QWidget* context);
+
+    void showMessage(SnackMessage message);
+    // Hides the message now shown, if any; the next waiting one follows.
+    void hideCurrentMessage();
+    // Hides the current message and drops the waiting ones.
+    void clearMessages();
+
+    bool isShowingMessage() const { return showing_; }
+    QString currentText() const;
+
+signals:
+    void messageShown(const QString& text);
+    void messageHidden(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showNext();
+    void place();
+    void runAction();
+
+    QPointer<QWidget> area_;
+    QLabel* label_;
+    QPushButton* actionButton_;
+    QTimer timer_;
+    std::deque<SnackMessage> waiting_;
+    SnackMessage current_;
+    bool showing_ = false;
+};
+
+} // namespace veloran

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/navigation/navigator.h"
+#include "app/shortcuts/route_context.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+class QWidget;
+
+namespace veloran {
+
+
+// One entry of a navigator's stack: its first screen, or a dialog or popover shown above it.
+// Owned by the navigator; its widget is attached as the RouteContext of everything in it.
+class VELORAN_APP_EXPORT Route : public QObject, public RouteContext
+{
+    Q_OBJECT
+
+public:
+    ~Route() override;
+
+    Navigator* navigator() const { return navigator_; }
+    // The route's top widget (null until pushed).
+    QWidget* widget() const { return widget_; }
+
+    // In the navigator's stack (false once popped, also while its exit transition runs).
+    bool isActive() const { return active_; }
+    bool isCurrentRoute() const override;
+    bool isFirst() const;
+
+    // Pop-up routes (dialogs, popovers, menus) are drawn over the first screen.
+    virtual bool isPopup() const { return false; }
+    // Modal routes block everything below them.
+    virtual bool isModal() const { return false; }
+    // Asked before a pop the user starts (Escape, a barrier click, maybePop); false keeps the
+    // route.
+    virtual bool willPop() { return true; }
+
+signals:
+    // The route left the stack with its result (an invalid QVariant when dismissed). Always
+    // emitted once, before the route is deleted, also when its navigator goes.
+    void completed(const QVariant& result);
+
+protected:
+    Route() = default;
+
+private:
+    friend class Navigator;
+
+    QPointer<Navigator> navigator_;
+    QPointer<QWidget> widget_;
+    QPointer<QWidget> previousFocus_;
+    bool active_ = false;
+    bool completed_ = false;
+};
+
+} // namespace veloran

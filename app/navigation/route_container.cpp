@@ -1,0 +1,85 @@
+#include "app/navigation/route_container.h"
+
+#include "app/navigation/navigator.h"
+#include "app/navigation/overlay_route.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace veloran {
+
+RouteContainer::RouteContainer(OverlayRoute* route, QWidget* overlayLayer)
+    : QWidget(overlayLayer), route_(route)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void RouteContainer::relayout()
+{
+    if (route_->content())
+        route_->layoutContent(route_->content(), rect());
+}
+
+void RouteContainer::paintEvent(QPaintEvent*)
+{
+    QColor barrier = route_->barrierColor();
+    if (barrier.alpha() == 0)
+        return;
+    barrier.setAlphaF(barrier.alphaF() * float(route_->animationValue()));
+    QPainter(this).fillRect(rect(), barrier);
+}
+
+void RouteContainer::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    // Presses that the content leaves unhandled bubble up here; only the barrier dismisses.
+    QWidget* content = route_->content();
+    if (content && content->isVisible()
+        && content->geometry().contains(event->position().toPoint())) {
+        return;
+    }
+    if (route_->barrierDismissible() && route_->isCurrentRoute() && route_->navigator())
+        route_->navigator()->maybePopRoute(route_);
+}
+
+void RouteContainer::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (route_->isCurrentRoute() && route_->navigator())
+            route_->navigator()->maybePopRoute(route_);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RouteContainer::resizeEvent(QResizeEvent*)
+{
+    relayout();
+}
+
+bool RouteContainer::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab cycle through this route's widgets only.
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy()) {
+            chain.append(w);
+        }
+    }
+    if (chain.isEmpty())
+        return true;
+    const qsizetype current = chain.indexOf(focusWidget());
+    qsizetype target = 0;
+    if (current < 0)
+        target = next ? 0 : chain.size() - 1;
+    else
+        target = (current + (next ? 1 : chain.size() - 1)) % chain.size();
+    chain.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+} // namespace veloran

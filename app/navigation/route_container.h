@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+namespace veloran {
+
+class OverlayRoute;
+
+// The full-window widget of an overlay route: paints the barrier, takes the clicks that miss
+// the content, pops the route on Escape and keeps Tab focus inside the route.
+class RouteContainer : public QWidget
+{
+    Q_OBJECT
+
+public:
+    RouteContainer(OverlayRoute* route, QWidget* overlayLayer);
+
+    void relayout();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    OverlayRoute* route_;
+};
+
+} // namespace veloran
