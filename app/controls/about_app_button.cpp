@@ -1,0 +1,46 @@
+#include "app/controls/about_app_button.h"
+
+#include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/controls/about_app_dialog.h"
+#include "app/shortcuts/app_action.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/icon_glyph.h"
+#include "engine/async.h"
+
+#include <QEvent>
+
+namespace veloran {
+
+namespace {
+constexpr char32_t aboutGlyph = 0xE88E;
+}
+
+AboutAppButton::AboutAppButton(QWidget* parent)
+    : QToolButton(parent)
+{
+    setObjectName(QStringLiteral("aboutAppButton"));
+    setAutoRaise(true);
+    setIconSize(QSize(24, 24));
+    setAccessibleName(QStringLiteral("About Veloran"));
+    setIcon(glyphIcon(IconGlyph{aboutGlyph, false}, IconFill::outlined,
+                      appThemeOf(this).colorScheme.onSurfaceVariant));
+    connect(this, &QToolButton::clicked, this, [this] { detach(showAboutAppDialog(this)); });
+    refreshTooltip();
+}
+
+bool AboutAppButton::event(QEvent* event)
+{
+    // The hint names the current shortcut: read it whenever the tooltip is about to show.
+    if (event->type() == QEvent::ToolTip || event->type() == QEvent::ParentChange
+        || event->type() == QEvent::Show)
+        refreshTooltip();
+    return QToolButton::event(event);
+}
+
+void AboutAppButton::refreshTooltip()
+{
+    setToolTip(KeyboardShortcutsScope::hintFor(this, AppAction::about,
+                                               QStringLiteral("About Veloran")));
+}
+
+} // namespace veloran

@@ -1,0 +1,380 @@
+#include "app/controls/about_app_dialog.h"
+
+#include "app/controls/about_legal_text.h"
+#include "app/controls/about_libraries_tab.h"
+#include "app/controls/update_available_insert.h"
+#include "app/navigation/navigator.h"
+#include "app/navigation/overlay_route.h"
+#include "app/services/update_check_service.h"
+#include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/focus_request.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/icon_glyph.h"
+#include "app/theme/typography.h"
+#include "app/util/debug_print.h"
+#include "app/util/license_loader.h"
+#include "engine/async.h"
+#include "platform/package_info.h"
+#include "platform/url_opener.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextBlockFormat>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorotimer.h>
+
+namespace veloran {
+
+namespace {
+
+constexpr int dialogWidth = 760;
+constexpr int dialogHeight = 680;
+constexpr int compactBelow = 600;
+constexpr int transitionMs = 150;
+constexpr char32_t closeGlyph = 0xE5CD;
+constexpr char32_t previousVersionsGlyph = 0xE8B3;
+
+bool aboutDialogOpen = false;
+
+AboutAppPlatform& platform()
+{
+    static AboutAppPlatform instance;
+    return instance;
+}
+
+bool isFullScreenArea(const QSize& area)
+{
+    return area.width() < compactBelow || area.height() < compactBelow;
+}
+
+void openPreviousVersions()
+{
+    const QUrl page = UpdateCheckService::previousVersionsPage();
+    const std::shared_ptr<UrlOpener> opener = platform().urlOpener;
+    if (!opener || !opener->openUrl(page)) {
+        debugPrint(QStringLiteral("[About] previous versions page not opened: ")
+                   + (opener ? QStringLiteral("no application opened ") + page.toString()
+                             : QStringLiteral("no URL opener")));
+    }
+}
+
+QLabel* plainLabel(const QString& text, TypeScale scale, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(typeScaleFont(scale, parent->font()));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QIcon themedGlyph(char32_t glyph, const QWidget* widget)
+{
+    return glyphIcon(IconGlyph{glyph, false}, IconFill::outlined,
+                     appThemeOf(widget).colorScheme.onSurfaceVariant);
+}
+
+// A dialog of 760 × 680 (kept inside the window's margins) when the window is at least
+// 600 × 600; otherwise the whole window, without fade.
+class AboutDialogRoute : public OverlayRoute
+{
+public:
+    explicit AboutDialogRoute(bool fullScreenAtOpening)
+        : OverlayRoute(QColor(0, 0, 0, 0x8A), true, fullScreenAtOpening ? 0 : transitionMs)
+    {
+    }
+
+protected:
+    QWidget* buildContent(QWidget* parent) override
+    {
+        return new AboutAppDialog(this, parent->width() < compactBelow, parent);
+    }
+
+    void layoutContent(QWidget* content, const QRect& area) override
+    {
+        auto* dialog = static_cast<AboutAppDialog*>(content);
+        const bool fullScreen = isFullScreenArea(area.size());
+        dialog->setFullScreen(fullScreen);
+        dialog->setCompact(area.width() < compactBelow);
+        if (fullScreen) {
+            content->setGeometry(area);
+            return;
+        }
+        const QSize size(std::min(dialogWidth, area.width() - 80),
+                         std::min(dialogHeight, area.height() - 48));
+        content->setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2),
+                                   size));
+    }
+};
+
+} // namespace
+
+void setAboutAppPlatform(AboutAppPlatform value)
+{
+    platform() = std::move(value);
+}
+
+std::optional<QString> aboutVersionText(const PackageInfo* packageInfo)
+{
+    if (!packageInfo || packageInfo->version().isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Version %1 (build %2)")
+        .arg(packageInfo->version())
+        .arg(packageInfo->buildNumber());
+}
+
+bool isAboutAppDialogOpen()
+{
+    return aboutDialogOpen;
+}
+
+AboutAppDialog::AboutAppDialog(OverlayRoute* route, bool compact, QWidget* parent)
+    : QWidget(parent)
+    , m_route(route)
+    , m_compact(compact)
+    , m_librariesSearchRequest(new FocusRequest(this))
+{
+    setObjectName(QStringLiteral("aboutAppDialog"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 8);
+    layout->setSpacing(12);
+    layout->addWidget(buildHeader());
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("aboutTabs"));
+    m_tabs->setDocumentMode(true);
+    m_tabs->addTab(buildLicenseTab(), QStringLiteral("License"));
+    m_libraries = new AboutLibrariesTab(&loadAppLicenses, m_librariesSearchRequest, m_tabs);
+    m_tabs->addTab(m_libraries, QStringLiteral("Libraries"));
+    m_tabs->setCurrentIndex(0);
+    layout->addWidget(m_tabs, 1);
+
+    m_handlers = new AppActionHandlers(
+        this, {{AppAction::aboutLibrariesSearchField, [this] { focusLibrariesSearch(); }}}, true,
+        false);
+
+    detach(loadLegalTexts(this));
+}
+
+AboutAppDialog::~AboutAppDialog()
+{
+    aboutDialogOpen = false;
+}
+
+void AboutAppDialog::setCompact(bool compact)
+{
+    m_compact = compact;
+    m_previousIcon->setVisible(compact);
+    m_previousText->setVisible(!compact);
+}
+
+void AboutAppDialog::setFullScreen(bool fullScreen)
+{
+    m_fullScreen = fullScreen;
+    update();
+}
+
+void AboutAppDialog::focusLibrariesSearch()
+{
+    m_tabs->setCurrentWidget(m_libraries);
+    m_librariesSearchRequest->request();
+}
+
+QWidget* AboutAppDialog::buildHeader()
+{
+    const AppColorScheme& colors = appThemeOf(parentWidget()).colorScheme;
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("aboutHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* icon = new QLabel(header);
+    icon->setObjectName(QStringLiteral("appIcon"));
+    icon->setFixedSize(72, 72);
+    const QPixmap pixmap(QStringLiteral(":/assets/icon/app_icon.png"));
+    if (!pixmap.isNull())
+        icon->setPixmap(pixmap.scaled(72 * devicePixelRatio(), 72 * devicePixelRatio(),
+                                      Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    icon->setScaledContents(true);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addSpacing(20);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(QStringLiteral("Veloran"), TypeScale::titleLarge, colors.onSurface,
+                                header));
+    auto* version = plainLabel(aboutVersionText(platform().packageInfo.get()).value_or(QString()),
+                               TypeScale::bodyMedium, colors.onSurface, header);
+    version->setObjectName(QStringLiteral("versionText"));
+    texts->addWidget(version);
+    texts->addWidget(plainLabel(QStringLiteral("Developed by Corvessa"), TypeScale::bodySmall,
+                                colors.onSurfaceVariant, header));
+    texts->addWidget(plainLabel(QStringLiteral("Copyright \u00A9 2026 Corvessa. All rights reserved."),
+                                TypeScale::bodySmall, colors.onSurfaceVariant, header));
+    texts->addStretch(1);
+    row->addLayout(texts, 2);
+
+    // The release banner, shown whenever a newer release is known, hanging near the top.
+    auto* bannerColumn = new QVBoxLayout;
+    bannerColumn->setContentsMargins(0, 0, 0, 0);
+    auto* banner = new ScopedUpdateAvailableInsert(true, header);
+    bannerColumn->addWidget(banner, 0, Qt::AlignHCenter | Qt::AlignTop);
+    bannerColumn->addStretch(1);
+    row->addLayout(bannerColumn, 1);
+
+    auto* side = new QVBoxLayout;
+    side->setSpacing(4);
+    auto* close = new QToolButton(header);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoRaise(true);
+    close->setIcon(themedGlyph(closeGlyph, this));
+    close->setIconSize(QSize(24, 24));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (m_route && m_route->navigator())
+            m_route->navigator()->popRoute(m_route);
+    });
+    side->addWidget(close, 0, Qt::AlignRight);
+    m_previousIcon = new QToolButton(header);
+    m_previousIcon->setObjectName(QStringLiteral("previousVersionsIconButton"));
+    m_previousIcon->setAutoRaise(true);
+    m_previousIcon->setIcon(themedGlyph(previousVersionsGlyph, this));
+    m_previousIcon->setIconSize(QSize(24, 24));
+    m_previousIcon->setToolTip(QStringLiteral("Previous Versions"));
+    m_previousIcon->setAccessibleName(QStringLiteral("Previous Versions"));
+    connect(m_previousIcon, &QToolButton::clicked, this, &openPreviousVersions);
+    side->addWidget(m_previousIcon, 0, Qt::AlignRight);
+    side->addStretch(1);
+    m_previousText = new QPushButton(QStringLiteral("Previous Versions"), header);
+    m_previousText->setObjectName(QStringLiteral("previousVersionsButton"));
+    m_previousText->setProperty("buttonStyle", "text");
+    m_previousText->setIcon(themedGlyph(previousVersionsGlyph, this));
+    m_previousText->setIconSize(QSize(18, 18));
+    m_previousText->setToolTip(QStringLiteral("Download an earlier version of the app"));
+    connect(m_previousText, &QPushButton::clicked, this, &openPreviousVersions);
+    side->addWidget(m_previousText, 0, Qt::AlignRight | Qt::AlignBottom);
+    m_previousIcon->setVisible(m_compact);
+    m_previousText->setVisible(!m_compact);
+    row->addLayout(side);
+    return header;
+}
+
+QWidget* AboutAppDialog::buildLicenseTab()
+{
+    m_licenseStack = new QStackedWidget(this);
+    m_licenseStack->setObjectName(QStringLiteral("licenseTab"));
+
+    auto* loading = new QWidget(m_licenseStack);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    auto* progress = new QProgressBar(loading);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumWidth(160);
+    loadingLayout->addWidget(progress, 0, Qt::AlignCenter);
+    m_licenseStack->addWidget(loading);
+
+    auto* failed = new QLabel(QStringLiteral("The license could not be loaded."), m_licenseStack);
+    failed->setObjectName(QStringLiteral("licenseFailed"));
+    failed->setTextFormat(Qt::PlainText);
+    failed->setAlignment(Qt::AlignCenter);
+    m_licenseStack->addWidget(failed);
+
+    m_licenseText = new QTextBrowser(m_licenseStack);
+    m_licenseText->setObjectName(QStringLiteral("licenseText"));
+    m_licenseText->setFrameShape(QFrame::NoFrame);
+    m_licenseText->setOpenLinks(false);
+    m_licenseText->setTextInteractionFlags(Qt::TextSelectableByMouse
+                                           | Qt::TextSelectableByKeyboard);
+    m_licenseText->document()->setDocumentMargin(16);
+    m_licenseStack->addWidget(m_licenseText);
+    return m_licenseStack;
+}
+
+QCoro::Task<> AboutAppDialog::loadLegalTexts(QPointer<AboutAppDialog> self)
+{
+    // Let the dialog show before the texts are laid out.
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await timer;
+    if (!self)
+        co_return;
+    QFile terms(QStringLiteral(":/assets/legal/terms_of_use.md"));
+    QFile license(QStringLiteral(":/LICENSE"));
+    if (!terms.open(QIODevice::ReadOnly) || !license.open(QIODevice::ReadOnly)) {
+        self->m_licenseStack->setCurrentIndex(1);
+        co_return;
+    }
+    const AppTheme& theme = appThemeOf(self);
+    QTextDocument* document = self->m_licenseText->document();
+    QTextCursor cursor(document);
+    appendLegalText(cursor, parseLegalText(QString::fromUtf8(terms.readAll())), theme);
+    QTextBlockFormat divider;
+    divider.setTopMargin(16);
+    divider.setBottomMargin(16);
+    divider.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, 1);
+    cursor.insertBlock(divider);
+    appendLegalText(cursor, parseLegalText(QString::fromUtf8(license.readAll())), theme);
+    self->m_licenseText->moveCursor(QTextCursor::Start);
+    self->m_licenseStack->setCurrentWidget(self->m_licenseText);
+}
+
+void AboutAppDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor surface = appThemeOf(this).colorScheme.surfaceContainerHigh;
+    if (m_fullScreen) {
+        painter.fillRect(rect(), surface);
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 28, 28);
+    painter.fillPath(path, surface);
+}
+
+namespace {
+
+QCoro::Task<> runAboutDialog(QPointer<Navigator> navigator)
+{
+    try {
+        co_await navigator->pushAndWait(
+            std::make_unique<AboutDialogRoute>(isFullScreenArea(navigator->size())));
+    } catch (...) {
+        aboutDialogOpen = false;
+        throw;
+    }
+    aboutDialogOpen = false;
+}
+
+QCoro::Task<> alreadyOpen()
+{
+    co_return;
+}
+
+} // namespace
+
+QCoro::Task<> showAboutAppDialog(QWidget* context)
+{
+    Navigator* navigator = Navigator::maybeOf(context);
+    if (aboutDialogOpen || !navigator)
+        return alreadyOpen();
+    aboutDialogOpen = true;
+    return runAboutDialog(navigator);
+}
+
+} // namespace veloran

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QTextBrowser;
+class QStackedWidget;
+
+namespace veloran {
+
+class AboutLibrariesTab;
+class AppActionHandlers;
+class FocusRequest;
+class OverlayRoute;
+class PackageInfo;
+class UrlOpener;
+
+// What the About dialog reads and opens outside the application; installed once at start-up.
+// Without it the version line stays empty and the previous-versions page does not open.
+struct AboutAppPlatform
+{
+    std::shared_ptr<PackageInfo> packageInfo;
+    std::shared_ptr<UrlOpener> urlOpener;
+};
+VELORAN_APP_EXPORT void setAboutAppPlatform(AboutAppPlatform platform);
+
+// "Version 1.0.0 (build 7)", or none without package information.
+VELORAN_APP_EXPORT std::optional<QString> aboutVersionText(const PackageInfo* packageInfo);
+
+// The About dialog's panel: header, and the "License" and "Libraries" tabs.
+class VELORAN_APP_EXPORT AboutAppDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    // `compact`: the window is narrower than 600.
+    AboutAppDialog(OverlayRoute* route, bool compact, QWidget* parent = nullptr);
+    ~AboutAppDialog() override;
+
+    QTabWidget* tabs() const { return m_tabs; }
+    AboutLibrariesTab* librariesTab() const { return m_libraries; }
+    QTextBrowser* licenseText() const { return m_licenseText; }
+    // Narrow windows get the icon-only "Previous Versions" button.
+    bool isCompact() const { return m_compact; }
+    void setCompact(bool compact);
+    // Filling the window: no rounded corners.
+    bool isFullScreen() const { return m_fullScreen; }
+    void setFullScreen(bool fullScreen);
+
+    // Shows the Libraries tab and asks it to focus its search field.
+    void focusLibrariesSearch();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static QCoro::Task<> loadLegalTexts(QPointer<AboutAppDialog> self);
+    QWidget* buildHeader();
+    QWidget* buildLicenseTab();
+
+    QPointer<OverlayRoute> m_route;
+    bool m_compact;
+    bool m_fullScreen = false;
+    QToolButton* m_previousIcon = nullptr;
+    QPushButton* m_previousText = nullptr;
+    FocusRequest* m_librariesSearchRequest;
+    AppActionHandlers* m_handlers = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QStackedWidget* m_licenseStack = nullptr;
+    QTextBrowser* m_licenseText = nullptr;
+    AboutLibrariesTab* m_libraries = nullptr;
+};
+
+// Opens the About dialog on the navigator of `context` and completes when it closes. While
+// one is open another request returns at once.
+VELORAN_APP_EXPORT QCoro::Task<> showAboutAppDialog(QWidget* context);
+VELORAN_APP_EXPORT bool isAboutAppDialogOpen();
+
+} // namespace veloran
