@@ -1,0 +1,179 @@
+#include "app/shortcuts/app_shortcut.h"
+#include "app/shortcuts/logical_key.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+
+namespace veloran {
+namespace {
+
+constexpr qint64 keyA = 'a';
+constexpr qint64 keyQ = 'q';
+constexpr qint64 keyS = 's';
+
+TEST(AppShortcut, Labels)
+{
+    struct Case
+    {
+        AppShortcut shortcut;
+        const char* label;
+    };
+    const Case cases[] = {
+        {AppShortcut(LogicalKey::function(5), true, true, true, true), "⌃⌥⇧⌘F5"},
+        {AppShortcut(keyA, false, true, false, true), "⌃⇧A"},
+        {AppShortcut(LogicalKey::arrowUp, true, false, false, true), "⇧⌘↑"},
+        {AppShortcut(',', true), "⌘,"},
+        {AppShortcut(keyQ, true), "⌘Q"},
+        {AppShortcut(LogicalKey::arrowLeft, false, false, true, true), "⌥⇧←"},
+        {AppShortcut(LogicalKey::arrowRight), "→"},
+        {AppShortcut(LogicalKey::arrowDown), "↓"},
+        {AppShortcut(LogicalKey::space, false, false, false, true), "⇧Space"},
+        {AppShortcut(LogicalKey::escape), "Esc"},
+        {AppShortcut(LogicalKey::enter), "Enter"},
+        {AppShortcut(LogicalKey::tab), "Tab"},
+        {AppShortcut(LogicalKey::backspace), "Backspace"},
+        {AppShortcut(LogicalKey::deleteKey), "Delete"},
+        {AppShortcut(LogicalKey::pageUp), "Page Up"},
+        {AppShortcut(LogicalKey::pageDown), "Page Down"},
+        {AppShortcut(LogicalKey::home), "Home"},
+        {AppShortcut(LogicalKey::end), "End"},
+        {AppShortcut(LogicalKey::function(24)), "F24"},
+        {AppShortcut(LogicalKey::numpadEnter), "NUMPAD ENTER"},
+        {AppShortcut(0xE9), "É"},
+        // Identifiers that name no key keep their place but show "?".
+        {AppShortcut(0x100000999, true), "⌘?"},
+        {AppShortcut(-5), "?"},
+        {AppShortcut(0x1F), "?"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shortcut.label(), QString::fromUtf8(c.label)) << c.label;
+    EXPECT_EQ(AppShortcut(keyQ, true).toString(), QStringLiteral("AppShortcut(⌘Q)"));
+}
+
+TEST(AppShortcut, EqualityTellsEveryFlagApart)
+{
+    EXPECT_NE(AppShortcut(keyA, true), AppShortcut(keyA, true, false, false, true));
+    EXPECT_NE(AppShortcut(keyA, false, true), AppShortcut(keyA, false, false, true));
+    EXPECT_NE(AppShortcut(keyA, true), AppShortcut(keyQ, true));
+    EXPECT_EQ(AppShortcut(keyA, true, false, false, true), AppShortcut(keyA, true, false, false, true));
+    EXPECT_EQ(qHash(AppShortcut(keyS, false, true, false, true)),
+        qHash(AppShortcut(keyS, false, true, false, true)));
+}
+
+TEST(AppShortcut, JsonWritesKeyThenOnlyTheSetFlagsInOrder)
+{
+    struct Case
+    {
+        AppShortcut shortcut;
+        const char* json;
+    };
+    const Case cases[] = {
+        {AppShortcut(keyA, false, true, false, true), R"({"key":97,"control":true,"shift":true})"},
+        {AppShortcut(keyQ), R"({"key":113})"},
+        {AppShortcut(LogicalKey::function(1), true, true, true, true),
+            R"({"key":4294969345,"meta":true,"control":true,"alt":true,"shift":true})"},
+        {AppShortcut(LogicalKey::arrowLeft, true), R"({"key":4294968066,"meta":true})"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.shortcut.toJson().dump(), c.json);
+        EXPECT_EQ(AppShortcut::fromJson(c.shortcut.toJson()), c.shortcut) << c.json;
+    }
+}
+
+TEST(AppShortcut, JsonReadsOnlyIntegerKeysAndBooleanTrueFlags)
+{
+    struct Case
+    {
+        const char* json;
+        std::optional<AppShortcut> expected;
+    };
+    const Case cases[] = {
+        {R"({"key":113,"meta":"true"})", AppShortcut(keyQ)},
+        {R"({"key":113,"meta":1,"control":null,"alt":{},"shift":false})", AppShortcut(keyQ)},
+        {R"({"shift":true,"key":115,"control":true})", AppShortcut(keyS, false, true, false, true)},
+        {R"({"key":113,"meta":true,"extra":[1,2]})", AppShortcut(keyQ, true)},
+        {R"({"key":-5})", AppShortcut(-5)},
+        {R"({"key":4294969345})", AppShortcut(LogicalKey::function(1))},
+        {R"({"key":113.0})", std::nullopt},
+        {R"({"key":1e2})", std::nullopt},
+        {R"({"key":"113"})", std::nullopt},
+        {R"({"key":true})", std::nullopt},
+        {R"({"key":null})", std::nullopt},
+        {R"({"key":18446744073709551615})", std::nullopt},
+        {R"({"meta":true})", std::nullopt},
+        {R"({})", std::nullopt},
+        {R"([113])", std::nullopt},
+        {R"(113)", std::nullopt},
+        {R"("⌘Q")", std::nullopt},
+        {R"(null)", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppShortcut::fromJson(nlohmann::ordered_json::parse(c.json)), c.expected) << c.json;
+}
+
+TEST(AppShortcut, FromKeyEventMapsQtKeysAndModifiers)
+{
+    const auto ctrl = Qt::ControlModifier;
+    const auto meta = Qt::MetaModifier;
+    const auto alt = Qt::AltModifier;
+    const auto shift = Qt::ShiftModifier;
+    struct Case
+    {
+        int qtKey;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<AppShortcut> expected;
+    };
+    const Case cases[] = {
+        // Command is Ctrl (Qt's ControlModifier); Control is Qt's MetaModifier.
+        {Qt::Key_Q, ctrl, AppShortcut(keyQ, true)},
+        {Qt::Key_Q, meta, AppShortcut(keyQ, false, true)},
+        {Qt::Key_A, meta | shift, AppShortcut(keyA, false, true, false, true)},
+        {Qt::Key_Left, alt | shift, AppShortcut(LogicalKey::arrowLeft, false, false, true, true)},
+        {Qt::Key_F5, ctrl | meta | alt | shift,
+            AppShortcut(LogicalKey::function(5), true, true, true, true)},
+        // Shifted punctuation is the unshifted key of the US layout.
+        {Qt::Key_Exclam, ctrl | shift, AppShortcut('1', true, false, false, true)},
+        {Qt::Key_Less, ctrl | shift, AppShortcut(',', true, false, false, true)},
+        {Qt::Key_Plus, ctrl | shift, AppShortcut('=', true, false, false, true)},
+        {Qt::Key_Underscore, ctrl | shift, AppShortcut('-', true, false, false, true)},
+        {Qt::Key_Equal, ctrl, AppShortcut('=', true)},
+        {Qt::Key_Comma, ctrl, AppShortcut(',', true)},
+        {Qt::Key_Backtab, shift, AppShortcut(LogicalKey::tab, false, false, false, true)},
+        {Qt::Key_Backtab, Qt::NoModifier, AppShortcut(LogicalKey::tab, false, false, false, true)},
+        {Qt::Key_Return, Qt::NoModifier, AppShortcut(LogicalKey::enter)},
+        {Qt::Key_Enter, Qt::KeypadModifier, AppShortcut(LogicalKey::numpadEnter)},
+        {Qt::Key_5, Qt::KeypadModifier | ctrl, AppShortcut('5', true)},
+        {Qt::Key_Space, shift, AppShortcut(LogicalKey::space, false, false, false, true)},
+        {Qt::Key_Eacute, Qt::NoModifier, AppShortcut(0xE9)},
+        {Qt::Key_Insert, Qt::NoModifier, AppShortcut(LogicalKey::qtPlane + Qt::Key_Insert)},
+        // Lone modifiers never form a shortcut.
+        {Qt::Key_Shift, shift, std::nullopt},
+        {Qt::Key_Control, ctrl, std::nullopt},
+        {Qt::Key_Meta, meta, std::nullopt},
+        {Qt::Key_Alt, alt, std::nullopt},
+        {Qt::Key_AltGr, Qt::NoModifier, std::nullopt},
+        {Qt::Key_CapsLock, Qt::NoModifier, std::nullopt},
+        {Qt::Key_Super_L, Qt::NoModifier, std::nullopt},
+        {Qt::Key_unknown, Qt::NoModifier, std::nullopt},
+        {0, Qt::NoModifier, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent press(QEvent::KeyPress, c.qtKey, c.modifiers);
+        EXPECT_EQ(AppShortcut::fromKeyEvent(press), c.expected) << "Qt key 0x" << std::hex << c.qtKey;
+    }
+    EXPECT_NE(AppShortcut(LogicalKey::qtPlane + Qt::Key_Insert).label(), QStringLiteral("?"));
+}
+
+TEST(AppShortcut, OnlyFirstPressesFormAShortcut)
+{
+    const QKeyEvent release(QEvent::KeyRelease, Qt::Key_Q, Qt::ControlModifier);
+    const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QString(), true);
+    EXPECT_EQ(AppShortcut::fromKeyEvent(release), std::nullopt);
+    EXPECT_EQ(AppShortcut::fromKeyEvent(repeat), std::nullopt);
+    // The dispatcher still forms repeats through the plain mapping.
+    EXPECT_EQ(AppShortcut::fromQtKey(repeat.key(), repeat.modifiers()), AppShortcut(keyQ, true));
+}
+
+} // namespace
+} // namespace veloran
