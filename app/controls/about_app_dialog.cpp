@@ -148,7 +148,8 @@ AboutAppDialog::AboutAppDialog(OverlayRoute* route, bool compact, QWidget* paren
 {
     setObjectName(QStringLiteral("aboutAppDialog"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 8);
+    // The header's own items keep 24 from the top; the release banner rises 20 above them.
+    layout->setContentsMargins(24, 4, 24, 8);
     layout->setSpacing(12);
     layout->addWidget(buildHeader());
 
@@ -209,11 +210,17 @@ QWidget* AboutAppDialog::buildHeader()
         icon->setPixmap(pixmap.scaled(72 * devicePixelRatio(), 72 * devicePixelRatio(),
                                       Qt::KeepAspectRatio, Qt::SmoothTransformation));
     icon->setScaledContents(true);
-    row->addWidget(icon, 0, Qt::AlignTop);
+    row->setAlignment(Qt::AlignTop);
+    icon->setContentsMargins(0, 0, 0, 0);
+    auto* iconColumn = new QVBoxLayout;
+    iconColumn->setContentsMargins(0, 20, 0, 0);
+    iconColumn->addWidget(icon, 0, Qt::AlignTop);
+    row->addLayout(iconColumn);
     row->addSpacing(20);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
+    texts->setContentsMargins(0, 20, 0, 0);
     texts->addWidget(plainLabel(QStringLiteral("Veloran"), TypeScale::titleLarge, colors.onSurface,
                                 header));
     auto* version = plainLabel(aboutVersionText(platform().packageInfo.get()).value_or(QString()),
@@ -237,6 +244,7 @@ QWidget* AboutAppDialog::buildHeader()
 
     auto* side = new QVBoxLayout;
     side->setSpacing(4);
+    side->setContentsMargins(0, 20, 0, 0);
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoRaise(true);

@@ -55,6 +55,8 @@ public:
 
     UpdateAvailableInsert* insert() const { return m_insert; }
     QSize sizeHint() const override;
+    // Never squeezed below the banner's own size.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     bool event(QEvent* event) override;

@@ -20,7 +20,8 @@ QList<OverflowNavigationRailDestination> tenEntries(const QString& longLabel = {
     QList<OverflowNavigationRailDestination> list;
     for (int i = 0; i < 10; ++i) {
         OverflowNavigationRailDestination d;
-        d.icon = railGlyphIcon(0xE88A);
+        d.icon = railGlyphIcon(0xE873);
+        d.selectedIcon = railGlyphIcon(0xE873, IconFill::filled);
         d.label = i == 3 && !longLabel.isEmpty() ? longLabel : QStringLiteral("Entry %1").arg(i);
         d.tooltip = d.label;
         d.startsGroup = i == 2 || i == 5 || i == 6 || i == 8;
@@ -296,6 +297,28 @@ TEST_F(RailFixture, PickingAVisibleEntry)
     ASSERT_EQ(buttons.size(), 1);
     QTest::mouseClick(buttons[0], Qt::LeftButton, {}, QPoint(40, buttons[0]->height() - 22));
     EXPECT_EQ(picked, QList<int>{2});
+}
+
+// Writes the rail collapsed, extended and with More open as PNG files into
+// $VELORAN_SCREENSHOT_DIR (skipped without it).
+TEST_F(RailFixture, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
+    rail->setSelectedIndex(1);
+    setHeight(564);
+    EXPECT_TRUE(host.grab().save(folder + QStringLiteral("/rail-collapsed.png")));
+    rail->setExtended(true);
+    QTest::qWait(300);
+    EXPECT_TRUE(host.grab().save(folder + QStringLiteral("/rail-extended.png")));
+    rail->setExtended(false);
+    rail->setSelectedIndex(8);
+    QTest::qWait(300);
+    setHeight(360);
+    QTest::mouseClick(more(), Qt::LeftButton, {}, moreCentre());
+    QTest::qWait(50);
+    EXPECT_TRUE(host.grab().save(folder + QStringLiteral("/rail-more-open.png")));
 }
 
 } // namespace
