@@ -6,6 +6,7 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_worker.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -15,11 +16,16 @@
 namespace veloran {
 
 struct PdfTextSearch::PageResult {
+    int pageIndex = 0;
     QString text;
     QList<PdfTextMatch> matches;
 };
 
 namespace {
+
+// A search job takes up to this many pages and stops after this time slice.
+constexpr int kPagesPerJob = 32;
+constexpr qint64 kJobMilliseconds = 20;
 
 // The engine numbers characters either per UTF-16 unit or per code point; a page whose text
 // holds a surrogate pair tells which by what index (pair + 1) selects.
@@ -189,52 +195,64 @@ bool PdfTextSearch::isComplete() const
     return std::all_of(m_pageDone.begin(), m_pageDone.end(), [](bool done) { return done; });
 }
 
-std::optional<int> PdfTextSearch::nextPageToSearch() const
+QList<int> PdfTextSearch::nextPagesToSearch(int max) const
 {
+    QList<int> pages;
     const int count = int(m_pageDone.size());
     if (count == 0)
-        return std::nullopt;
+        return pages;
     const int start = std::clamp(m_startPage, 1, count) - 1;
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count && pages.size() < max; ++k) {
         const int i = (start + k) % count;
         if (!m_pageDone[i])
-            return i;
+            pages.append(i);
     }
-    return std::nullopt;
+    return pages;
 }
 
 void PdfTextSearch::scheduleNext()
 {
     if (!m_searching || m_inFlightRun == m_runNumber)
         return;
-    const std::optional<int> page = nextPageToSearch();
-    if (!page) {
+    const QList<int> pages = nextPagesToSearch(kPagesPerJob);
+    if (pages.isEmpty()) {
         m_searching = false;
         Q_EMIT changed();
         return;
     }
     m_inFlightRun = m_runNumber;
-    m_searchingPage = *page + 1;
-    detach(searchPage(m_runNumber, m_document, *page));
+    m_searchingPage = pages.first() + 1;
+    detach(searchPages(m_runNumber, m_document, pages));
 }
 
-QCoro::Task<> PdfTextSearch::searchPage(int runNumber, std::shared_ptr<PdfDocument> document,
-                                        int pageIndex)
+QCoro::Task<> PdfTextSearch::searchPages(int runNumber, std::shared_ptr<PdfDocument> document,
+                                         QList<int> pages)
 {
     QPointer<PdfTextSearch> self(this);
     const QRegularExpression pattern = *m_pattern;
     const int contextLength = m_contextLength;
-    const QString cachedText = m_pageTexts.value(pageIndex);
-    const bool haveText = m_pageTexts.contains(pageIndex);
-    PageResult result;
+    QHash<int, QString> knownTexts;
+    for (int page : pages) {
+        if (const auto it = m_pageTexts.constFind(page); it != m_pageTexts.constEnd())
+            knownTexts.insert(page, *it);
+    }
     // The job is made before the co_await: GCC 12 may destroy temporaries of a co_await
     // expression twice.
-    auto job = PdfWorker::instance().run<PageResult>(
-            PdfWorkPriority::text,
-            [document, pageIndex, pattern, contextLength, cachedText, haveText]() {
+    auto job = PdfWorker::instance().run<QList<PageResult>>(
+        PdfWorkPriority::text, [document, pages, pattern, contextLength, knownTexts]() {
+            // Pages in order until the time slice is used, so renders can run in between.
+            QList<PageResult> results;
+            QElapsedTimer clock;
+            clock.start();
+            for (int pageIndex : pages) {
+                if (!results.isEmpty() && clock.elapsed() >= kJobMilliseconds)
+                    break;
                 PageResult out;
-                QPdfDocument* engine = document->engineDocument();
-                out.text = haveText ? cachedText : engine->getAllText(pageIndex).text();
+                out.pageIndex = pageIndex;
+                const auto known = knownTexts.constFind(pageIndex);
+                out.text = known != knownTexts.constEnd()
+                    ? *known
+                    : document->engineDocument()->getAllText(pageIndex).text();
                 const QString& text = out.text;
                 auto it = pattern.globalMatch(text);
                 while (it.hasNext()) {
@@ -253,29 +271,48 @@ QCoro::Task<> PdfTextSearch::searchPage(int runNumber, std::shared_ptr<PdfDocume
                     match.context = text.mid(match.contextStart, contextEnd - match.contextStart);
                     out.matches.append(std::move(match));
                 }
-                return out;
-            });
+                results.append(std::move(out));
+            }
+            return results;
+        });
+    QList<PageResult> results;
     try {
-        result = co_await std::move(job);
+        results = co_await std::move(job);
     } catch (const std::exception&) {
-        // A page that cannot be read has no matches.
+        // Pages that cannot be read have no matches.
+        for (int page : pages)
+            results.append(PageResult{page, {}, {}});
     }
     if (!self)
         co_return;
     if (m_inFlightRun == runNumber)
         m_inFlightRun.reset();
-    if (document == m_document)
-        m_pageTexts.insert(pageIndex, result.text);
+    if (document == m_document) {
+        for (const PageResult& result : std::as_const(results))
+            m_pageTexts.insert(result.pageIndex, result.text);
+    }
     if (runNumber != m_runNumber) {
         // Superseded: nothing of this run is delivered; the current run may need the worker.
         scheduleNext();
         co_return;
     }
-    acceptPage(pageIndex, std::move(result));
+    std::optional<int> jumpTo;
+    for (PageResult& result : results) {
+        const std::optional<int> first = acceptPage(std::move(result));
+        if (first && m_goToFirstMatch && !jumpTo) {
+            m_goToFirstMatch = false;
+            jumpTo = first;
+        }
+    }
+    scheduleNext();
+    Q_EMIT changed();
+    if (jumpTo)
+        detach(goToMatchOfIndex(*jumpTo));
 }
 
-void PdfTextSearch::acceptPage(int pageIndex, PageResult result)
+std::optional<int> PdfTextSearch::acceptPage(PageResult result)
 {
+    const int pageIndex = result.pageIndex;
     if (pageIndex < m_pageDone.size())
         m_pageDone[pageIndex] = true;
     ++m_searchedPages;
@@ -286,20 +323,14 @@ void PdfTextSearch::acceptPage(int pageIndex, PageResult result)
                                      });
     const int first = int(at - m_matches.begin());
     const int count = int(result.matches.size());
-    if (count > 0) {
-        m_matches.insert(first, count, PdfTextMatch{});
-        std::move(result.matches.begin(), result.matches.end(), m_matches.begin() + first);
-        if (m_currentIndex && *m_currentIndex >= first)
-            *m_currentIndex += count;
-        Q_EMIT matchesInserted(first, count);
-    }
-    const bool jump = m_goToFirstMatch && count > 0;
-    if (jump)
-        m_goToFirstMatch = false;
-    scheduleNext();
-    Q_EMIT changed();
-    if (jump)
-        detach(goToMatchOfIndex(first));
+    if (count == 0)
+        return std::nullopt;
+    m_matches.insert(first, count, PdfTextMatch{});
+    std::move(result.matches.begin(), result.matches.end(), m_matches.begin() + first);
+    if (m_currentIndex && *m_currentIndex >= first)
+        *m_currentIndex += count;
+    Q_EMIT matchesInserted(first, count);
+    return first;
 }
 
 QCoro::Task<int> PdfTextSearch::goToMatchOfIndex(int index)

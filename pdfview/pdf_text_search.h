@@ -94,16 +94,15 @@ private:
     struct PageResult;
     void onDocumentChanged();
     void forgetMatchBounds();
-    void beginRun();
-    void cancelRun();
     void scheduleNext();
-    QCoro::Task<> searchPage(int runNumber, std::shared_ptr<PdfDocument> document,
-                             int pageIndex);
-    void acceptPage(int pageIndex, PageResult result);
+    QCoro::Task<> searchPages(int runNumber, std::shared_ptr<PdfDocument> document,
+                              QList<int> pages);
+    // Adds a page's matches; the index of its first match, if it has any.
+    std::optional<int> acceptPage(PageResult result);
     void requestBounds(int pageIndex) const;
     QCoro::Task<> measurePage(int pageIndex);
     std::pair<int, int> matchRangeOfPage(int pageNumber) const;
-    std::optional<int> nextPageToSearch() const;
+    QList<int> nextPagesToSearch(int max) const;
     bool isComplete() const;
 
     QPointer<PdfViewerController> m_controller;

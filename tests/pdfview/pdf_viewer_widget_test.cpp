@@ -214,18 +214,22 @@ TEST(PdfViewerWidgetMemory, ScrollingTheWholeDocumentStaysWithinTheBudgets)
     b.resize(500, 400);
     a.show();
     b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&a) && QTest::qWaitForWindowExposed(&b));
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isReady() && second.isReady(); }));
     // What one screenful may pin beyond the budgets: its tiles and previews.
     const qint64 screenful = 3 * 1024 * 1024;
+    qint64 peak = 0;
     while (first.visibleRect().bottom() < first.documentSize().height() - 1) {
         first.scrollBy({0, 350});
         second.scrollBy({0, 350});
         settledGrab(a);
         settledGrab(b);
+        peak = std::max(peak, a.imageCacheBytes());
         EXPECT_LE(a.imageCacheBytes(), params.imageCacheBytes + screenful);
         EXPECT_LE(budget->usedBytes(), budget->limitBytes() + 2 * screenful);
     }
     EXPECT_EQ(first.currentPageNumber(), 40);
+    EXPECT_GT(peak, params.imageCacheBytes / 2) << "the cache was put to use";
 }
 
 // Saves what the viewer shows in each layout when VELORAN_PDF_SCREENSHOT_DIR names a folder.
