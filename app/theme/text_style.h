@@ -25,10 +25,14 @@ struct TextStyle
             format.setForeground(*color);
         if (backgroundColor)
             format.setBackground(*backgroundColor);
-        if (fontWeight)
-            format.setFontWeight(QFont::Weight(*fontWeight));
-        if (fontSize)
-            format.setFontPointSize(*fontSize * 0.75);
+        if (fontWeight || fontSize) {
+            QFont font;
+            if (fontWeight)
+                font.setWeight(QFont::Weight(*fontWeight));
+            if (fontSize)
+                font.setPixelSize(qRound(*fontSize));
+            format.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+        }
         return format;
     }
 };

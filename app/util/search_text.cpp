@@ -146,4 +146,22 @@ SearchSnippet searchSnippet(const QString& text, const std::function<QString(con
     };
 }
 
+TextStyle searchSnippetRootStyle()
+{
+    TextStyle style;
+    style.fontSize = 14;
+    return style;
+}
+
+QList<TextSpan> searchSnippetSpans(const SearchSnippet& snippet, const TextStyle& highlightStyle)
+{
+    TextStyle match;
+    match.fontSize = 14;
+    match.backgroundColor = highlightStyle.backgroundColor;
+    match.color = highlightStyle.color;
+    match.fontWeight = highlightStyle.fontWeight;
+    return {TextSpan{snippet.before, std::nullopt}, TextSpan{snippet.match, match},
+            TextSpan{snippet.after, std::nullopt}};
+}
+
 } // namespace veloran

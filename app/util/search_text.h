@@ -61,4 +61,10 @@ VELORAN_APP_EXPORT SearchSnippet searchSnippet(const QString& text,
                                                const std::function<QString(const QString&)>& display,
                                                int start, int end);
 
+// A snippet as rich text: the root style (size 14), the match in size 14 with the highlight's
+// colour, background and weight, and the pieces around it plain.
+VELORAN_APP_EXPORT TextStyle searchSnippetRootStyle();
+VELORAN_APP_EXPORT QList<TextSpan> searchSnippetSpans(const SearchSnippet& snippet,
+                                                      const TextStyle& highlightStyle);
+
 } // namespace veloran

@@ -1,0 +1,223 @@
+#include "app/controls/highlighted_text.h"
+
+#include "app/constants/application_constants.h"
+#include "app/theme/app_theme.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <memory>
+
+namespace veloran {
+
+namespace {
+
+const QString ellipsis = QStringLiteral("\u2026");
+
+} // namespace
+
+// The text laid out for one width: the lines to draw and where the ellipsis goes.
+struct HighlightedText::Laid
+{
+    std::shared_ptr<QTextLayout> layout;
+    int lineCount = 0;
+    // Set when the text was cut: the last line is laid out again narrower.
+    std::shared_ptr<QTextLayout> lastLine;
+    qreal height = 0;
+    qreal naturalWidth = 0;
+};
+
+HighlightedText::HighlightedText(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+HighlightedText::HighlightedText(const QString& text, const QString& query,
+                                 const TextStyle& style, QWidget* parent)
+    : HighlightedText(parent)
+{
+    text_ = text;
+    query_ = query;
+    style_ = style;
+}
+
+void HighlightedText::setText(const QString& text)
+{
+    if (text == text_ && !ownSpans_)
+        return;
+    text_ = text;
+    ownSpans_.reset();
+    updateGeometry();
+    update();
+}
+
+void HighlightedText::setQuery(const QString& query)
+{
+    if (query == query_)
+        return;
+    query_ = query;
+    update();
+}
+
+void HighlightedText::setBaseStyle(const TextStyle& style)
+{
+    style_ = style;
+    updateGeometry();
+    update();
+}
+
+void HighlightedText::setSpans(const QList<TextSpan>& spans)
+{
+    ownSpans_ = spans;
+    updateGeometry();
+    update();
+}
+
+void HighlightedText::setMaxLines(std::optional<int> maxLines)
+{
+    maxLines_ = maxLines;
+    updateGeometry();
+    update();
+}
+
+QString HighlightedText::text() const
+{
+    if (!ownSpans_)
+        return text_;
+    QString all;
+    for (const TextSpan& span : *ownSpans_)
+        all += span.text;
+    return all;
+}
+
+QList<TextSpan> HighlightedText::spans() const
+{
+    if (ownSpans_)
+        return *ownSpans_;
+    const AppColorScheme& scheme = appThemeOf(this).colorScheme;
+    return buildHighlightedSpans(style_, ApplicationConstants::searchHighlightStyle(scheme), query_,
+                                 text_);
+}
+
+QFont HighlightedText::baseFont() const
+{
+    QFont base = font();
+    if (style_.fontSize)
+        base.setPixelSize(qRound(*style_.fontSize));
+    if (style_.fontWeight)
+        base.setWeight(QFont::Weight(*style_.fontWeight));
+    return base;
+}
+
+HighlightedText::Laid HighlightedText::layOut(int width) const
+{
+    const QList<TextSpan> all = spans();
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    for (const TextSpan& span : all) {
+        if (span.style)
+            formats.append({int(text.size()), int(span.text.size()), span.style->toCharFormat()});
+        text += span.text;
+    }
+
+    const auto makeLayout = [&](const QString& content, int offset) {
+        auto layout = std::make_shared<QTextLayout>(content, baseFont());
+        QList<QTextLayout::FormatRange> shifted;
+        for (QTextLayout::FormatRange range : formats) {
+            const int start = qMax(range.start, offset);
+            const int end = qMin(range.start + range.length, offset + int(content.size()));
+            if (end <= start)
+                continue;
+            range.start = start - offset;
+            range.length = end - start;
+            shifted.append(range);
+        }
+        layout->setFormats(shifted);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(option);
+        return layout;
+    };
+
+    Laid laid;
+    laid.layout = makeLayout(text, 0);
+    const qreal lineWidth = qMax(1, width);
+    laid.layout->beginLayout();
+    qreal y = 0;
+    for (QTextLine line = laid.layout->createLine(); line.isValid();
+         line = laid.layout->createLine()) {
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        laid.naturalWidth = qMax(laid.naturalWidth, line.naturalTextWidth());
+        ++laid.lineCount;
+    }
+    laid.layout->endLayout();
+    laid.height = y;
+
+    if (maxLines_ && *maxLines_ > 0 && laid.lineCount > *maxLines_) {
+        const QTextLine last = laid.layout->lineAt(*maxLines_ - 1);
+        const int offset = last.textStart();
+        const qreal ellipsisWidth = QFontMetricsF(baseFont()).horizontalAdvance(ellipsis);
+        laid.lastLine = makeLayout(text.mid(offset), offset);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        laid.lastLine->setTextOption(option);
+        laid.lastLine->beginLayout();
+        QTextLine cut = laid.lastLine->createLine();
+        if (cut.isValid()) {
+            cut.setLineWidth(qMax<qreal>(1, lineWidth - ellipsisWidth));
+            cut.setPosition(QPointF(0, last.y()));
+        }
+        laid.lastLine->endLayout();
+        laid.lineCount = *maxLines_;
+        laid.height = last.y() + last.height();
+    }
+    return laid;
+}
+
+QSize HighlightedText::sizeHint() const
+{
+    const Laid laid = layOut(QWIDGETSIZE_MAX / 4);
+    return QSize(qCeil(laid.naturalWidth) + 1, qCeil(laid.height));
+}
+
+QSize HighlightedText::minimumSizeHint() const
+{
+    return QSize(0, QFontMetrics(baseFont()).height());
+}
+
+int HighlightedText::heightForWidth(int width) const
+{
+    return qCeil(layOut(width).height);
+}
+
+void HighlightedText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QColor base = style_.color.value_or(palette().color(QPalette::WindowText));
+    painter.setPen(base);
+    const Laid laid = layOut(width());
+    const int full = laid.lastLine ? laid.lineCount - 1 : laid.lineCount;
+    for (int i = 0; i < full; ++i)
+        laid.layout->lineAt(i).draw(&painter, QPointF(0, 0));
+    if (laid.lastLine && laid.lastLine->lineCount() > 0) {
+        const QTextLine cut = laid.lastLine->lineAt(0);
+        cut.draw(&painter, QPointF(0, 0));
+        painter.setFont(baseFont());
+        const QFontMetricsF metrics(baseFont());
+        painter.drawText(QPointF(cut.naturalTextWidth(), cut.y() + metrics.ascent()), ellipsis);
+    }
+}
+
+void HighlightedText::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+} // namespace veloran

@@ -1,0 +1,38 @@
+#include "app/theme/tooltip_timing.h"
+
+#include "app/theme/app_theme.h"
+
+#include <QHelpEvent>
+#include <QStyleFactory>
+#include <QToolTip>
+#include <QWidget>
+
+namespace veloran {
+
+AppStyle::AppStyle(int tooltipWaitMs)
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), tooltipWaitMs_(tooltipWaitMs)
+{
+}
+
+int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                        QStyleHintReturn* returnData) const
+{
+    if (hint == SH_ToolTip_WakeUpDelay)
+        return tooltipWaitMs_;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+bool TooltipTimingFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    const std::optional<int> showMs = appThemeOf(widget).tooltipShowDurationMs;
+    if (!showMs || *showMs <= 0 || widget->toolTip().isEmpty())
+        return QObject::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), *showMs);
+    return true;
+}
+
+} // namespace veloran
