@@ -4,10 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
-
 #include <cstdio>
 #include <exception>
 
@@ -46,6 +46,10 @@ void EngineView::start()
         return;
     m_state = State::Starting;
 
+    if (!QFileInfo::exists(m_libraryPath)) {
+        fail(QStringLiteral("The file does not exist."));
+        return;
+    }
     m_library.setFileName(m_libraryPath);
     if (!m_library.load()) {
         fail(m_library.errorString());
@@ -53,11 +57,12 @@ void EngineView::start()
     }
     const auto entry = reinterpret_cast<AppEntryFunction>(m_library.resolve(appEntrySymbol));
     if (!entry) {
-        fail(m_library.errorString());
+        fail(QStringLiteral("The library does not export %1.").arg(QLatin1String(appEntrySymbol)));
         return;
     }
     // The entry runs from the event loop, after the host has finished its own start-up.
-    QMetaObject::invokeMethod(this, [this, entry] { runEntry(entry); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, entry] { runEntry(entry); }, Qt::QueuedConnection);
 }
 
 void EngineView::runEntry(AppEntryFunction entry)
@@ -78,16 +83,15 @@ void EngineView::fail(const QString& error)
     m_state = State::Failed;
     m_errorText = error;
     std::fprintf(stderr, "Veloran: could not load the application library %s: %s\n",
-                 qUtf8Printable(QDir::toNativeSeparators(m_libraryPath)),
-                 qUtf8Printable(error));
+        qUtf8Printable(QDir::toNativeSeparators(m_libraryPath)), qUtf8Printable(error));
 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("engineLoadFailure"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setText(QStringLiteral("Veloran could not load its application library.\n\n")
-                       + error);
+    m_message->setText(
+        QStringLiteral("Veloran could not load its application library.\n\n") + error);
     m_root->hide();
     layout()->addWidget(m_message);
     emit failed(error);

@@ -8,7 +8,6 @@
 #include <QLibrary>
 #include <QString>
 #include <QWidget>
-
 #include <memory>
 
 class QLabel;

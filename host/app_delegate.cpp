@@ -8,9 +8,8 @@
 namespace veloran {
 
 AppDelegate::AppDelegate(QObject* parent)
-    : AppDelegate(Options{}, parent)
-{
-}
+    : AppDelegate(Options {}, parent)
+{ }
 
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent)

@@ -22,9 +22,9 @@ int main(int argc, char** argv)
     veloran::AppDelegate delegate;
     veloran::UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &veloran::UnixSignalWatcher::signalReceived, &delegate,
-                     &veloran::AppDelegate::requestTermination);
+        &veloran::AppDelegate::requestTermination);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate,
-                     &veloran::AppDelegate::requestTermination);
+        &veloran::AppDelegate::requestTermination);
 
     veloran::MainWindow window(&delegate);
     delegate.setWindow(&window);

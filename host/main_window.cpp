@@ -53,12 +53,14 @@ void MainWindow::buildMenus()
     m_userManualAction->setObjectName(QStringLiteral("showUserManual"));
 
     if (m_delegate) {
-        connect(m_aboutAction, &QAction::triggered, m_delegate.data(), &AppDelegate::showAboutDialog);
-        connect(m_settingsAction, &QAction::triggered, m_delegate.data(), &AppDelegate::showSettings);
+        connect(
+            m_aboutAction, &QAction::triggered, m_delegate.data(), &AppDelegate::showAboutDialog);
+        connect(
+            m_settingsAction, &QAction::triggered, m_delegate.data(), &AppDelegate::showSettings);
         connect(m_userManualAction, &QAction::triggered, m_delegate.data(),
-                &AppDelegate::showUserManual);
-        connect(m_quitAction, &QAction::triggered, m_delegate.data(),
-                &AppDelegate::requestTermination);
+            &AppDelegate::showUserManual);
+        connect(
+            m_quitAction, &QAction::triggered, m_delegate.data(), &AppDelegate::requestTermination);
     }
 }
 

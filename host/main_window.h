@@ -5,7 +5,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
-
 #include <memory>
 
 class QAction;
@@ -25,8 +24,8 @@ class VELORAN_HOST_EXPORT MainWindow : public QMainWindow
 public:
     // `delegate` receives the menu actions and, when the window closes, the request to end
     // the application. `appLibraryPath` empty means libApp.so beside the executable.
-    explicit MainWindow(AppDelegate* delegate, const QString& appLibraryPath = {},
-                        QWidget* parent = nullptr);
+    explicit MainWindow(
+        AppDelegate* delegate, const QString& appLibraryPath = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     EngineView* engineView() const { return m_engineView; }

@@ -7,8 +7,8 @@
 
 namespace veloran {
 
-TerminationController::TerminationController(std::function<void()> terminate,
-                                             std::chrono::milliseconds watchdog, QObject* parent)
+TerminationController::TerminationController(
+    std::function<void()> terminate, std::chrono::milliseconds watchdog, QObject* parent)
     : QObject(parent)
     , m_terminate(std::move(terminate))
 {
@@ -16,8 +16,8 @@ TerminationController::TerminationController(std::function<void()> terminate,
     m_watchdog.setInterval(watchdog);
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
         std::fprintf(stderr,
-                     "Veloran: the exit listener did not finish within %lld ms; exiting anyway.\n",
-                     static_cast<long long>(m_watchdog.intervalAsDuration().count()));
+            "Veloran: the exit listener did not finish within %lld ms; exiting anyway.\n",
+            static_cast<long long>(m_watchdog.intervalAsDuration().count()));
         finish(m_attempt, true);
     });
 }
@@ -32,8 +32,7 @@ void TerminationController::requestTermination()
     detach(runGate(this, m_attempt));
 }
 
-QCoro::Task<> TerminationController::runGate(QPointer<TerminationController> self,
-                                             quint64 attempt)
+QCoro::Task<> TerminationController::runGate(QPointer<TerminationController> self, quint64 attempt)
 {
     const bool allowed = co_await ExitGate::instance().requestExit();
     if (self)

@@ -5,10 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 
@@ -19,12 +18,11 @@ class VELORAN_HOST_EXPORT TerminationController : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds defaultWatchdog{5000};
+    static constexpr std::chrono::milliseconds defaultWatchdog {5000};
 
     // `terminate` runs once the exit is allowed.
     explicit TerminationController(std::function<void()> terminate,
-                                   std::chrono::milliseconds watchdog = defaultWatchdog,
-                                   QObject* parent = nullptr);
+        std::chrono::milliseconds watchdog = defaultWatchdog, QObject* parent = nullptr);
 
     void requestTermination();
 

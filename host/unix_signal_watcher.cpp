@@ -1,7 +1,6 @@
 #include "host/unix_signal_watcher.h"
 
 #include <QSocketNotifier>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,8 +40,8 @@ UnixSignalWatcher::UnixSignalWatcher(QList<int> signalNumbers, QObject* parent)
     }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::fprintf(stderr, "Veloran: cannot watch termination signals: %s\n",
-                     std::strerror(errno));
+        std::fprintf(
+            stderr, "Veloran: cannot watch termination signals: %s\n", std::strerror(errno));
         m_signals.clear();
         return;
     }

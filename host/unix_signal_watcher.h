@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QObject>
-
 #include <csignal>
 #include <memory>
 
@@ -19,8 +18,8 @@ class VELORAN_HOST_EXPORT UnixSignalWatcher : public QObject
 {
     Q_OBJECT
 public:
-    explicit UnixSignalWatcher(QList<int> signalNumbers = {SIGTERM, SIGINT},
-                               QObject* parent = nullptr);
+    explicit UnixSignalWatcher(
+        QList<int> signalNumbers = {SIGTERM, SIGINT}, QObject* parent = nullptr);
     ~UnixSignalWatcher() override;
 
     bool isActive() const { return m_notifier != nullptr; }

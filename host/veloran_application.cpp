@@ -8,8 +8,7 @@ namespace veloran {
 
 VeloranApplication::VeloranApplication(int& argc, char** argv)
     : QApplication(argc, argv)
-{
-}
+{ }
 
 bool VeloranApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -28,8 +28,7 @@ QString plainText(const QAction* item)
 
 AppMenuChannel::AppMenuChannel(QMenuBar* mainMenu)
     : m_mainMenu(mainMenu)
-{
-}
+{ }
 
 AppMenuChannel::~AppMenuChannel()
 {
@@ -41,7 +40,8 @@ AppMenuChannel::~AppMenuChannel()
 void AppMenuChannel::registerWith(BinaryMessenger* messenger)
 {
     m_channel.emplace(channelName, messenger);
-    m_channel->setMethodCallHandler([this](MethodCall call) { return handleCall(std::move(call)); });
+    m_channel->setMethodCallHandler(
+        [this](MethodCall call) { return handleCall(std::move(call)); });
 }
 
 QCoro::Task<MethodResult> AppMenuChannel::handleCall(MethodCall call)
@@ -79,8 +79,7 @@ QAction* AppMenuChannel::settingsItem() const
     return nullptr;
 }
 
-void AppMenuChannel::setSettingsShortcut(const QString& keyEquivalent,
-                                         const QStringList& modifiers)
+void AppMenuChannel::setSettingsShortcut(const QString& keyEquivalent, const QStringList& modifiers)
 {
     if (QAction* item = settingsItem())
         setDisplayedShortcut(item, keySequenceForMenuKeyEquivalent(keyEquivalent, modifiers));

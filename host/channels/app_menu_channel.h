@@ -8,9 +8,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QAction;
 class QMenuBar;

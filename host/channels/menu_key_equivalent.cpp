@@ -1,7 +1,6 @@
 #include "host/channels/menu_key_equivalent.h"
 
 #include <QChar>
-
 #include <optional>
 
 namespace veloran {
@@ -54,8 +53,8 @@ Qt::KeyboardModifiers modifierFlags(const QStringList& modifiers)
 
 } // namespace
 
-QKeySequence keySequenceForMenuKeyEquivalent(const QString& keyEquivalent,
-                                             const QStringList& modifiers)
+QKeySequence keySequenceForMenuKeyEquivalent(
+    const QString& keyEquivalent, const QStringList& modifiers)
 {
     const QList<uint> characters = keyEquivalent.toUcs4();
     if (characters.size() != 1)

@@ -17,7 +17,7 @@ namespace veloran {
 // U+F700-U+F703 arrows, U+F704-U+F71B F1-F24, U+F728 forward Delete, U+F729 Home,
 // U+F72B End, U+F72C Page Up, U+F72D Page Down. An empty or unusable key equivalent gives
 // the empty sequence, i.e. no shortcut.
-VELORAN_HOST_EXPORT QKeySequence keySequenceForMenuKeyEquivalent(const QString& keyEquivalent,
-                                                                 const QStringList& modifiers);
+VELORAN_HOST_EXPORT QKeySequence keySequenceForMenuKeyEquivalent(
+    const QString& keyEquivalent, const QStringList& modifiers);
 
 } // namespace veloran
