@@ -62,27 +62,32 @@ bool BinaryMessenger::hasMessageHandler(const QString& channel) const
 
 QCoro::Task<std::optional<QByteArray>> BinaryMessenger::send(QString channel, QByteArray message)
 {
-    auto state = std::make_shared<ReplyState>();
-    QFuture<std::optional<QByteArray>> future = state->future();
-    Reply reply = [state](std::optional<QByteArray> answer) {
-        // Detach the bytes so the sender never shares the replier's buffer.
-        if (answer)
-            answer->detach();
-        state->answer(std::move(answer));
-    };
-    if (QPointer<BinaryMessenger> peer = m_peer) {
-        message.detach();
-        QMetaObject::invokeMethod(
-            peer.data(),
-            [peer, channel, message, reply]() mutable {
-                if (peer)
-                    peer->deliver(channel, message, std::move(reply));
-            },
-            Qt::QueuedConnection);
-    } else {
-        reply(std::nullopt);
+    QFuture<std::optional<QByteArray>> future;
+    {
+        // Only the reply may keep the state alive: a peer that drops the message unanswered
+        // (or dies with it queued) destroys the last copy, which answers "no handler". So
+        // nothing in this frame may hold a copy across the co_await.
+        auto state = std::make_shared<ReplyState>();
+        future = state->future();
+        Reply reply = [state](std::optional<QByteArray> answer) {
+            // Detach the bytes so the sender never shares the replier's buffer.
+            if (answer)
+                answer->detach();
+            state->answer(std::move(answer));
+        };
+        if (QPointer<BinaryMessenger> peer = m_peer) {
+            message.detach();
+            QMetaObject::invokeMethod(
+                peer.data(),
+                [peer, channel, message, reply = std::move(reply)]() mutable {
+                    if (peer)
+                        peer->deliver(channel, message, std::move(reply));
+                },
+                Qt::QueuedConnection);
+        } else {
+            reply(std::nullopt);
+        }
     }
-    state.reset();
     co_return co_await future;
 }
 

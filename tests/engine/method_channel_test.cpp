@@ -105,3 +105,24 @@ TEST(MethodChannel, DeliveryIsQueuedNeverReentrant)
     await(std::move(task));
     EXPECT_TRUE(handled);
 }
+
+TEST(MethodChannel, CallResolvesWhenTheOtherSideGoesAwayOrNeverAnswers)
+{
+    // The other end dies with the call still queued.
+    {
+        auto [host, app] = BinaryMessenger::createPair();
+        auto task
+            = MethodChannel(QStringLiteral("c"), host.get()).invokeMethod(QStringLiteral("m"));
+        app.reset();
+        EXPECT_TRUE(await(std::move(task)).isNotImplemented());
+    }
+    // A raw handler that drops its reply without answering.
+    {
+        auto [host, app] = BinaryMessenger::createPair();
+        app->setMessageHandler(
+            QStringLiteral("c"), [](const QByteArray&, BinaryMessenger::Reply) {});
+        EXPECT_TRUE(
+            await(MethodChannel(QStringLiteral("c"), host.get()).invokeMethod(QStringLiteral("m")))
+                .isNotImplemented());
+    }
+}
