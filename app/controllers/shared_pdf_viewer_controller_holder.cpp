@@ -1,0 +1,100 @@
+#include "app/controllers/shared_pdf_viewer_controller_holder.h"
+
+#include "app/controllers/pdf_text_searcher_handle.h"
+#include "pdfview/pdf_viewer_controller.h"
+
+#include <exception>
+
+namespace veloran {
+
+SharedPdfViewerControllerHolder::SharedPdfViewerControllerHolder(QObject* parent)
+    : PdfViewerControllerHolding(parent), controller_(new PdfViewerController(this))
+{
+}
+
+SharedPdfViewerControllerHolder::~SharedPdfViewerControllerHolder() = default;
+
+QCoro::Task<> SharedPdfViewerControllerHolder::runSerializedNavigation(PdfNavigationAction action)
+{
+    if (navigationInFlight_)
+        co_return;
+    setNavigationInFlight(true);
+    std::exception_ptr failure;
+    try {
+        auto running = action();
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    setNavigationInFlight(false);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void SharedPdfViewerControllerHolder::notifyPageSettled()
+{
+    emit pageSettled();
+}
+
+void SharedPdfViewerControllerHolder::replaceTextSearcher(PdfTextSearcherRef searcher)
+{
+    if (searcher == textSearcherListenable_.value())
+        return;
+    if (const PdfTextSearcherRef& current = textSearcherListenable_.value())
+        current->dispose();
+    textSearcherListenable_.setValue(std::move(searcher));
+}
+
+void SharedPdfViewerControllerHolder::replaceDocumentRef(PdfDocumentRef ref)
+{
+    documentRef_.setValue(std::move(ref));
+}
+
+void SharedPdfViewerControllerHolder::replaceOutline(PdfOutline nodes)
+{
+    outline_.setValue(std::move(nodes));
+}
+
+void SharedPdfViewerControllerHolder::setNavigationInFlight(bool inFlight)
+{
+    navigationInFlight_ = inFlight;
+    emit navigationInFlightChanged(inFlight);
+}
+
+const std::map<PdfDocumentType, SharedPdfViewerControllerHolder*>&
+sharedPdfViewerControllerHolders()
+{
+    // Never freed: the holders and their controllers live as long as the process.
+    static const auto* holders = new std::map<PdfDocumentType, SharedPdfViewerControllerHolder*>{
+        {PdfDocumentType::handbook, new SharedPdfViewerControllerHolder()},
+        {PdfDocumentType::userManual, new SharedPdfViewerControllerHolder()},
+    };
+    return *holders;
+}
+
+SharedPdfViewerControllerHolder& pdfViewerControllerHolderFor(PdfDocumentType type)
+{
+    return *sharedPdfViewerControllerHolders().at(type);
+}
+
+SharedPdfViewerControllerHolder& handbookPdfViewerControllerHolder()
+{
+    return pdfViewerControllerHolderFor(PdfDocumentType::handbook);
+}
+
+SharedPdfViewerControllerHolder& userManualPdfViewerControllerHolder()
+{
+    return pdfViewerControllerHolderFor(PdfDocumentType::userManual);
+}
+
+SharedPdfViewerControllerHolder& HandbookPdfViewerControllerHolder::instance()
+{
+    return handbookPdfViewerControllerHolder();
+}
+
+SharedPdfViewerControllerHolder& UserManualPdfViewerControllerHolder::instance()
+{
+    return userManualPdfViewerControllerHolder();
+}
+
+} // namespace veloran

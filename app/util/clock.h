@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace veloran {
+
+// A single-shot timer of a Clock, reusable like QTimer: start() (re)arms it, stop() disarms
+// it. The callback runs on the event loop of the thread that made the timer, after the timer
+// has become inactive, so it may restart or stop its own timer.
+class VELORAN_APP_EXPORT ClockTimer
+{
+public:
+    virtual ~ClockTimer() = default;
+
+    virtual void start(std::chrono::milliseconds delay) = 0;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
+};
+
+// Where delayed steps get their timers; tests substitute a clock they advance by hand.
+class VELORAN_APP_EXPORT Clock
+{
+public:
+    virtual ~Clock() = default;
+
+    // A new, inactive timer that runs `onTimeout` each time it expires.
+    virtual std::unique_ptr<ClockTimer> createTimer(std::function<void()> onTimeout) = 0;
+
+    // The real clock (QTimer); one for the process.
+    static Clock& system();
+};
+
+} // namespace veloran
