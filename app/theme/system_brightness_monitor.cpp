@@ -40,8 +40,11 @@ SystemBrightnessMonitor::SystemBrightnessMonitor(QDBusConnection bus, int initia
 {
     if (!bus_.isConnected())
         return;
-    bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
-                 this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    const bool listening = bus_.connect(
+        portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+        SLOT(onSettingChanged(QDBusMessage)));
+    if (!listening)
+        qWarning("Unable to follow the desktop's appearance setting");
     QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath,
                                                        settingsInterface, QStringLiteral("Read"));
     read << appearanceGroup << colorSchemeKey;
@@ -57,11 +60,13 @@ Brightness SystemBrightnessMonitor::brightnessForColorScheme(const QVariant& val
     return ok && scheme == 1 ? Brightness::dark : Brightness::light;
 }
 
-void SystemBrightnessMonitor::onSettingChanged(const QString& group, const QString& key,
-                                               const QDBusVariant& value)
+void SystemBrightnessMonitor::onSettingChanged(const QDBusMessage& message)
 {
-    if (group == appearanceGroup && key == colorSchemeKey)
-        update(brightnessForColorScheme(value.variant()));
+    const QList<QVariant> args = message.arguments();
+    if (args.size() >= 3 && args.at(0).toString() == appearanceGroup
+        && args.at(1).toString() == colorSchemeKey) {
+        update(brightnessForColorScheme(args.at(2)));
+    }
 }
 
 void SystemBrightnessMonitor::update(Brightness brightness)

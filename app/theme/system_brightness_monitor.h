@@ -4,6 +4,7 @@
 #include "app/theme/brightness.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
@@ -33,7 +34,7 @@ signals:
     void brightnessChanged(veloran::Brightness brightness);
 
 private slots:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void onSettingChanged(const QDBusMessage& message);
 
 private:
     void update(Brightness brightness);

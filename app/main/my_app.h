@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/shortcuts/shortcut_overrides.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/theme_mode.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace veloran {
+
+class AppActionDispatcher;
+class KeyboardShortcutsController;
+class Navigator;
+class NavigatorObserver;
+class PdfDownloadService;
+class PreferencesStore;
+class ResourcesMenuSettingsController;
+class SystemBrightnessMonitor;
+class ThemeController;
+class TooltipTimingFilter;
+class UpdateCheckService;
+class UpdateNoticeController;
+class WebResourcesSettingsController;
+
+// The root of the application's screens. It creates the six application-wide controllers
+// from the values start-up read and owns them for its life; stacks the scopes that hand them
+// down (shortcuts, release notice and the action dispatcher above the navigator, so dialogs
+// see them; the four settings scopes on the first screen only); and keeps the theme of the
+// mode in force, following the desktop's brightness while the mode is "system".
+class VELORAN_APP_EXPORT MyApp : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Config
+    {
+        PreferencesStore* preferences = nullptr;
+        ThemeMode initialThemeMode = ThemeMode::system;
+        bool initialPlayVideosInFullScreen = false;
+        bool initialShowOpenLogsFolder = false;
+        ShortcutOverrides initialShortcutOverrides;
+        PdfDownloadService* handbookPdfDownloadService = nullptr;
+        PdfDownloadService* userManualPdfDownloadService = nullptr;
+        UpdateCheckService* updateCheckService = nullptr;
+    };
+
+    // Builds the shell inside the first screen (`parent`), below the settings scopes.
+    using ShellBuilder = std::function<QWidget*(QWidget* parent, const Config& config)>;
+    // Makes the reader settings controller from the reader values start-up read and attaches
+    // PdfNavigationSettingsScope to `firstScreen`; it is made fourth and disposed second.
+    using ReaderSettingsFactory =
+        std::function<std::unique_ptr<QObject>(PreferencesStore* preferences, QWidget* firstScreen)>;
+
+    // `shellBuilder` empty: an empty first screen. `navigatorObserver` (not owned; the web-view
+    // cover's) is the navigator's one observer. `systemBrightness` defaults to the desktop
+    // portal on the session bus.
+    MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder shellBuilder = {},
+          NavigatorObserver* navigatorObserver = nullptr,
+          std::unique_ptr<SystemBrightnessMonitor> systemBrightness = {},
+          QWidget* parent = nullptr);
+    ~MyApp() override;
+
+    KeyboardShortcutsController* keyboardShortcutsController() const;
+    UpdateNoticeController* updateNoticeController() const;
+    ThemeController* themeController() const;
+    QObject* pdfNavigationSettingsController() const;
+    WebResourcesSettingsController* webResourcesSettingsController() const;
+    ResourcesMenuSettingsController* resourcesMenuSettingsController() const;
+    AppActionDispatcher* dispatcher() const;
+
+    Navigator* navigator() const { return navigator_; }
+    QWidget* firstScreen() const { return firstScreen_; }
+    QWidget* shell() const { return shell_; }
+    const AppTheme& theme() const { return *theme_; }
+    Brightness brightness() const { return theme_->brightness(); }
+
+signals:
+    void themeChanged(veloran::Brightness brightness);
+
+private:
+    void applyTheme();
+
+    struct Controllers;
+    Config config_;
+    std::unique_ptr<Controllers> controllers_;
+    std::unique_ptr<SystemBrightnessMonitor> systemBrightness_;
+    std::unique_ptr<AppTheme> theme_;
+    TooltipTimingFilter* tooltipTiming_ = nullptr;
+    QWidget* application_ = nullptr;
+    Navigator* navigator_ = nullptr;
+    QWidget* firstScreen_ = nullptr;
+    QWidget* shell_ = nullptr;
+    NavigatorObserver* navigatorObserver_ = nullptr;
+    bool themeApplied_ = false;
+    QPalette previousPalette_;
+    QString previousStyleSheet_;
+};
+
+} // namespace veloran
