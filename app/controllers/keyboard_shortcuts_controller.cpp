@@ -4,7 +4,6 @@
 #include "platform/preferences_store.h"
 
 #include <QHash>
-
 #include <algorithm>
 #include <array>
 #include <stdexcept>

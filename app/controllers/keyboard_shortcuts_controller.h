@@ -9,10 +9,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
-
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 

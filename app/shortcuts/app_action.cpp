@@ -3,7 +3,6 @@
 #include "app/shortcuts/logical_key.h"
 
 #include <QHash>
-
 #include <vector>
 
 namespace veloran {
@@ -22,7 +21,8 @@ struct FactoryShortcut
 
     AppShortcut resolve() const
     {
-        return AppShortcut(key, modifiers & cmd, modifiers & ctrl, modifiers & opt, modifiers & shf);
+        return AppShortcut(
+            key, modifiers & cmd, modifiers & ctrl, modifiers & opt, modifiers & shf);
     }
 };
 
@@ -109,8 +109,8 @@ const std::array<ActionRow, appActionCount>& rows()
         {"sketch", "general.sketch", "Sketch", S::general, {replaceable('0', ctrl)}, false, true},
         {"about", "general.about", "About Veloran", S::general, {replaceable('i', ctrl)}, false,
             true},
-        {"resources", "general.resources", "Resources", S::general, {replaceable('r', ctrl)},
-            false, true},
+        {"resources", "general.resources", "Resources", S::general, {replaceable('r', ctrl)}, false,
+            true},
         {"orvanta", "general.resources.orvanta", "Resources ➜ The Orvanta", S::general,
             {replaceable('a', ctrl | shf)}, false, true},
         {"lumenhall", "general.resources.lumenhall", "Resources ➜ The Lumenhall", S::general,
@@ -152,8 +152,7 @@ const std::array<ActionRow, appActionCount>& rows()
             true},
         {"lastPage", "pdfViewer.lastPage", "Last Page", S::pdfViewer, lastPageKeys, false, true},
         {"zoomIn", "pdfViewer.zoomIn", "Zoom In", S::pdfViewer, {builtIn('=', cmd)}, true, true},
-        {"zoomOut", "pdfViewer.zoomOut", "Zoom Out", S::pdfViewer, {builtIn('-', cmd)}, true,
-            true},
+        {"zoomOut", "pdfViewer.zoomOut", "Zoom Out", S::pdfViewer, {builtIn('-', cmd)}, true, true},
         {"scroll", "pdfViewer.scroll", "Scroll", S::pdfViewer, arrowKeysForViewer, false, false},
         {"selectAllText", "pdfViewer.selectAllText", "Select All Text", S::pdfViewer,
             {viewerKey('a', cmd)}, false, false},
@@ -165,10 +164,10 @@ const std::array<ActionRow, appActionCount>& rows()
             {replaceable('l', ctrl)}, false, true},
         {"pdfSearchTab", "pdfViewer.searchTab", "PDF Navigation ➜ Search", S::pdfViewer, {}, false,
             true},
-        {"pdfTableOfContentTab", "pdfViewer.tableOfContentTab",
-            "PDF Navigation ➜ Table of Content", S::pdfViewer, {}, false, true},
-        {"pdfThumbnailsTab", "pdfViewer.thumbnailsTab", "PDF Navigation ➜ Thumbnails",
+        {"pdfTableOfContentTab", "pdfViewer.tableOfContentTab", "PDF Navigation ➜ Table of Content",
             S::pdfViewer, {}, false, true},
+        {"pdfThumbnailsTab", "pdfViewer.thumbnailsTab", "PDF Navigation ➜ Thumbnails", S::pdfViewer,
+            {}, false, true},
         {"webViewNavigation", "webViewer.webViewNavigation", "Web View Navigation", S::webViewer,
             {replaceable('n', ctrl)}, false, true},
         {"webMagnifyingGlass", "webViewer.magnifyingGlass", "Magnifying Glass", S::webViewer,
@@ -181,14 +180,12 @@ const std::array<ActionRow, appActionCount>& rows()
         {"webNextPage", "webViewer.nextPage", "Next Page", S::webViewer, nextPageKeys, true, true},
         {"webFirstPage", "webViewer.firstPage", "First Page", S::webViewer, firstPageKeys, false,
             true},
-        {"webLastPage", "webViewer.lastPage", "Last Page", S::webViewer, lastPageKeys, false,
-            true},
+        {"webLastPage", "webViewer.lastPage", "Last Page", S::webViewer, lastPageKeys, false, true},
         {"webZoomIn", "webViewer.zoomIn", "Zoom In", S::webViewer, {replaceable('=', cmd)}, true,
             true},
-        {"webZoomOut", "webViewer.zoomOut", "Zoom Out", S::webViewer, {replaceable('-', cmd)},
-            true, true},
-        {"webScroll", "webViewer.scroll", "Scroll", S::webViewer, arrowKeysForViewer, false,
-            false},
+        {"webZoomOut", "webViewer.zoomOut", "Zoom Out", S::webViewer, {replaceable('-', cmd)}, true,
+            true},
+        {"webScroll", "webViewer.scroll", "Scroll", S::webViewer, arrowKeysForViewer, false, false},
         {"webSelectAllText", "webViewer.selectAllText", "Select All Text", S::webViewer,
             {viewerKey('a', cmd)}, false, false},
         {"webCopyText", "webViewer.copyText", "Copy Selected Text", S::webViewer,
@@ -197,8 +194,8 @@ const std::array<ActionRow, appActionCount>& rows()
             {replaceable('f', cmd)}, false, true},
         {"resetAllSettings", "settings.resetAll", "Reset All Settings", S::settings, {}, false,
             true},
-        {"aboutLibrariesSearchField", "about.librariesSearchField",
-            "Libraries ➜ Search text field", S::about, {replaceable('f', cmd)}, false, true},
+        {"aboutLibrariesSearchField", "about.librariesSearchField", "Libraries ➜ Search text field",
+            S::about, {replaceable('f', cmd)}, false, true},
     }};
     return table;
 }
@@ -208,8 +205,7 @@ const ActionRow& row(AppAction action)
     return rows()[static_cast<size_t>(indexOf(action))];
 }
 
-template<class Predicate>
-QList<AppShortcut> resolvedWhere(AppAction action, Predicate keep)
+template<class Predicate> QList<AppShortcut> resolvedWhere(AppAction action, Predicate keep)
 {
     QList<AppShortcut> shortcuts;
     for (const FactoryShortcut& shortcut : row(action).shortcuts) {

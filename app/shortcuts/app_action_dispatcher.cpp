@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
-
 #include <algorithm>
 
 namespace veloran {
@@ -36,14 +35,13 @@ constexpr qint64 textEditingKeys[] = {
 };
 
 // The Control combinations that edit text on macOS (start and end of line, kill, yank, …).
-constexpr qint64 appleControlTextKeys[] = {
-    'a', 'b', 'd', 'e', 'f', 'h', 'k', 'n', 'o', 'p', 't', 'v', 'y'};
+constexpr qint64 appleControlTextKeys[]
+    = {'a', 'b', 'd', 'e', 'f', 'h', 'k', 'n', 'o', 'p', 't', 'v', 'y'};
 
 // Select all, copy, paste, cut, redo, undo.
 constexpr qint64 clipboardKeys[] = {'a', 'c', 'v', 'x', 'y', 'z'};
 
-template<size_t N>
-bool contains(const qint64 (&keys)[N], qint64 key)
+template<size_t N> bool contains(const qint64 (&keys)[N], qint64 key)
 {
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }

@@ -63,7 +63,8 @@ AppActionCallback AppActionHandlers::callbackFor(AppAction action) const
         return {};
     if (!m_whenHidden && !m_host->isVisible())
         return {};
-    if (const RouteContext* route = RouteContextScope::find(m_host); route && !route->isCurrentRoute())
+    if (const RouteContext* route = RouteContextScope::find(m_host);
+        route && !route->isCurrentRoute())
         return {};
     return it->second;
 }

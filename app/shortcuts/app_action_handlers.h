@@ -4,7 +4,6 @@
 #include "app/shortcuts/app_action.h"
 
 #include <QObject>
-
 #include <functional>
 #include <map>
 

@@ -3,7 +3,6 @@
 #include "app/app_export.h"
 
 #include <QString>
-
 #include <array>
 
 namespace veloran {
@@ -11,9 +10,9 @@ namespace veloran {
 // The groups of actions, in display order.
 enum class AppActionSection { general, resources, pdfViewer, webViewer, settings, about };
 
-inline constexpr std::array<AppActionSection, 6> allAppActionSections = {
-    AppActionSection::general, AppActionSection::resources, AppActionSection::pdfViewer,
-    AppActionSection::webViewer, AppActionSection::settings, AppActionSection::about};
+inline constexpr std::array<AppActionSection, 6> allAppActionSections
+    = {AppActionSection::general, AppActionSection::resources, AppActionSection::pdfViewer,
+        AppActionSection::webViewer, AppActionSection::settings, AppActionSection::about};
 
 VELORAN_APP_EXPORT QString label(AppActionSection section);
 

@@ -3,7 +3,6 @@
 #include "app/shortcuts/logical_key.h"
 
 #include <QKeyEvent>
-
 #include <limits>
 
 namespace veloran {

@@ -5,9 +5,8 @@
 #include <QHashFunctions>
 #include <QString>
 #include <Qt>
-#include <nlohmann/json.hpp>
-
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 class QKeyEvent;
@@ -20,15 +19,14 @@ namespace veloran {
 class VELORAN_APP_EXPORT AppShortcut
 {
 public:
-    constexpr explicit AppShortcut(qint64 key, bool meta = false, bool control = false,
-        bool alt = false, bool shift = false)
+    constexpr explicit AppShortcut(
+        qint64 key, bool meta = false, bool control = false, bool alt = false, bool shift = false)
         : m_key(key)
         , m_meta(meta)
         , m_control(control)
         , m_alt(alt)
         , m_shift(shift)
-    {
-    }
+    { }
 
     constexpr qint64 key() const { return m_key; }
     constexpr bool meta() const { return m_meta; }
@@ -70,8 +68,7 @@ inline size_t qHash(const AppShortcut& shortcut, size_t seed = 0) noexcept
 
 } // namespace veloran
 
-template<>
-struct std::hash<veloran::AppShortcut>
+template<> struct std::hash<veloran::AppShortcut>
 {
     size_t operator()(const veloran::AppShortcut& shortcut) const noexcept
     {

@@ -5,7 +5,6 @@
 
 #include <QCborMap>
 #include <QString>
-
 #include <optional>
 
 namespace veloran {

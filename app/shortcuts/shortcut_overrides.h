@@ -5,7 +5,6 @@
 #include "app/shortcuts/app_shortcut.h"
 
 #include <QList>
-
 #include <initializer_list>
 #include <utility>
 

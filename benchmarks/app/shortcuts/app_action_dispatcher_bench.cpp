@@ -4,14 +4,13 @@
 #include "app/shortcuts/app_action_dispatcher.h"
 #include "app/shortcuts/app_action_handlers.h"
 #include "app/shortcuts/route_context.h"
-#include "support/memory_preferences_store.h"
-
-#include <benchmark/benchmark.h>
+#include "tests/support/memory_preferences_store.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <benchmark/benchmark.h>
 
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
@@ -68,8 +67,8 @@ struct Scene
         auto* dialog = new QWidget(&window);
         RouteContextScope::attach(dialog, &dialogRoute);
         dialogRoute.current = false;
-        new AppActionHandlers(dialog, {{AppAction::aboutLibrariesSearchField, [this] { ++runs; }}},
-            true, false);
+        new AppActionHandlers(
+            dialog, {{AppAction::aboutLibrariesSearchField, [this] { ++runs; }}}, true, false);
         window.resize(640, 480);
         window.show();
         QCoreApplication::processEvents();
@@ -108,8 +107,8 @@ void BM_PlatformKeyPress_NextPage(benchmark::State& state)
     Scene& s = scene();
     QWindow* handle = s.window.windowHandle();
     for (auto _ : state)
-        qt_handleKeyEvent(handle, QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier, QString(),
-            false, 1);
+        qt_handleKeyEvent(
+            handle, QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier, QString(), false, 1);
 }
 BENCHMARK(BM_PlatformKeyPress_NextPage);
 

@@ -5,10 +5,9 @@
 #include "support/await.h"
 #include "support/memory_preferences_store.h"
 
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace veloran {
 namespace {
@@ -58,7 +57,8 @@ protected:
 
     std::optional<QString> storedOverrides() const
     {
-        return JsonFilePreferencesStore(path()).getString(KeyboardShortcutsController::overridesKey);
+        return JsonFilePreferencesStore(path()).getString(
+            KeyboardShortcutsController::overridesKey);
     }
 
     QTemporaryDir m_dir;
@@ -70,7 +70,7 @@ TEST_F(ControllerOnFile, FactoryDefaultsStoreNothing)
 {
     KeyboardShortcutsController& controller = startRun();
     EXPECT_TRUE(controller.isAtFactoryDefaults());
-    EXPECT_EQ(controller.actionsDispatchedBy(cmd('t')), QList<AppAction>{A::toggleDarkMode});
+    EXPECT_EQ(controller.actionsDispatchedBy(cmd('t')), QList<AppAction> {A::toggleDarkMode});
     EXPECT_EQ(storedOverrides(), std::nullopt);
     EXPECT_FALSE(m_store->containsKey(KeyboardShortcutsController::overridesKey));
 }
@@ -85,16 +85,17 @@ TEST_F(ControllerOnFile, StoredTextKeepsMemberOrderAcrossRestarts)
     EXPECT_EQ(storedOverrides(), QString::fromUtf8(twoEntries));
 
     KeyboardShortcutsController& second = startRun();
-    EXPECT_EQ(second.overrides().actions(), (QList<AppAction>{A::about, A::home}));
-    EXPECT_EQ(second.shortcutsFor(A::home), QList<AppShortcut>{ctrlShift('h')});
+    EXPECT_EQ(second.overrides().actions(), (QList<AppAction> {A::about, A::home}));
+    EXPECT_EQ(second.shortcutsFor(A::home), QList<AppShortcut> {ctrlShift('h')});
     EXPECT_TRUE(second.shortcutsFor(A::about).isEmpty());
     // An existing entry keeps its place; a new one goes last.
     awaitTask(second.setShortcuts(A::settings, {cmd('k'), cmd(',')}));
     awaitTask(second.setShortcuts(A::about, {ctrl('s')}));
     EXPECT_EQ(storedOverrides(),
-        QString::fromUtf8(R"({"general.about":[{"key":115,"control":true}],)"
-                          R"("general.home":[{"key":104,"control":true,"shift":true}],)"
-                          R"("general.settings":[{"key":107,"meta":true},{"key":44,"meta":true}]})"));
+        QString::fromUtf8(
+            R"({"general.about":[{"key":115,"control":true}],)"
+            R"("general.home":[{"key":104,"control":true,"shift":true}],)"
+            R"("general.settings":[{"key":107,"meta":true},{"key":44,"meta":true}]})"));
 
     // Lists set back to exactly the defaults drop their entries, and the last one the key.
     KeyboardShortcutsController& third = startRun();
@@ -144,8 +145,8 @@ TEST_F(ControllerOnFile, BadStoredTextIsCleanedAndTheCleanedFormIsWrittenNext)
         {
             QFile::remove(path());
             JsonFilePreferencesStore seed(path());
-            ASSERT_TRUE(seed.setString(KeyboardShortcutsController::overridesKey,
-                QString::fromUtf8(c.stored)));
+            ASSERT_TRUE(seed.setString(
+                KeyboardShortcutsController::overridesKey, QString::fromUtf8(c.stored)));
         }
         KeyboardShortcutsController& controller = startRun();
         awaitTask(controller.setShortcuts(A::resetAllSettings, {ctrlShift('r')}));
@@ -187,10 +188,11 @@ TEST(KeyboardShortcutsController, DispatchOrderIsMostSpecificSectionFirst)
         {cmd('j'), {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(controller.actionsDispatchedBy(c.shortcut), c.actions) << c.shortcut.label().toStdString();
+        EXPECT_EQ(controller.actionsDispatchedBy(c.shortcut), c.actions)
+            << c.shortcut.label().toStdString();
     EXPECT_TRUE(controller.conflictsFor(A::pdfNavigation, ctrl('n')).isEmpty());
     EXPECT_EQ(controller.allShortcutsFor(A::nextPage),
-        (QList<AppShortcut>{cmd(LogicalKey::arrowDown), AppShortcut(LogicalKey::pageDown),
+        (QList<AppShortcut> {cmd(LogicalKey::arrowDown), AppShortcut(LogicalKey::pageDown),
             AppShortcut(LogicalKey::space)}));
 }
 
@@ -199,27 +201,27 @@ TEST(KeyboardShortcutsController, UserShortcutTakesADefaultFromAnotherAction)
     MemoryPreferencesStore store;
     KeyboardShortcutsController controller({{A::home, {ctrlShift('s')}}}, &store);
     EXPECT_TRUE(controller.shortcutsFor(A::support).isEmpty());
-    EXPECT_EQ(controller.actionsDispatchedBy(ctrlShift('s')), QList<AppAction>{A::home});
+    EXPECT_EQ(controller.actionsDispatchedBy(ctrlShift('s')), QList<AppAction> {A::home});
     EXPECT_TRUE(controller.conflictsFor(A::home, ctrlShift('s')).isEmpty());
 
     // Given to two overlapping actions, a shortcut conflicts and dispatches to both.
     awaitTask(controller.setShortcuts(A::collapseMenu, {ctrlShift('s')}));
-    EXPECT_EQ(controller.conflictsFor(A::home, ctrlShift('s')), QList<AppAction>{A::collapseMenu});
+    EXPECT_EQ(controller.conflictsFor(A::home, ctrlShift('s')), QList<AppAction> {A::collapseMenu});
     EXPECT_EQ(controller.actionsDispatchedBy(ctrlShift('s')),
-        (QList<AppAction>{A::collapseMenu, A::home}));
+        (QList<AppAction> {A::collapseMenu, A::home}));
 }
 
 TEST(KeyboardShortcutsController, BuiltInShortcutsWinOverUserShortcuts)
 {
     MemoryPreferencesStore store;
     KeyboardShortcutsController controller({{A::toggleDarkMode, {cmd('='), cmd('d')}}}, &store);
-    EXPECT_EQ(controller.shortcutsFor(A::toggleDarkMode), QList<AppShortcut>{cmd('d')});
-    EXPECT_EQ(controller.suppressedShortcutsFor(A::toggleDarkMode), QList<AppShortcut>{cmd('=')});
-    EXPECT_EQ(controller.conflictsFor(A::toggleDarkMode, cmd('=')), QList<AppAction>{A::zoomIn});
+    EXPECT_EQ(controller.shortcutsFor(A::toggleDarkMode), QList<AppShortcut> {cmd('d')});
+    EXPECT_EQ(controller.suppressedShortcutsFor(A::toggleDarkMode), QList<AppShortcut> {cmd('=')});
+    EXPECT_EQ(controller.conflictsFor(A::toggleDarkMode, cmd('=')), QList<AppAction> {A::zoomIn});
     EXPECT_TRUE(controller.suppressedShortcutsFor(A::home).isEmpty());
     // An action in a section that cannot be on screen with the viewer keeps it.
     awaitTask(controller.setShortcuts(A::settingsSearchField, {cmd('=')}));
-    EXPECT_EQ(controller.shortcutsFor(A::settingsSearchField), QList<AppShortcut>{cmd('=')});
+    EXPECT_EQ(controller.shortcutsFor(A::settingsSearchField), QList<AppShortcut> {cmd('=')});
 }
 
 TEST(KeyboardShortcutsController, HintsShowTheFirstEffectiveShortcut)
@@ -243,14 +245,16 @@ TEST(KeyboardShortcutsController, HintsShowTheFirstEffectiveShortcut)
         {A::settings, "Settings", "Settings (⌘,)"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(controller.hintFor(c.action, QString::fromUtf8(c.text)), QString::fromUtf8(c.hint));
+        EXPECT_EQ(
+            controller.hintFor(c.action, QString::fromUtf8(c.text)), QString::fromUtf8(c.hint));
 }
 
 TEST(KeyboardShortcutsController, ConstructionCleansEveryEntry)
 {
     MemoryPreferencesStore store;
     KeyboardShortcutsController controller(
-        {{A::scroll, {cmd('k')}}, {A::previousPage, {AppShortcut(LogicalKey::pageUp), cmd('p'), cmd('p')}},
+        {{A::scroll, {cmd('k')}},
+            {A::previousPage, {AppShortcut(LogicalKey::pageUp), cmd('p'), cmd('p')}},
             {A::home, {ctrl('h')}}},
         &store);
     EXPECT_EQ(controller.overrides(),
@@ -268,7 +272,11 @@ TEST(KeyboardShortcutsController, SetShortcutsChangesOnlyWhatItShould)
     // Not customizable, or the same list as now: nothing happens.
     awaitTask(controller.setShortcuts(A::scroll, {cmd('k')}));
     awaitTask(controller.setShortcuts(A::home, {ctrl('h')}));
-    awaitTask(controller.setShortcuts(A::home, {ctrl('h'), ctrl('h'), }));
+    awaitTask(controller.setShortcuts(A::home,
+        {
+            ctrl('h'),
+            ctrl('h'),
+        }));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(store.values.isEmpty());
 
@@ -277,9 +285,10 @@ TEST(KeyboardShortcutsController, SetShortcutsChangesOnlyWhatItShould)
     // The same shortcuts in another order are another list.
     awaitTask(controller.setShortcuts(A::home, {ctrl('h'), ctrl('j')}));
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(controller.shortcutsFor(A::home), (QList<AppShortcut>{ctrl('h'), ctrl('j')}));
+    EXPECT_EQ(controller.shortcutsFor(A::home), (QList<AppShortcut> {ctrl('h'), ctrl('j')}));
     EXPECT_EQ(store.values.value(KeyboardShortcutsController::overridesKey).toString(),
-        QStringLiteral(R"({"general.home":[{"key":104,"control":true},{"key":106,"control":true}]})"));
+        QStringLiteral(
+            R"({"general.home":[{"key":104,"control":true},{"key":106,"control":true}]})"));
 
     awaitTask(controller.resetToFactoryDefaults());
     EXPECT_EQ(changed.count(), 3);
@@ -305,10 +314,10 @@ TEST(KeyboardShortcutsController, ReturningToDefaultsTakesThemBackFromOtherOverr
     awaitTask(controller.resetAction(A::support));
     // Home is left with its own default and drops its override; that takes ⌃H back from
     // Settings, which is then at its defaults too.
-    EXPECT_EQ(controller.shortcutsFor(A::support), QList<AppShortcut>{ctrlShift('s')});
+    EXPECT_EQ(controller.shortcutsFor(A::support), QList<AppShortcut> {ctrlShift('s')});
     EXPECT_FALSE(controller.isCustomized(A::home));
     EXPECT_FALSE(controller.isCustomized(A::settings));
-    EXPECT_EQ(controller.shortcutsFor(A::home), QList<AppShortcut>{ctrl('h')});
+    EXPECT_EQ(controller.shortcutsFor(A::home), QList<AppShortcut> {ctrl('h')});
 
     awaitTask(controller.resetAction(A::pdfSearchField));
     EXPECT_EQ(controller.overrides(),
@@ -339,7 +348,7 @@ TEST(KeyboardShortcutsController, FailedWriteFailsTheTaskAndKeepsTheChange)
     QSignalSpy changed(&controller, &KeyboardShortcutsController::changed);
     EXPECT_FALSE(awaitTask(failureOf(controller.setShortcuts(A::home, {ctrl('j')}))).isEmpty());
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(controller.shortcutsFor(A::home), QList<AppShortcut>{ctrl('j')});
+    EXPECT_EQ(controller.shortcutsFor(A::home), QList<AppShortcut> {ctrl('j')});
     EXPECT_FALSE(awaitTask(failureOf(controller.resetToFactoryDefaults())).isEmpty());
     EXPECT_TRUE(controller.isAtFactoryDefaults());
 }
@@ -383,17 +392,17 @@ TEST(KeyboardShortcutsController, RecordingOverAnotherActionFirstEmptiesItSoNoNo
 TEST(KeyboardShortcutsController, ReservedNoticeForAShortcutThatBecameBuiltIn)
 {
     MemoryPreferencesStore store;
-    store.values.insert(KeyboardShortcutsController::notifiedKey, QStringList {QStringLiteral("old")});
+    store.values.insert(
+        KeyboardShortcutsController::notifiedKey, QStringList {QStringLiteral("old")});
     KeyboardShortcutsController controller({{A::toggleDarkMode, {cmd('=')}}}, &store);
     const QList<ShortcutUpdateNotice> notices = controller.takeNewUpdateNotices();
     ASSERT_EQ(notices.size(), 2);
-    EXPECT_EQ(notices[0],
-        (ShortcutUpdateNotice {cmd('='), A::zoomIn, A::toggleDarkMode, true}));
+    EXPECT_EQ(notices[0], (ShortcutUpdateNotice {cmd('='), A::zoomIn, A::toggleDarkMode, true}));
     EXPECT_EQ(notices[0].id(),
         QStringLiteral(R"(general.toggleDarkMode|pdfViewer.zoomIn|{"key":61,"meta":true})"));
     // The override still holds ⌘=, so the web Zoom In gives up its default to it.
-    EXPECT_EQ(notices[1],
-        (ShortcutUpdateNotice {cmd('='), A::toggleDarkMode, A::webZoomIn, false}));
+    EXPECT_EQ(
+        notices[1], (ShortcutUpdateNotice {cmd('='), A::toggleDarkMode, A::webZoomIn, false}));
 }
 
 TEST(KeyboardShortcutsController, FailedNoticeWriteReachesTheUncaughtErrorHandler)
@@ -401,11 +410,11 @@ TEST(KeyboardShortcutsController, FailedNoticeWriteReachesTheUncaughtErrorHandle
     MemoryPreferencesStore store;
     store.failWrites = true;
     QStringList errors;
-    const UncaughtErrorHandler previous = setUncaughtErrorHandler(
-        [&errors](const QString& error, const QString&) {
-            errors.append(error);
-            return true;
-        });
+    const UncaughtErrorHandler previous
+        = setUncaughtErrorHandler([&errors](const QString& error, const QString&) {
+              errors.append(error);
+              return true;
+          });
     KeyboardShortcutsController controller({{A::home, {ctrlShift('s')}}}, &store);
     EXPECT_EQ(controller.takeNewUpdateNotices().size(), 1);
     setUncaughtErrorHandler(previous);

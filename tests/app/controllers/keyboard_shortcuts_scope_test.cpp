@@ -1,11 +1,9 @@
-#include "app/controllers/keyboard_shortcuts_scope.h"
-
 #include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "support/memory_preferences_store.h"
 
-#include <gtest/gtest.h>
-
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace veloran {
 namespace {

@@ -1,15 +1,12 @@
 // The dispatcher driven by real key events sent to a real window, as the platform sends them.
-#include "app/shortcuts/app_action_dispatcher.h"
-
 #include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/app_action_dispatcher.h"
 #include "app/shortcuts/app_action_handlers.h"
 #include "app/shortcuts/logical_key.h"
 #include "app/shortcuts/route_context.h"
 #include "engine/async.h"
 #include "support/await.h"
 #include "support/memory_preferences_store.h"
-
-#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +17,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
-
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -105,14 +102,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->hasFocus(); }));
     }
 
-    void press(int key, Qt::KeyboardModifiers modifiers, const QString& text = {}, bool repeat = false)
+    void press(
+        int key, Qt::KeyboardModifiers modifiers, const QString& text = {}, bool repeat = false)
     {
         qt_handleKeyEvent(window.windowHandle(), QEvent::KeyPress, key, modifiers, text, repeat, 1);
         QCoreApplication::processEvents();
     }
     void release(int key, Qt::KeyboardModifiers modifiers, const QString& text = {})
     {
-        qt_handleKeyEvent(window.windowHandle(), QEvent::KeyRelease, key, modifiers, text, false, 1);
+        qt_handleKeyEvent(
+            window.windowHandle(), QEvent::KeyRelease, key, modifiers, text, false, 1);
         QCoreApplication::processEvents();
     }
     void click(int key, Qt::KeyboardModifiers modifiers, const QString& text = {})
@@ -122,8 +121,8 @@ protected:
     }
 
     // A page with handlers that count their runs.
-    AppActionHandlers* addHandlers(QWidget* host, QList<AppAction> actions, bool enabled = true,
-        bool whenHidden = false)
+    AppActionHandlers* addHandlers(
+        QWidget* host, QList<AppAction> actions, bool enabled = true, bool whenHidden = false)
     {
         AppActionCallbacks callbacks;
         for (const AppAction action : actions)
@@ -161,7 +160,7 @@ TEST_F(AppActionDispatcherTest, RunsTheHandlerAndKeepsTheKeyFromTheFocusedWidget
     addHandlers(page, {A::quit, A::toggleDarkMode});
 
     click(Qt::Key_Q, cmd);
-    EXPECT_EQ(runs, (QList<Run>{{page, A::quit}}));
+    EXPECT_EQ(runs, (QList<Run> {{page, A::quit}}));
     EXPECT_TRUE(recorder->presses.isEmpty());
     // Releases are never handled, also after their press ran an action.
     EXPECT_EQ(recorder->releases, 1);
@@ -169,7 +168,7 @@ TEST_F(AppActionDispatcherTest, RunsTheHandlerAndKeepsTheKeyFromTheFocusedWidget
     // No action for the combination, or no handler for its action: the widget gets the key.
     click(Qt::Key_J, cmd);
     click(Qt::Key_H, ctl);
-    EXPECT_EQ(recorder->presses, (QList<int>{Qt::Key_J, Qt::Key_H}));
+    EXPECT_EQ(recorder->presses, (QList<int> {Qt::Key_J, Qt::Key_H}));
     EXPECT_EQ(runs.size(), 1);
 }
 
@@ -180,8 +179,8 @@ TEST_F(AppActionDispatcherTest, FollowsTheControllersCurrentShortcuts)
     awaitTask(controller.setShortcuts(A::home, {AppShortcut('j', false, true)}));
     click(Qt::Key_H, ctl);
     click(Qt::Key_J, ctl);
-    EXPECT_EQ(runs, (QList<Run>{{page, A::home}}));
-    EXPECT_EQ(recorder->presses, QList<int>{Qt::Key_H});
+    EXPECT_EQ(runs, (QList<Run> {{page, A::home}}));
+    EXPECT_EQ(recorder->presses, QList<int> {Qt::Key_H});
 }
 
 TEST(AppActionDispatcherRule, ReservedForText)
@@ -286,8 +285,7 @@ TEST_F(AppActionDispatcherTest, FocusedTextFieldKeepsTheKeysItTypesAndEditsWith)
             click(c.key, c.modifiers);
             const bool expectRun = !focus.editing || c.runsWhileEditing;
             const QList<Run> expected = expectRun ? QList<Run> {{page, c.action}} : QList<Run> {};
-            EXPECT_EQ(runs, expected)
-                << focus.name << ": " << toString(c.action).toStdString();
+            EXPECT_EQ(runs, expected) << focus.name << ": " << toString(c.action).toStdString();
         }
     }
 
@@ -323,11 +321,11 @@ TEST_F(AppActionDispatcherTest, OnlyTheCurrentRouteAnswers)
     addHandlers(dialog.get(), {A::aboutLibrariesSearchField});
 
     click(Qt::Key_F, cmd);
-    EXPECT_EQ(runs, (QList<Run>{{dialog.get(), A::aboutLibrariesSearchField}}));
+    EXPECT_EQ(runs, (QList<Run> {{dialog.get(), A::aboutLibrariesSearchField}}));
     // The shell is not on the current route: nothing runs, and the key is not handled.
     click(Qt::Key_T, cmd);
     EXPECT_EQ(runs.size(), 1);
-    EXPECT_EQ(recorder->presses, QList<int>{Qt::Key_T});
+    EXPECT_EQ(recorder->presses, QList<int> {Qt::Key_T});
 
     // A route without handlers of its own (as a zoom popover) silences the routes below it.
     auto popover = std::make_unique<QWidget>(&window);
@@ -342,8 +340,7 @@ TEST_F(AppActionDispatcherTest, OnlyTheCurrentRouteAnswers)
     dialog.reset();
     click(Qt::Key_F, cmd);
     click(Qt::Key_T, cmd);
-    EXPECT_EQ(runs.mid(1),
-        (QList<Run>{{shell, A::pdfSearchField}, {shell, A::toggleDarkMode}}));
+    EXPECT_EQ(runs.mid(1), (QList<Run> {{shell, A::pdfSearchField}, {shell, A::toggleDarkMode}}));
 }
 
 TEST_F(AppActionDispatcherTest, KeyRepeatRunsOnlyRepeatableActionsAndSwallowsTheRest)
@@ -361,7 +358,7 @@ TEST_F(AppActionDispatcherTest, KeyRepeatRunsOnlyRepeatableActionsAndSwallowsThe
     release(Qt::Key_S, ctl | shf);
 
     EXPECT_EQ(runs,
-        (QList<Run>{{page, A::nextPage}, {page, A::nextPage}, {page, A::nextPage},
+        (QList<Run> {{page, A::nextPage}, {page, A::nextPage}, {page, A::nextPage},
             {page, A::nextPage}, {page, A::support}}));
     EXPECT_TRUE(recorder->presses.isEmpty());
     EXPECT_EQ(recorder->releases, 2);
@@ -429,20 +426,20 @@ TEST_F(AppActionDispatcherTest, RegistersWhenTheHostIsPlacedUnderTheDispatcher)
     addHandlers(&elsewhere, {A::about}, true, true);
     click(Qt::Key_I, ctl);
     EXPECT_TRUE(runs.isEmpty());
-    EXPECT_EQ(recorder->presses, QList<int>{Qt::Key_I});
+    EXPECT_EQ(recorder->presses, QList<int> {Qt::Key_I});
 }
 
 TEST_F(AppActionDispatcherTest, CallbackFailuresGoToTheUncaughtErrorHandler)
 {
     QStringList errors;
-    const UncaughtErrorHandler previous = setUncaughtErrorHandler(
-        [&errors](const QString& error, const QString&) {
-            errors.append(error);
-            return true;
-        });
+    const UncaughtErrorHandler previous
+        = setUncaughtErrorHandler([&errors](const QString& error, const QString&) {
+              errors.append(error);
+              return true;
+          });
     QWidget* page = addPage();
-    new AppActionHandlers(page,
-        {{A::home, [] { throw std::runtime_error("home failed"); }}}, true, false);
+    new AppActionHandlers(
+        page, {{A::home, [] { throw std::runtime_error("home failed"); }}}, true, false);
     click(Qt::Key_H, ctl);
     setUncaughtErrorHandler(previous);
     ASSERT_EQ(errors.size(), 1);
@@ -460,8 +457,8 @@ TEST_F(AppActionDispatcherTest, HandlerMayUnmountItselfFromItsCallback)
     EXPECT_TRUE(dialog.isNull());
     click(Qt::Key_H, ctl);
     click(Qt::Key_I, ctl);
-    EXPECT_EQ(runs, (QList<Run>{{page, A::about}}));
-    EXPECT_EQ(recorder->presses, QList<int>{Qt::Key_H});
+    EXPECT_EQ(runs, (QList<Run> {{page, A::about}}));
+    EXPECT_EQ(recorder->presses, QList<int> {Qt::Key_H});
 }
 
 TEST_F(AppActionDispatcherTest, MenuShortcutOfTheSameKeysRunsOnlyWhenNoHandlerAnswers)

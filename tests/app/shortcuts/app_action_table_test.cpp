@@ -2,10 +2,9 @@
 // compared field by field with the application's own table.
 #include "app/shortcuts/app_action.h"
 
-#include <gtest/gtest.h>
-
 #include <QSet>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace veloran {
 namespace {
@@ -255,8 +254,8 @@ TEST(AppActionSection, LabelsRanksAndOverlaps)
     };
     for (size_t a = 0; a < 6; ++a) {
         for (size_t b = 0; b < 6; ++b) {
-            EXPECT_EQ(overlaps(allAppActionSections[a], allAppActionSections[b]),
-                overlapTable[a][b])
+            EXPECT_EQ(
+                overlaps(allAppActionSections[a], allAppActionSections[b]), overlapTable[a][b])
                 << toString(allAppActionSections[a]).toStdString() << " / "
                 << toString(allAppActionSections[b]).toStdString();
         }

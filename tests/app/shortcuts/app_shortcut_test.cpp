@@ -1,9 +1,8 @@
 #include "app/shortcuts/app_shortcut.h"
 #include "app/shortcuts/logical_key.h"
 
-#include <gtest/gtest.h>
-
 #include <QKeyEvent>
+#include <gtest/gtest.h>
 
 namespace veloran {
 namespace {
@@ -56,7 +55,8 @@ TEST(AppShortcut, EqualityTellsEveryFlagApart)
     EXPECT_NE(AppShortcut(keyA, true), AppShortcut(keyA, true, false, false, true));
     EXPECT_NE(AppShortcut(keyA, false, true), AppShortcut(keyA, false, false, true));
     EXPECT_NE(AppShortcut(keyA, true), AppShortcut(keyQ, true));
-    EXPECT_EQ(AppShortcut(keyA, true, false, false, true), AppShortcut(keyA, true, false, false, true));
+    EXPECT_EQ(
+        AppShortcut(keyA, true, false, false, true), AppShortcut(keyA, true, false, false, true));
     EXPECT_EQ(qHash(AppShortcut(keyS, false, true, false, true)),
         qHash(AppShortcut(keyS, false, true, false, true)));
 }
@@ -109,7 +109,8 @@ TEST(AppShortcut, JsonReadsOnlyIntegerKeysAndBooleanTrueFlags)
         {R"(null)", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppShortcut::fromJson(nlohmann::ordered_json::parse(c.json)), c.expected) << c.json;
+        EXPECT_EQ(AppShortcut::fromJson(nlohmann::ordered_json::parse(c.json)), c.expected)
+            << c.json;
 }
 
 TEST(AppShortcut, FromKeyEventMapsQtKeysAndModifiers)
@@ -160,7 +161,8 @@ TEST(AppShortcut, FromKeyEventMapsQtKeysAndModifiers)
     };
     for (const Case& c : cases) {
         const QKeyEvent press(QEvent::KeyPress, c.qtKey, c.modifiers);
-        EXPECT_EQ(AppShortcut::fromKeyEvent(press), c.expected) << "Qt key 0x" << std::hex << c.qtKey;
+        EXPECT_EQ(AppShortcut::fromKeyEvent(press), c.expected)
+            << "Qt key 0x" << std::hex << c.qtKey;
     }
     EXPECT_NE(AppShortcut(LogicalKey::qtPlane + Qt::Key_Insert).label(), QStringLiteral("?"));
 }

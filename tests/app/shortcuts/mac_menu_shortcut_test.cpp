@@ -1,12 +1,10 @@
-#include "app/shortcuts/mac_menu_shortcut.h"
-
 #include "app/shortcuts/focus_request.h"
 #include "app/shortcuts/logical_key.h"
-
-#include <gtest/gtest.h>
+#include "app/shortcuts/mac_menu_shortcut.h"
 
 #include <QCborArray>
 #include <QSignalSpy>
+#include <gtest/gtest.h>
 
 namespace veloran {
 namespace {
@@ -23,27 +21,18 @@ TEST(MacKeyEquivalent, FunctionKeyCharactersLabelsAndNone)
         {LogicalKey::arrowDown, QString(QChar(0xF701))},
         {LogicalKey::arrowLeft, QString(QChar(0xF702))},
         {LogicalKey::arrowRight, QString(QChar(0xF703))},
-        {LogicalKey::deleteKey, QString(QChar(0xF728))},
-        {LogicalKey::home, QString(QChar(0xF729))},
-        {LogicalKey::end, QString(QChar(0xF72B))},
-        {LogicalKey::pageUp, QString(QChar(0xF72C))},
+        {LogicalKey::deleteKey, QString(QChar(0xF728))}, {LogicalKey::home, QString(QChar(0xF729))},
+        {LogicalKey::end, QString(QChar(0xF72B))}, {LogicalKey::pageUp, QString(QChar(0xF72C))},
         {LogicalKey::pageDown, QString(QChar(0xF72D))},
         {LogicalKey::function(1), QString(QChar(0xF704))},
         {LogicalKey::function(5), QString(QChar(0xF708))},
         {LogicalKey::function(24), QString(QChar(0xF71B))},
-        {LogicalKey::space, QStringLiteral(" ")},
-        {',', QStringLiteral(",")},
-        {'q', QStringLiteral("q")},
-        {'5', QStringLiteral("5")},
-        {0xE9, QStringLiteral("é")},
-        {0x1F600, QString::fromUcs4(U"\U0001F600", 1)},
-        {LogicalKey::enter, std::nullopt},
-        {LogicalKey::numpadEnter, std::nullopt},
-        {LogicalKey::tab, std::nullopt},
-        {LogicalKey::escape, std::nullopt},
-        {LogicalKey::backspace, std::nullopt},
-        {0x100000999, std::nullopt},
-        {0xA0, std::nullopt}, // no-break space: blank
+        {LogicalKey::space, QStringLiteral(" ")}, {',', QStringLiteral(",")},
+        {'q', QStringLiteral("q")}, {'5', QStringLiteral("5")}, {0xE9, QStringLiteral("é")},
+        {0x1F600, QString::fromUcs4(U"\U0001F600", 1)}, {LogicalKey::enter, std::nullopt},
+        {LogicalKey::numpadEnter, std::nullopt}, {LogicalKey::tab, std::nullopt},
+        {LogicalKey::escape, std::nullopt}, {LogicalKey::backspace, std::nullopt},
+        {0x100000999, std::nullopt}, {0xA0, std::nullopt}, // no-break space: blank
     };
     for (const Case& c : cases)
         EXPECT_EQ(macKeyEquivalent(c.key), c.equivalent) << std::hex << c.key;
