@@ -166,7 +166,10 @@ AppSearchField::AppSearchField(AppSearchFieldOptions options, QWidget* parent)
     typing->setMaximumWidth(options_.maxWidth);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(typing, 1, Qt::AlignHCenter);
+    // At most maxWidth wide, centred: the stretches share what is left over.
+    outer->addStretch(1);
+    outer->addWidget(typing, 100000);
+    outer->addStretch(1);
     setFocusProxy(lineEdit_);
 
     connect(lineEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {

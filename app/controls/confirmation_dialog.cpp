@@ -75,10 +75,15 @@ public:
         });
     }
 
+    // As wide as the longer text on one line, between 280 and 560.
     QSize sizeHint() const override
     {
-        const QSize hint = QWidget::sizeHint();
-        const int width = qBound(280, hint.width(), 560);
+        int natural = 0;
+        for (const QLabel* label : findChildren<QLabel*>()) {
+            natural = qMax(natural,
+                           QFontMetrics(label->font()).horizontalAdvance(label->text()) + 1);
+        }
+        const int width = qBound(280, natural + 48, 560);
         return {width, heightForWidth(width)};
     }
 
