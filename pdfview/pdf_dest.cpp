@@ -26,9 +26,9 @@ std::optional<double> PdfDest::param(qsizetype i) const
 }
 
 PdfDest PdfDest::xyz(int pageNumber, std::optional<double> left, std::optional<double> top,
-                     std::optional<double> zoom)
+    std::optional<double> zoom)
 {
-    return PdfDest{pageNumber, PdfDestCommand::xyz, {left, top, zoom}};
+    return PdfDest {pageNumber, PdfDestCommand::xyz, {left, top, zoom}};
 }
 
 QString pdfDestCommandName(PdfDestCommand command)

@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 namespace veloran {
@@ -19,7 +18,8 @@ enum class PdfDestCommand { unknown, xyz, fit, fitH, fitV, fitR, fitB, fitBH, fi
 // order the PDF command lists them (XYZ: left, top, zoom; FitH: top; FitV: left;
 // FitR: left, bottom, right, top). A missing or `null` operand is std::nullopt. An XYZ zoom
 // of none or 0 means "keep the current zoom".
-struct VELORAN_PDFVIEW_EXPORT PdfDest {
+struct VELORAN_PDFVIEW_EXPORT PdfDest
+{
     int pageNumber = 1;
     PdfDestCommand command = PdfDestCommand::xyz;
     QList<std::optional<double>> params;
@@ -28,7 +28,7 @@ struct VELORAN_PDFVIEW_EXPORT PdfDest {
     std::optional<double> param(qsizetype i) const;
 
     static PdfDest xyz(int pageNumber, std::optional<double> left, std::optional<double> top,
-                       std::optional<double> zoom = std::nullopt);
+        std::optional<double> zoom = std::nullopt);
 
     friend bool operator==(const PdfDest&, const PdfDest&) = default;
 };

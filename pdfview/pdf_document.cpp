@@ -8,7 +8,6 @@
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QPointF>
-
 #include <atomic>
 #include <stdexcept>
 
@@ -40,18 +39,18 @@ QString describeLoadError(QPdfDocument::Error error)
 
 // The outline's destination: the bookmark model gives the page index (−1 for none), the
 // location in page space and the zoom (0 for none).
-std::optional<PdfDest> outlineDest(int pageIndex, QPointF location, double zoom,
-                                   const QList<QSizeF>& pageSizes)
+std::optional<PdfDest> outlineDest(
+    int pageIndex, QPointF location, double zoom, const QList<QSizeF>& pageSizes)
 {
     if (pageIndex < 0 || pageIndex >= pageSizes.size())
         return std::nullopt;
     const qreal height = pageSizes[pageIndex].height();
     return PdfDest::xyz(pageIndex + 1, location.x(), height - location.y(),
-                        zoom > 0 ? std::optional<double>(zoom) : std::nullopt);
+        zoom > 0 ? std::optional<double>(zoom) : std::nullopt);
 }
 
-QList<PdfOutlineNode> readOutline(const QPdfBookmarkModel& model, const QModelIndex& parent,
-                                  const QList<QSizeF>& pageSizes)
+QList<PdfOutlineNode> readOutline(
+    const QPdfBookmarkModel& model, const QModelIndex& parent, const QList<QSizeF>& pageSizes)
 {
     QList<PdfOutlineNode> nodes;
     const int rows = model.rowCount(parent);
@@ -60,9 +59,8 @@ QList<PdfOutlineNode> readOutline(const QPdfBookmarkModel& model, const QModelIn
         PdfOutlineNode node;
         node.title = index.data(int(QPdfBookmarkModel::Role::Title)).toString();
         node.dest = outlineDest(index.data(int(QPdfBookmarkModel::Role::Page)).toInt(),
-                                index.data(int(QPdfBookmarkModel::Role::Location)).toPointF(),
-                                index.data(int(QPdfBookmarkModel::Role::Zoom)).toDouble(),
-                                pageSizes);
+            index.data(int(QPdfBookmarkModel::Role::Location)).toPointF(),
+            index.data(int(QPdfBookmarkModel::Role::Zoom)).toDouble(), pageSizes);
         node.children = readOutline(model, index, pageSizes);
         nodes.append(std::move(node));
     }
@@ -115,8 +113,7 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath)
     // The engine object is used only by jobs on this thread; it takes no events.
     engine->moveToThread(nullptr);
     document->m_engine = std::move(engine);
-    document->m_linkSource =
-        std::make_unique<QpdfLinkSource>(filePath, document->m_pageSizes);
+    document->m_linkSource = std::make_unique<QpdfLinkSource>(filePath, document->m_pageSizes);
     return {std::move(document), {}};
 }
 
@@ -130,7 +127,7 @@ QCoro::Task<PdfOpenResult> PdfDocument::open(QString filePath)
         PdfOpenResult result = co_await std::move(job);
         co_return result;
     } catch (const std::exception& e) {
-        co_return PdfOpenResult{nullptr, QString::fromUtf8(e.what())};
+        co_return PdfOpenResult {nullptr, QString::fromUtf8(e.what())};
     }
 }
 
@@ -158,8 +155,8 @@ QCoro::Task<QList<PdfLink>> PdfDocument::loadLinks(int pageIndex)
     if (const auto it = m_links.constFind(pageIndex); it != m_links.constEnd())
         co_return *it;
     PdfDocumentRef self = shared_from_this();
-    auto job = PdfWorker::instance().run<QList<PdfLink>>(
-        PdfWorkPriority::viewer, [self, pageIndex]() { return readLinksOnWorker(self, pageIndex); });
+    auto job = PdfWorker::instance().run<QList<PdfLink>>(PdfWorkPriority::viewer,
+        [self, pageIndex]() { return readLinksOnWorker(self, pageIndex); });
     QList<PdfLink> links = co_await std::move(job);
     self->m_links.insert(pageIndex, links);
     co_return links;

@@ -8,9 +8,8 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
-#include <qcoro/qcorotask.h>
-
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 QT_BEGIN_NAMESPACE
 class QPdfDocument;
@@ -25,9 +24,10 @@ class PdfLinkSource;
 // search); it is opened once and never reopened by path.
 using PdfDocumentRef = std::shared_ptr<PdfDocument>;
 
-struct VELORAN_PDFVIEW_EXPORT PdfOpenResult {
+struct VELORAN_PDFVIEW_EXPORT PdfOpenResult
+{
     PdfDocumentRef document; // null on failure
-    QString error;           // why it failed; empty on success
+    QString error; // why it failed; empty on success
 };
 
 // One opened PDF file.

@@ -13,8 +13,8 @@ quint64 s_useClock = 0; // GUI thread only; orders uses across every cache
 
 size_t qHash(const PdfImageKey& key, size_t seed) noexcept
 {
-    return qHashMulti(seed, key.documentId, key.pageIndex, key.scaleKey, key.tile.x(),
-                      key.tile.y(), key.tile.width(), key.tile.height());
+    return qHashMulti(seed, key.documentId, key.pageIndex, key.scaleKey, key.tile.x(), key.tile.y(),
+        key.tile.width(), key.tile.height());
 }
 
 PdfImageCache::PdfImageCache(qint64 limitBytes, std::shared_ptr<PdfImageCacheBudget> sharedBudget)
@@ -138,8 +138,7 @@ bool PdfImageCache::evictOldest()
 
 void PdfImageCache::evictWithin(qint64 limit)
 {
-    while (m_used > limit && evictOldest()) {
-    }
+    while (m_used > limit && evictOldest()) { }
 }
 
 } // namespace veloran

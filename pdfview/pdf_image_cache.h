@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QImage>
 #include <QRect>
-
 #include <list>
 #include <memory>
 
@@ -15,7 +14,8 @@ class PdfImageCacheBudget;
 
 // Identifies one rendered image: a tile (or a whole page when `tile` is empty) of a page
 // drawn at `scaleKey` (render scale in device pixels per point × 1000, rounded).
-struct VELORAN_PDFVIEW_EXPORT PdfImageKey {
+struct VELORAN_PDFVIEW_EXPORT PdfImageKey
+{
     quint64 documentId = 0;
     int pageIndex = 0;
     int scaleKey = 0;
@@ -32,8 +32,8 @@ VELORAN_PDFVIEW_EXPORT size_t qHash(const PdfImageKey& key, size_t seed = 0) noe
 class VELORAN_PDFVIEW_EXPORT PdfImageCache
 {
 public:
-    explicit PdfImageCache(qint64 limitBytes,
-                           std::shared_ptr<PdfImageCacheBudget> sharedBudget = nullptr);
+    explicit PdfImageCache(
+        qint64 limitBytes, std::shared_ptr<PdfImageCacheBudget> sharedBudget = nullptr);
     ~PdfImageCache();
     PdfImageCache(const PdfImageCache&) = delete;
     PdfImageCache& operator=(const PdfImageCache&) = delete;
@@ -59,7 +59,8 @@ public:
 
 private:
     friend class PdfImageCacheBudget;
-    struct Entry {
+    struct Entry
+    {
         PdfImageKey key;
         QImage image;
         qint64 bytes = 0;

@@ -7,15 +7,15 @@
 
 namespace veloran {
 
-struct PdfImageCacheBudget::Members {
+struct PdfImageCacheBudget::Members
+{
     std::vector<PdfImageCache*> caches;
 };
 
 PdfImageCacheBudget::PdfImageCacheBudget(qint64 limitBytes)
     : m_limit(limitBytes)
     , m_members(std::make_unique<Members>())
-{
-}
+{ }
 
 PdfImageCacheBudget::~PdfImageCacheBudget() = default;
 

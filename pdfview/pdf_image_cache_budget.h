@@ -3,7 +3,6 @@
 #include "pdfview/pdfview_export.h"
 
 #include <QtGlobal>
-
 #include <memory>
 
 namespace veloran {

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QRectF>
 #include <QUrl>
-
 #include <optional>
 
 namespace veloran {
@@ -17,7 +16,8 @@ namespace veloran {
 // growing downwards (the same space as text selection boxes), one per annotation
 // rectangle. A link leads either inside the document (`dest`) or to an address (`url`);
 // a link with neither does nothing.
-struct VELORAN_PDFVIEW_EXPORT PdfLink {
+struct VELORAN_PDFVIEW_EXPORT PdfLink
+{
     QList<QRectF> rects;
     std::optional<PdfDest> dest;
     QUrl url;

@@ -5,14 +5,14 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 namespace veloran {
 
 // One entry of a document's outline (bookmarks), with its children in document order.
 // An entry that leads nowhere has no destination.
-struct VELORAN_PDFVIEW_EXPORT PdfOutlineNode {
+struct VELORAN_PDFVIEW_EXPORT PdfOutlineNode
+{
     QString title;
     std::optional<PdfDest> dest;
     QList<PdfOutlineNode> children;

@@ -30,8 +30,8 @@ PdfPageLayout verticalSinglePageLayout(const QList<QSizeF>& pageSizes, qreal mar
     const qreal bandWidth = largestWidth(pageSizes) + margin * 2;
     qreal y = margin;
     for (const QSizeF& size : pageSizes) {
-        layout.pageRects.append(QRectF((bandWidth - size.width()) / 2, y, size.width(),
-                                       size.height()));
+        layout.pageRects.append(
+            QRectF((bandWidth - size.width()) / 2, y, size.width(), size.height()));
         y += size.height() + margin;
     }
     layout.documentSize = QSizeF(bandWidth, y);
@@ -68,8 +68,8 @@ PdfPageLayout horizontalSinglePageLayout(const QList<QSizeF>& pageSizes)
     const qreal bandHeight = largestHeight(pageSizes) + kSpacing * 2;
     qreal x = kSpacing;
     for (const QSizeF& size : pageSizes) {
-        layout.pageRects.append(QRectF(x, (bandHeight - size.height()) / 2, size.width(),
-                                       size.height()));
+        layout.pageRects.append(
+            QRectF(x, (bandHeight - size.height()) / 2, size.width(), size.height()));
         x += size.width() + kSpacing;
     }
     layout.documentSize = QSizeF(x, bandHeight);

@@ -4,7 +4,6 @@
 #include "pdfview/pdf_worker.h"
 
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
@@ -14,8 +13,7 @@ PdfPageView::PdfPageView(std::shared_ptr<PdfDocument> document, int pageNumber, 
     : QWidget(parent)
     , m_document(std::move(document))
     , m_pageNumber(pageNumber)
-{
-}
+{ }
 
 PdfPageView::~PdfPageView()
 {
@@ -35,8 +33,8 @@ QRectF PdfPageView::pageRect() const
     if (points.isEmpty() || width() <= 0 || height() <= 0)
         return {};
     const QSizeF fitted = points.scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    return QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
-                  fitted);
+    return QRectF(
+        QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
 void PdfPageView::request()
@@ -51,7 +49,7 @@ void PdfPageView::request()
     const qreal dpr = devicePixelRatioF();
     const qreal scale = std::min(target.width() * dpr / points.width(), m_maxDpi / 72.0);
     const QSize size(std::max(1, int(std::ceil(points.width() * scale))),
-                     std::max(1, int(std::ceil(points.height() * scale))));
+        std::max(1, int(std::ceil(points.height() * scale))));
     if (size == m_requestedSize && (m_requestId || !m_image.isNull()))
         return;
     if (m_requestId)
@@ -62,15 +60,15 @@ void PdfPageView::request()
     r.pageIndex = m_pageNumber - 1;
     r.fullSize = size;
     r.priority = PdfWorkPriority::thumbnail;
-    m_requestId = PdfWorker::instance().render(std::move(r), this,
-                                               [this](PdfRequestId id, QImage image) {
-                                                   if (id != m_requestId)
-                                                       return;
-                                                   m_requestId = 0;
-                                                   m_image = std::move(image);
-                                                   update();
-                                                   Q_EMIT rendered();
-                                               });
+    m_requestId
+        = PdfWorker::instance().render(std::move(r), this, [this](PdfRequestId id, QImage image) {
+              if (id != m_requestId)
+                  return;
+              m_requestId = 0;
+              m_image = std::move(image);
+              update();
+              Q_EMIT rendered();
+          });
 }
 
 void PdfPageView::paintEvent(QPaintEvent*)

@@ -16,7 +16,8 @@ namespace veloran {
 // match's boxes in page space (points, origin at the page's top-left corner, y down), one per
 // line it spans; they are empty until PdfTextSearch has measured the match's page (see
 // PdfTextSearch::ensureMatchBounds).
-struct VELORAN_PDFVIEW_EXPORT PdfTextMatch {
+struct VELORAN_PDFVIEW_EXPORT PdfTextMatch
+{
     int pageNumber = 1;
     int start = 0;
     int end = 0;

@@ -10,12 +10,12 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
-
 #include <algorithm>
 
 namespace veloran {
 
-struct PdfTextSearch::PageResult {
+struct PdfTextSearch::PageResult
+{
     int pageIndex = 0;
     QString text;
     QList<PdfTextMatch> matches;
@@ -68,7 +68,7 @@ PdfTextSearch::PdfTextSearch(PdfViewerController* controller, int contextLength,
     if (controller) {
         m_document = controller->document();
         connect(controller, &PdfViewerController::documentChanged, this,
-                &PdfTextSearch::onDocumentChanged);
+            &PdfTextSearch::onDocumentChanged);
     }
 }
 
@@ -117,8 +117,8 @@ void PdfTextSearch::onDocumentChanged()
     Q_EMIT changed();
 }
 
-void PdfTextSearch::startTextSearch(const QRegularExpression& pattern, bool goToFirstMatch,
-                                    std::optional<int> startPageNumber)
+void PdfTextSearch::startTextSearch(
+    const QRegularExpression& pattern, bool goToFirstMatch, std::optional<int> startPageNumber)
 {
     if (pattern.pattern().isEmpty()) {
         resetTextSearch();
@@ -225,8 +225,8 @@ void PdfTextSearch::scheduleNext()
     detach(searchPages(m_runNumber, m_document, pages));
 }
 
-QCoro::Task<> PdfTextSearch::searchPages(int runNumber, std::shared_ptr<PdfDocument> document,
-                                         QList<int> pages)
+QCoro::Task<> PdfTextSearch::searchPages(
+    int runNumber, std::shared_ptr<PdfDocument> document, QList<int> pages)
 {
     QPointer<PdfTextSearch> self(this);
     const QRegularExpression pattern = *m_pattern;
@@ -266,8 +266,8 @@ QCoro::Task<> PdfTextSearch::searchPages(int runNumber, std::shared_ptr<PdfDocum
                     match.start = start;
                     match.end = end;
                     match.contextStart = contextStartAt(text, std::max(0, start - contextLength));
-                    const int contextEnd =
-                        contextEndAt(text, std::min(int(text.size()), end + contextLength));
+                    const int contextEnd
+                        = contextEndAt(text, std::min(int(text.size()), end + contextLength));
                     match.context = text.mid(match.contextStart, contextEnd - match.contextStart);
                     out.matches.append(std::move(match));
                 }
@@ -281,7 +281,7 @@ QCoro::Task<> PdfTextSearch::searchPages(int runNumber, std::shared_ptr<PdfDocum
     } catch (const std::exception&) {
         // Pages that cannot be read have no matches.
         for (int page : pages)
-            results.append(PageResult{page, {}, {}});
+            results.append(PageResult {page, {}, {}});
     }
     if (!self)
         co_return;
@@ -318,14 +318,12 @@ std::optional<int> PdfTextSearch::acceptPage(PageResult result)
     ++m_searchedPages;
     const int pageNumber = pageIndex + 1;
     const auto at = std::lower_bound(m_matches.begin(), m_matches.end(), pageNumber,
-                                     [](const PdfTextMatch& m, int page) {
-                                         return m.pageNumber < page;
-                                     });
+        [](const PdfTextMatch& m, int page) { return m.pageNumber < page; });
     const int first = int(at - m_matches.begin());
     const int count = int(result.matches.size());
     if (count == 0)
         return std::nullopt;
-    m_matches.insert(first, count, PdfTextMatch{});
+    m_matches.insert(first, count, PdfTextMatch {});
     std::move(result.matches.begin(), result.matches.end(), m_matches.begin() + first);
     if (m_currentIndex && *m_currentIndex >= first)
         *m_currentIndex += count;
@@ -342,8 +340,7 @@ QCoro::Task<int> PdfTextSearch::goToMatchOfIndex(int index)
     const int pageNumber = m_matches[index].pageNumber;
     if (!hasMatchBounds(pageNumber)) {
         co_await measurePage(pageNumber - 1);
-        if (!self || generation != m_matchesGeneration || !m_controller
-            || !m_controller->isReady())
+        if (!self || generation != m_matchesGeneration || !m_controller || !m_controller->isReady())
             co_return -1;
     }
     const PdfTextMatch match = m_matches[index];
@@ -411,8 +408,8 @@ QCoro::Task<> PdfTextSearch::measurePage(int pageIndex)
             for (const auto& [start, end] : ranges) {
                 const int firstChar = indexMap.charIndex(start);
                 const int lastChar = indexMap.charIndex(end);
-                const QPdfSelection selection =
-                    engine->getSelectionAtIndex(pageIndex, firstChar, lastChar - firstChar);
+                const QPdfSelection selection
+                    = engine->getSelectionAtIndex(pageIndex, firstChar, lastChar - firstChar);
                 QList<QRectF> rects;
                 for (const QPolygonF& polygon : selection.bounds())
                     rects.append(polygon.boundingRect());
@@ -454,7 +451,7 @@ void PdfTextSearch::paintMatches(QPainter& painter, const QRectF& pageRect, int 
     const qreal sy = pageRect.height() / points.height();
     const int pageNumber = pageIndex + 1;
     auto it = std::lower_bound(m_matches.begin(), m_matches.end(), pageNumber,
-                               [](const PdfTextMatch& m, int page) { return m.pageNumber < page; });
+        [](const PdfTextMatch& m, int page) { return m.pageNumber < page; });
     painter.save();
     painter.setPen(Qt::NoPen);
     for (; it != m_matches.end() && it->pageNumber == pageNumber; ++it) {
@@ -462,8 +459,7 @@ void PdfTextSearch::paintMatches(QPainter& painter, const QRectF& pageRect, int 
         painter.setBrush(current ? m_currentMatchColor : m_matchColor);
         for (const QRectF& box : it->bounds)
             painter.drawRect(QRectF(pageRect.left() + box.left() * sx,
-                                    pageRect.top() + box.top() * sy, box.width() * sx,
-                                    box.height() * sy));
+                pageRect.top() + box.top() * sy, box.width() * sx, box.height() * sy));
     }
     painter.restore();
 }

@@ -5,15 +5,14 @@
 
 #include <QColor>
 #include <QHash>
-#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>
-#include <qcoro/qcorotask.h>
-
+#include <QSet>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 QT_BEGIN_NAMESPACE
 class QPainter;
@@ -38,8 +37,8 @@ class VELORAN_PDFVIEW_EXPORT PdfTextSearch : public QObject
 {
     Q_OBJECT
 public:
-    explicit PdfTextSearch(PdfViewerController* controller, int contextLength = 81,
-                           QObject* parent = nullptr);
+    explicit PdfTextSearch(
+        PdfViewerController* controller, int contextLength = 81, QObject* parent = nullptr);
     ~PdfTextSearch() override;
 
     // Starts a search. The run searches from `startPageNumber` (1 when none) to the last page,
@@ -47,7 +46,7 @@ public:
     // options) keeps the search and only moves its start page. An empty pattern clears
     // the search. With `goToFirstMatch` the viewer jumps to the first match found.
     void startTextSearch(const QRegularExpression& pattern, bool goToFirstMatch = false,
-                         std::optional<int> startPageNumber = std::nullopt);
+        std::optional<int> startPageNumber = std::nullopt);
     // Ends the running search and keeps its matches; the pattern becomes none.
     void stopTextSearch();
     // Clears pattern, matches and current match.
@@ -95,8 +94,8 @@ private:
     void onDocumentChanged();
     void forgetMatchBounds();
     void scheduleNext();
-    QCoro::Task<> searchPages(int runNumber, std::shared_ptr<PdfDocument> document,
-                              QList<int> pages);
+    QCoro::Task<> searchPages(
+        int runNumber, std::shared_ptr<PdfDocument> document, QList<int> pages);
     // Adds a page's matches; the index of its first match, if it has any.
     std::optional<int> acceptPage(PageResult result);
     void requestBounds(int pageIndex) const;
@@ -119,10 +118,10 @@ private:
     std::optional<int> m_searchingPage;
     int m_startPage = 1;
     int m_searchedPages = 0;
-    QList<bool> m_pageDone;        // per page index, for the current pattern
+    QList<bool> m_pageDone; // per page index, for the current pattern
     QHash<int, QString> m_pageTexts; // per page index, of the current document
-    int m_matchesGeneration = 0;     // changes whenever the match list is replaced
-    QSet<int> m_measuredPages;       // page indexes whose match boxes are in m_matches
+    int m_matchesGeneration = 0; // changes whenever the match list is replaced
+    QSet<int> m_measuredPages; // page indexes whose match boxes are in m_matches
     mutable QSet<int> m_measuringPages;
     QColor m_matchColor = QColor(255, 235, 59, 110);
     QColor m_currentMatchColor = QColor(255, 152, 0, 150);

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,8 +14,8 @@ namespace veloran {
 namespace {
 constexpr double kEpsilon = 1e-6;
 // Zoom steps walked by zoomUp/zoomDown, besides the layout's cover and minimum scales.
-constexpr std::array<double, 13> kZoomSteps = {0.1,  0.25, 0.5, 0.75, 1.0, 1.25, 1.5,
-                                               2.0,  3.0,  4.0, 5.0,  6.0, 8.0};
+constexpr std::array<double, 13> kZoomSteps
+    = {0.1, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0};
 // A page outline that leaves no room for the fit is considered with this margin.
 constexpr qreal kFitMargin = 16;
 
@@ -28,8 +27,7 @@ bool overlapsOnAxis(qreal a0, qreal a1, qreal b0, qreal b1)
 
 PdfViewerController::PdfViewerController(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 PdfViewerController::~PdfViewerController() = default;
 
@@ -76,8 +74,7 @@ void PdfViewerController::setDocument(PdfDocumentRef document)
 
 void PdfViewerController::setParams(PdfViewerParams params)
 {
-    const std::optional<int> keep =
-        m_ready ? computeCurrentPageIndex() : std::optional<int>();
+    const std::optional<int> keep = m_ready ? computeCurrentPageIndex() : std::optional<int>();
     m_params = std::move(params);
     relayout(keep);
     Q_EMIT paramsChanged();
@@ -95,8 +92,8 @@ void PdfViewerController::setViewSize(QSizeF size)
         notify(false, false);
         return;
     }
-    const double zoom = m_zoomFollowsCover ? coverScale()
-                                           : std::clamp(m_zoom, minScale(), kMaxScale);
+    const double zoom
+        = m_zoomFollowsCover ? coverScale() : std::clamp(m_zoom, minScale(), kMaxScale);
     applyView(m_topLeft, zoom, m_pinnedPage);
 }
 
@@ -144,8 +141,8 @@ double PdfViewerController::coverScale() const
     const QSizeF doc = m_layout.documentSize;
     if (doc.isEmpty() || m_viewSize.isEmpty())
         return 1.0;
-    const double scale = isHorizontal() ? m_viewSize.height() / doc.height()
-                                        : m_viewSize.width() / doc.width();
+    const double scale
+        = isHorizontal() ? m_viewSize.height() / doc.height() : m_viewSize.width() / doc.width();
     return std::min(scale, kMaxScale);
 }
 
@@ -238,8 +235,7 @@ QCoro::Task<bool> PdfViewerController::goToDest(PdfDest dest)
         co_return false;
     if (dest.pageNumber < 1 || dest.pageNumber > pageCount())
         throw std::out_of_range("no page " + std::to_string(dest.pageNumber)
-                                + " in this document of " + std::to_string(pageCount())
-                                + " pages");
+            + " in this document of " + std::to_string(pageCount()) + " pages");
     const int index = dest.pageNumber - 1;
     const QRectF page = pageRect(index);
     const QSizeF points = m_document->pageSize(index);
@@ -304,7 +300,7 @@ QCoro::Task<bool> PdfViewerController::goToDest(PdfDest dest)
         const auto l = dest.param(0), b = dest.param(1), r = dest.param(2), t = dest.param(3);
         if (l && b && r && t) {
             const QRectF area(QPointF(docX(std::min(*l, *r)), docY(std::max(*b, *t))),
-                              QPointF(docX(std::max(*l, *r)), docY(std::min(*b, *t))));
+                QPointF(docX(std::max(*l, *r)), docY(std::min(*b, *t))));
             z = fitZoom(area.width(), area.height());
             topLeft = centred(area, z);
         } else {
@@ -417,7 +413,7 @@ QPointF PdfViewerController::pageToDocument(int pageIndex, QPointF pdfPoint) con
     if (page.isEmpty() || points.isEmpty())
         return {};
     return QPointF(page.left() + pdfPoint.x() * page.width() / points.width(),
-                   page.top() + (points.height() - pdfPoint.y()) * page.height() / points.height());
+        page.top() + (points.height() - pdfPoint.y()) * page.height() / points.height());
 }
 
 QPointF PdfViewerController::documentToPage(int pageIndex, QPointF point) const
@@ -427,7 +423,7 @@ QPointF PdfViewerController::documentToPage(int pageIndex, QPointF point) const
     if (page.isEmpty() || points.isEmpty())
         return {};
     return QPointF((point.x() - page.left()) * points.width() / page.width(),
-                   points.height() - (point.y() - page.top()) * points.height() / page.height());
+        points.height() - (point.y() - page.top()) * points.height() / page.height());
 }
 
 QRectF PdfViewerController::pageSpaceToDocument(int pageIndex, const QRectF& rect) const
@@ -438,8 +434,8 @@ QRectF PdfViewerController::pageSpaceToDocument(int pageIndex, const QRectF& rec
         return {};
     const qreal sx = page.width() / points.width();
     const qreal sy = page.height() / points.height();
-    return QRectF(page.left() + rect.left() * sx, page.top() + rect.top() * sy,
-                  rect.width() * sx, rect.height() * sy);
+    return QRectF(page.left() + rect.left() * sx, page.top() + rect.top() * sy, rect.width() * sx,
+        rect.height() * sy);
 }
 
 QRectF PdfViewerController::documentToPageSpace(int pageIndex, const QRectF& rect) const
@@ -451,7 +447,7 @@ QRectF PdfViewerController::documentToPageSpace(int pageIndex, const QRectF& rec
     const qreal sx = points.width() / page.width();
     const qreal sy = points.height() / page.height();
     return QRectF((rect.left() - page.left()) * sx, (rect.top() - page.top()) * sy,
-                  rect.width() * sx, rect.height() * sy);
+        rect.width() * sx, rect.height() * sy);
 }
 
 std::optional<int> PdfViewerController::pageIndexAt(QPointF point) const
@@ -473,9 +469,9 @@ void PdfViewerController::relayout(std::optional<int> keepPageIndex)
         const QRectF old = pageRect(*keepPageIndex);
         if (!old.isEmpty())
             offsetInPage = QPointF((m_topLeft.x() - old.left()) / old.width(),
-                                   (m_topLeft.y() - old.top()) / old.height());
+                (m_topLeft.y() - old.top()) / old.height());
     }
-    m_layout = m_document ? m_params.layoutFor(m_document->pageSizes()) : PdfPageLayout{};
+    m_layout = m_document ? m_params.layoutFor(m_document->pageSizes()) : PdfPageLayout {};
     const bool wasPositioned = m_positioned;
     updateReady();
     if (!m_ready || !wasPositioned)
@@ -485,7 +481,7 @@ void PdfViewerController::relayout(std::optional<int> keepPageIndex)
     if (keepPageIndex && offsetInPage) {
         const QRectF page = pageRect(*keepPageIndex);
         topLeft = QPointF(page.left() + offsetInPage->x() * page.width(),
-                          page.top() + offsetInPage->y() * page.height());
+            page.top() + offsetInPage->y() * page.height());
         // Keep the page's start in view on the new scrolling axis.
         if (isHorizontal())
             topLeft.setX(std::min(topLeft.x(), page.left()));
@@ -524,7 +520,7 @@ QPointF PdfViewerController::clampTopLeft(QPointF topLeft, double zoom) const
         return std::clamp(value, qreal(0), docExtent - viewExtent);
     };
     return QPointF(clampAxis(topLeft.x(), doc.width(), view.width()),
-                   clampAxis(topLeft.y(), doc.height(), view.height()));
+        clampAxis(topLeft.y(), doc.height(), view.height()));
 }
 
 void PdfViewerController::applyView(QPointF topLeft, double zoom, std::optional<int> pinnedPage)

@@ -11,9 +11,8 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 QT_BEGIN_NAMESPACE
 class QWidget;
@@ -169,12 +168,12 @@ private:
     QSizeF m_viewSize;
     QPointer<QObject> m_viewport; // a QWidget
     double m_zoom = 1.0;
-    QPointF m_topLeft;              // document point at the view's top-left corner
+    QPointF m_topLeft; // document point at the view's top-left corner
     std::optional<int> m_pinnedPage; // page index set by a navigation
     std::optional<int> m_currentPage; // page index last reported
     bool m_ready = false;
-    bool m_zoomFollowsCover = true;   // keeps fitting the view until the user zooms
-    bool m_positioned = false;        // the view has been placed since the document opened
+    bool m_zoomFollowsCover = true; // keeps fitting the view until the user zooms
+    bool m_positioned = false; // the view has been placed since the document opened
     QRectF m_lastVisible;
     double m_lastZoom = 0;
 };

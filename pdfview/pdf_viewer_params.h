@@ -8,7 +8,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QtGlobal>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,7 +24,8 @@ class PdfImageCacheBudget;
 // page. `left` is what a sideways-scrolling layout uses.
 enum class PdfPageAnchor { top, left };
 
-struct VELORAN_PDFVIEW_EXPORT PdfPageShadow {
+struct VELORAN_PDFVIEW_EXPORT PdfPageShadow
+{
     QColor color = QColor(0, 0, 0, 138);
     QPointF offset = QPointF(2, 2);
     qreal blurRadius = 4;
@@ -34,21 +34,22 @@ struct VELORAN_PDFVIEW_EXPORT PdfPageShadow {
 
 // Draws over one page after it is painted. `pageRect` is where the page stands, in the
 // painter's coordinates (logical pixels of the viewport); `pageIndex` counts from 0.
-using PdfPagePaintCallback =
-    std::function<void(QPainter& painter, const QRectF& pageRect, int pageIndex)>;
+using PdfPagePaintCallback
+    = std::function<void(QPainter& painter, const QRectF& pageRect, int pageIndex)>;
 
 // Answers a key the viewer received: true when it took the key; false leaves it to the
 // viewer's own handling (arrows, Ctrl+A/C/=/-).
 using PdfViewerKeyHandler = std::function<bool(int key, Qt::KeyboardModifiers modifiers)>;
 
 // How a viewer lays out, paints and reacts. All lengths are layout units unless noted.
-struct VELORAN_PDFVIEW_EXPORT PdfViewerParams {
+struct VELORAN_PDFVIEW_EXPORT PdfViewerParams
+{
     // Page layout from the page sizes in points; the standard one when empty.
     std::function<PdfPageLayout(const QList<QSizeF>& pageSizes)> layoutPages;
     // Margin of the standard (vertical single) layout.
     qreal margin = 8;
     QColor backgroundColor = QColor(0xFF9E9E9E);
-    std::optional<PdfPageShadow> pageShadow = PdfPageShadow{};
+    std::optional<PdfPageShadow> pageShadow = PdfPageShadow {};
     // Start of a page when going to it; `left` also makes the view scroll sideways first.
     PdfPageAnchor pageAnchor = PdfPageAnchor::top;
 

@@ -16,14 +16,13 @@
 #include <QSet>
 #include <QTimer>
 #include <QWheelEvent>
-
 #include <cmath>
 
 namespace veloran {
 
 namespace {
-constexpr int kTileSize = 512;        // device pixels
-constexpr qreal kPreviewWidth = 160;  // device pixels of a page's low-resolution stand-in
+constexpr int kTileSize = 512; // device pixels
+constexpr qreal kPreviewWidth = 160; // device pixels of a page's low-resolution stand-in
 constexpr double kCtrlWheelStep = 1.2; // zoom factor per wheel notch with Ctrl
 
 int scaleKeyOf(double scale)
@@ -31,8 +30,8 @@ int scaleKeyOf(double scale)
     return int(std::lround(scale * 1000));
 }
 
-QCoro::Task<> loadLinksThenRepaint(QPointer<PdfViewerWidget> widget, PdfDocumentRef document,
-                                   int pageIndex)
+QCoro::Task<> loadLinksThenRepaint(
+    QPointer<PdfViewerWidget> widget, PdfDocumentRef document, int pageIndex)
 {
     try {
         co_await document->loadLinks(pageIndex);
@@ -44,7 +43,8 @@ QCoro::Task<> loadLinksThenRepaint(QPointer<PdfViewerWidget> widget, PdfDocument
 }
 } // namespace
 
-struct PdfViewerWidget::Private {
+struct PdfViewerWidget::Private
+{
     std::unique_ptr<PdfImageCache> cache;
     QHash<PdfImageKey, PdfRequestId> pending;
     QSet<int> linksLoading;
@@ -198,7 +198,7 @@ void drawShadow(QPainter& painter, const QRectF& page, const PdfPageShadow& shad
     painter.setBrush(color);
     const QRectF base = page.translated(shadow.offset)
                             .adjusted(-shadow.spreadRadius, -shadow.spreadRadius,
-                                      shadow.spreadRadius, shadow.spreadRadius);
+                                shadow.spreadRadius, shadow.spreadRadius);
     for (int k = 0; k < steps; ++k) {
         const qreal grow = shadow.blurRadius / 2 - k;
         painter.drawRect(base.adjusted(-grow, -grow, grow, grow));
@@ -228,8 +228,8 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
     const QRectF visible = c.visibleRect();
     const qreal shadowReach = params.pageShadow
         ? (params.pageShadow->blurRadius + params.pageShadow->spreadRadius
-           + std::max(std::abs(params.pageShadow->offset.x()),
-                      std::abs(params.pageShadow->offset.y())))
+              + std::max(
+                  std::abs(params.pageShadow->offset.x()), std::abs(params.pageShadow->offset.y())))
             / c.zoom()
         : 0;
     QList<PdfImageKey> wanted;
@@ -266,16 +266,16 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
             continue;
         // Page origin on a device pixel, so tiles meet without seams.
         const QPointF originDevice(std::round(c.documentToWidget(page.topLeft()).x() * dpr),
-                                   std::round(c.documentToWidget(page.topLeft()).y() * dpr));
-        const QSize fullSize(int(std::ceil(page.width() * scale)),
-                             int(std::ceil(page.height() * scale)));
+            std::round(c.documentToWidget(page.topLeft()).y() * dpr));
+        const QSize fullSize(
+            int(std::ceil(page.width() * scale)), int(std::ceil(page.height() * scale)));
         const QRectF pageOnScreen(originDevice / dpr, QSizeF(fullSize) / dpr);
         if (params.pageShadow)
             drawShadow(painter, pageOnScreen, *params.pageShadow);
         painter.fillRect(pageOnScreen, Qt::white);
 
         const double previewScale = std::min(scale, kPreviewWidth / page.width());
-        const PdfImageKey previewKey{d->documentId, i, scaleKeyOf(previewScale), QRect()};
+        const PdfImageKey previewKey {d->documentId, i, scaleKeyOf(previewScale), QRect()};
         const bool previewIsFinal = previewScale >= scale * 0.999;
         wanted.append(previewKey);
         if (const QImage* preview = d->cache->find(previewKey)) {
@@ -284,16 +284,15 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
         } else {
             missing = true;
             request(previewKey,
-                    QSize(int(std::ceil(page.width() * previewScale)),
-                          int(std::ceil(page.height() * previewScale))),
-                    QRect());
+                QSize(int(std::ceil(page.width() * previewScale)),
+                    int(std::ceil(page.height() * previewScale))),
+                QRect());
         }
 
         if (!previewIsFinal) {
             const QRectF shown = page.intersected(visible);
             const QRectF inPage((shown.left() - page.left()) * scale,
-                                (shown.top() - page.top()) * scale, shown.width() * scale,
-                                shown.height() * scale);
+                (shown.top() - page.top()) * scale, shown.width() * scale, shown.height() * scale);
             const QRect bounds(QPoint(0, 0), fullSize);
             const int col0 = std::max(0, int(std::floor(inPage.left() / kTileSize)));
             const int row0 = std::max(0, int(std::floor(inPage.top() / kTileSize)));
@@ -302,17 +301,16 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
             const int scaleKey = scaleKeyOf(scale);
             for (int row = row0; row < row1; ++row) {
                 for (int col = col0; col < col1; ++col) {
-                    const QRect tile =
-                        QRect(col * kTileSize, row * kTileSize, kTileSize, kTileSize)
-                            .intersected(bounds);
+                    const QRect tile = QRect(col * kTileSize, row * kTileSize, kTileSize, kTileSize)
+                                           .intersected(bounds);
                     if (tile.isEmpty())
                         continue;
-                    const PdfImageKey key{d->documentId, i, scaleKey, tile};
+                    const PdfImageKey key {d->documentId, i, scaleKey, tile};
                     wanted.append(key);
                     if (const QImage* image = d->cache->find(key)) {
                         painter.drawImage(QRectF((originDevice + tile.topLeft()) / dpr,
-                                                 QSizeF(tile.size()) / dpr),
-                                          *image);
+                                              QSizeF(tile.size()) / dpr),
+                            *image);
                     } else {
                         missing = true;
                         request(key, fullSize, tile);
@@ -331,8 +329,8 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
         if (links && params.linkColor.alpha() > 0) {
             for (const PdfLink& link : *links) {
                 for (const QRectF& r : link.rects)
-                    painter.fillRect(c.documentToWidget(c.pageSpaceToDocument(i, r)),
-                                     params.linkColor);
+                    painter.fillRect(
+                        c.documentToWidget(c.pageSpaceToDocument(i, r)), params.linkColor);
             }
         }
         for (const PdfPagePaintCallback& paint : params.pagePaintCallbacks) {
@@ -369,8 +367,8 @@ void PdfViewerWidget::wheelEvent(QWheelEvent* event)
     if (event->modifiers() & Qt::ControlModifier) {
         const double notches = event->angleDelta().y() / 120.0;
         if (notches != 0)
-            detach(m_controller->zoomAt(event->position(),
-                                        m_controller->zoom() * std::pow(kCtrlWheelStep, notches)));
+            detach(m_controller->zoomAt(
+                event->position(), m_controller->zoom() * std::pow(kCtrlWheelStep, notches)));
         event->accept();
         return;
     }
@@ -415,8 +413,8 @@ void PdfViewerWidget::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageDown: {
         const qreal sign = event->key() == Qt::Key_PageUp ? -1 : 1;
         m_controller->scrollBy(m_controller->isHorizontal()
-                                   ? QPointF(sign * view.width() * 0.9, 0)
-                                   : QPointF(0, sign * view.height() * 0.9));
+                ? QPointF(sign * view.width() * 0.9, 0)
+                : QPointF(0, sign * view.height() * 0.9));
         break;
     }
     case Qt::Key_Home:
@@ -528,8 +526,8 @@ bool PdfViewerWidget::viewportEvent(QEvent* event)
     if (event->type() == QEvent::NativeGesture && m_controller && m_controller->isReady()) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            detach(m_controller->zoomAt(gesture->position(),
-                                        m_controller->zoom() * (1 + gesture->value())));
+            detach(m_controller->zoomAt(
+                gesture->position(), m_controller->zoom() * (1 + gesture->value())));
             return true;
         }
     }

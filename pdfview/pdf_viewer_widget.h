@@ -4,7 +4,6 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
-
 #include <memory>
 
 namespace veloran {

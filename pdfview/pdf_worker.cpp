@@ -8,7 +8,6 @@
 #include <QPdfDocumentRenderOptions>
 #include <QPointer>
 #include <QThread>
-
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -18,13 +17,15 @@
 
 namespace veloran {
 
-struct PdfWorker::Job {
+struct PdfWorker::Job
+{
     PdfRequestId id = 0;
     std::function<void()> onWorker;
     std::function<void()> onCancel; // GUI thread, when dropped before it ran
 };
 
-struct PdfWorker::Private {
+struct PdfWorker::Private
+{
     std::mutex mutex;
     std::condition_variable wake;
     // (priority, sequence) → job: lower priority value first, then first come.
@@ -139,8 +140,8 @@ PdfRequestId PdfWorker::takeId()
     return d->nextId++;
 }
 
-PdfRequestId PdfWorker::post(PdfWorkPriority priority, std::function<void()> onWorker,
-                             std::function<void()> onCancel)
+PdfRequestId PdfWorker::post(
+    PdfWorkPriority priority, std::function<void()> onWorker, std::function<void()> onCancel)
 {
     const PdfRequestId id = takeId();
     postWithId(id, priority, std::move(onWorker), std::move(onCancel));
@@ -148,12 +149,12 @@ PdfRequestId PdfWorker::post(PdfWorkPriority priority, std::function<void()> onW
 }
 
 void PdfWorker::postWithId(PdfRequestId id, PdfWorkPriority priority,
-                           std::function<void()> onWorker, std::function<void()> onCancel)
+    std::function<void()> onWorker, std::function<void()> onCancel)
 {
     {
         std::lock_guard lock(d->mutex);
         const auto key = std::make_pair(int(priority), id);
-        d->queue.emplace(key, Job{id, std::move(onWorker), std::move(onCancel)});
+        d->queue.emplace(key, Job {id, std::move(onWorker), std::move(onCancel)});
         d->index.emplace(id, key);
     }
     d->wake.notify_one();
@@ -186,16 +187,16 @@ int PdfWorker::pendingCount() const
     return int(d->queue.size()) + (d->running ? 1 : 0);
 }
 
-PdfRequestId PdfWorker::render(PdfRenderRequest request, QObject* context,
-                               std::function<void(PdfRequestId, QImage)> done)
+PdfRequestId PdfWorker::render(
+    PdfRenderRequest request, QObject* context, std::function<void(PdfRequestId, QImage)> done)
 {
     QPointer<QObject> target(context);
     Private* p = d.get();
     const PdfWorkPriority priority = request.priority;
     const PdfRequestId id = takeId();
-    postWithId(
-        id, priority,
-        [request = std::move(request), target, done = std::move(done), id, p, self = this]() mutable {
+    postWithId(id, priority,
+        [request = std::move(request), target, done = std::move(done), id, p,
+            self = this]() mutable {
             QImage image = renderOnWorker(request);
             // Delivered through the worker object (GUI thread), where the requester's
             // liveness can be checked safely.

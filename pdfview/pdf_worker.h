@@ -7,13 +7,12 @@
 #include <QObject>
 #include <QRect>
 #include <QSize>
-#include <qcoro/qcorotask.h>
-
 #include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <stdexcept>
 
 namespace veloran {
@@ -26,13 +25,14 @@ enum class PdfWorkPriority { lens = 0, viewer = 1, text = 2, thumbnail = 3 };
 // A picture of part of a page. The page is drawn at `fullSize` pixels; `clip` (inside
 // that full size) is the part returned, so a tile of a huge zoom costs only its own pixels.
 // An empty clip means the whole page.
-struct VELORAN_PDFVIEW_EXPORT PdfRenderRequest {
+struct VELORAN_PDFVIEW_EXPORT PdfRenderRequest
+{
     std::shared_ptr<PdfDocument> document;
     int pageIndex = 0;
     QSize fullSize;
     QRect clip;
     QColor background = Qt::white; // opaque page background drawn below the content
-    bool annotations = true;       // annotations and form fields drawn
+    bool annotations = true; // annotations and form fields drawn
     PdfWorkPriority priority = PdfWorkPriority::viewer;
 };
 
@@ -53,8 +53,8 @@ public:
 
     // Renders on the worker; `done` runs on `context`'s thread unless `context` died or the
     // request was cancelled first.
-    PdfRequestId render(PdfRenderRequest request, QObject* context,
-                        std::function<void(PdfRequestId, QImage)> done);
+    PdfRequestId render(
+        PdfRenderRequest request, QObject* context, std::function<void(PdfRequestId, QImage)> done);
     // Awaitable form; a null image when cancelled or failed.
     QCoro::Task<QImage> renderImage(PdfRenderRequest request);
 
@@ -63,8 +63,7 @@ public:
 
     // Runs `job` on the worker thread and completes with its value on the GUI thread.
     // An exception thrown by the job is rethrown to the awaiter.
-    template<class T>
-    QCoro::Task<T> run(PdfWorkPriority priority, std::function<T()> job);
+    template<class T> QCoro::Task<T> run(PdfWorkPriority priority, std::function<T()> job);
 
     // Number of jobs waiting (for tests and diagnostics).
     int pendingCount() const;
@@ -75,23 +74,23 @@ private:
     PdfWorker();
     struct Private;
     struct Job;
-    PdfRequestId post(PdfWorkPriority priority, std::function<void()> onWorker,
-                      std::function<void()> onCancel);
+    PdfRequestId post(
+        PdfWorkPriority priority, std::function<void()> onWorker, std::function<void()> onCancel);
     void postWithId(PdfRequestId id, PdfWorkPriority priority, std::function<void()> onWorker,
-                    std::function<void()> onCancel);
+        std::function<void()> onCancel);
     PdfRequestId takeId();
     std::unique_ptr<Private> d;
 
-    template<class T>
-    struct RunAwaiter;
+    template<class T> struct RunAwaiter;
 };
 
-template<class T>
-struct PdfWorker::RunAwaiter {
+template<class T> struct PdfWorker::RunAwaiter
+{
     PdfWorker* worker;
     PdfWorkPriority priority;
     std::function<T()> job;
-    struct State {
+    struct State
+    {
         std::optional<T> value;
         std::exception_ptr error;
     };
@@ -111,8 +110,8 @@ struct PdfWorker::RunAwaiter {
                 } catch (...) {
                     s->error = std::current_exception();
                 }
-                QMetaObject::invokeMethod(gui, [handle]() { handle.resume(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    gui, [handle]() { handle.resume(); }, Qt::QueuedConnection);
             },
             [s, handle]() {
                 s->error = std::make_exception_ptr(std::runtime_error("PDF job cancelled"));
@@ -127,11 +126,10 @@ struct PdfWorker::RunAwaiter {
     }
 };
 
-template<class T>
-QCoro::Task<T> PdfWorker::run(PdfWorkPriority priority, std::function<T()> job)
+template<class T> QCoro::Task<T> PdfWorker::run(PdfWorkPriority priority, std::function<T()> job)
 {
     // The awaiter is a named local: GCC 12 mishandles temporaries inside co_await.
-    RunAwaiter<T> awaiter{this, priority, std::move(job)};
+    RunAwaiter<T> awaiter {this, priority, std::move(job)};
     T value = co_await awaiter;
     co_return value;
 }

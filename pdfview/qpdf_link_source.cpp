@@ -6,18 +6,18 @@
 
 // qpdf 11: use std::shared_ptr, not its legacy PointerHolder.
 #define POINTERHOLDER_TRANSITION 4
+#include <algorithm>
+#include <map>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
-#include <algorithm>
-#include <map>
-
 namespace veloran {
 
-struct QpdfLinkSource::Parsed {
+struct QpdfLinkSource::Parsed
+{
     QPDF pdf;
     std::vector<QPDFPageObjectHelper> pages;
     std::map<QPDFObjGen, int> pageIndexOf;
@@ -77,11 +77,10 @@ QList<PdfLink> QpdfLinkSource::linksOfPage(int pageIndex)
 {
     if (!ensureParsed() || pageIndex < 0 || size_t(pageIndex) >= m_parsed->pages.size())
         return {};
-    const qreal pageHeight =
-        pageIndex < m_pageSizes.size() ? m_pageSizes[pageIndex].height() : 0;
+    const qreal pageHeight = pageIndex < m_pageSizes.size() ? m_pageSizes[pageIndex].height() : 0;
     const auto toPageSpace = [pageHeight](double x1, double y1, double x2, double y2) {
         return QRectF(QPointF(std::min(x1, x2), pageHeight - std::max(y1, y2)),
-                      QPointF(std::max(x1, x2), pageHeight - std::min(y1, y2)));
+            QPointF(std::max(x1, x2), pageHeight - std::min(y1, y2)));
     };
 
     // An explicit destination array, a name or string naming one, or a dictionary with /D.
@@ -121,7 +120,8 @@ QList<PdfLink> QpdfLinkSource::linksOfPage(int pageIndex)
 
     QList<PdfLink> links;
     try {
-        for (QPDFAnnotationObjectHelper& annot : m_parsed->pages[size_t(pageIndex)].getAnnotations("/Link")) {
+        for (QPDFAnnotationObjectHelper& annot :
+            m_parsed->pages[size_t(pageIndex)].getAnnotations("/Link")) {
             QPDFObjectHandle dict = annot.getObjectHandle();
             PdfLink link;
             QPDFObjectHandle quads = dict.getKey("/QuadPoints");
@@ -132,10 +132,9 @@ QList<PdfLink> QpdfLinkSource::linksOfPage(int pageIndex)
                         xs[k] = quads.getArrayItem(q + 2 * k).getNumericValue();
                         ys[k] = quads.getArrayItem(q + 2 * k + 1).getNumericValue();
                     }
-                    link.rects.append(toPageSpace(*std::min_element(xs, xs + 4),
-                                                  *std::min_element(ys, ys + 4),
-                                                  *std::max_element(xs, xs + 4),
-                                                  *std::max_element(ys, ys + 4)));
+                    link.rects.append(
+                        toPageSpace(*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                            *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)));
                 }
             }
             if (link.rects.isEmpty()) {

@@ -4,7 +4,6 @@
 #include "pdfview/pdfview_export.h"
 
 #include <QSizeF>
-
 #include <cstdio>
 #include <memory>
 

@@ -22,16 +22,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace {
 
 using namespace veloran;
 constexpr int kPages = 500;
 
-struct Fixture {
+struct Fixture
+{
     QTemporaryDir dir;
     QString path;
     Fixture()
@@ -54,7 +54,7 @@ Fixture& fixture()
 // driver only; QTest::qWaitFor would sleep 10 ms between checks).
 template<class Signal>
 void runUntil(const typename QtPrivate::FunctionPointer<Signal>::Object* source, Signal signal,
-              const std::function<bool()>& done)
+    const std::function<bool()>& done)
 {
     if (done())
         return;
@@ -66,8 +66,7 @@ void runUntil(const typename QtPrivate::FunctionPointer<Signal>::Object* source,
     loop.exec();
 }
 
-template<class T>
-T wait(QCoro::Task<T> task)
+template<class T> T wait(QCoro::Task<T> task)
 {
     std::optional<T> result;
     QEventLoop loop;
@@ -121,9 +120,9 @@ void BM_FindEveryMatch(benchmark::State& state)
         controller.setDocument(opened.document);
         controller.setViewSize({800, 600});
         PdfTextSearch search(&controller);
-        search.startTextSearch(QRegularExpression(
-            "\\bthe\\b", QRegularExpression::CaseInsensitiveOption
-                             | QRegularExpression::UseUnicodePropertiesOption));
+        search.startTextSearch(QRegularExpression("\\bthe\\b",
+            QRegularExpression::CaseInsensitiveOption
+                | QRegularExpression::UseUnicodePropertiesOption));
         runUntil(&search, &PdfTextSearch::changed, [&] { return !search.isSearching(); });
         found = int(search.matches().size());
     }

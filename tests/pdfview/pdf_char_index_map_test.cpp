@@ -11,12 +11,13 @@ TEST(PdfCharIndexMap, MapsUtf16OffsetsAroundSurrogatePairs)
     const QString text = QStringLiteral("A") + QString::fromUcs4(U"\U0001D400") + "B"
         + QString::fromUcs4(U"\U0001F600") + "C";
     ASSERT_EQ(text.size(), 7);
-    struct Case {
+    struct Case
+    {
         int offset;
         int codePointIndex;
     };
-    const Case cases[] = {{0, 0}, {1, 1}, {2, 1} /* low half belongs to its pair */, {3, 2},
-                          {4, 3}, {5, 3}, {6, 4}, {7, 5} /* end */};
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 1} /* low half belongs to its pair */, {3, 2}, {4, 3},
+        {5, 3}, {6, 4}, {7, 5} /* end */};
     const PdfCharIndexMap codePoints(text, PdfCharIndexing::codePoints);
     const PdfCharIndexMap units(text, PdfCharIndexing::utf16Units);
     for (const Case& c : cases) {

@@ -1,6 +1,5 @@
-#include "pdfview/pdf_document.h"
-
 #include "pdf_test_support.h"
+#include "pdfview/pdf_document.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,7 +41,8 @@ TEST(PdfDocument, OpensOnceWithSizesAndLabels)
 TEST(PdfDocument, ReportsWhyAFileDoesNotOpen)
 {
     QTemporaryDir dir;
-    const struct {
+    const struct
+    {
         QString path;
         const char* error;
     } cases[] = {
@@ -64,15 +64,12 @@ TEST(PdfDocument, ReadsTheOutlineTree)
     const QList<PdfOutlineNode> outline = awaitTask(doc->loadOutline());
     // The bookmark model keeps XYZ positions; fit destinations arrive as the page's top.
     const QList<PdfOutlineNode> expected = {
-        {"Chapter 1",
-         PdfDest::xyz(1, 0, 792),
-         {{"Section 1.1", PdfDest::xyz(2, 72, 700), {}},
-          {"Section 1.2",
-           PdfDest::xyz(3, 0, 595),
-           {{"Subsection 1.2.1", PdfDest::xyz(4, 50, 450, 2), {}}}}}},
-        {"Chapter 2",
-         std::nullopt,
-         {{"Appendix", PdfDest::xyz(5, 0, 792), {}}, {"Appendix", PdfDest::xyz(4, 0, 500), {}}}},
+        {"Chapter 1", PdfDest::xyz(1, 0, 792),
+            {{"Section 1.1", PdfDest::xyz(2, 72, 700), {}},
+                {"Section 1.2", PdfDest::xyz(3, 0, 595),
+                    {{"Subsection 1.2.1", PdfDest::xyz(4, 50, 450, 2), {}}}}}},
+        {"Chapter 2", std::nullopt,
+            {{"Appendix", PdfDest::xyz(5, 0, 792), {}}, {"Appendix", PdfDest::xyz(4, 0, 500), {}}}},
     };
     EXPECT_EQ(outline, expected);
 }
@@ -81,11 +78,11 @@ TEST(PdfDocument, ReadsLinksWithTheirDestinations)
 {
     const PdfDocumentRef doc = openPdf(fixturePdfPath());
     const QList<PdfLink> links = awaitTask(doc->loadLinks(0));
-    const auto box = [](int i) { return QList<QRectF>{QRectF(72 + i * 60, 588, 40, 14)}; };
+    const auto box = [](int i) { return QList<QRectF> {QRectF(72 + i * 60, 588, 40, 14)}; };
     const QList<PdfLink> expected = {
         {box(0), PdfDest::xyz(3, 100, 500, std::nullopt), {}},
-        {box(1), PdfDest{2, PdfDestCommand::fit, {}}, {}},
-        {box(2), PdfDest{4, PdfDestCommand::fitH, {300.0}}, {}},
+        {box(1), PdfDest {2, PdfDestCommand::fit, {}}, {}},
+        {box(2), PdfDest {4, PdfDestCommand::fitH, {300.0}}, {}},
         {box(3), PdfDest::xyz(5, 72, 300, std::nullopt), {}}, // named destination
         {box(4), std::nullopt, QUrl("https://example.org/docs?q=1")},
         {box(5), std::nullopt, QUrl("mailto:help@example.org")},

@@ -1,5 +1,4 @@
 #include "pdfview/pdf_image_cache.h"
-
 #include "pdfview/pdf_image_cache_budget.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,7 @@ constexpr qint64 kImageBytes = 100 * 100 * 4;
 
 PdfImageKey key(int page, quint64 document = 1)
 {
-    return PdfImageKey{document, page, 1000, QRect(0, 0, 100, 100)};
+    return PdfImageKey {document, page, 1000, QRect(0, 0, 100, 100)};
 }
 
 QImage image()

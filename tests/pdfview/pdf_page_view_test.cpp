@@ -1,6 +1,5 @@
-#include "pdfview/pdf_page_view.h"
-
 #include "pdf_test_support.h"
+#include "pdfview/pdf_page_view.h"
 
 #include <QSignalSpy>
 #include <QTest>

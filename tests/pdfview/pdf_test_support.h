@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <exception>
 
 namespace veloran::test {
@@ -38,8 +37,7 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const st
 }
 
 // The message of the exception a task ends with, or empty when it completes.
-template<class T>
-QCoro::Task<QString> errorOf(QCoro::Task<T> task)
+template<class T> QCoro::Task<QString> errorOf(QCoro::Task<T> task)
 {
     try {
         co_await std::move(task);

@@ -1,6 +1,5 @@
-#include "pdfview/pdf_text_search.h"
-
 #include "pdf_test_support.h"
+#include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_viewer_controller.h"
 
 #include <QPainter>
@@ -16,8 +15,8 @@ namespace fx = veloran::pdf_fixtures;
 
 QRegularExpression pattern(const QString& source)
 {
-    return QRegularExpression(source, QRegularExpression::CaseInsensitiveOption
-                                          | QRegularExpression::UseUnicodePropertiesOption);
+    return QRegularExpression(source,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 }
 
 bool waitDone(const PdfTextSearch& search)
@@ -61,7 +60,8 @@ TEST_F(PdfTextSearchTest, FindsLigatureAndNonAsciiMatchesWithTheirBoxes)
 {
     open(fixturePdfPath());
     PdfTextSearch search(&controller);
-    struct Case {
+    struct Case
+    {
         const char* name;
         QString pattern;
         int expectedCount; // on page 1
@@ -73,14 +73,36 @@ TEST_F(PdfTextSearchTest, FindsLigatureAndNonAsciiMatchesWithTheirBoxes)
     const Case cases[] = {
         // The engine spells the fi ligature out; a tolerant pattern also takes U+0012.
         {"ligature fi", QString::fromUtf8("of(?:f\\x{FFFE}?i|[\\x{12}\\x{1A}\\x{FB01}])ce"), 2, 1,
-         "", "of\x80" "ce", 1},
-        {"ligature fl", "workflow", 1, 1, "of\x80" "ce hours and the ", "work\x81" "ow", 1},
-        {"non-ASCII, other case", QString::fromUtf8("MÜLLER"), 1, 2, "Caf\xE9 ", "M\xFC" "ller", 1},
-        {"sharp s", QString::fromUtf8("straße"), 1, 2, "Caf\xE9 M\xFC" "ller ", "stra\xDF" "e", 1},
-        {"unicode hyphen", QString::fromUtf8("e[-\\x{2010}\\x{2011}]mail"), 3, 3, "", "e\x82" "mail", 1},
-        {"outside the BMP", QString::fromUcs4(U"\U0001D400") + "lpha", 1, 6, "", "\x84" "lpha", 1},
+            "",
+            "of\x80"
+            "ce",
+            1},
+        {"ligature fl", "workflow", 1, 1,
+            "of\x80"
+            "ce hours and the ",
+            "work\x81"
+            "ow",
+            1},
+        {"non-ASCII, other case", QString::fromUtf8("MÜLLER"), 1, 2, "Caf\xE9 ",
+            "M\xFC"
+            "ller",
+            1},
+        {"sharp s", QString::fromUtf8("straße"), 1, 2,
+            "Caf\xE9 M\xFC"
+            "ller ",
+            "stra\xDF"
+            "e",
+            1},
+        {"unicode hyphen", QString::fromUtf8("e[-\\x{2010}\\x{2011}]mail"), 3, 3, "",
+            "e\x82"
+            "mail",
+            1},
+        {"outside the BMP", QString::fromUcs4(U"\U0001D400") + "lpha", 1, 6, "",
+            "\x84"
+            "lpha",
+            1},
         {"hyphenated across lines", QString::fromUtf8("hyphen\\x{FFFE}?ation"), 1, 4, "a long ",
-         "hyphen-", 2},
+            "hyphen-", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +120,8 @@ TEST_F(PdfTextSearchTest, FindsLigatureAndNonAsciiMatchesWithTheirBoxes)
         }
         ASSERT_EQ(onFirstPage.size(), c.expectedCount);
         const PdfTextMatch& m = onFirstPage.first();
-        EXPECT_TRUE(pattern(c.pattern).match(matchedText(m)).hasMatch()) << matchedText(m).toStdString();
+        EXPECT_TRUE(pattern(c.pattern).match(matchedText(m)).hasMatch())
+            << matchedText(m).toStdString();
         ASSERT_EQ(m.bounds.size(), c.boxes);
         expectNear(m.bounds.first(), expectedBox(c.line, c.prefix, c.word));
     }

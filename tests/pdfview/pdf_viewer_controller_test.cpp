@@ -1,6 +1,5 @@
-#include "pdfview/pdf_viewer_controller.h"
-
 #include "pdf_test_support.h"
+#include "pdfview/pdf_viewer_controller.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -13,8 +12,7 @@ using namespace veloran::test;
 // The fixture in the standard layout: pages 612x792, 595x842, 842x595, 400x500, 612x792;
 // the widest is 842, so the layout is 858 wide and each page is centred in it.
 constexpr double kDocWidth = 858;
-const QList<QRectF> kPageRects = {
-    {123, 8, 612, 792}, {131.5, 808, 595, 842}, {8, 1658, 842, 595},
+const QList<QRectF> kPageRects = {{123, 8, 612, 792}, {131.5, 808, 595, 842}, {8, 1658, 842, 595},
     {229, 2261, 400, 500}, {123, 2769, 612, 792}};
 
 class PdfViewerControllerTest : public ::testing::Test
@@ -100,7 +98,8 @@ TEST(PdfViewerControllerOpen, OpensFilesReportsProgressAndFailures)
 TEST_F(PdfViewerControllerTest, CurrentPageHasTheLargestVisibleAreaTiesToTheLowerPage)
 {
     auto c = makeController();
-    struct Case {
+    struct Case
+    {
         double top;
         int page;
     };
@@ -164,7 +163,8 @@ TEST_F(PdfViewerControllerTest, GoesToDestinations)
     auto c = makeController();
     awaitTask(c->setZoom(c->centerPosition(), 2.0)); // the view is 429 x 300 layout units
     QSignalSpy pages(c.get(), &PdfViewerController::currentPageChanged);
-    struct Case {
+    struct Case
+    {
         const char* name;
         PdfDest dest;
         double zoom;
@@ -175,19 +175,19 @@ TEST_F(PdfViewerControllerTest, GoesToDestinations)
         {"XYZ", PdfDest::xyz(3, 100, 500), 2.0, {8 + 100, 1658 + 95}},
         {"XYZ with zoom", PdfDest::xyz(2, 0, 842, 4.0), 4.0, {131.5, 808}},
         {"XYZ without left keeps x over the page", PdfDest::xyz(4, std::nullopt, 500), 4.0,
-         {131.5, 2261}},
+            {131.5, 2261}},
         // Fit: the whole page centred.
-        {"Fit", PdfDest{2, PdfDestCommand::fit, {}}, 600.0 / 842,
-         QPointF(131.5 + 595 / 2.0, 808 + 421) - QPointF(429, 300) * 842 / 600},
+        {"Fit", PdfDest {2, PdfDestCommand::fit, {}}, 600.0 / 842,
+            QPointF(131.5 + 595 / 2.0, 808 + 421) - QPointF(429, 300) * 842 / 600},
         // FitH: page width across, the top at the given height.
-        {"FitH", PdfDest{4, PdfDestCommand::fitH, {300.0}}, 858.0 / 400, {229, 2261 + 200}},
+        {"FitH", PdfDest {4, PdfDestCommand::fitH, {300.0}}, 858.0 / 400, {229, 2261 + 200}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         EXPECT_TRUE(awaitTask(c->goToDest(k.dest)));
         EXPECT_NEAR(c->zoom(), k.zoom, 1e-9);
-        const QPointF expected =
-            QPointF(k.topLeft.x(), k.topLeft.y()); // within range for each case
+        const QPointF expected
+            = QPointF(k.topLeft.x(), k.topLeft.y()); // within range for each case
         EXPECT_NEAR(c->visibleRect().left(), expected.x(), 1e-6);
         EXPECT_NEAR(c->visibleRect().top(), expected.y(), 1e-6);
         EXPECT_EQ(c->currentPageNumber(), k.dest.pageNumber);

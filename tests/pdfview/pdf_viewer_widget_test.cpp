@@ -1,8 +1,7 @@
-#include "pdfview/pdf_viewer_widget.h"
-
 #include "pdf_test_support.h"
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/pdf_viewer_widget.h"
 
 #include <QDir>
 #include <QPainter>
@@ -72,8 +71,7 @@ TEST_F(PdfViewerWidgetTest, DrawsTheFixtureBoxesAtTwoZoomsAndOnlyVisibleTilesAtE
         EXPECT_EQ(pixelAt(image, onScreen(kRed.center())), QColor(Qt::red));
         EXPECT_EQ(pixelAt(image, onScreen(kRed.topLeft() + QPointF(2, 2))), QColor(Qt::red));
         EXPECT_EQ(pixelAt(image, onScreen(kRed.topLeft() - QPointF(2, 2))), QColor(Qt::white));
-        EXPECT_EQ(pixelAt(image, onScreen(kRed.bottomRight() + QPointF(2, 2))),
-                  QColor(Qt::white));
+        EXPECT_EQ(pixelAt(image, onScreen(kRed.bottomRight() + QPointF(2, 2))), QColor(Qt::white));
     }
     // The page at zoom 8 would be 4896 x 6336 pixels (124 MB); only the tiles in view are
     // made.
@@ -105,7 +103,7 @@ TEST_F(PdfViewerWidgetTest, PaintsHooksTintsLinksAndFollowsClicks)
     ASSERT_FALSE(painted.isEmpty());
     EXPECT_EQ(painted.first().first, 0);
     EXPECT_NEAR(painted.first().second.left(),
-                controller.documentToWidget(controller.pageRect(0)).left(), 1);
+        controller.documentToWidget(controller.pageRect(0)).left(), 1);
 
     QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, onScreen(webLink.center()).toPoint());
     ASSERT_EQ(tapped.size(), 1);
@@ -122,7 +120,8 @@ TEST_F(PdfViewerWidgetTest, PaintsHooksTintsLinksAndFollowsClicks)
 TEST_F(PdfViewerWidgetTest, WheelAndKeysScroll)
 {
     awaitTask(controller.setZoom(controller.centerPosition(), 2.0));
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool swap;
         Qt::KeyboardModifiers modifiers;
@@ -144,7 +143,7 @@ TEST_F(PdfViewerWidgetTest, WheelAndKeysScroll)
         const QPointF before = controller.visibleRect().topLeft();
         const QPointF pos(100, 100);
         QWheelEvent event(pos, widget->viewport()->mapToGlobal(pos), QPoint(), c.angle,
-                          Qt::NoButton, c.modifiers, Qt::NoScrollPhase, false);
+            Qt::NoButton, c.modifiers, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(widget->viewport(), &event);
         const QPointF moved = controller.visibleRect().topLeft() - before;
         EXPECT_NEAR(moved.x(), c.expectedMove.x(), 1e-9); // 120 × 0.2 pixels at zoom 2
@@ -196,8 +195,7 @@ TEST_F(PdfViewerWidgetTest, ScrollbarsFollowTheController)
 TEST(PdfViewerWidgetMemory, ScrollingTheWholeDocumentStaysWithinTheBudgets)
 {
     QTemporaryDir dir;
-    const PdfDocumentRef document =
-        openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(40)));
+    const PdfDocumentRef document = openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(40)));
     const auto budget = std::make_shared<PdfImageCacheBudget>(6 * 1024 * 1024);
     PdfViewerController first;
     PdfViewerController second;
@@ -240,7 +238,8 @@ TEST(PdfViewerScreenshots, SavesEachLayoutWhenAsked)
         GTEST_SKIP() << "set VELORAN_PDF_SCREENSHOT_DIR to save screenshots";
     QDir().mkpath(folder);
     const PdfDocumentRef document = openPdf(fixturePdfPath());
-    struct Layout {
+    struct Layout
+    {
         const char* name;
         std::function<PdfPageLayout(const QList<QSizeF>&)> layout;
         PdfPageAnchor anchor;

@@ -1,12 +1,10 @@
-#include "pdfview/pdf_worker.h"
-
 #include "pdf_test_support.h"
+#include "pdfview/pdf_worker.h"
 
 #include <QObject>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace veloran {
@@ -35,7 +33,8 @@ TEST(PdfWorker, RendersPagesAndClipsByPixels)
         SCOPED_TRACE(scale);
         const QImage page = render(doc, scale);
         ASSERT_EQ(page.size(), QSize(qRound(612 * scale), qRound(792 * scale)));
-        const auto at = [&](QPointF points) { return QColor(page.pixel((points * scale).toPoint())); };
+        const auto at
+            = [&](QPointF points) { return QColor(page.pixel((points * scale).toPoint())); };
         EXPECT_EQ(at(red.center()), QColor(Qt::red));
         EXPECT_EQ(at(blue.center()), QColor(Qt::blue));
         EXPECT_EQ(at(red.topLeft() + QPointF(3, 3)), QColor(Qt::red));
@@ -70,10 +69,11 @@ TEST(PdfWorker, RunsByPriorityAndDropsCancelledRequests)
         request.document = doc;
         request.fullSize = QSize(61, 79);
         request.priority = priority;
-        return PdfWorker::instance().render(request, &context, [&order, name](PdfRequestId, QImage image) {
-            if (!image.isNull())
-                order.append(name);
-        });
+        return PdfWorker::instance().render(
+            request, &context, [&order, name](PdfRequestId, QImage image) {
+                if (!image.isNull())
+                    order.append(name);
+            });
     };
     submit(PdfWorkPriority::thumbnail, "thumbnail");
     submit(PdfWorkPriority::viewer, "viewer 1");
@@ -97,7 +97,8 @@ TEST(PdfWorker, DeliversNothingToARequesterThatIsGone)
     PdfRenderRequest request;
     request.document = doc;
     request.fullSize = QSize(612, 792);
-    PdfWorker::instance().render(request, context.get(), [&](PdfRequestId, QImage) { ++delivered; });
+    PdfWorker::instance().render(
+        request, context.get(), [&](PdfRequestId, QImage) { ++delivered; });
     context.reset();
     PdfWorker::instance().render(request, &witness, [&](PdfRequestId, QImage) { delivered += 10; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered >= 10; }));
@@ -107,9 +108,8 @@ TEST(PdfWorker, DeliversNothingToARequesterThatIsGone)
 
 TEST(PdfWorker, PassesJobErrorsToTheAwaiter)
 {
-    auto failing = PdfWorker::instance().run<int>(PdfWorkPriority::text, []() -> int {
-        throw std::runtime_error("engine refused");
-    });
+    auto failing = PdfWorker::instance().run<int>(
+        PdfWorkPriority::text, []() -> int { throw std::runtime_error("engine refused"); });
     EXPECT_EQ(awaitTask(errorOf(std::move(failing))), "engine refused");
 }
 

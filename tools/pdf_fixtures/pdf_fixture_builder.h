@@ -19,45 +19,58 @@
 namespace veloran::pdf_fixtures {
 
 // Geometry of the committed fixture, in page space (points, origin top-left, y down).
-struct Box {
+struct Box
+{
     double x, y, w, h;
 };
 inline constexpr double kLetterW = 612, kLetterH = 792;
 inline constexpr double kA4W = 595, kA4H = 842;
 // Page sizes, in page order.
-inline const std::vector<Box> kFixturePages = {
-    {0, 0, kLetterW, kLetterH}, {0, 0, kA4W, kA4H}, {0, 0, 842, 595}, {0, 0, 400, 500},
-    {0, 0, kLetterW, kLetterH}};
+inline const std::vector<Box> kFixturePages = {{0, 0, kLetterW, kLetterH}, {0, 0, kA4W, kA4H},
+    {0, 0, 842, 595}, {0, 0, 400, 500}, {0, 0, kLetterW, kLetterH}};
 // Solid boxes drawn on page 1 (index 0): red and blue.
-inline constexpr Box kRedBox{72, 420, 144, 96};
-inline constexpr Box kBlueBox{360, 560, 120, 160};
+inline constexpr Box kRedBox {72, 420, 144, 96};
+inline constexpr Box kBlueBox {360, 560, 120, 160};
 inline constexpr double kFontSize = 12;
 inline constexpr double kLineStep = 18;
 inline constexpr double kTextLeft = 72;
 // Baseline (page space) of text line i on a page.
-inline constexpr double lineBaseline(int i) { return 100 + i * kLineStep; }
+inline constexpr double lineBaseline(int i)
+{
+    return 100 + i * kLineStep;
+}
 
 // Helvetica advance widths (1/1000 em) for codes 32..133 as written into the fixture.
 inline int glyphWidth(unsigned char c)
 {
-    static const int ascii[95] = {
-        278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, // sp-/
-        556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, // 0-?
-        1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778, // @-O
-        667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556, // P-_
-        333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556, // `-o
-        556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};     // p-~
+    static const int ascii[95]
+        = {278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, // sp-/
+            556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, // 0-?
+            1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778, // @-O
+            667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556, // P-_
+            333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556, // `-o
+            556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584}; // p-~
     if (c >= 32 && c <= 126)
         return ascii[c - 32];
     switch (c) {
-    case 0x80: case 0x81: return 500; // fi, fl
-    case 0x82: case 0x83: return 333; // hyphens
-    case 0x84: return 667;            // bold A
-    case 0x85: return 500;            // fi (control)
-    case 0xE9: return 556;            // eacute
-    case 0xFC: return 556;            // udieresis
-    case 0xDF: return 611;            // germandbls
-    default: return 556;
+    case 0x80:
+    case 0x81:
+        return 500; // fi, fl
+    case 0x82:
+    case 0x83:
+        return 333; // hyphens
+    case 0x84:
+        return 667; // bold A
+    case 0x85:
+        return 500; // fi (control)
+    case 0xE9:
+        return 556; // eacute
+    case 0xFC:
+        return 556; // udieresis
+    case 0xDF:
+        return 611; // germandbls
+    default:
+        return 556;
     }
 }
 // Width in points of encoded text at the fixture's font size.
@@ -74,12 +87,19 @@ inline const std::vector<std::string>& fixturePage1Lines()
 {
     static const std::vector<std::string> lines = {
         "Veloran fixture document",
-        "of\x80" "ce hours and the work\x81" "ow",       // office (fi ligature), workflow (fl)
-        "Caf\xE9 M\xFCller stra\xDF" "e",               // Café Müller straße
-        "e\x82" "mail e\x83" "mail e-mail",              // e‐mail e‑mail e-mail
-        "a long hyphen-",                                // hyphenated across two lines
+        "of\x80"
+        "ce hours and the work\x81"
+        "ow", // office (fi ligature), workflow (fl)
+        "Caf\xE9 M\xFCller stra\xDF"
+        "e", // Café Müller straße
+        "e\x82"
+        "mail e\x83"
+        "mail e-mail", // e‐mail e‑mail e-mail
+        "a long hyphen-", // hyphenated across two lines
         "ation example",
-        "\x84" "lpha of\x85" "ce end",                   // 𝐀lpha, office with U+0012
+        "\x84"
+        "lpha of\x85"
+        "ce end", // 𝐀lpha, office with U+0012
     };
     return lines;
 }
@@ -119,8 +139,8 @@ public:
             std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
             out += line;
         }
-        out += "trailer\n<< /Size " + std::to_string(m_objects.size() + 1) + " /Root "
-            + ref(root) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        out += "trailer\n<< /Size " + std::to_string(m_objects.size() + 1) + " /Root " + ref(root)
+            + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         return out;
     }
     static std::string ref(int n) { return std::to_string(n) + " 0 R"; }
@@ -163,7 +183,9 @@ inline std::string pdfString(const std::string& bytes)
 class PageContent
 {
 public:
-    explicit PageContent(double height) : m_h(height) {}
+    explicit PageContent(double height)
+        : m_h(height)
+    { }
     void fillRect(const Box& b, double r, double g, double bl)
     {
         m_ops += num(r) + " " + num(g) + " " + num(bl) + " rg " + num(b.x) + " "
@@ -187,21 +209,22 @@ inline int addFont(PdfBuilder& pdf)
     for (int c = 32; c <= 255; ++c)
         widths += std::to_string(glyphWidth((unsigned char)c)) + (c < 255 ? " " : "]");
     // ToUnicode: identity for printable ASCII, our specials above.
-    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                       "/CMapName /Veloran-UCS def\n/CMapType 2 def\n"
-                       "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
-                       "1 beginbfrange\n<20> <7E> <0020>\nendbfrange\n"
-                       "9 beginbfchar\n<80> <FB01>\n<81> <FB02>\n<82> <2010>\n<83> <2011>\n"
-                       "<84> <D835DC00>\n<85> <0012>\n<E9> <00E9>\n<FC> <00FC>\n<DF> <00DF>\n"
-                       "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
+    std::string cmap
+        = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+          "/CMapName /Veloran-UCS def\n/CMapType 2 def\n"
+          "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
+          "1 beginbfrange\n<20> <7E> <0020>\nendbfrange\n"
+          "9 beginbfchar\n<80> <FB01>\n<81> <FB02>\n<82> <2010>\n<83> <2011>\n"
+          "<84> <D835DC00>\n<85> <0012>\n<E9> <00E9>\n<FC> <00FC>\n<DF> <00DF>\n"
+          "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
     const int toUnicode = pdf.add(PdfBuilder::stream("", cmap));
     const int encoding = pdf.add(
         "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [128 /fi /fl /hyphen "
         "/hyphen /A /fi] >>");
     return pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
-                   + PdfBuilder::ref(encoding) + " /FirstChar 32 /LastChar 255 /Widths " + widths
-                   + " /ToUnicode " + PdfBuilder::ref(toUnicode) + " >>");
+        + PdfBuilder::ref(encoding) + " /FirstChar 32 /LastChar 255 /Widths " + widths
+        + " /ToUnicode " + PdfBuilder::ref(toUnicode) + " >>");
 }
 
 inline std::string destArray(int pageObj, const std::string& rest)
@@ -210,7 +233,8 @@ inline std::string destArray(int pageObj, const std::string& rest)
 }
 
 // Links of the fixture's first page, in page space, with what they must read back as.
-struct FixtureLink {
+struct FixtureLink
+{
     Box rect;
     std::string action; // written into the annotation
 };
@@ -249,7 +273,7 @@ inline std::string buildFixturePdf()
     }
 
     // Links on page 1: each a 40x14 box on the links line.
-    const auto linkBox = [](int i) { return Box{72.0 + i * 60.0, 588, 40, 14}; };
+    const auto linkBox = [](int i) { return Box {72.0 + i * 60.0, 588, 40, 14}; };
     std::vector<std::string> actions = {
         "/Dest " + destArray(pageObjs[2], "/XYZ 100 500 null"),
         "/Dest " + destArray(pageObjs[1], "/Fit"),
@@ -264,16 +288,17 @@ inline std::string buildFixturePdf()
         const Box b = linkBox(int(i));
         const double h = kFixturePages[0].h;
         const int a = pdf.add("<< /Type /Annot /Subtype /Link /Rect [" + num(b.x) + " "
-                              + num(h - b.y - b.h) + " " + num(b.x + b.w) + " " + num(h - b.y)
-                              + "] /Border [0 0 0] " + actions[i] + " >>");
+            + num(h - b.y - b.h) + " " + num(b.x + b.w) + " " + num(h - b.y) + "] /Border [0 0 0] "
+            + actions[i] + " >>");
         annots += PdfBuilder::ref(a) + (i + 1 < actions.size() ? " " : "]");
     }
 
     for (size_t p = 0; p < kFixturePages.size(); ++p) {
         const int content = pdf.add(PdfBuilder::stream("", contents[p]));
-        std::string page = "<< /Type /Page /Parent " + PdfBuilder::ref(pagesObj) + " /MediaBox [0 0 "
-            + num(kFixturePages[p].w) + " " + num(kFixturePages[p].h) + "] /Resources << /Font << /F1 "
-            + PdfBuilder::ref(font) + " >> >> /Contents " + PdfBuilder::ref(content);
+        std::string page = "<< /Type /Page /Parent " + PdfBuilder::ref(pagesObj)
+            + " /MediaBox [0 0 " + num(kFixturePages[p].w) + " " + num(kFixturePages[p].h)
+            + "] /Resources << /Font << /F1 " + PdfBuilder::ref(font) + " >> >> /Contents "
+            + PdfBuilder::ref(content);
         if (p == 0)
             page += " /Annots " + annots;
         pdf.set(pageObjs[p], page + " >>");
@@ -281,8 +306,8 @@ inline std::string buildFixturePdf()
     std::string kids = "[";
     for (size_t p = 0; p < pageObjs.size(); ++p)
         kids += PdfBuilder::ref(pageObjs[p]) + (p + 1 < pageObjs.size() ? " " : "]");
-    pdf.set(pagesObj, "<< /Type /Pages /Kids " + kids + " /Count "
-                          + std::to_string(pageObjs.size()) + " >>");
+    pdf.set(pagesObj,
+        "<< /Type /Pages /Kids " + kids + " /Count " + std::to_string(pageObjs.size()) + " >>");
 
     // Outline: Chapter 1 (p1) > [Section 1.1 (p2 XYZ), Section 1.2 (p3 FitH) > Subsection 1.2.1
     // (p4 XYZ)]; Chapter 2 (no destination) > [Appendix (p5 Fit), Appendix (p4 Fit)].
@@ -303,22 +328,28 @@ inline std::string buildFixturePdf()
             s += " /Dest " + dest;
         return s + " >>";
     };
-    pdf.set(outlines, "<< /Type /Outlines /First " + PdfBuilder::ref(ch1) + " /Last "
-                          + PdfBuilder::ref(ch2) + " /Count 2 >>");
-    pdf.set(ch1, item("Chapter 1", outlines, 0, ch2, s11, s12, -2,
-                      destArray(pageObjs[0], "/XYZ 0 792 null")));
-    pdf.set(s11, item("Section 1.1", ch1, 0, s12, 0, 0, 0, destArray(pageObjs[1], "/XYZ 72 700 null")));
-    pdf.set(s12, item("Section 1.2", ch1, s11, 0, s121, s121, -1, destArray(pageObjs[2], "/FitH 400")));
-    pdf.set(s121, item("Subsection 1.2.1", s12, 0, 0, 0, 0, 0, destArray(pageObjs[3], "/XYZ 50 450 2")));
+    pdf.set(outlines,
+        "<< /Type /Outlines /First " + PdfBuilder::ref(ch1) + " /Last " + PdfBuilder::ref(ch2)
+            + " /Count 2 >>");
+    pdf.set(ch1,
+        item("Chapter 1", outlines, 0, ch2, s11, s12, -2,
+            destArray(pageObjs[0], "/XYZ 0 792 null")));
+    pdf.set(
+        s11, item("Section 1.1", ch1, 0, s12, 0, 0, 0, destArray(pageObjs[1], "/XYZ 72 700 null")));
+    pdf.set(
+        s12, item("Section 1.2", ch1, s11, 0, s121, s121, -1, destArray(pageObjs[2], "/FitH 400")));
+    pdf.set(s121,
+        item("Subsection 1.2.1", s12, 0, 0, 0, 0, 0, destArray(pageObjs[3], "/XYZ 50 450 2")));
     pdf.set(ch2, item("Chapter 2", outlines, ch1, 0, appA, appB, -2, ""));
     pdf.set(appA, item("Appendix", ch2, 0, appB, 0, 0, 0, destArray(pageObjs[4], "/Fit")));
     pdf.set(appB, item("Appendix", ch2, appA, 0, 0, 0, 0, destArray(pageObjs[3], "/Fit")));
 
     const int names = pdf.add("<< /Dests << /Names [(chapter-two) "
-                              + destArray(pageObjs[4], "/XYZ 72 300 null") + "] >> >>");
-    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(pagesObj) + " /Outlines "
-                         + PdfBuilder::ref(outlines) + " /Names " + PdfBuilder::ref(names)
-                         + " /PageLabels << /Nums [0 << /S /r >> 1 << /S /D >>] >> >>");
+        + destArray(pageObjs[4], "/XYZ 72 300 null") + "] >> >>");
+    pdf.set(catalog,
+        "<< /Type /Catalog /Pages " + PdfBuilder::ref(pagesObj) + " /Outlines "
+            + PdfBuilder::ref(outlines) + " /Names " + PdfBuilder::ref(names)
+            + " /PageLabels << /Nums [0 << /S /r >> 1 << /S /D >>] >> >>");
     return pdf.finish(catalog);
 }
 
@@ -332,8 +363,7 @@ inline std::string buildLargePdf(int pageCount)
     const int pagesObj = pdf.reserve();
     const int font = addFont(pdf);
     static const char* const words[] = {"the", "reader", "opens", "a", "page", "and", "follows",
-                                        "the", "text", "across", "lines", "of", "quiet",
-                                        "prose", "with", "numbers"};
+        "the", "text", "across", "lines", "of", "quiet", "prose", "with", "numbers"};
     std::string kids = "[";
     for (int p = 0; p < pageCount; ++p) {
         PageContent c(kLetterH);
@@ -350,14 +380,13 @@ inline std::string buildLargePdf(int pageCount)
         c.fillRect({430, 720, 110, 40}, (p % 3) / 2.0, ((p + 1) % 3) / 2.0, ((p + 2) % 3) / 2.0);
         const int content = pdf.add(PdfBuilder::stream("", c.ops()));
         const int page = pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(pagesObj)
-                                 + " /MediaBox [0 0 612 792] /Resources << /Font << /F1 "
-                                 + PdfBuilder::ref(font) + " >> >> /Contents "
-                                 + PdfBuilder::ref(content) + " >>");
+            + " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + PdfBuilder::ref(font)
+            + " >> >> /Contents " + PdfBuilder::ref(content) + " >>");
         kids += PdfBuilder::ref(page) + (p + 1 < pageCount ? " " : "");
     }
     kids += "]";
-    pdf.set(pagesObj, "<< /Type /Pages /Kids " + kids + " /Count " + std::to_string(pageCount)
-                          + " >>");
+    pdf.set(
+        pagesObj, "<< /Type /Pages /Kids " + kids + " /Count " + std::to_string(pageCount) + " >>");
     pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(pagesObj) + " >>");
     return pdf.finish(catalog);
 }
