@@ -2,6 +2,8 @@
 // colour as a C++ table. Run once after changing the seed or the role list, and commit the
 // output:
 //   cd tools/theme && npm install && npm run generate
+// The library is pinned to 0.3.0: the ES modules of 0.4.0 import paths without their ".js"
+// extension and do not load in node.
 import { writeFileSync } from 'node:fs';
 import {
     Hct, MaterialDynamicColors, SchemeTonalSpot,
