@@ -1,11 +1,11 @@
 #include "app/services/pdf_download_request.h"
 
 #include "app/services/pdf_download_io_error.h"
+#include "app/services/pdf_download_signal_wait.h"
 
 #include <QDeadlineTimer>
 #include <QNetworkReply>
 #include <QSslError>
-#include <qcoro/qcorosignal.h>
 
 namespace veloran {
 
@@ -48,23 +48,6 @@ PdfDownloadIoError::Kind kindOf(QNetworkReply::NetworkError error)
 }
 
 } // namespace
-
-// Turns every sign of life of a reply into one signal a coroutine can await.
-class ReplyActivityRelay : public QObject
-{
-    Q_OBJECT
-public:
-    explicit ReplyActivityRelay(QNetworkReply* reply)
-    {
-        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyActivityRelay::activity);
-        connect(reply, &QNetworkReply::readyRead, this, &ReplyActivityRelay::activity);
-        connect(reply, &QNetworkReply::finished, this, &ReplyActivityRelay::activity);
-        connect(reply, &QObject::destroyed, this, &ReplyActivityRelay::activity);
-    }
-
-signals:
-    void activity();
-};
 
 PdfDownloadRequest::PdfDownloadRequest(QNetworkReply* reply)
     : reply_(reply)
@@ -116,13 +99,14 @@ void PdfDownloadRequest::throwTransportError() const
     throw PdfDownloadIoError(kind, text);
 }
 
-QCoro::Task<bool> PdfDownloadRequest::waitForActivity(std::chrono::milliseconds timeout)
+PdfDownloadSignalWait PdfDownloadRequest::activityWait(std::chrono::milliseconds timeout) const
 {
-    if (!reply_)
-        co_return true;
-    ReplyActivityRelay relay(reply_);
-    const auto fired = co_await qCoro(&relay, &ReplyActivityRelay::activity, timeout);
-    co_return fired.has_value();
+    PdfDownloadSignalWait wait(timeout);
+    wait.on(reply_.data(), &QNetworkReply::metaDataChanged);
+    wait.on(reply_.data(), &QNetworkReply::readyRead);
+    wait.on(reply_.data(), &QNetworkReply::finished);
+    wait.on(reply_.data(), &QObject::destroyed);
+    return wait;
 }
 
 QCoro::Task<bool> PdfDownloadRequest::waitForHead(std::chrono::milliseconds timeout)
@@ -130,7 +114,13 @@ QCoro::Task<bool> PdfDownloadRequest::waitForHead(std::chrono::milliseconds time
     QDeadlineTimer deadline(timeout);
     while (!headReady()) {
         const auto left = std::chrono::milliseconds(deadline.remainingTime());
-        if (left.count() <= 0 || !co_await waitForActivity(left))
+        if (left.count() <= 0)
+            co_return false;
+        // Awaitables and results are named: this compiler mishandles co_await on temporaries
+        // and inside conditions.
+        PdfDownloadSignalWait activity = activityWait(left);
+        const bool active = co_await activity;
+        if (!active)
             co_return false;
     }
     if (!reply_)
@@ -158,7 +148,9 @@ QCoro::Task<PdfDownloadRequest::BodyRead> PdfDownloadRequest::readChunk(
                 throwTransportError();
             co_return BodyRead{BodyRead::Status::end, {}};
         }
-        if (!co_await waitForActivity(wait))
+        PdfDownloadSignalWait activity = activityWait(wait);
+        const bool active = co_await activity;
+        if (!active)
             co_return BodyRead{BodyRead::Status::timedOut, {}};
     }
 }
@@ -174,5 +166,3 @@ void PdfDownloadRequest::abort()
 }
 
 } // namespace veloran
-
-#include "pdf_download_request.moc"

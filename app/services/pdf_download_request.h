@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/services/pdf_download_signal_wait.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QStringList>
@@ -44,7 +46,8 @@ public:
 private:
     bool headReady() const;
     [[noreturn]] void throwTransportError() const;
-    QCoro::Task<bool> waitForActivity(std::chrono::milliseconds timeout);
+    // Any sign of life of the reply, or the timeout.
+    PdfDownloadSignalWait activityWait(std::chrono::milliseconds timeout) const;
 
     QPointer<QNetworkReply> reply_;
     QMetaObject::Connection sslConnection_;

@@ -6,6 +6,7 @@
 #include "app/services/pdf_download_io_error.h"
 #include "app/services/pdf_download_log.h"
 #include "app/services/pdf_download_request.h"
+#include "app/services/pdf_download_signal_wait.h"
 #include "app/util/error_reporter.h"
 #include "engine/async.h"
 #include "platform/preferences_store.h"
@@ -20,7 +21,6 @@
 #include <QStringDecoder>
 #include <QUrlQuery>
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -192,8 +192,11 @@ QCoro::Task<> PdfDownloadService::refreshInBackground()
 
 QCoro::Task<> PdfDownloadService::waitForRefresh(quint64 generation)
 {
-    while (finishedRefreshes_ < generation)
-        co_await qCoro(this, &PdfDownloadService::refreshFinished);
+    while (finishedRefreshes_ < generation) {
+        PdfDownloadSignalWait finished(std::chrono::milliseconds(-1));
+        finished.on(this, &PdfDownloadService::refreshFinished);
+        co_await finished;
+    }
 }
 
 QCoro::Task<> PdfDownloadService::runRefresh()
@@ -315,7 +318,8 @@ QCoro::Task<std::shared_ptr<PdfDownloadRequest>> PdfDownloadService::sendRequest
         throw PdfDownloadIoError(IoKind::socket, QStringLiteral("the request could not be opened"));
     auto active = std::make_shared<PdfDownloadRequest>(reply);
     activeRequest_ = active;
-    if (!co_await active->waitForHead(options_.requestTimeout)) {
+    const bool headArrived = co_await active->waitForHead(options_.requestTimeout);
+    if (!headArrived) {
         abortActiveRequest();
         throw PdfDownloadIoError(IoKind::timeout, QStringLiteral("PDF request timed out."));
     }
@@ -343,8 +347,11 @@ QCoro::Task<PdfDownloadManifest> PdfDownloadService::fetchRemoteManifest()
     const QString failedMessage = config_.displayName + QStringLiteral(" manifest request failed. Please retry.");
     QByteArray body;
     try {
-        const auto request = co_await sendRequest(QUrl(config_.manifestUrl),
-            options_.manifestRequestOpener, [failedMessage] { throw PdfManifestException(failedMessage); });
+        // Arguments are named first: this compiler mishandles temporaries in co_await
+        // expressions.
+        const QUrl address(config_.manifestUrl);
+        const std::function<void()> statusFailure = [failedMessage] { throw PdfManifestException(failedMessage); };
+        const auto request = co_await sendRequest(address, options_.manifestRequestOpener, statusFailure);
         const QDeadlineTimer deadline(options_.requestTimeout);
         for (;;) {
             using Status = PdfDownloadRequest::BodyRead::Status;
@@ -394,7 +401,8 @@ QCoro::Task<QString> PdfDownloadService::downloadAndCache(PdfDownloadManifest ma
 {
     for (int attempt = 1;; ++attempt) {
         try {
-            co_return co_await downloadAndCacheOnce(manifest);
+            const QString committed = co_await downloadAndCacheOnce(manifest);
+            co_return committed;
         } catch (const ManifestPersistenceException&) {
             throw;
         } catch (const PdfDownloadException& e) {
@@ -422,9 +430,10 @@ QCoro::Task<QString> PdfDownloadService::downloadAndCacheOnce(PdfDownloadManifes
 
         const QUrl address = pdfUriFor(config_, manifest);
         const QString failedMessage = config_.downloadFailedMessage;
-        const auto request = co_await sendRequest(address, options_.pdfRequestOpener, [failedMessage] {
+        const std::function<void()> statusFailure = [failedMessage] {
             throw PdfDownloadException(failedMessage, PdfDownloadFailure::server);
-        });
+        };
+        const auto request = co_await sendRequest(address, options_.pdfRequestOpener, statusFailure);
         logPdfDownloadEvent(QStringLiteral("Downloading %1 from %2").arg(config_.pdfFileName, address.toString()));
 
         sink = options_.downloadSinkFactory(temporaryPath);

@@ -117,7 +117,7 @@ private:
     QCoro::Task<> waitForRefresh(quint64 generation);
 
     PreferencesStore& preferences_;
-    const PdfDocumentConfig& config_;
+    const PdfDocumentConfig config_;
     Options options_;
     PdfDownloadSnapshot snapshot_;
     bool refreshRunning_ = false;

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Development download server.
+
+Serves a folder of documents and their manifests over HTTPS on 127.0.0.1 the way the makers'
+download server does: GET /documents/<file> answers the file with status 200, anything else
+404; GET /latest.json answers the release feed when the folder above the documents has one.
+Its certificate is signed by an authority of its own, which only a build configured with
+the "demo" CMake preset trusts.
+
+    dev_server.py init  --state-dir DIR
+        Makes, once, the authority (DIR/ca.pem), the server's certificate for 127.0.0.1 and
+        two stand-in documents with their manifests in DIR/documents.
+    dev_server.py serve --state-dir DIR --port PORT [--documents FOLDER]
+        Serves FOLDER (default DIR/documents) until interrupted.
+"""
+
+import argparse
+import http.server
+import os
+import shutil
+import ssl
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tools", "make_manifest"))
+import make_manifest  # noqa: E402
+
+STANDIN_VERSION = "standin-1"
+STANDIN_DOCUMENTS = ("brindlebook", "user-manual")
+CONTENT_TYPES = {".pdf": "application/pdf", ".json": "application/json"}
+
+
+def openssl(*arguments: str, cwd: str) -> None:
+    subprocess.run(["openssl", *arguments], cwd=cwd, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.PIPE)
+
+
+def make_certificates(state: str) -> None:
+    if os.path.exists(os.path.join(state, "ca.pem")) and os.path.exists(os.path.join(state, "server.pem")):
+        return
+    curve = "ec_paramgen_curve:prime256v1"
+    old_mask = os.umask(0o077)  # keys readable by their owner only
+    try:
+        openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", curve, "-nodes",
+                "-keyout", "ca.key", "-out", "ca.pem", "-days", "3650",
+                "-subj", "/CN=Veloran development download server authority",
+                "-addext", "basicConstraints=critical,CA:TRUE",
+                "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=state)
+        openssl("req", "-newkey", "ec", "-pkeyopt", curve, "-nodes",
+                "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1", cwd=state)
+        with open(os.path.join(state, "server.ext"), "w", encoding="ascii") as extensions:
+            extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+                             "basicConstraints=critical,CA:FALSE\n"
+                             "keyUsage=critical,digitalSignature\n"
+                             "extendedKeyUsage=serverAuth\n")
+        openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                "-CAcreateserial", "-out", "server.pem", "-days", "825", "-extfile", "server.ext",
+                cwd=state)
+    finally:
+        os.umask(old_mask)
+
+
+def make_standin_documents(documents: str) -> None:
+    if all(os.path.exists(os.path.join(documents, f"{name}.manifest.json")) for name in STANDIN_DOCUMENTS):
+        return
+    os.makedirs(documents, exist_ok=True)
+    with tempfile.TemporaryDirectory() as build:
+        program = os.path.join(build, "make_standin_documents")
+        subprocess.run([os.environ.get("CXX", "c++"), "-std=c++20", "-O1",
+                        "-I", os.path.join(ROOT, "tools", "pdf_fixtures"),
+                        os.path.join(HERE, "make_standin_documents.cpp"), "-o", program], check=True)
+        subprocess.run([program, documents], check=True)
+    for name in STANDIN_DOCUMENTS:
+        text = make_manifest.manifest_text(os.path.join(documents, f"{name}.pdf"), STANDIN_VERSION)
+        make_manifest.write_atomically(os.path.join(documents, f"{name}.manifest.json"), text)
+
+
+def init(state: str) -> None:
+    os.makedirs(state, exist_ok=True)
+    make_certificates(state)
+    make_standin_documents(os.path.join(state, "documents"))
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    server_version = "VeloranDevServer/1"
+    documents = ""
+    feed = ""
+
+    def do_GET(self) -> None:  # noqa: N802 (the standard library's name)
+        path = self.path.split("?", 1)[0]
+        file_path = None
+        if path.startswith("/documents/"):
+            name = path[len("/documents/"):]
+            # A plain file name inside the folder, nothing else.
+            if name and name == os.path.basename(name) and not name.startswith("."):
+                file_path = os.path.join(self.documents, name)
+        elif path == "/latest.json":
+            file_path = self.feed
+        if not file_path or not os.path.isfile(file_path):
+            self.send_error(404)
+            return
+        with open(file_path, "rb") as body:
+            size = os.fstat(body.fileno()).st_size
+            self.send_response(200)
+            self.send_header("Content-Type", CONTENT_TYPES.get(os.path.splitext(file_path)[1], "application/octet-stream"))
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            shutil.copyfileobj(body, self.wfile, 256 * 1024)
+
+
+def serve(state: str, port: int, documents: str) -> None:
+    Handler.documents = os.path.abspath(documents)
+    Handler.feed = os.path.join(os.path.dirname(Handler.documents), "latest.json")
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(state, "server.pem"), os.path.join(state, "server.key"))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    # The handshake then runs in the request's own thread, so a silent client holds up no one.
+    server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+    print(f"Serving {Handler.documents} at https://127.0.0.1:{port}/documents/", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest="command", required=True)
+    init_command = commands.add_parser("init", help="make the authority, certificate and stand-in documents")
+    init_command.add_argument("--state-dir", required=True)
+    serve_command = commands.add_parser("serve", help="serve the documents")
+    serve_command.add_argument("--state-dir", required=True)
+    serve_command.add_argument("--port", type=int, required=True)
+    serve_command.add_argument("--documents", help="folder to serve (default STATE_DIR/documents)")
+    args = parser.parse_args()
+    if args.command == "init":
+        init(args.state_dir)
+    else:
+        serve(args.state_dir, args.port, args.documents or os.path.join(args.state_dir, "documents"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
