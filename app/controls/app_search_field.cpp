@@ -226,6 +226,19 @@ QString AppSearchField::counterText() const
     return counter_->isVisibleTo(this) ? counter_->text() : QString();
 }
 
+void AppSearchField::unfocus()
+{
+    // The focus goes to the nearest ancestor that takes it (a dialog's or popover's route),
+    // so the next Escape reaches the screen around the field.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->focusPolicy() != Qt::NoFocus && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    lineEdit_->clearFocus();
+}
+
 void AppSearchField::clear()
 {
     lineEdit_->clear();
@@ -296,7 +309,7 @@ bool AppSearchField::eventFilter(QObject* watched, QEvent* event)
             if (options_.onKeyEvent && options_.onKeyEvent(key))
                 return true;
             if (key->key() == Qt::Key_Escape && lineEdit_->hasFocus()) {
-                lineEdit_->clearFocus();
+                unfocus();
                 return true;
             }
             break;
@@ -332,7 +345,7 @@ bool AppSearchField::eventFilter(QObject* watched, QEvent* event)
             && press->device()->type() == QInputDevice::DeviceType::TouchScreen;
         const QPoint inPill = pill_->mapFromGlobal(press->globalPosition().toPoint());
         if (!touch && !pill_->rect().contains(inPill))
-            lineEdit_->clearFocus();
+            unfocus();
     }
     return QWidget::eventFilter(watched, event);
 }

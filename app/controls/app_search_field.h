@@ -85,6 +85,7 @@ protected:
 private:
     void refresh();
     void clear();
+    void unfocus();
 
     AppSearchFieldOptions options_;
     QWidget* pill_;

@@ -1,4 +1,5 @@
 #include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/controls/app_search_field.h"
 #include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/theme_controller_scope.h"
@@ -171,6 +172,25 @@ TEST_F(NavigatorTest, EscapeAndBarrierClicksCloseOnlyTheTopRoute)
     EXPECT_EQ(navigator->currentRoute(), navigator->firstRoute());
     ASSERT_TRUE(waitForExits(2));
     EXPECT_EQ(observer.events.filter("pop "), (QStringList{"pop b to a", "pop a to first"}));
+}
+
+TEST_F(NavigatorTest, EscapeFirstLeavesASearchFieldThenClosesItsDialog)
+{
+    AppSearchField* field = nullptr;
+    auto route = std::make_unique<DialogRoute>([&](DialogRoute*, QWidget* parent) {
+        AppSearchFieldOptions options;
+        options.onClear = [] {};
+        field = new AppSearchField(options, parent);
+        return field;
+    });
+    OverlayRoute* dialog = navigator->push(std::move(route));
+    ASSERT_TRUE(field->lineEdit()->hasFocus());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(field->lineEdit()->hasFocus());
+    EXPECT_TRUE(dialog->isActive()) << "the first Escape only leaves the field";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isActive());
 }
 
 TEST_F(NavigatorTest, RoutesCanRefuseAUserPopAndCompleteWithTheirResult)
