@@ -94,7 +94,13 @@ void PdfDownloadRequest::throwTransportError() const
     auto kind = kindOf(reply_->error());
     if (!sslErrors_.isEmpty()) {
         kind = PdfDownloadIoError::Kind::tls;
-        text += QStringLiteral(" (") + sslErrors_.join(QStringLiteral("; ")) + QLatin1Char(')');
+        QStringList details;
+        for (const QString& error : sslErrors_) {
+            if (!text.contains(error) && !details.contains(error))
+                details.append(error);
+        }
+        if (!details.isEmpty())
+            text += QStringLiteral(" (") + details.join(QStringLiteral("; ")) + QLatin1Char(')');
     }
     throw PdfDownloadIoError(kind, text);
 }

@@ -13,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -352,6 +353,11 @@ QCoro::Task<PdfDownloadManifest> PdfDownloadService::fetchRemoteManifest()
         const QUrl address(config_.manifestUrl);
         const std::function<void()> statusFailure = [failedMessage] { throw PdfManifestException(failedMessage); };
         const auto request = co_await sendRequest(address, options_.manifestRequestOpener, statusFailure);
+        // Two limits: no data for the time-out, and the whole body within it. The silence is
+        // measured from before the whole-body limit starts, so a body that never begins
+        // counts as a silent stream.
+        QElapsedTimer silence;
+        silence.start();
         const QDeadlineTimer deadline(options_.requestTimeout);
         for (;;) {
             using Status = PdfDownloadRequest::BodyRead::Status;
@@ -362,10 +368,12 @@ QCoro::Task<PdfDownloadManifest> PdfDownloadService::fetchRemoteManifest()
             if (read.status == Status::timedOut) {
                 abortActiveRequest();
                 throw PdfDownloadIoError(IoKind::timeout,
-                    deadline.hasExpired() ? QStringLiteral("PDF request timed out.")
-                                          : QStringLiteral("PDF manifest stream timed out."));
+                    silence.elapsed() >= options_.requestTimeout.count()
+                        ? QStringLiteral("PDF manifest stream timed out.")
+                        : QStringLiteral("PDF request timed out."));
             }
             body += read.data;
+            silence.restart();
         }
     } catch (...) {
         activeRequest_.reset();

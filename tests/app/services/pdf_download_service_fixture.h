@@ -21,6 +21,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <ostream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace veloran::test {
 
 inline QByteArray makePdfBytes(qint64 size, quint32 seed = 1)
@@ -60,8 +68,10 @@ struct CachedCopy
 
 class PdfDownloadServiceFixture : public ::testing::Test
 {
-protected:
-    static constexpr auto kShortTimeout = std::chrono::milliseconds(400);
+public:
+    // Long enough for redirect chains under sanitizers; cases about silence shorten it.
+    static constexpr auto kTimeout = std::chrono::milliseconds(5000);
+    static constexpr auto kStallTimeout = std::chrono::milliseconds(400);
 
     void SetUp() override
     {
@@ -81,8 +91,8 @@ protected:
     QString sidecarPath() const { return cacheDirectory() + QStringLiteral("/brindlebook.manifest.json"); }
     QString preferencesPath() const { return home.filePath(QStringLiteral("config/preferences.json")); }
 
-    // The working defaults except for the test server's authority, the support folder and a
-    // shorter time-out.
+    // The working defaults except for the test server's authority, the support folder and the
+    // time-out.
     PdfDownloadService::Options options() const
     {
         PdfDownloadService::Options options;
@@ -95,7 +105,7 @@ protected:
         };
         options.manifestRequestOpener = opener;
         options.pdfRequestOpener = opener;
-        options.requestTimeout = kShortTimeout;
+        options.requestTimeout = kTimeout;
         return options;
     }
 

@@ -237,7 +237,9 @@ TEST_F(PdfDownloadServiceFixture, ProgressMovesInWholePercentsAndARetryStartsAtZ
             response.stallAfterBytes = 100;
         return response;
     });
-    auto service = makeService();
+    PdfDownloadService::Options impatient = options();
+    impatient.requestTimeout = kStallTimeout;
+    auto service = makeService(impatient);
     std::vector<qint64> progress;
     QObject::connect(service.get(), &PdfDownloadService::changed, service.get(), [&] {
         const PdfDownloadSnapshot& snapshot = service->snapshot();
