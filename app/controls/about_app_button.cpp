@@ -2,6 +2,7 @@
 
 #include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controls/about_app_dialog.h"
+#include "app/controls/auto_dismiss_tooltip.h"
 #include "app/shortcuts/app_action.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
@@ -17,6 +18,7 @@ constexpr char32_t aboutGlyph = 0xE88E;
 
 AboutAppButton::AboutAppButton(QWidget* parent)
     : QToolButton(parent)
+    , m_tooltip(new AutoDismissTooltip(this, QString()))
 {
     setObjectName(QStringLiteral("aboutAppButton"));
     setAutoRaise(true);
@@ -39,8 +41,8 @@ bool AboutAppButton::event(QEvent* event)
 
 void AboutAppButton::refreshTooltip()
 {
-    setToolTip(KeyboardShortcutsScope::hintFor(this, AppAction::about,
-                                               QStringLiteral("About Veloran")));
+    m_tooltip->setMessage(KeyboardShortcutsScope::hintFor(this, AppAction::about,
+                                                          QStringLiteral("About Veloran")));
 }
 
 } // namespace veloran

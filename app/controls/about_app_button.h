@@ -7,6 +7,8 @@
 namespace veloran {
 
 // The app bar's About button; its tooltip names the About action's shortcut.
+class AutoDismissTooltip;
+
 class VELORAN_APP_EXPORT AboutAppButton : public QToolButton
 {
     Q_OBJECT
@@ -18,6 +20,8 @@ protected:
 
 private:
     void refreshTooltip();
+
+    AutoDismissTooltip* m_tooltip;
 };
 
 } // namespace veloran

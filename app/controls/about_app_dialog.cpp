@@ -2,6 +2,7 @@
 
 #include "app/controls/about_legal_text.h"
 #include "app/controls/about_libraries_tab.h"
+#include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/update_available_insert.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
@@ -46,6 +47,9 @@ constexpr char32_t closeGlyph = 0xE5CD;
 constexpr char32_t previousVersionsGlyph = 0xE8B3;
 
 bool aboutDialogOpen = false;
+// Numbers each opening, so that a closing dialog that outlives its opening (its exit still
+// running) does not clear the flag of the next one.
+quint64 currentOpening = 0;
 
 AboutAppPlatform& platform()
 {
@@ -144,6 +148,7 @@ AboutAppDialog::AboutAppDialog(OverlayRoute* route, bool compact, QWidget* paren
     : QWidget(parent)
     , m_route(route)
     , m_compact(compact)
+    , m_opening(currentOpening)
     , m_librariesSearchRequest(new FocusRequest(this))
 {
     setObjectName(QStringLiteral("aboutAppDialog"));
@@ -171,7 +176,8 @@ AboutAppDialog::AboutAppDialog(OverlayRoute* route, bool compact, QWidget* paren
 
 AboutAppDialog::~AboutAppDialog()
 {
-    aboutDialogOpen = false;
+    if (m_opening == currentOpening)
+        aboutDialogOpen = false;
 }
 
 void AboutAppDialog::setCompact(bool compact)
@@ -250,7 +256,7 @@ QWidget* AboutAppDialog::buildHeader()
     close->setAutoRaise(true);
     close->setIcon(themedGlyph(closeGlyph, this));
     close->setIconSize(QSize(24, 24));
-    close->setToolTip(QStringLiteral("Close"));
+    new AutoDismissTooltip(close, QStringLiteral("Close"));
     close->setAccessibleName(QStringLiteral("Close"));
     connect(close, &QToolButton::clicked, this, [this] {
         if (m_route && m_route->navigator())
@@ -262,7 +268,7 @@ QWidget* AboutAppDialog::buildHeader()
     m_previousIcon->setAutoRaise(true);
     m_previousIcon->setIcon(themedGlyph(previousVersionsGlyph, this));
     m_previousIcon->setIconSize(QSize(24, 24));
-    m_previousIcon->setToolTip(QStringLiteral("Previous Versions"));
+    new AutoDismissTooltip(m_previousIcon, QStringLiteral("Previous Versions"));
     m_previousIcon->setAccessibleName(QStringLiteral("Previous Versions"));
     connect(m_previousIcon, &QToolButton::clicked, this, &openPreviousVersions);
     side->addWidget(m_previousIcon, 0, Qt::AlignRight);
@@ -272,7 +278,7 @@ QWidget* AboutAppDialog::buildHeader()
     m_previousText->setProperty("buttonStyle", "text");
     m_previousText->setIcon(themedGlyph(previousVersionsGlyph, this));
     m_previousText->setIconSize(QSize(18, 18));
-    m_previousText->setToolTip(QStringLiteral("Download an earlier version of the app"));
+    new AutoDismissTooltip(m_previousText, QStringLiteral("Download an earlier version of the app"));
     connect(m_previousText, &QPushButton::clicked, this, &openPreviousVersions);
     side->addWidget(m_previousText, 0, Qt::AlignRight | Qt::AlignBottom);
     m_previousIcon->setVisible(m_compact);
@@ -357,16 +363,18 @@ void AboutAppDialog::paintEvent(QPaintEvent*)
 
 namespace {
 
-QCoro::Task<> runAboutDialog(QPointer<Navigator> navigator)
+QCoro::Task<> runAboutDialog(QPointer<Navigator> navigator, quint64 opening)
 {
     try {
         co_await navigator->pushAndWait(
             std::make_unique<AboutDialogRoute>(isFullScreenArea(navigator->size())));
     } catch (...) {
-        aboutDialogOpen = false;
+        if (opening == currentOpening)
+            aboutDialogOpen = false;
         throw;
     }
-    aboutDialogOpen = false;
+    if (opening == currentOpening)
+        aboutDialogOpen = false;
 }
 
 QCoro::Task<> alreadyOpen()
@@ -382,7 +390,7 @@ QCoro::Task<> showAboutAppDialog(QWidget* context)
     if (aboutDialogOpen || !navigator)
         return alreadyOpen();
     aboutDialogOpen = true;
-    return runAboutDialog(navigator);
+    return runAboutDialog(navigator, ++currentOpening);
 }
 
 } // namespace veloran

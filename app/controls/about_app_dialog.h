@@ -71,6 +71,7 @@ private:
     QPointer<OverlayRoute> m_route;
     bool m_compact;
     bool m_fullScreen = false;
+    quint64 m_opening;
     QToolButton* m_previousIcon = nullptr;
     QPushButton* m_previousText = nullptr;
     FocusRequest* m_librariesSearchRequest;

@@ -1,6 +1,7 @@
 #include "app/controls/about_libraries_tab.h"
 
 #include "app/constants/application_constants.h"
+#include "app/controls/app_search_field.h"
 #include "app/controls/about_package_licenses.h"
 #include "app/shortcuts/focus_request.h"
 #include "app/theme/app_theme.h"
@@ -40,7 +41,7 @@ QString licenseCountText(qsizetype count)
 class LibrariesRowDelegate : public QStyledItemDelegate
 {
 public:
-    LibrariesRowDelegate(const QLineEdit* search, QObject* parent)
+    LibrariesRowDelegate(const AppSearchField* search, QObject* parent)
         : QStyledItemDelegate(parent)
         , m_search(search)
     {
@@ -105,7 +106,7 @@ public:
     }
 
 private:
-    const QLineEdit* m_search;
+    const AppSearchField* m_search;
 };
 
 } // namespace
@@ -173,20 +174,15 @@ AboutLibrariesTab::AboutLibrariesTab(LoadLicenses loadLicenses, FocusRequest* se
     m_listPage = new QWidget(m_stack);
     auto* listLayout = new QVBoxLayout(m_listPage);
     listLayout->setContentsMargins(0, 12, 0, 0);
-    auto* searchRow = new QHBoxLayout;
-    m_search = new QLineEdit(m_listPage);
+    AppSearchFieldOptions searchOptions;
+    searchOptions.hintText = QStringLiteral("Search libraries");
+    searchOptions.onChanged = [this](const QString&) { applySearch(); };
+    searchOptions.onClear = [this] { applySearch(); };
+    searchOptions.resultCount = 0;
+    searchOptions.maxWidth = searchMaxWidth;
+    m_search = new AppSearchField(searchOptions, m_listPage);
     m_search->setObjectName(QStringLiteral("librariesSearchField"));
-    m_search->setPlaceholderText(QStringLiteral("Search libraries"));
-    m_search->setClearButtonEnabled(true);
-    m_search->setMaximumWidth(searchMaxWidth);
-    m_resultCount = new QLabel(m_listPage);
-    m_resultCount->setObjectName(QStringLiteral("librariesResultCount"));
-    m_resultCount->setTextFormat(Qt::PlainText);
-    searchRow->addStretch(1);
-    searchRow->addWidget(m_search, 10);
-    searchRow->addWidget(m_resultCount);
-    searchRow->addStretch(1);
-    listLayout->addLayout(searchRow);
+    listLayout->addWidget(m_search, 0, Qt::AlignHCenter);
 
     m_listOrEmpty = new QStackedWidget(m_listPage);
     m_model = new LibrariesListModel(this);
@@ -207,7 +203,6 @@ AboutLibrariesTab::AboutLibrariesTab(LoadLicenses loadLicenses, FocusRequest* se
     listLayout->addWidget(m_listOrEmpty, 1);
     m_stack->addWidget(m_listPage);
 
-    connect(m_search, &QLineEdit::textChanged, this, &AboutLibrariesTab::applySearch);
     connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) {
         selectPackage(index.data(Qt::DisplayRole).toString());
     });
@@ -283,7 +278,11 @@ void AboutLibrariesTab::applySearch()
             rows.append({name, entries.size()});
     }
     m_model->setRows(rows);
-    m_resultCount->setText(QString::number(rows.size()));
+    AppSearchFieldOptions options = m_search->options();
+    if (options.resultCount != int(rows.size())) {
+        options.resultCount = int(rows.size());
+        m_search->setOptions(options);
+    }
     m_listOrEmpty->setCurrentWidget(rows.isEmpty() ? static_cast<QWidget*>(m_noMatch) : m_list);
 }
 
@@ -319,7 +318,7 @@ void AboutLibrariesTab::handleSearchFocusRequest()
         clearSelection();
     QTimer::singleShot(0, this, [this] {
         if (m_search->isVisible())
-            m_search->setFocus(Qt::ShortcutFocusReason);
+            m_search->lineEdit()->setFocus(Qt::ShortcutFocusReason);
     });
 }
 

@@ -12,12 +12,12 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QListView;
 class QStackedWidget;
 
 namespace veloran {
 
+class AppSearchField;
 class FocusRequest;
 class LibrariesListModel;
 
@@ -36,7 +36,7 @@ public:
 
     enum class State { loading, failed, list, package };
     State state() const;
-    QLineEdit* searchField() const { return m_search; }
+    AppSearchField* searchField() const { return m_search; }
     QListView* list() const { return m_list; }
     // The packages listed for the current search.
     QStringList listedPackages() const;
@@ -59,8 +59,7 @@ private:
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_listPage = nullptr;
-    QLineEdit* m_search = nullptr;
-    QLabel* m_resultCount = nullptr;
+    AppSearchField* m_search = nullptr;
     QListView* m_list = nullptr;
     QLabel* m_noMatch = nullptr;
     QStackedWidget* m_listOrEmpty = nullptr;

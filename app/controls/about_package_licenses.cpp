@@ -1,5 +1,6 @@
 #include "app/controls/about_package_licenses.h"
 
+#include "app/controls/auto_dismiss_tooltip.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
 #include "app/theme/typography.h"
@@ -40,7 +41,7 @@ AboutPackageLicenses::AboutPackageLicenses(const QString& packageName,
     back->setIcon(glyphIcon(IconGlyph{backGlyph, true}, IconFill::outlined,
                             theme.colorScheme.onSurfaceVariant));
     back->setIconSize(QSize(24, 24));
-    back->setToolTip(QStringLiteral("Back to Libraries"));
+    new AutoDismissTooltip(back, QStringLiteral("Back to Libraries"));
     back->setAccessibleName(QStringLiteral("Back to Libraries"));
     connect(back, &QToolButton::clicked, this, [onBack = std::move(onBack)] {
         if (onBack)

@@ -1,5 +1,6 @@
 #include "app/controls/overflow_navigation_rail_entry.h"
 
+#include "app/controls/auto_dismiss_tooltip.h"
 #include "app/theme/app_theme.h"
 
 #include <QKeyEvent>
@@ -22,6 +23,7 @@ bool isActivationKey(int key)
 
 OverflowNavigationRailEntry::OverflowNavigationRailEntry(QWidget* parent)
     : QAbstractButton(parent)
+    , m_tooltipControl(new AutoDismissTooltip(this, QString()))
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -46,7 +48,7 @@ void OverflowNavigationRailEntry::setLabel(const QString& label)
 void OverflowNavigationRailEntry::setRailTooltip(const QString& tooltip)
 {
     m_tooltip = tooltip;
-    setToolTip(m_extension > 0 ? QString() : m_tooltip);
+    m_tooltipControl->setMessage(m_extension > 0 ? QString() : m_tooltip);
 }
 
 void OverflowNavigationRailEntry::setSelected(bool selected)
@@ -63,7 +65,7 @@ void OverflowNavigationRailEntry::setExtension(qreal extension, qreal minWidth,
     m_extension = extension;
     m_minWidth = minWidth;
     m_labelFont = labelFont;
-    setToolTip(m_extension > 0 ? QString() : m_tooltip);
+    m_tooltipControl->setMessage(m_extension > 0 ? QString() : m_tooltip);
     update();
 }
 

@@ -8,6 +8,8 @@ namespace veloran {
 
 // One entry of the rail (a destination or More): the icon in its box of `minWidth`, the
 // stadium indicator behind it when selected, and the label beside it while extended.
+class AutoDismissTooltip;
+
 class OverflowNavigationRailEntry : public QAbstractButton
 {
     Q_OBJECT
@@ -35,6 +37,7 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    AutoDismissTooltip* m_tooltipControl;
     RailIconPainter m_icon;
     RailIconPainter m_selectedIcon;
     QString m_label;

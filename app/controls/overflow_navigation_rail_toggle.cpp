@@ -1,5 +1,6 @@
 #include "app/controls/overflow_navigation_rail_toggle.h"
 
+#include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/overflow_navigation_rail_entry.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
@@ -22,6 +23,7 @@ constexpr qreal indicatorWidth = 56;
 
 NavigationRailToggleButton::NavigationRailToggleButton(QWidget* parent)
     : QAbstractButton(parent)
+    , m_tooltipControl(new AutoDismissTooltip(this, QString()))
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -45,7 +47,7 @@ void NavigationRailToggleButton::setLabel(const QString& label)
 void NavigationRailToggleButton::setRailTooltip(const QString& tooltip)
 {
     m_tooltip = tooltip;
-    setToolTip(m_extension > 0 ? QString() : m_tooltip);
+    m_tooltipControl->setMessage(m_extension > 0 ? QString() : m_tooltip);
 }
 
 void NavigationRailToggleButton::setExtension(qreal extension, qreal minWidth,
@@ -55,7 +57,7 @@ void NavigationRailToggleButton::setExtension(qreal extension, qreal minWidth,
     m_minWidth = minWidth;
     m_themeExtendedWidth = themeExtendedWidth;
     m_labelFont = labelFont;
-    setToolTip(m_extension > 0 ? QString() : m_tooltip);
+    m_tooltipControl->setMessage(m_extension > 0 ? QString() : m_tooltip);
     updateGeometry();
     update();
 }

@@ -9,6 +9,8 @@ namespace veloran {
 
 // The rail's expand/collapse button, drawn like a rail entry and animated with the rail's
 // extension: icon only while collapsed (with its tooltip), icon and label while extended.
+class AutoDismissTooltip;
+
 class VELORAN_APP_EXPORT NavigationRailToggleButton : public QAbstractButton
 {
     Q_OBJECT
@@ -32,6 +34,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    AutoDismissTooltip* m_tooltipControl;
     char32_t m_glyph = 0;
     QString m_label;
     QString m_tooltip;

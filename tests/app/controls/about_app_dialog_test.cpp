@@ -4,6 +4,7 @@
 #include "app/controllers/update_notice_controller.h"
 #include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controls/about_app_button.h"
+#include "app/controls/app_search_field.h"
 #include "app/controls/about_libraries_tab.h"
 #include "app/controls/about_package_licenses.h"
 #include "app/navigation/navigator.h"
@@ -94,6 +95,16 @@ struct AboutFixture : ::testing::Test
         ASSERT_TRUE(QTest::qWaitFor(
             [this] { return libraries()->state() != AboutLibrariesTab::State::loading; }, 10000));
     }
+    // Types over the search text as the user would.
+    void typeSearch(const QString& text)
+    {
+        QLineEdit* field = libraries()->searchField()->lineEdit();
+        field->selectAll();
+        if (text.isEmpty())
+            field->del();
+        else
+            field->insert(text);
+    }
     QString rowCountText(const QString& package) const
     {
         const QAbstractItemModel* model = libraries()->list()->model();
@@ -129,6 +140,17 @@ TEST_F(AboutFixture, ASecondOpenGivesOneDialog)
     EXPECT_EQ(navigator->routes().size(), 1);
     EXPECT_FALSE(isAboutAppDialogOpen());
 
+    open();
+    EXPECT_EQ(navigator->routes().size(), 2);
+
+    // Reopened while the closing dialog's exit still runs: the old one going away must not
+    // let a third dialog in.
+    navigator->pop();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !isAboutAppDialogOpen(); }, 1000));
+    open();
+    ASSERT_TRUE(isAboutAppDialogOpen());
+    QTest::qWait(250);
+    EXPECT_TRUE(isAboutAppDialogOpen());
     open();
     EXPECT_EQ(navigator->routes().size(), 2);
 }
@@ -235,13 +257,16 @@ TEST_F(AboutFixture, LibrariesListSearchAndPackagePage)
         {"no such library", {}},
     };
     for (const Search& s : searches) {
-        libraries()->searchField()->setText(QString::fromUtf8(s.query));
+        typeSearch(QString::fromUtf8(s.query));
+        EXPECT_EQ(libraries()->searchField()->counterText(),
+                  s.expected.isEmpty() ? QString() : QString::number(s.expected.size()))
+            << s.query;
         EXPECT_EQ(libraries()->listedPackages(), s.expected) << s.query;
         auto* noMatch = libraries()->findChild<QLabel*>(QStringLiteral("librariesNoMatch"));
         EXPECT_EQ(noMatch->isVisible(), s.expected.isEmpty()) << s.query;
         EXPECT_EQ(noMatch->text(), QStringLiteral("No library matches your search."));
     }
-    libraries()->searchField()->clear();
+    typeSearch(QString());
     EXPECT_EQ(libraries()->listedPackages(), all);
 
     libraries()->selectPackage(QStringLiteral("Qt Core"));
@@ -266,13 +291,14 @@ TEST_F(AboutFixture, SearchShortcutSwitchesTabsAndLeavesThePackagePage)
     ASSERT_EQ(dialog()->tabs()->currentIndex(), 0);
     QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(dialog()->tabs()->currentIndex(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return libraries()->searchField()->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return libraries()->searchField()->lineEdit()->hasFocus(); }, 2000));
 
     libraries()->selectPackage(QStringLiteral("libzip"));
     ASSERT_EQ(libraries()->state(), AboutLibrariesTab::State::package);
     QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(libraries()->state(), AboutLibrariesTab::State::list);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return libraries()->searchField()->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return libraries()->searchField()->lineEdit()->hasFocus(); }, 2000));
 }
 
 TEST_F(AboutFixture, AboutButtonOpensTheDialogAndNamesTheShortcut)
