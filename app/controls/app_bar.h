@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace veloran {
+
+class AppBarButton;
+
+// The shell's top bar on the inverse-primary colour: the "Main Menu" button, the title, the
+// buttons that depend on the page shown, then Back and Forward. The shell decides what each
+// button does and when it shows.
+class VELORAN_APP_EXPORT AppBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int barHeight = 64;
+
+    explicit AppBar(QWidget* parent = nullptr);
+
+    AppBarButton* menuButton() const { return menuButton_; }
+    AppBarButton* backButton() const { return backButton_; }
+    AppBarButton* forwardButton() const { return forwardButton_; }
+    QLabel* titleLabel() const { return title_; }
+
+    QString title() const;
+    void setTitle(const QString& title);
+    // Places a page-dependent button before Back and Forward, after those added earlier.
+    void addContextAction(QWidget* button);
+    // Reads every button's shortcut hint again.
+    void refreshHints();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyTheme();
+
+    AppBarButton* menuButton_;
+    QLabel* title_;
+    QHBoxLayout* contextActions_;
+    AppBarButton* backButton_;
+    AppBarButton* forwardButton_;
+};
+
+} // namespace veloran

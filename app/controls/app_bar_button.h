@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/shortcuts/app_action.h"
+#include "app/theme/icon_glyph.h"
+
+#include <QToolButton>
+
+#include <optional>
+
+namespace veloran {
+
+class AutoDismissTooltip;
+
+// A round icon button of the app bar. Its tooltip is the label followed by the first shortcut
+// of its action, when it has one; refreshHint() reads the shortcut again.
+class VELORAN_APP_EXPORT AppBarButton : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    static constexpr int buttonSize = 40;
+    static constexpr int glyphSize = 24;
+
+    AppBarButton(IconGlyph glyph, const QString& label, std::optional<AppAction> action = {},
+                 QWidget* parent = nullptr);
+
+    const QString& label() const { return label_; }
+    std::optional<AppAction> action() const { return action_; }
+    // The glyph drawn filled, for an "on" state.
+    void setFilled(bool filled);
+    bool isFilled() const { return fill_ == IconFill::filled; }
+    // The icon's colour role: on-surface for the leading button, on-surface-variant otherwise.
+    void setLeading(bool leading);
+
+    QString tooltipText() const;
+    void refreshHint();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void refreshIcon();
+
+    IconGlyph glyph_;
+    IconFill fill_ = IconFill::outlined;
+    QString label_;
+    std::optional<AppAction> action_;
+    bool leading_ = false;
+    AutoDismissTooltip* tooltip_;
+};
+
+} // namespace veloran

@@ -1,0 +1,245 @@
+#include "app/controls/side_menu.h"
+
+#include "app/controls/side_menu_destination.h"
+#include "app/controls/side_menu_quit_row.h"
+#include "app/controls/todo_navigation_drawer_destination.h"
+#include "app/navigation/destinations.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/typography.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace veloran {
+
+namespace {
+
+constexpr qreal cornerRadius = 16;
+constexpr qreal scrimOpacity = 0.54;
+constexpr int dividerIndent = 28;
+
+class DrawerPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = rect();
+        // Rounded on the side facing the content only.
+        const bool leftToRight = layoutDirection() == Qt::LeftToRight;
+        const QRectF rounded = leftToRight ? area.adjusted(-cornerRadius, 0, 0, 0)
+                                           : area.adjusted(0, 0, cornerRadius, 0);
+        QPainterPath shape;
+        shape.addRoundedRect(rounded, cornerRadius, cornerRadius);
+        painter.setClipRect(area);
+        painter.fillPath(shape, appThemeOf(this).colorScheme.surfaceContainerLow);
+    }
+};
+
+class DrawerDivider : public QWidget
+{
+public:
+    explicit DrawerDivider(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(dividerIndent, height() / 2, width() - 2 * dividerIndent, 1),
+                         appThemeOf(this).colorScheme.outlineVariant);
+    }
+};
+
+} // namespace
+
+const QString SideMenu::headerText = QStringLiteral("Veloran");
+
+SideMenu::SideMenu(QWidget* parent)
+    : QWidget(parent)
+    , animation_(new QVariantAnimation(this))
+    , panel_(new DrawerPanel(this))
+    , scroll_(new QScrollArea(panel_))
+{
+    setObjectName(QStringLiteral("sideMenu"));
+    setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(Qt::NoFocus);
+    panel_->setObjectName(QStringLiteral("sideMenuPanel"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* panelLayout = new QVBoxLayout(panel_);
+    panelLayout->setContentsMargins(0, 12, 0, 12);
+    panelLayout->addWidget(scroll_);
+
+    animation_->setDuration(animationMs);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setOpenness(value.toReal()); });
+    connect(animation_, &QVariantAnimation::finished, this, [this] {
+        if (!open_)
+            hide();
+    });
+
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+    hide();
+}
+
+SideMenu::~SideMenu() = default;
+
+SideMenuDestination* SideMenu::destination(int index) const
+{
+    const auto it = destinations_.find(index);
+    return it == destinations_.end() ? nullptr : it->second;
+}
+
+void SideMenu::build(int selectedIndex, bool showQuitRow)
+{
+    destinations_.clear();
+    quitRow_ = nullptr;
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QLabel(headerText, column);
+    header->setTextFormat(Qt::PlainText);
+    QFont headerFont = typeScaleFont(TypeScale::bodyMedium, header->font());
+    headerFont.setWeight(QFont::Bold);
+    header->setFont(headerFont);
+    header->setContentsMargins(28, 16, 16, 10);
+    layout->addWidget(header);
+
+    const auto& table = appDestinations();
+    for (int i = 0; i < rootDestinationCount; ++i) {
+        const AppDestination& entry = table[size_t(i)];
+        if (entry.startsGroup)
+            layout->addWidget(new DrawerDivider(column));
+        SideMenuDestination* row = entry.isToDo
+            ? new ToDoNavigationDrawerDestination(entry.icon, entry.selectedIcon, entry.label,
+                                                  column)
+            : new SideMenuDestination(entry.icon, entry.selectedIcon, entry.label, column);
+        row->setEnabled(!entry.isToDo);
+        row->setSelected(i == selectedIndex);
+        connect(row, &QAbstractButton::clicked, this, [this, i] { emit destinationSelected(i); });
+        layout->addWidget(row);
+        destinations_[i] = row;
+    }
+    if (showQuitRow) {
+        const AppDestination& quit = table[size_t(quitDestinationIndex)];
+        layout->addWidget(new DrawerDivider(column));
+        quitRow_ = new SideMenuQuitRow(quit.icon, quit.label, column);
+        connect(quitRow_, &QAbstractButton::clicked, this, &SideMenu::quitRequested);
+        layout->addWidget(quitRow_);
+    }
+    layout->addStretch(1);
+    column->setAutoFillBackground(false);
+    QPalette palette = header->palette();
+    palette.setColor(QPalette::WindowText, appThemeOf(this).colorScheme.onSurface);
+    header->setPalette(palette);
+    delete scroll_->takeWidget();
+    scroll_->setWidget(column);
+}
+
+void SideMenu::open(int selectedIndex, bool showQuitRow)
+{
+    if (open_)
+        return;
+    build(selectedIndex, showQuitRow);
+    open_ = true;
+    previousFocus_ = QApplication::focusWidget();
+    setGeometry(parentWidget()->rect());
+    placePanel();
+    show();
+    raise();
+    if (SideMenuDestination* selected = destination(selectedIndex); selected && selected->isEnabled())
+        selected->setFocus(Qt::PopupFocusReason);
+    else if (SideMenuDestination* home = destination(homeDestinationIndex))
+        home->setFocus(Qt::PopupFocusReason);
+    emit openChanged(true);
+    animation_->stop();
+    animation_->setStartValue(openness_);
+    animation_->setEndValue(1.0);
+    animation_->start();
+}
+
+void SideMenu::close()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    if (previousFocus_ && previousFocus_->isVisible())
+        previousFocus_->setFocus(Qt::PopupFocusReason);
+    emit openChanged(false);
+    animation_->stop();
+    animation_->setStartValue(openness_);
+    animation_->setEndValue(0.0);
+    animation_->start();
+}
+
+void SideMenu::setOpenness(qreal value)
+{
+    openness_ = value;
+    placePanel();
+    update();
+}
+
+void SideMenu::placePanel()
+{
+    const int width = std::min(panelWidth, std::max(0, this->width() - 56));
+    const int shown = qRound(width * openness_);
+    const int x = layoutDirection() == Qt::LeftToRight ? shown - width : this->width() - shown;
+    panel_->setGeometry(x, 0, width, height());
+}
+
+bool SideMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        placePanel();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SideMenu::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), withOpacity(Qt::black, scrimOpacity * openness_));
+}
+
+void SideMenu::mousePressEvent(QMouseEvent* event)
+{
+    if (!panel_->geometry().contains(event->position().toPoint()))
+        close();
+    event->accept();
+}
+
+void SideMenu::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace veloran

@@ -1,0 +1,36 @@
+#include "app/main/app_shell_back_forward.h"
+
+namespace veloran {
+
+bool BackForwardChain::canGoBack() const
+{
+    return !navigationInFlight && backTarget() != nullptr;
+}
+
+bool BackForwardChain::canGoForward() const
+{
+    if (navigationInFlight)
+        return false;
+    BackForwardHistory* target = forwardTarget();
+    return target && target->canGoForward();
+}
+
+BackForwardHistory* BackForwardChain::backTarget() const
+{
+    for (BackForwardHistory* history : {pageHistory, webHistory, destinations}) {
+        if (history && history->canGoBack())
+            return history;
+    }
+    return nullptr;
+}
+
+BackForwardHistory* BackForwardChain::forwardTarget() const
+{
+    for (BackForwardHistory* history : {pageHistory, webHistory}) {
+        if (history && history->canGoForward())
+            return history;
+    }
+    return destinations;
+}
+
+} // namespace veloran

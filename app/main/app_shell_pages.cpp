@@ -1,0 +1,32 @@
+#include "app/main/app_shell_pages.h"
+
+#include "app/main/app_shell_resources_placeholder.h"
+#include "app/navigation/destinations.h"
+#include "app/pages/home_page.h"
+#include "app/pages/placeholder_page.h"
+
+#include <stdexcept>
+
+namespace veloran {
+
+QWidget* buildPageForDestination(int destinationIndex, const DestinationPageArguments&,
+                                 QWidget* parent)
+{
+    if (destinationIndex == homeDestinationIndex)
+        return new HomePage({}, parent);
+    if (toolDestinationActions().contains(destinationIndex)) {
+        const AppDestination& entry = appDestinations()[size_t(destinationIndex)];
+        return new PlaceholderPage(entry.title, entry.selectedIcon, parent);
+    }
+    if (destinationIndex == resourcesDestinationIndex)
+        return new ResourcesHubPlaceholderPage(ResourcesHubPageArguments{}, parent);
+    if (destinationIndex == settingsDestinationIndex) {
+        // Stands in until the Settings page is built; it then takes this place.
+        const AppDestination& entry = appDestinations()[size_t(destinationIndex)];
+        return new PlaceholderPage(entry.title, entry.selectedIcon, parent);
+    }
+    throw std::invalid_argument(
+        QStringLiteral("Unknown destination index: %1").arg(destinationIndex).toStdString());
+}
+
+} // namespace veloran

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace veloran {
+
+class NavigationHistoryController;
+
+// Counts for each web page (locations 100-105) how often the user left it, so that the shell
+// can drop a departed page's report and ignore the late ones it still sends.
+class VELORAN_APP_EXPORT WebViewNavigationGenerationTracker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WebViewNavigationGenerationTracker(int initialLocation, QObject* parent = nullptr);
+    ~WebViewNavigationGenerationTracker() override;
+
+    static const std::set<int>& webViewDestinations();
+    static bool isWebViewDestinationIndex(int location);
+
+    // Follows the history (detaching first); `onWebViewLeft` hears of every web page left
+    // through a history change.
+    void attach(NavigationHistoryController* controller, std::function<void(int)> onWebViewLeft);
+    void detach();
+
+    const std::map<int, int>& generations() const { return generations_; }
+    int generationFor(int location) const;
+    int activeDestination() const { return activeDestination_; }
+    std::optional<int> effectiveActiveDestination() const { return effectiveActiveDestination_; }
+
+    // The web location that was left (its generation raised), or none.
+    std::optional<int> handleActiveDestinationChanged(int location);
+    std::optional<int> handleEffectiveActiveDestinationChanged(std::optional<int> location);
+
+private:
+    void handleControllerChanged();
+    std::optional<int> leave(std::optional<int> previous);
+
+    std::map<int, int> generations_;
+    int activeDestination_;
+    std::optional<int> effectiveActiveDestination_;
+    QPointer<NavigationHistoryController> controller_;
+    QMetaObject::Connection connection_;
+    std::function<void(int)> onWebViewLeft_;
+};
+
+} // namespace veloran

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace veloran {
+
+class PackageInfo;
+
+// The start page: the application icon, its name, the version line and the two community
+// tiles, as one column of fixed width that is scaled down as a whole (never up) to fit.
+class VELORAN_APP_EXPORT HomePage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static const QString title;
+    static constexpr qreal contentWidth = 736;
+
+    // Reads the version from `packageInfo` (null: the compiled-in package information) once
+    // the event loop runs, so building the page never waits for it.
+    explicit HomePage(std::shared_ptr<PackageInfo> packageInfo = {}, QWidget* parent = nullptr);
+    ~HomePage() override;
+
+    // "1.2.0+34" once read.
+    const std::optional<QString>& version() const { return version_; }
+    // "Ver. " and the version, or "Ver. ..." until it has been read.
+    QString versionText() const;
+
+    // The column at its natural size, and the factor it is drawn at in the current size.
+    QSizeF contentSize() const;
+    qreal contentScale() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void readVersion();
+
+    std::shared_ptr<PackageInfo> packageInfo_;
+    std::optional<QString> version_;
+    QImage appIcon_;
+    QImage eagle_;
+    QImage eagleEmblem_;
+};
+
+} // namespace veloran
