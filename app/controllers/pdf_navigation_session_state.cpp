@@ -6,21 +6,21 @@ namespace veloran {
 
 namespace {
 
-constexpr std::array<PdfDocumentType, 2> kDocuments = {PdfDocumentType::handbook,
-                                                      PdfDocumentType::userManual};
+constexpr std::array<PdfDocumentType, 2> kDocuments
+    = {PdfDocumentType::handbook, PdfDocumentType::userManual};
 
 } // namespace
 
 PdfNavigationSessionState& PdfNavigationSessionState::of(PdfDocumentType type)
 {
     // Never freed: the states live as long as the process.
-    static auto* const instances = new std::array<PdfNavigationSessionState*, 2>{
+    static auto* const instances = new std::array<PdfNavigationSessionState*, 2> {
         new PdfNavigationSessionState(), new PdfNavigationSessionState()};
     return *(*instances)[type == PdfDocumentType::handbook ? 0 : 1];
 }
 
-void PdfNavigationSessionState::seed(PdfPageDistribution defaultPageDistribution,
-                                     PdfNavigationTabId defaultTab)
+void PdfNavigationSessionState::seed(
+    PdfPageDistribution defaultPageDistribution, PdfNavigationTabId defaultTab)
 {
     applyDefaultTab(defaultTab);
     applyDefaultPageDistribution(defaultPageDistribution);

@@ -40,7 +40,7 @@ private:
     PdfNavigationSessionState() = default;
 
     PdfNavigationTabId tab_ = PdfNavigationTabId::tableOfContent;
-    ValueNotifier<PdfPageDistribution> pageDistribution_{PdfPageDistribution::verticalSingle};
+    ValueNotifier<PdfPageDistribution> pageDistribution_ {PdfPageDistribution::verticalSingle};
 };
 
 } // namespace veloran

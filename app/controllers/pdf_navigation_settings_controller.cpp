@@ -14,31 +14,30 @@ constexpr bool kFactoryOverlayVisible = true;
 
 } // namespace
 
-const QString PdfNavigationSettingsController::defaultTabKey =
-    QStringLiteral("settings.pdfNavigation.defaultTab");
-const QString PdfNavigationSettingsController::defaultPageDistributionKey =
-    QStringLiteral("settings.pdfNavigation.defaultPageDistribution");
-const QString PdfNavigationSettingsController::pageNumberOverlayVisibleKey =
-    QStringLiteral("settings.pdfNavigation.pageNumberOverlayVisible");
+const QString PdfNavigationSettingsController::defaultTabKey
+    = QStringLiteral("settings.pdfNavigation.defaultTab");
+const QString PdfNavigationSettingsController::defaultPageDistributionKey
+    = QStringLiteral("settings.pdfNavigation.defaultPageDistribution");
+const QString PdfNavigationSettingsController::pageNumberOverlayVisibleKey
+    = QStringLiteral("settings.pdfNavigation.pageNumberOverlayVisible");
 
-PdfNavigationSettingsController::PdfNavigationSettingsController(
-    PreferencesStore* preferences, PdfNavigationTabId defaultTab,
-    PdfPageDistribution defaultPageDistribution, bool pageNumberOverlayVisible,
-    ApplyDefaultTab applyDefaultTab, ApplyDefaultPageDistribution applyDefaultPageDistribution,
-    QObject* parent)
-    : QObject(parent),
-      applyDefaultTab_(applyDefaultTab ? std::move(applyDefaultTab)
-                                       : ApplyDefaultTab(&PdfNavigationSessionState::applyDefaultTab)),
-      applyDefaultPageDistribution_(
-          applyDefaultPageDistribution
+PdfNavigationSettingsController::PdfNavigationSettingsController(PreferencesStore* preferences,
+    PdfNavigationTabId defaultTab, PdfPageDistribution defaultPageDistribution,
+    bool pageNumberOverlayVisible, ApplyDefaultTab applyDefaultTab,
+    ApplyDefaultPageDistribution applyDefaultPageDistribution, QObject* parent)
+    : QObject(parent)
+    , applyDefaultTab_(applyDefaultTab
+              ? std::move(applyDefaultTab)
+              : ApplyDefaultTab(&PdfNavigationSessionState::applyDefaultTab))
+    , applyDefaultPageDistribution_(applyDefaultPageDistribution
               ? std::move(applyDefaultPageDistribution)
-              : ApplyDefaultPageDistribution(&PdfNavigationSessionState::applyDefaultPageDistribution)),
-      preferences_(preferences),
-      defaultTab_(defaultTab),
-      defaultPageDistribution_(defaultPageDistribution),
-      pageNumberOverlayVisible_(pageNumberOverlayVisible)
-{
-}
+              : ApplyDefaultPageDistribution(
+                  &PdfNavigationSessionState::applyDefaultPageDistribution))
+    , preferences_(preferences)
+    , defaultTab_(defaultTab)
+    , defaultPageDistribution_(defaultPageDistribution)
+    , pageNumberOverlayVisible_(pageNumberOverlayVisible)
+{ }
 
 PdfNavigationTabId PdfNavigationSettingsController::readInitialDefaultTab(
     const PreferencesStore& preferences)
@@ -51,7 +50,7 @@ PdfPageDistribution PdfNavigationSettingsController::readInitialDefaultPageDistr
     const PreferencesStore& preferences)
 {
     return pdfPageDistributionFromName(
-               preferences.getString(defaultPageDistributionKey).value_or(QString()))
+        preferences.getString(defaultPageDistributionKey).value_or(QString()))
         .value_or(kFactoryDistribution);
 }
 
@@ -95,8 +94,7 @@ QCoro::Task<> PdfNavigationSettingsController::setPageNumberOverlayVisible(bool 
 }
 
 QCoro::Task<> PdfNavigationSettingsController::restore(PdfPageDistribution defaultPageDistribution,
-                                                       PdfNavigationTabId defaultTab,
-                                                       bool pageNumberOverlayVisible)
+    PdfNavigationTabId defaultTab, bool pageNumberOverlayVisible)
 {
     if (defaultTab != defaultTab_) {
         auto setting = setDefaultTab(defaultTab);

@@ -7,9 +7,8 @@
 
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 
@@ -34,12 +33,10 @@ public:
     static const QString pageNumberOverlayVisibleKey;
 
     // The apply callbacks default to setting every document's session state.
-    PdfNavigationSettingsController(
-        PreferencesStore* preferences, PdfNavigationTabId defaultTab,
+    PdfNavigationSettingsController(PreferencesStore* preferences, PdfNavigationTabId defaultTab,
         PdfPageDistribution defaultPageDistribution, bool pageNumberOverlayVisible,
         ApplyDefaultTab applyDefaultTab = {},
-        ApplyDefaultPageDistribution applyDefaultPageDistribution = {},
-        QObject* parent = nullptr);
+        ApplyDefaultPageDistribution applyDefaultPageDistribution = {}, QObject* parent = nullptr);
 
     // A missing value, one of another type or an unknown name reads as the factory default.
     static PdfNavigationTabId readInitialDefaultTab(const PreferencesStore& preferences);
@@ -58,7 +55,7 @@ public:
     QCoro::Task<> setPageNumberOverlayVisible(bool visible);
     // Sets only the values that differ, so documents keep what they remember of the others.
     QCoro::Task<> restore(PdfPageDistribution defaultPageDistribution,
-                          PdfNavigationTabId defaultTab, bool pageNumberOverlayVisible);
+        PdfNavigationTabId defaultTab, bool pageNumberOverlayVisible);
     QCoro::Task<> resetToFactoryDefaults() override;
 
     bool isAtFactoryDefaults() const override;

@@ -8,9 +8,9 @@
 namespace veloran {
 
 SharedPdfViewerControllerHolder::SharedPdfViewerControllerHolder(QObject* parent)
-    : PdfViewerControllerHolding(parent), controller_(new PdfViewerController(this))
-{
-}
+    : PdfViewerControllerHolding(parent)
+    , controller_(new PdfViewerController(this))
+{ }
 
 SharedPdfViewerControllerHolder::~SharedPdfViewerControllerHolder() = default;
 
@@ -65,7 +65,7 @@ const std::map<PdfDocumentType, SharedPdfViewerControllerHolder*>&
 sharedPdfViewerControllerHolders()
 {
     // Never freed: the holders and their controllers live as long as the process.
-    static const auto* holders = new std::map<PdfDocumentType, SharedPdfViewerControllerHolder*>{
+    static const auto* holders = new std::map<PdfDocumentType, SharedPdfViewerControllerHolder*> {
         {PdfDocumentType::handbook, new SharedPdfViewerControllerHolder()},
         {PdfDocumentType::userManual, new SharedPdfViewerControllerHolder()},
     };

@@ -8,12 +8,11 @@
 
 #include <QList>
 #include <QObject>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 
@@ -110,11 +109,13 @@ VELORAN_APP_EXPORT SharedPdfViewerControllerHolder& pdfViewerControllerHolderFor
 VELORAN_APP_EXPORT SharedPdfViewerControllerHolder& handbookPdfViewerControllerHolder();
 VELORAN_APP_EXPORT SharedPdfViewerControllerHolder& userManualPdfViewerControllerHolder();
 
-struct VELORAN_APP_EXPORT HandbookPdfViewerControllerHolder {
+struct VELORAN_APP_EXPORT HandbookPdfViewerControllerHolder
+{
     static SharedPdfViewerControllerHolder& instance();
 };
 
-struct VELORAN_APP_EXPORT UserManualPdfViewerControllerHolder {
+struct VELORAN_APP_EXPORT UserManualPdfViewerControllerHolder
+{
     static SharedPdfViewerControllerHolder& instance();
 };
 

@@ -3,7 +3,6 @@
 #include "app/app_export.h"
 
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -13,8 +12,7 @@ namespace veloran {
 enum class PdfNavigationTabId { search, tableOfContent, thumbnails };
 
 inline constexpr std::array<PdfNavigationTabId, 3> allPdfNavigationTabIds = {
-    PdfNavigationTabId::search, PdfNavigationTabId::tableOfContent,
-    PdfNavigationTabId::thumbnails};
+    PdfNavigationTabId::search, PdfNavigationTabId::tableOfContent, PdfNavigationTabId::thumbnails};
 
 // The value's name, as stored in the preferences ("search", "tableOfContent", …).
 VELORAN_APP_EXPORT QString pdfNavigationTabIdName(PdfNavigationTabId tab);

@@ -3,7 +3,6 @@
 #include "app/app_export.h"
 
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -11,14 +10,14 @@ namespace veloran {
 
 // How the reader lays out a document's pages.
 enum class PdfPageDistribution {
-    verticalSingle,   // one page per row, scrolling down
-    verticalDouble,   // two-page spreads, scrolling down
+    verticalSingle, // one page per row, scrolling down
+    verticalDouble, // two-page spreads, scrolling down
     horizontalSingle, // one page per column, scrolling sideways
 };
 
-inline constexpr std::array<PdfPageDistribution, 3> allPdfPageDistributions = {
-    PdfPageDistribution::verticalSingle, PdfPageDistribution::verticalDouble,
-    PdfPageDistribution::horizontalSingle};
+inline constexpr std::array<PdfPageDistribution, 3> allPdfPageDistributions
+    = {PdfPageDistribution::verticalSingle, PdfPageDistribution::verticalDouble,
+        PdfPageDistribution::horizontalSingle};
 
 // The value's name, as stored in the preferences ("verticalSingle", …).
 VELORAN_APP_EXPORT QString pdfPageDistributionName(PdfPageDistribution distribution);

@@ -67,9 +67,10 @@ QString pdfFitTooltip(PdfFit fit)
 // --- PdfZoomTarget ----------------------------------------------------------------------------
 
 PdfZoomTarget::PdfZoomTarget(PdfViewerController* controller,
-                             const ValueNotifier<PdfPageDistribution>* distributionNotifier,
-                             QObject* parent)
-    : ZoomTarget(parent), controller_(controller), distributionNotifier_(distributionNotifier)
+    const ValueNotifier<PdfPageDistribution>* distributionNotifier, QObject* parent)
+    : ZoomTarget(parent)
+    , controller_(controller)
+    , distributionNotifier_(distributionNotifier)
 {
     connect(controller_, &PdfViewerController::changed, this, &ZoomTarget::changed);
     connect(distributionNotifier_, &ValueNotifierBase::changed, this, &ZoomTarget::changed);
@@ -113,12 +114,9 @@ QCoro::Task<> PdfZoomTarget::setZoom(double zoom)
 PdfZoomTarget::FitKey PdfZoomTarget::currentFitKey() const
 {
     const bool ready = isReady();
-    return FitKey{ready,
-                  distributionNotifier_->value(),
-                  ready ? controller_->coverScale() : 0,
-                  ready ? controller_->minScale() : 0,
-                  ready ? controller_->maxScale() : 0,
-                  controller_->currentPageNumber()};
+    return FitKey {ready, distributionNotifier_->value(), ready ? controller_->coverScale() : 0,
+        ready ? controller_->minScale() : 0, ready ? controller_->maxScale() : 0,
+        controller_->currentPageNumber()};
 }
 
 QList<ZoomFit> PdfZoomTarget::computeFits(bool horizontal) const
@@ -126,31 +124,31 @@ QList<ZoomFit> PdfZoomTarget::computeFits(bool horizontal) const
     std::array<PdfFitChoice, 2> choices;
     if (isReady()) {
         choices = pdfFitChoices(horizontal, pdfOtherFitZoom(*controller_, horizontal),
-                                controller_->coverScale(), controller_->minScale());
+            controller_->coverScale(), controller_->minScale());
     } else {
-        choices = {PdfFitChoice{horizontal ? PdfFit::height : PdfFit::width, 1.0},
-                   PdfFitChoice{PdfFit::page, 1.0}};
+        choices = {PdfFitChoice {horizontal ? PdfFit::height : PdfFit::width, 1.0},
+            PdfFitChoice {PdfFit::page, 1.0}};
     }
     QList<ZoomFit> fits;
     PdfViewerController* controller = controller_;
     for (const auto& [fit, zoom] : choices) {
-        fits.append(ZoomFit{pdfFitLabel(fit), pdfFitTooltip(fit), zoom,
-                            [controller, fit = fit, horizontal, zoom = zoom] {
-                                return fitPdfZoom(*controller, fit, horizontal, zoom);
-                            }});
+        fits.append(ZoomFit {pdfFitLabel(fit), pdfFitTooltip(fit), zoom,
+            [controller, fit = fit, horizontal, zoom = zoom] {
+                return fitPdfZoom(*controller, fit, horizontal, zoom);
+            }});
     }
     return fits;
 }
 
 // --- zoom operations --------------------------------------------------------------------------
 
-std::array<PdfFitChoice, 2> pdfFitChoices(bool horizontal, std::optional<double> otherAxisZoom,
-                                          double coverScale, double minScale)
+std::array<PdfFitChoice, 2> pdfFitChoices(
+    bool horizontal, std::optional<double> otherAxisZoom, double coverScale, double minScale)
 {
-    const PdfFitChoice page{PdfFit::page, minScale};
+    const PdfFitChoice page {PdfFit::page, minScale};
     if (zoomPercent(coverScale) == zoomPercent(minScale) && otherAxisZoom)
-        return {PdfFitChoice{horizontal ? PdfFit::width : PdfFit::height, *otherAxisZoom}, page};
-    return {PdfFitChoice{horizontal ? PdfFit::height : PdfFit::width, coverScale}, page};
+        return {PdfFitChoice {horizontal ? PdfFit::width : PdfFit::height, *otherAxisZoom}, page};
+    return {PdfFitChoice {horizontal ? PdfFit::height : PdfFit::width, coverScale}, page};
 }
 
 std::optional<double> pdfOtherFitZoom(const PdfViewerController& controller, bool horizontal)
@@ -173,12 +171,11 @@ QPointF pdfPageFitCenter(bool alignTop, const QRectF& rect, QSizeF viewSize, dou
     return rect.center();
 }
 
-QCoro::Task<> fitPdfZoom(PdfViewerController& controller, PdfFit fit, bool horizontal,
-                         double zoom)
+QCoro::Task<> fitPdfZoom(PdfViewerController& controller, PdfFit fit, bool horizontal, double zoom)
 {
     const PdfFit layoutFit = horizontal ? PdfFit::height : PdfFit::width;
-    const std::optional<QRectF> current =
-        controller.isReady() ? currentPageRect(controller) : std::nullopt;
+    const std::optional<QRectF> current
+        = controller.isReady() ? currentPageRect(controller) : std::nullopt;
     if (!current || (fit == layoutFit && zoom == controller.coverScale()))
         return setPdfZoom(controller, zoom);
 
@@ -199,8 +196,8 @@ QCoro::Task<> setPdfZoom(PdfViewerController& controller, double zoom)
 {
     if (!controller.isReady())
         return completed();
-    return controller.setZoom(controller.centerPosition(),
-                              clampZoom(zoom, controller.minScale(), controller.maxScale()));
+    return controller.setZoom(
+        controller.centerPosition(), clampZoom(zoom, controller.minScale(), controller.maxScale()));
 }
 
 QCoro::Task<> fitPdfToCurrentDistribution(PdfViewerController& controller)

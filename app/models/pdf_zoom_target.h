@@ -9,10 +9,9 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
-#include <qcoro/qcorotask.h>
-
 #include <array>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <utility>
 
 namespace veloran {
@@ -22,7 +21,7 @@ class PdfViewerController;
 // The fit choices of a document viewer.
 enum class PdfFit { width, height, page };
 
-VELORAN_APP_EXPORT QString pdfFitLabel(PdfFit fit);   // "Width", "Height", "Page"
+VELORAN_APP_EXPORT QString pdfFitLabel(PdfFit fit); // "Width", "Height", "Page"
 VELORAN_APP_EXPORT QString pdfFitTooltip(PdfFit fit); // "Fit the Page Width", …
 
 // A document viewer as a ZoomTarget: its zoom from the whole-page scale to 8, and two fit
@@ -36,8 +35,7 @@ class VELORAN_APP_EXPORT PdfZoomTarget : public ZoomTarget
 
 public:
     PdfZoomTarget(PdfViewerController* controller,
-                  const ValueNotifier<PdfPageDistribution>* distributionNotifier,
-                  QObject* parent = nullptr);
+        const ValueNotifier<PdfPageDistribution>* distributionNotifier, QObject* parent = nullptr);
 
     bool isReady() const override;
     double zoom() const override;
@@ -50,7 +48,8 @@ public:
     QCoro::Task<> setZoom(double zoom) override;
 
 private:
-    struct FitKey {
+    struct FitKey
+    {
         bool ready = false;
         PdfPageDistribution distribution = PdfPageDistribution::verticalSingle;
         double coverScale = 0;
@@ -74,26 +73,25 @@ using PdfFitChoice = std::pair<PdfFit, double>;
 // The two presets: the layout's own fit at `coverScale` (height when `horizontal`, else
 // width), replaced by the other axis at `otherAxisZoom` when the cover and minimum scales
 // round to the same percent; then the whole page at `minScale`.
-VELORAN_APP_EXPORT std::array<PdfFitChoice, 2> pdfFitChoices(bool horizontal,
-                                                             std::optional<double> otherAxisZoom,
-                                                             double coverScale, double minScale);
+VELORAN_APP_EXPORT std::array<PdfFitChoice, 2> pdfFitChoices(
+    bool horizontal, std::optional<double> otherAxisZoom, double coverScale, double minScale);
 
 // The zoom at which the current page fits the view along the axis the layout does not fit
 // (width when `horizontal`, else height), with 8 layout units around; none while not ready.
-VELORAN_APP_EXPORT std::optional<double> pdfOtherFitZoom(const PdfViewerController& controller,
-                                                         bool horizontal);
+VELORAN_APP_EXPORT std::optional<double> pdfOtherFitZoom(
+    const PdfViewerController& controller, bool horizontal);
 
 // The document point to put at the centre of the view when fitting `rect` at `zoom`:
 // with `alignTop`, the point that shows the rectangle's top 8 layout units below the top of
 // the view; otherwise the rectangle's centre.
-VELORAN_APP_EXPORT QPointF pdfPageFitCenter(bool alignTop, const QRectF& rect, QSizeF viewSize,
-                                            double zoom);
+VELORAN_APP_EXPORT QPointF pdfPageFitCenter(
+    bool alignTop, const QRectF& rect, QSizeF viewSize, double zoom);
 
 // Applies a preset: fits the current page (a whole spread in the vertical layouts) at `zoom`,
 // or, for the layout's own fit at the cover scale, zooms about the current centre.
 // The controller must outlive the task.
-VELORAN_APP_EXPORT QCoro::Task<> fitPdfZoom(PdfViewerController& controller, PdfFit fit,
-                                            bool horizontal, double zoom);
+VELORAN_APP_EXPORT QCoro::Task<> fitPdfZoom(
+    PdfViewerController& controller, PdfFit fit, bool horizontal, double zoom);
 // Zooms about the view's centre, clamped to [minimum scale, 8]; nothing while not ready.
 VELORAN_APP_EXPORT QCoro::Task<> setPdfZoom(PdfViewerController& controller, double zoom);
 // Zooms to the cover scale about the view's centre (after a change of distribution).

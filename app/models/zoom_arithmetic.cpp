@@ -31,7 +31,8 @@ double snapZoom(double stepPercent, double zoom, double minZoom, double maxZoom)
 double steppedZoom(double stepPercent, bool up, double zoom, double maxZoom, double minZoom)
 {
     const double q = zoom * 100 / stepPercent;
-    const double steps = up ? std::floor(q + kStepTolerance) + 1 : std::ceil(q - kStepTolerance) - 1;
+    const double steps
+        = up ? std::floor(q + kStepTolerance) + 1 : std::ceil(q - kStepTolerance) - 1;
     return clampZoom(stepPercent * steps / 100, minZoom, maxZoom);
 }
 

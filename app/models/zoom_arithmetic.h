@@ -11,14 +11,13 @@ namespace veloran {
 VELORAN_APP_EXPORT int zoomPercent(double zoom);
 
 // The nearest multiple of `stepPercent` percent, clamped.
-VELORAN_APP_EXPORT double snapZoom(double stepPercent, double zoom, double minZoom,
-                                   double maxZoom);
+VELORAN_APP_EXPORT double snapZoom(double stepPercent, double zoom, double minZoom, double maxZoom);
 
 // The next multiple of `stepPercent` percent above (`up`) or below the zoom, clamped. A zoom
 // within 0.000001 of a step (in step units) counts as on it, so float noise never makes a
 // step land on the value it started from.
-VELORAN_APP_EXPORT double steppedZoom(double stepPercent, bool up, double zoom, double maxZoom,
-                                      double minZoom);
+VELORAN_APP_EXPORT double steppedZoom(
+    double stepPercent, bool up, double zoom, double maxZoom, double minZoom);
 
 // Logarithmic slider: 0 ↔ minZoom, 1 ↔ maxZoom. Values outside 0 … 1 are clamped; when
 // maxZoom is not above minZoom the zoom is minZoom and the slider value 0.

@@ -5,15 +5,15 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 
 // A preset the zoom controls show as a "Fit" button.
-struct ZoomFit {
-    QString label;   // "Width", "Height", "Page"
+struct ZoomFit
+{
+    QString label; // "Width", "Height", "Page"
     QString tooltip;
     double zoom = 1; // the zoom factor the preset leads to
     std::function<QCoro::Task<>()> apply;

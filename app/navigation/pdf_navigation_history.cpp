@@ -4,17 +4,16 @@ namespace veloran {
 
 PdfHistoryArgumentError::PdfHistoryArgumentError(const QString& name, const QString& message)
     : std::invalid_argument(
-        QStringLiteral("Invalid argument (%1): %2").arg(name, message).toStdString()),
-      name_(name),
-      message_(message)
-{
-}
+        QStringLiteral("Invalid argument (%1): %2").arg(name, message).toStdString())
+    , name_(name)
+    , message_(message)
+{ }
 
 bool PdfNavigationHistory::recordPage(int pageNumber)
 {
     if (pageNumber < 1)
-        throw PdfHistoryArgumentError(QStringLiteral("pageNumber"),
-                                      QStringLiteral("Page numbers start at 1."));
+        throw PdfHistoryArgumentError(
+            QStringLiteral("pageNumber"), QStringLiteral("Page numbers start at 1."));
     if (pages_.isEmpty()) {
         pages_.append(pageNumber);
         index_ = 0;

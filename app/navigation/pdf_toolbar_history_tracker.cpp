@@ -17,18 +17,15 @@ QCoro::Task<> completed()
 } // namespace
 
 PdfToolbarHistoryTracker::PdfToolbarHistoryTracker(PdfViewerControllerHolding* holder,
-                                                   std::function<void()> onChanged,
-                                                   std::chrono::milliseconds debounce,
-                                                   PdfNavigationHistory history, Clock* clock,
-                                                   QObject* parent)
-    : QObject(parent),
-      holder_(holder),
-      onChanged_(std::move(onChanged)),
-      debounce_(debounce),
-      history_(std::move(history)),
-      pendingTimer_((clock ? *clock : Clock::system()).createTimer([this] { handlePageSettled(); }))
-{
-}
+    std::function<void()> onChanged, std::chrono::milliseconds debounce,
+    PdfNavigationHistory history, Clock* clock, QObject* parent)
+    : QObject(parent)
+    , holder_(holder)
+    , onChanged_(std::move(onChanged))
+    , debounce_(debounce)
+    , history_(std::move(history))
+    , pendingTimer_((clock ? *clock : Clock::system()).createTimer([this] { handlePageSettled(); }))
+{ }
 
 PdfToolbarHistoryTracker::~PdfToolbarHistoryTracker()
 {
@@ -39,10 +36,10 @@ void PdfToolbarHistoryTracker::attach()
 {
     dispose();
     controller_ = holder_->controller();
-    controllerConnection_ = connect(controller_, &PdfViewerController::changed, this,
-                                    &PdfToolbarHistoryTracker::scheduleSync);
+    controllerConnection_ = connect(
+        controller_, &PdfViewerController::changed, this, &PdfToolbarHistoryTracker::scheduleSync);
     pageSettledConnection_ = connect(holder_, &PdfViewerControllerHolding::pageSettled, this,
-                                     &PdfToolbarHistoryTracker::handlePageSettled);
+        &PdfToolbarHistoryTracker::handlePageSettled);
 }
 
 void PdfToolbarHistoryTracker::dispose()

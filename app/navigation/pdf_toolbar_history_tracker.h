@@ -6,11 +6,10 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 
@@ -28,14 +27,13 @@ class VELORAN_APP_EXPORT PdfToolbarHistoryTracker : public QObject
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds defaultDebounce{250};
+    static constexpr std::chrono::milliseconds defaultDebounce {250};
 
     // `onChanged` runs when the history changed through the tracker (not when a query
     // flushes a pending record).
     PdfToolbarHistoryTracker(PdfViewerControllerHolding* holder, std::function<void()> onChanged,
-                             std::chrono::milliseconds debounce = defaultDebounce,
-                             PdfNavigationHistory history = {}, Clock* clock = nullptr,
-                             QObject* parent = nullptr);
+        std::chrono::milliseconds debounce = defaultDebounce, PdfNavigationHistory history = {},
+        Clock* clock = nullptr, QObject* parent = nullptr);
     ~PdfToolbarHistoryTracker() override;
 
     // Starts following the holder's viewer and its page-settled announcements.
@@ -64,8 +62,7 @@ private:
     PdfViewerController* activeController() const;
     QCoro::Task<> goToRecordedPage(std::optional<int> page);
     static QCoro::Task<> goToRecordedPageStep(QPointer<PdfToolbarHistoryTracker> tracker,
-                                              PdfViewerControllerHolding* holder,
-                                              QPointer<PdfViewerController> controller, int page);
+        PdfViewerControllerHolding* holder, QPointer<PdfViewerController> controller, int page);
 
     PdfViewerControllerHolding* holder_;
     std::function<void()> onChanged_;

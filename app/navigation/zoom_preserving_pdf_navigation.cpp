@@ -5,7 +5,6 @@
 #include "pdfview/pdf_viewer_controller.h"
 
 #include <Qt>
-
 #include <algorithm>
 
 namespace veloran {
@@ -23,7 +22,9 @@ QCoro::Task<bool> completedWith(bool value)
 class ControllerViewer : public PdfNavigableViewer
 {
 public:
-    explicit ControllerViewer(PdfViewerController& controller) : controller_(controller) {}
+    explicit ControllerViewer(PdfViewerController& controller)
+        : controller_(controller)
+    { }
 
     int pageCount() const override { return controller_.pageCount(); }
     std::optional<int> currentPageNumber() const override
@@ -66,8 +67,8 @@ std::optional<PdfDest> pageKeepingZoomDest(const PdfNavigableViewer& viewer, int
         if (!rect.isEmpty())
             current = rect;
     }
-    return zoomPreservingPageDest(current, viewer.isHorizontal(), target, targetRect, targetSize,
-                                  viewer.visibleRect());
+    return zoomPreservingPageDest(
+        current, viewer.isHorizontal(), target, targetRect, targetSize, viewer.visibleRect());
 }
 
 PdfDest destKeepingZoom(const PdfNavigableViewer& viewer, const PdfDest& destination)
@@ -82,22 +83,24 @@ PdfDest destKeepingZoom(const PdfNavigableViewer& viewer, const PdfDest& destina
 
 QCoro::Task<> goToDestThenSettle(PdfViewerControllerHolding* holder, PdfDest destination)
 {
-    auto going = ZoomPreservingPdfNavigation::goToDestKeepingZoom(*holder->controller(), destination);
+    auto going
+        = ZoomPreservingPdfNavigation::goToDestKeepingZoom(*holder->controller(), destination);
     co_await std::move(going);
     holder->notifyPageSettled();
 }
 
 QCoro::Task<> goToPageThenSettle(PdfViewerControllerHolding* holder, int pageNumber)
 {
-    auto going = ZoomPreservingPdfNavigation::goToPageKeepingZoom(*holder->controller(), pageNumber);
+    auto going
+        = ZoomPreservingPdfNavigation::goToPageKeepingZoom(*holder->controller(), pageNumber);
     co_await std::move(going);
     holder->notifyPageSettled();
 }
 
 } // namespace
 
-QCoro::Task<bool> ZoomPreservingPdfNavigation::goToPageKeepingZoom(PdfViewerController& controller,
-                                                                   int pageNumber)
+QCoro::Task<bool> ZoomPreservingPdfNavigation::goToPageKeepingZoom(
+    PdfViewerController& controller, int pageNumber)
 {
     const ControllerViewer viewer(controller);
     const std::optional<PdfDest> dest = pageKeepingZoomDest(viewer, pageNumber);
@@ -106,8 +109,8 @@ QCoro::Task<bool> ZoomPreservingPdfNavigation::goToPageKeepingZoom(PdfViewerCont
     return controller.goToDest(*dest);
 }
 
-QCoro::Task<bool> ZoomPreservingPdfNavigation::goToPageKeepingZoom(PdfNavigableViewer& viewer,
-                                                                   int pageNumber)
+QCoro::Task<bool> ZoomPreservingPdfNavigation::goToPageKeepingZoom(
+    PdfNavigableViewer& viewer, int pageNumber)
 {
     const std::optional<PdfDest> dest = pageKeepingZoomDest(viewer, pageNumber);
     if (!dest)
@@ -115,22 +118,21 @@ QCoro::Task<bool> ZoomPreservingPdfNavigation::goToPageKeepingZoom(PdfNavigableV
     return viewer.goToDest(*dest);
 }
 
-QCoro::Task<bool> ZoomPreservingPdfNavigation::goToDestKeepingZoom(PdfViewerController& controller,
-                                                                   PdfDest destination)
+QCoro::Task<bool> ZoomPreservingPdfNavigation::goToDestKeepingZoom(
+    PdfViewerController& controller, PdfDest destination)
 {
     const ControllerViewer viewer(controller);
     return controller.goToDest(destKeepingZoom(viewer, destination));
 }
 
-QCoro::Task<bool> ZoomPreservingPdfNavigation::goToDestKeepingZoom(PdfNavigableViewer& viewer,
-                                                                   PdfDest destination)
+QCoro::Task<bool> ZoomPreservingPdfNavigation::goToDestKeepingZoom(
+    PdfNavigableViewer& viewer, PdfDest destination)
 {
     return viewer.goToDest(destKeepingZoom(viewer, destination));
 }
 
 PdfDest zoomPreservingPageDest(std::optional<QRectF> currentPageRect, bool horizontal,
-                               int targetPage, const QRectF& targetPageRect,
-                               QSizeF targetPageSize, const QRectF& visibleRect)
+    int targetPage, const QRectF& targetPageRect, QSizeF targetPageSize, const QRectF& visibleRect)
 {
     const QRectF& t = targetPageRect;
     const QRectF& v = visibleRect;
@@ -146,7 +148,8 @@ PdfDest zoomPreservingPageDest(std::optional<QRectF> currentPageRect, bool horiz
         x = clampBetween(x, t.left(), t.right() - v.width());
     }
     const double px = (x - t.left()) * targetPageSize.width() / t.width();
-    const double py = targetPageSize.height() - (y - t.top()) * targetPageSize.height() / t.height();
+    const double py
+        = targetPageSize.height() - (y - t.top()) * targetPageSize.height() / t.height();
     return PdfDest::xyz(targetPage, px, py);
 }
 
@@ -179,8 +182,8 @@ PdfDest zoomPreservingPdfDest(const PdfDest& destination, double pageHeight, dou
     return PdfDest::xyz(destination.pageNumber, x.value_or(0), y.value_or(pageHeight) + margin);
 }
 
-QCoro::Task<> navigateToPdfDestinationKeepingZoom(PdfViewerControllerHolding& holder,
-                                                  PdfDest destination)
+QCoro::Task<> navigateToPdfDestinationKeepingZoom(
+    PdfViewerControllerHolding& holder, PdfDest destination)
 {
     PdfViewerControllerHolding* h = &holder;
     return holder.runSerializedNavigation(
@@ -220,8 +223,8 @@ std::optional<bool> handlePdfViewerPageKey(PdfViewerControllerHolding& holder, i
     const std::optional<int> current = controller.currentPageNumber();
     if (!current)
         return std::nullopt;
-    const std::optional<int> target =
-        pdfViewerPageKeyTarget(key, *current, controller.pageCount(), shift);
+    const std::optional<int> target
+        = pdfViewerPageKeyTarget(key, *current, controller.pageCount(), shift);
     if (!target)
         return std::nullopt;
     detach(navigateToPageKeepingZoom(holder, *target));

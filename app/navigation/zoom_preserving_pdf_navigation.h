@@ -5,9 +5,8 @@
 
 #include <QRectF>
 #include <QSizeF>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 
@@ -49,39 +48,39 @@ public:
     // The destination's point 8 layout units below the top of the view (the top of its page
     // when it has no vertical position). A page outside the document fails as the viewer
     // fails for it.
-    static QCoro::Task<bool> goToDestKeepingZoom(PdfViewerController& controller, PdfDest destination);
+    static QCoro::Task<bool> goToDestKeepingZoom(
+        PdfViewerController& controller, PdfDest destination);
     static QCoro::Task<bool> goToDestKeepingZoom(PdfNavigableViewer& viewer, PdfDest destination);
 };
 
 // The XYZ destination (no zoom) that shows `targetPage` the way goToPageKeepingZoom does.
 // `currentPageRect` is none when there is no current page in the layout.
 VELORAN_APP_EXPORT PdfDest zoomPreservingPageDest(std::optional<QRectF> currentPageRect,
-                                                  bool horizontal, int targetPage,
-                                                  const QRectF& targetPageRect,
-                                                  QSizeF targetPageSize, const QRectF& visibleRect);
+    bool horizontal, int targetPage, const QRectF& targetPageRect, QSizeF targetPageSize,
+    const QRectF& visibleRect);
 
 // The XYZ destination (no zoom) on the same page that puts the destination's point `margin`
 // points below the top of the view; `pageHeight` is in points.
-VELORAN_APP_EXPORT PdfDest zoomPreservingPdfDest(const PdfDest& destination, double pageHeight,
-                                                 double margin);
+VELORAN_APP_EXPORT PdfDest zoomPreservingPdfDest(
+    const PdfDest& destination, double pageHeight, double margin);
 
 // Goes to the destination through the holder's one-at-a-time navigation, then announces that
 // the page has settled. Dropped while another navigation of the document runs.
 VELORAN_APP_EXPORT QCoro::Task<> navigateToPdfDestinationKeepingZoom(
     PdfViewerControllerHolding& holder, PdfDest destination);
 // The same for a page.
-VELORAN_APP_EXPORT QCoro::Task<> navigateToPageKeepingZoom(PdfViewerControllerHolding& holder,
-                                                           int pageNumber);
+VELORAN_APP_EXPORT QCoro::Task<> navigateToPageKeepingZoom(
+    PdfViewerControllerHolding& holder, int pageNumber);
 
 // The page a paging key leads to (Qt key codes): Page Up and Shift+Space one back, Page Down
 // and Space one on, Home the first, End the last; none for other keys. Not clamped.
-VELORAN_APP_EXPORT std::optional<int> pdfViewerPageKeyTarget(int key, int currentPage,
-                                                             int pageCount, bool shift);
+VELORAN_APP_EXPORT std::optional<int> pdfViewerPageKeyTarget(
+    int key, int currentPage, int pageCount, bool shift);
 
 // The viewer's key hook: starts, without waiting, the navigation for a paging key and answers
 // true (also when the navigation is dropped because another one runs); none when the viewer
 // should handle the key itself or is not ready.
-VELORAN_APP_EXPORT std::optional<bool> handlePdfViewerPageKey(PdfViewerControllerHolding& holder,
-                                                              int key, bool shift);
+VELORAN_APP_EXPORT std::optional<bool> handlePdfViewerPageKey(
+    PdfViewerControllerHolding& holder, int key, bool shift);
 
 } // namespace veloran

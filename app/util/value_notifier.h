@@ -3,7 +3,6 @@
 #include "app/app_export.h"
 
 #include <QObject>
-
 #include <utility>
 
 namespace veloran {
@@ -21,14 +20,13 @@ signals:
 };
 
 // One value that tells its listeners when it changes. Setting an equal value is silent.
-template<class T>
-class ValueNotifier : public ValueNotifierBase
+template<class T> class ValueNotifier : public ValueNotifierBase
 {
 public:
-    explicit ValueNotifier(T value = T{}, QObject* parent = nullptr)
-        : ValueNotifierBase(parent), value_(std::move(value))
-    {
-    }
+    explicit ValueNotifier(T value = T {}, QObject* parent = nullptr)
+        : ValueNotifierBase(parent)
+        , value_(std::move(value))
+    { }
 
     const T& value() const { return value_; }
 
