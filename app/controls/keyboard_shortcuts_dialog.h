@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/shortcuts/app_action.h"
+#include "app/shortcuts/app_action_section.h"
+#include "app/shortcuts/app_shortcut.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <optional>
+#include <qcorotask.h>
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace veloran {
+
+class AppSearchField;
+class KeyboardShortcutsController;
+class OverlayRoute;
+
+inline size_t qHash(AppActionSection section, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(section), seed);
+}
+
+// The sections left expanded outside a search, kept for the run so the dialog reopens as the
+// user left it. Every section starts collapsed.
+class VELORAN_APP_EXPORT KeyboardShortcutsDialogSessionState
+{
+public:
+    static void expand(const QSet<AppActionSection>& sections);
+    static void setExpanded(AppActionSection section, bool expanded);
+    static QSet<AppActionSection> expandedSections();
+};
+
+// Lists every action by section with its shortcuts; searches by name or by key combination;
+// adds, changes, removes and restores shortcuts through the controller of the
+// KeyboardShortcutsScope above it, and follows that controller's changes.
+class VELORAN_APP_EXPORT KeyboardShortcutsDialog : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int dialogWidth = 760;
+    static constexpr int dialogHeight = 680;
+    // Below this width or height the dialog fills the window.
+    static constexpr int fullScreenBelow = 600;
+
+    KeyboardShortcutsDialog(OverlayRoute* route, QWidget* parent);
+    ~KeyboardShortcutsDialog() override;
+
+    AppSearchField* searchField() const { return searchField_; }
+    QToolButton* expandAllButton() const { return expandAll_; }
+    QToolButton* resetAllButton() const { return resetAll_; }
+    QToolButton* searchByShortcutButton() const { return searchByShortcut_; }
+    // The sections listed now and their actions.
+    QList<AppActionSection> listedSections() const;
+    QList<AppAction> listedActions() const;
+    bool isExpanded(AppActionSection section) const;
+    void setExpanded(AppActionSection section, bool expanded);
+    void toggleAllSections();
+    void toggleSearchByShortcut();
+    bool isSearchingByShortcut() const { return shortcutMode_; }
+    bool isWaitingForKeys() const { return waitingForKeys_; }
+    std::optional<AppShortcut> searchedShortcut() const { return searchedShortcut_; }
+    // The text shown when nothing is listed; empty otherwise.
+    QString emptyText() const;
+    // The list's content; rebuilt on every change.
+    QWidget* listContent() const { return listContent_; }
+
+    // Applies pending changes at once (they are otherwise applied after the current event).
+    void refreshNow();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Listed
+    {
+        AppActionSection section;
+        QList<AppAction> actions;
+    };
+
+    QList<Listed> computeListed() const;
+    std::optional<QString> currentSearchKey() const;
+    void syncSearchKey();
+    void scheduleRefresh();
+    void refresh();
+    void updateSearchOptions(int count);
+    void startWaitingForKeys();
+    void stopWaitingForKeys();
+    void clearSearch();
+    void handleSearchFieldTap();
+    void handleSearchKeyEvent(QKeyEvent* event);
+    void record(AppAction action, std::optional<AppShortcut> replaced);
+    void confirmAndResetAll();
+
+    QPointer<KeyboardShortcutsController> controller_;
+    QPointer<OverlayRoute> route_;
+    AppSearchField* searchField_;
+    QToolButton* expandAll_;
+    QToolButton* resetAll_;
+    QToolButton* searchByShortcut_;
+    QScrollArea* scroll_;
+    QWidget* listContent_ = nullptr;
+    QLabel* empty_;
+    bool shortcutMode_ = false;
+    bool waitingForKeys_ = false;
+    std::optional<AppShortcut> searchedShortcut_;
+    QSet<AppActionSection> collapsedDuringSearch_;
+    std::optional<QString> searchKey_;
+    bool refreshScheduled_ = false;
+};
+
+// Expands the given sections for this and later openings, then shows the dialog over the
+// navigator of `context`; completes when it closes (at once without a navigator).
+VELORAN_APP_EXPORT QCoro::Task<> showKeyboardShortcutsDialog(
+    QWidget* context, QSet<AppActionSection> expand = {});
+
+} // namespace veloran

@@ -1,0 +1,119 @@
+#include "app/controls/reset_all_settings_button.h"
+
+#include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/controllers/pdf_navigation_settings_scope.h"
+#include "app/controllers/resources_menu_settings_scope.h"
+#include "app/controllers/settings_resetter.h"
+#include "app/controllers/theme_controller_scope.h"
+#include "app/controllers/web_resources_settings_scope.h"
+#include "app/controls/auto_dismiss_tooltip.h"
+#include "app/controls/confirmation_dialog.h"
+#include "app/controls/snack_message_host.h"
+#include "app/shortcuts/app_action_handlers.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/icon_glyph.h"
+#include "engine/async.h"
+
+#include <QEvent>
+#include <QPointer>
+
+namespace veloran {
+
+namespace {
+
+constexpr char32_t resetGlyph = 0xE8BA;
+
+std::optional<SettingsResetter> resetterFor(const QWidget* context)
+{
+    try {
+        return SettingsResetter::of(context);
+    } catch (const std::logic_error&) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<> confirmAndResetAll(QPointer<QWidget> button)
+{
+    QPointer<SnackMessageHost> snacks = SnackMessageHost::maybeOf(button);
+    const bool confirmed = co_await showConfirmationDialog(button,
+        {QStringLiteral("Reset all settings?"),
+            QStringLiteral("Every setting will go back to its default value. Dark Mode "
+                           "will follow your system's appearance again."),
+            QStringLiteral("Reset")});
+    if (!confirmed || !button)
+        co_return;
+    std::optional<SettingsResetter> resetter = resetterFor(button);
+    if (!resetter)
+        co_return;
+    // A pending group "Undo" would no longer make sense.
+    if (snacks)
+        snacks->hideCurrentMessage();
+    co_await resetter->resetAll();
+}
+
+} // namespace
+
+ResetAllSettingsButton::ResetAllSettingsButton(QWidget* parent)
+    : QToolButton(parent)
+    , handlers_(new AppActionHandlers(
+          this, {{AppAction::resetAllSettings, [this] { confirmAndReset(); }}}, false, false))
+{
+    setObjectName(QStringLiteral("resetAllSettingsButton"));
+    setAutoRaise(true);
+    setIconSize(QSize(24, 24));
+    new AutoDismissTooltip(this, QStringLiteral("Reset All Settings"));
+    connect(this, &QToolButton::clicked, this, &ResetAllSettingsButton::confirmAndReset);
+    connectControllers();
+}
+
+void ResetAllSettingsButton::confirmAndReset()
+{
+    if (isEnabled())
+        detach(confirmAndResetAll(QPointer<QWidget>(this)));
+}
+
+bool ResetAllSettingsButton::event(QEvent* event)
+{
+    // The controllers are found once the button sits under their scopes.
+    if (event->type() == QEvent::ParentChange)
+        connectControllers();
+    return QToolButton::event(event);
+}
+
+void ResetAllSettingsButton::connectControllers()
+{
+    for (const QMetaObject::Connection& connection : connections_)
+        disconnect(connection);
+    connections_.clear();
+    auto follow = [this](auto* controller) {
+        if (controller)
+            connections_.append(
+                connect(controller, &std::remove_pointer_t<decltype(controller)>::changed, this,
+                    &ResetAllSettingsButton::refresh));
+    };
+    follow(WidgetScope<ThemeControllerScope, ThemeController>::find(this));
+    follow(WidgetScope<PdfNavigationSettingsScope, PdfNavigationSettingsController>::find(this));
+    follow(WidgetScope<WebResourcesSettingsScope, WebResourcesSettingsController>::find(this));
+    follow(WidgetScope<ResourcesMenuSettingsScope, ResourcesMenuSettingsController>::find(this));
+    follow(KeyboardShortcutsScope::maybeOf(this));
+    refresh();
+}
+
+void ResetAllSettingsButton::refresh()
+{
+    const AppTheme& theme = appThemeOf(this);
+    setIcon(glyphIcon(IconGlyph {resetGlyph, layoutDirection() == Qt::RightToLeft},
+        IconFill::outlined, theme.colorScheme.onSurfaceVariant, theme.disabledColor()));
+    const QString tooltip = KeyboardShortcutsScope::hintFor(
+        this, AppAction::resetAllSettings, QStringLiteral("Reset All Settings"));
+    setAccessibleName(tooltip);
+    if (auto* tip = findChild<AutoDismissTooltip*>())
+        tip->setMessage(tooltip);
+    const std::optional<SettingsResetter> resetter = resetterFor(this);
+    const bool enabled = resetter && !resetter->isEverythingAtFactoryDefaults();
+    setEnabled(enabled);
+    handlers_->setEnabled(enabled);
+}
+
+} // namespace veloran

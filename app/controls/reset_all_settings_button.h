@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QToolButton>
+
+namespace veloran {
+
+class AppActionHandlers;
+
+// The app-bar button that resets every setting after a confirmation. Enabled, and answering
+// the Reset All Settings action, while some setting differs from its factory default.
+class VELORAN_APP_EXPORT ResetAllSettingsButton : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    explicit ResetAllSettingsButton(QWidget* parent = nullptr);
+
+    // Asks for a confirmation, then resets every group.
+    void confirmAndReset();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void connectControllers();
+    void refresh();
+
+    AppActionHandlers* handlers_;
+    QList<QMetaObject::Connection> connections_;
+};
+
+} // namespace veloran

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QObject>
+#include <functional>
+
+class QKeyEvent;
+
+namespace veloran {
+
+// Takes every key event of the application while `isActive` answers true, before the action
+// dispatcher sees it, and hands key presses to `onKeyPress`. Shortcut entry needs this: the
+// combination being entered must not also run the action it is bound to.
+class VELORAN_APP_EXPORT ShortcutRecorderKeyCapture : public QObject
+{
+    Q_OBJECT
+
+public:
+    ShortcutRecorderKeyCapture(std::function<bool()> isActive,
+        std::function<void(QKeyEvent*)> onKeyPress, QObject* parent);
+    ~ShortcutRecorderKeyCapture() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<bool()> isActive_;
+    std::function<void(QKeyEvent*)> onKeyPress_;
+};
+
+} // namespace veloran

@@ -1,0 +1,521 @@
+#include "app/pages/settings_page.h"
+
+#include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/controllers/pdf_navigation_settings_controller.h"
+#include "app/controllers/pdf_navigation_settings_scope.h"
+#include "app/controllers/resources_menu_settings_controller.h"
+#include "app/controllers/resources_menu_settings_scope.h"
+#include "app/controllers/settings_resetter.h"
+#include "app/controllers/theme_controller.h"
+#include "app/controllers/theme_controller_scope.h"
+#include "app/controllers/web_resources_settings_scope.h"
+#include "app/controls/app_search_field.h"
+#include "app/controls/auto_dismiss_tooltip.h"
+#include "app/controls/highlighted_text.h"
+#include "app/controls/keyboard_shortcuts_dialog.h"
+#include "app/controls/snack_message_host.h"
+#include "app/main/active_root_destination_scope.h"
+#include "app/navigation/destinations.h"
+#include "app/shortcuts/app_action_handlers.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/icon_glyph.h"
+#include "app/theme/typography.h"
+#include "app/util/search_text.h"
+#include "engine/async.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace veloran {
+
+namespace {
+
+constexpr char32_t resetGlyph = 0xE8BA;
+
+template<class Scope, class Controller> Controller* findController(const QWidget* context)
+{
+    return WidgetScope<Scope, Controller>::find(context);
+}
+
+QString tabLabel(PdfNavigationTabId tab)
+{
+    switch (tab) {
+    case PdfNavigationTabId::search:
+        return QStringLiteral("Search");
+    case PdfNavigationTabId::tableOfContent:
+        return QStringLiteral("Table of Content");
+    case PdfNavigationTabId::thumbnails:
+        return QStringLiteral("Thumbnails");
+    }
+    return {};
+}
+
+QString distributionLabel(PdfPageDistribution distribution)
+{
+    switch (distribution) {
+    case PdfPageDistribution::verticalSingle:
+        return QStringLiteral("Vertical Single Page");
+    case PdfPageDistribution::verticalDouble:
+        return QStringLiteral("Vertical Double Page");
+    case PdfPageDistribution::horizontalSingle:
+        return QStringLiteral("Horizontal Single Page");
+    }
+    return {};
+}
+
+QCheckBox* settingSwitch(bool value, std::function<void(bool)> onChanged, QWidget* parent)
+{
+    auto* box = new QCheckBox(parent);
+    box->setObjectName(QStringLiteral("settingSwitch"));
+    box->setChecked(value);
+    QObject::connect(box, &QCheckBox::toggled, box,
+        [onChanged = std::move(onChanged)](bool on) { onChanged(on); });
+    return box;
+}
+
+template<class Value, size_t N>
+QComboBox* settingDropDown(const std::array<Value, N>& values, Value current,
+    QString (*labelOf)(Value), std::function<void(Value)> onChosen, QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("settingDropDown"));
+    for (Value value : values)
+        box->addItem(labelOf(value), static_cast<int>(value));
+    box->setCurrentIndex(box->findData(static_cast<int>(current)));
+    QObject::connect(box, &QComboBox::activated, box, [box, onChosen](int index) {
+        // A choice of nothing is ignored.
+        if (index < 0)
+            return;
+        onChosen(static_cast<Value>(box->itemData(index).toInt()));
+    });
+    return box;
+}
+
+// A card: icon, highlighted title and description, and the control at the end.
+class SettingsCard : public QWidget
+{
+public:
+    SettingsCard(char32_t icon, const QString& title, const QString& description,
+        const QString& query, QWidget* control, QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("settingsCard"));
+        setProperty("settingTitle", title);
+        const AppTheme& theme = appThemeOf(parent);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(16, 12, 16, 12);
+        layout->setSpacing(16);
+        auto* iconLabel = new QLabel(this);
+        iconLabel->setPixmap(glyphIcon(
+            IconGlyph {icon, false}, IconFill::outlined, theme.colorScheme.onSurfaceVariant)
+                                 .pixmap(24, 24));
+        layout->addWidget(iconLabel, 0, Qt::AlignVCenter);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        TextStyle titleStyle;
+        titleStyle.color = theme.colorScheme.onSurface;
+        auto* titleText = new HighlightedText(title, query, titleStyle, this);
+        titleText->setObjectName(QStringLiteral("settingTitle"));
+        titleText->setFont(typeScaleFont(TypeScale::titleMedium, font()));
+        texts->addWidget(titleText);
+        TextStyle descriptionStyle;
+        descriptionStyle.color = theme.colorScheme.onSurfaceVariant;
+        auto* descriptionText = new HighlightedText(description, query, descriptionStyle, this);
+        descriptionText->setObjectName(QStringLiteral("settingDescription"));
+        descriptionText->setFont(typeScaleFont(TypeScale::bodyMedium, font()));
+        texts->addWidget(descriptionText);
+        layout->addLayout(texts, 1);
+        control->setParent(this);
+        layout->addWidget(control, 0, Qt::AlignVCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 12, 12);
+        painter.fillPath(path, appThemeOf(this).colorScheme.surfaceContainerLow);
+    }
+};
+
+QCoro::Task<> resetAndOfferUndo(
+    QPointer<QWidget> page, SettingsResetter resetter, SettingsGroup group)
+{
+    QPointer<SnackMessageHost> snacks = SnackMessageHost::maybeOf(page);
+    SettingsUndo undo = co_await resetter.reset(group);
+    if (!snacks)
+        co_return;
+    snacks->hideCurrentMessage();
+    SnackMessage message;
+    message.text = settingsGroupLabel(group)
+        + QStringLiteral(" settings were reset to their default values.");
+    message.actionLabel = QStringLiteral("Undo");
+    message.action = [undo] { detach(undo()); };
+    message.durationMs = 8000;
+    snacks->showMessage(std::move(message));
+}
+
+} // namespace
+
+bool SettingsPage::Item::matches(const QString& query) const
+{
+    if (query.trimmed().toLower().isEmpty())
+        return true;
+    return searchTextMatches(title, query) || searchTextMatches(description, query);
+}
+
+SettingsPage::SettingsPage(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("settingsPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    layout->addWidget(scroll_);
+
+    AppSearchFieldOptions options;
+    options.hintText = QStringLiteral("Search settings");
+    options.onChanged = [this](const QString& text) { handleSearchChanged(text); };
+    options.onClear = [this] { clearSearch(); };
+    options.maxWidth = 660;
+    searchField_ = new AppSearchField(options, this);
+    searchField_->setObjectName(QStringLiteral("settingsSearch"));
+
+    handlers_ = new AppActionHandlers(this,
+        {{AppAction::settingsSearchField,
+            [this] { searchField_->lineEdit()->setFocus(Qt::ShortcutFocusReason); }}},
+        true, false);
+    connectControllers();
+    refresh();
+}
+
+SettingsPage::~SettingsPage() = default;
+
+QList<SettingsPage::Section> SettingsPage::sections()
+{
+    QList<Section> result;
+    QPointer<SettingsPage> self(this);
+    if (auto* theme = findController<ThemeControllerScope, ThemeController>(this)) {
+        const bool dark = theme->themeMode() == ThemeMode::dark
+            || (theme->themeMode() == ThemeMode::system
+                && appThemeOf(this).brightness() == Brightness::dark);
+        QPointer<ThemeController> guard(theme);
+        result.append({SettingsGroup::general,
+            {{QStringLiteral("Dark Mode"),
+                QStringLiteral("Switch to a darker color scheme to reduce eye strain."), 0xE51C,
+                [dark, guard](QWidget* parent) -> QWidget* {
+                    return settingSwitch(
+                        dark,
+                        [guard](bool on) {
+                            if (guard)
+                                detach(guard->setDarkMode(on));
+                        },
+                        parent);
+                }}}});
+    }
+    if (auto* reader
+        = findController<PdfNavigationSettingsScope, PdfNavigationSettingsController>(this)) {
+        QPointer<PdfNavigationSettingsController> guard(reader);
+        const PdfNavigationTabId tab = reader->defaultTab();
+        const PdfPageDistribution distribution = reader->defaultPageDistribution();
+        const bool overlay = reader->pageNumberOverlayVisible();
+        result.append({SettingsGroup::pdfNavigation,
+            {{QStringLiteral("Default Selected Tab"),
+                 QStringLiteral("Which tab the PDF Navigation popover initially opens on."), 0xE8D8,
+                 [tab, guard](QWidget* parent) -> QWidget* {
+                     return settingDropDown<PdfNavigationTabId>(
+                         allPdfNavigationTabIds, tab, &tabLabel,
+                         [guard](PdfNavigationTabId value) {
+                             if (guard)
+                                 detach(guard->setDefaultTab(value));
+                         },
+                         parent);
+                 }},
+                {QStringLiteral("Default Selected Page Distribution"),
+                    QStringLiteral(
+                        "Which page-distribution mode the PDF Navigation popover initially "
+                        "opens with."),
+                    0xE8E9,
+                    [distribution, guard](QWidget* parent) -> QWidget* {
+                        return settingDropDown<PdfPageDistribution>(
+                            allPdfPageDistributions, distribution, &distributionLabel,
+                            [guard](PdfPageDistribution value) {
+                                if (guard)
+                                    detach(guard->setDefaultPageDistribution(value));
+                            },
+                            parent);
+                    }},
+                {QStringLiteral("Page Number Overlay"),
+                    QStringLiteral("Show the current page number on top of the PDF viewer."),
+                    0xF045, [overlay, guard](QWidget* parent) -> QWidget* {
+                        return settingSwitch(
+                            overlay,
+                            [guard](bool on) {
+                                if (guard)
+                                    detach(guard->setPageNumberOverlayVisible(on));
+                            },
+                            parent);
+                    }}}});
+    }
+    if (auto* menu
+        = findController<ResourcesMenuSettingsScope, ResourcesMenuSettingsController>(this)) {
+        QPointer<ResourcesMenuSettingsController> guard(menu);
+        const bool show = menu->showOpenLogsFolder();
+        result.append({SettingsGroup::resourcesMenu,
+            {{QStringLiteral("Show Open Logs Folder"),
+                QStringLiteral("Show the Open Logs Folder entry in the side menu of "
+                               "Resources."),
+                0xEEEF, [show, guard](QWidget* parent) -> QWidget* {
+                    return settingSwitch(
+                        show,
+                        [guard](bool on) {
+                            if (guard)
+                                detach(guard->setShowOpenLogsFolder(on));
+                        },
+                        parent);
+                }}}});
+    }
+    result.append({SettingsGroup::keyboard,
+        {{QStringLiteral("Keyboard Shortcuts"),
+            QStringLiteral("Show and change the keyboard shortcuts of every action."), 0xE312,
+            [self](QWidget* parent) -> QWidget* {
+                auto* button = new QPushButton(QStringLiteral("Shortcuts…"), parent);
+                button->setObjectName(QStringLiteral("shortcutsButton"));
+                QObject::connect(button, &QPushButton::clicked, button, [self] {
+                    if (self)
+                        detach(showKeyboardShortcutsDialog(self));
+                });
+                return button;
+            }}}});
+    return result;
+}
+
+bool SettingsPage::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        connectControllers();
+    return QWidget::event(event);
+}
+
+void SettingsPage::connectControllers()
+{
+    for (const QMetaObject::Connection& connection : connections_)
+        disconnect(connection);
+    connections_.clear();
+    auto follow = [this](auto* controller) {
+        if (controller)
+            connections_.append(
+                connect(controller, &std::remove_pointer_t<decltype(controller)>::changed, this,
+                    &SettingsPage::scheduleRefresh));
+    };
+    follow(findController<ThemeControllerScope, ThemeController>(this));
+    follow(findController<PdfNavigationSettingsScope, PdfNavigationSettingsController>(this));
+    follow(findController<WebResourcesSettingsScope, WebResourcesSettingsController>(this));
+    follow(findController<ResourcesMenuSettingsScope, ResourcesMenuSettingsController>(this));
+    follow(KeyboardShortcutsScope::maybeOf(this));
+    if (auto* active = ActiveRootDestinationScope::maybeOf(this))
+        connections_.append(
+            connect(active, &ActiveRootDestinationScope::activeDestinationIndexChanged, this,
+                &SettingsPage::updateHandlers));
+    updateHandlers();
+    scheduleRefresh();
+}
+
+void SettingsPage::updateHandlers()
+{
+    const ActiveRootDestinationScope* active = ActiveRootDestinationScope::maybeOf(this);
+    handlers_->setEnabled(!active || active->activeDestinationIndex() == settingsDestinationIndex);
+}
+
+void SettingsPage::handleSearchChanged(const QString& text)
+{
+    query_ = text;
+    scheduleRefresh();
+}
+
+void SettingsPage::clearSearch()
+{
+    if (query_.isEmpty())
+        return;
+    searchField_->setText(QString());
+    query_.clear();
+    scheduleRefresh();
+}
+
+void SettingsPage::resetGroup(SettingsGroup group)
+{
+    try {
+        detach(resetAndOfferUndo(QPointer<QWidget>(this), SettingsResetter::of(this), group));
+    } catch (const std::logic_error& error) {
+        qWarning("Settings reset not possible: %s", error.what());
+    }
+}
+
+void SettingsPage::scheduleRefresh()
+{
+    // Cards are rebuilt after the current event, never under a control's own signal.
+    if (refreshScheduled_)
+        return;
+    refreshScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (refreshScheduled_)
+            refresh();
+    });
+}
+
+void SettingsPage::refreshNow()
+{
+    if (refreshScheduled_)
+        refresh();
+}
+
+void SettingsPage::refresh()
+{
+    refreshScheduled_ = false;
+    const AppTheme& theme = appThemeOf(this);
+    std::optional<SettingsResetter> resetter;
+    try {
+        resetter = SettingsResetter::of(this);
+    } catch (const std::logic_error&) { }
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("settingsList"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(0);
+    searchField_->setParent(content);
+    column->addWidget(searchField_);
+    column->addSpacing(8);
+
+    int count = 0;
+    for (const Section& section : sections()) {
+        QList<const Item*> kept;
+        for (const Item& item : section.items) {
+            if (item.matches(query_))
+                kept.append(&item);
+        }
+        if (kept.isEmpty())
+            continue;
+        count += int(kept.size());
+        auto* titleRow = new QWidget(content);
+        titleRow->setObjectName(QStringLiteral("settingsSectionTitle"));
+        titleRow->setProperty("settingsGroup", int(section.group));
+        auto* titleLayout = new QHBoxLayout(titleRow);
+        titleLayout->setContentsMargins(4, 12, 4, 4);
+        const QString groupLabel = settingsGroupLabel(section.group);
+        auto* title = new QLabel(groupLabel, titleRow);
+        title->setTextFormat(Qt::PlainText);
+        QFont titleFont = typeScaleFont(TypeScale::titleSmall, font());
+        titleFont.setWeight(QFont::Bold);
+        title->setFont(titleFont);
+        QPalette palette = title->palette();
+        palette.setColor(QPalette::WindowText, theme.colorScheme.primary);
+        title->setPalette(palette);
+        titleLayout->addWidget(title, 1);
+        auto* reset = new QToolButton(titleRow);
+        reset->setObjectName(QStringLiteral("resetGroup"));
+        reset->setAutoRaise(true);
+        reset->setIconSize(QSize(20, 20));
+        reset->setIcon(glyphIcon(IconGlyph {resetGlyph, layoutDirection() == Qt::RightToLeft},
+            IconFill::outlined, theme.colorScheme.onSurfaceVariant, theme.disabledColor()));
+        const QString tip = QStringLiteral("Reset ") + groupLabel + QStringLiteral(" Settings");
+        reset->setAccessibleName(tip);
+        new AutoDismissTooltip(reset, tip);
+        // The search never decides this: only the group's own values do.
+        reset->setEnabled(resetter && !resetter->isAtFactoryDefaults(section.group));
+        const SettingsGroup group = section.group;
+        connect(reset, &QToolButton::clicked, this, [this, group] { resetGroup(group); });
+        titleLayout->addWidget(reset);
+        column->addWidget(titleRow);
+        for (const Item* item : kept) {
+            column->addSpacing(6);
+            column->addWidget(new SettingsCard(item->icon, item->title, item->description, query_,
+                item->control(content), content));
+            column->addSpacing(6);
+        }
+    }
+    if (count == 0) {
+        auto* none = new QLabel(QStringLiteral("No settings match your search."), content);
+        none->setObjectName(QStringLiteral("noMatch"));
+        none->setTextFormat(Qt::PlainText);
+        none->setAlignment(Qt::AlignCenter);
+        column->addSpacing(24);
+        column->addWidget(none);
+    }
+    column->addStretch(1);
+
+    AppSearchFieldOptions options = searchField_->options();
+    options.resultCount = count;
+    searchField_->setOptions(options);
+
+    const bool hadFocus = searchField_->lineEdit()->hasFocus();
+    const int position = scroll_->verticalScrollBar()->value();
+    QWidget* old = scroll_->takeWidget();
+    scroll_->setWidget(content);
+    scroll_->verticalScrollBar()->setValue(position);
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    list_ = content;
+    searchField_->show();
+    if (hadFocus)
+        searchField_->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+QList<SettingsGroup> SettingsPage::shownGroups() const
+{
+    QList<SettingsGroup> groups;
+    if (!list_)
+        return groups;
+    for (QWidget* row : list_->findChildren<QWidget*>(QStringLiteral("settingsSectionTitle")))
+        groups.append(static_cast<SettingsGroup>(row->property("settingsGroup").toInt()));
+    return groups;
+}
+
+QStringList SettingsPage::shownItemTitles() const
+{
+    QStringList titles;
+    if (!list_)
+        return titles;
+    for (QWidget* card : list_->findChildren<QWidget*>(QStringLiteral("settingsCard")))
+        titles.append(card->property("settingTitle").toString());
+    return titles;
+}
+
+QToolButton* SettingsPage::resetButton(SettingsGroup group) const
+{
+    if (!list_)
+        return nullptr;
+    for (QWidget* row : list_->findChildren<QWidget*>(QStringLiteral("settingsSectionTitle"))) {
+        if (row->property("settingsGroup").toInt() == int(group))
+            return row->findChild<QToolButton*>(QStringLiteral("resetGroup"));
+    }
+    return nullptr;
+}
+
+QString SettingsPage::noMatchText() const
+{
+    auto* label = list_ ? list_->findChild<QLabel*>(QStringLiteral("noMatch")) : nullptr;
+    return label ? label->text() : QString();
+}
+
+} // namespace veloran
