@@ -97,52 +97,89 @@ QString HomePage::versionText() const
     return QStringLiteral("Ver. ") + version_.value_or(QStringLiteral("..."));
 }
 
+struct HomePage::Layout
+{
+    QSizeF content;
+    qreal scale;
+    QPointF origin; // the column's top-left corner in the page
+    qreal titleTop;
+    qreal titleHeight;
+    qreal versionTop;
+    qreal versionHeight;
+    qreal tilesTop;
+    qreal captionHeight;
+};
+
+HomePage::Layout HomePage::layout() const
+{
+    Layout l;
+    l.titleHeight = QFontMetricsF(titleFont(font())).height();
+    l.versionHeight = QFontMetricsF(versionFont(font())).height();
+    l.captionHeight = QFontMetricsF(captionFont(font())).height();
+    l.titleTop = iconMargin * 2 + iconSize;
+    l.versionTop = l.titleTop + l.titleHeight + versionGap;
+    l.tilesTop = l.versionTop + l.versionHeight + rowMargin;
+    l.content = QSizeF(contentWidth, l.tilesTop + tileHeight + rowMargin);
+    l.scale = std::min({1.0, width() / l.content.width(), height() / l.content.height()});
+    l.origin = QPointF((width() - l.content.width() * l.scale) / 2,
+                       (height() - l.content.height() * l.scale) / 2);
+    return l;
+}
+
 QSizeF HomePage::contentSize() const
 {
-    const qreal titleHeight = QFontMetricsF(titleFont(font())).height();
-    const qreal versionHeight = QFontMetricsF(versionFont(font())).height();
-    return QSizeF(contentWidth, iconMargin * 2 + iconSize + titleHeight + versionGap
-                                    + versionHeight + rowMargin * 2 + tileHeight);
+    return layout().content;
 }
 
 qreal HomePage::contentScale() const
 {
-    const QSizeF content = contentSize();
-    return std::min({1.0, width() / content.width(), height() / content.height()});
+    return layout().scale;
+}
+
+namespace {
+
+// The image box of a tile in column coordinates: the image above its caption, the pair
+// centred in the tile.
+QRectF tileImageBox(int tile, qreal tilesTop, qreal captionHeight)
+{
+    const qreal left = rowMargin + tile * (tileWidth + tileGap);
+    const qreal top = tilesTop + (tileHeight - (tileImageHeight + captionGap + captionHeight)) / 2;
+    return QRectF(left + tileHorizontalMargin, top, tileWidth - 2 * tileHorizontalMargin,
+                  tileImageHeight);
+}
+
+} // namespace
+
+QRectF HomePage::tileImageRect(int tile) const
+{
+    const Layout l = layout();
+    const QImage& image = tile == 0 ? eagle_ : eagleEmblem_;
+    const QRectF box = fitted(image, tileImageBox(tile, l.tilesTop, l.captionHeight));
+    return QRectF(l.origin + box.topLeft() * l.scale, box.size() * l.scale);
 }
 
 void HomePage::paintEvent(QPaintEvent*)
 {
     const AppTheme& theme = appThemeOf(this);
     const AppColorScheme& colors = theme.colorScheme;
-    const QSizeF content = contentSize();
-    const qreal scale = contentScale();
+    const Layout l = layout();
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate((width() - content.width() * scale) / 2,
-                      (height() - content.height() * scale) / 2);
-    painter.scale(scale, scale);
+    painter.translate(l.origin);
+    painter.scale(l.scale, l.scale);
 
-    qreal y = iconMargin;
-    painter.drawImage(QRectF((content.width() - iconSize) / 2, y, iconSize, iconSize), appIcon_);
-    y += iconSize + iconMargin;
+    painter.drawImage(QRectF((l.content.width() - iconSize) / 2, iconMargin, iconSize, iconSize),
+                      appIcon_);
 
     painter.setPen(colors.onSurface);
-    const QFont heading = titleFont(font());
-    const qreal titleHeight = QFontMetricsF(heading).height();
-    painter.setFont(heading);
-    painter.drawText(QRectF(0, y, content.width(), titleHeight),
+    painter.setFont(titleFont(font()));
+    painter.drawText(QRectF(0, l.titleTop, l.content.width(), l.titleHeight),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, title);
-    y += titleHeight + versionGap;
-
-    const QFont small = versionFont(font());
-    const qreal versionHeight = QFontMetricsF(small).height();
-    painter.setFont(small);
-    painter.drawText(QRectF(0, y, content.width(), versionHeight),
+    painter.setFont(versionFont(font()));
+    painter.drawText(QRectF(0, l.versionTop, l.content.width(), l.versionHeight),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, versionText());
-    y += versionHeight + rowMargin;
 
     const QColor eagleColor =
         theme.brightness() == Brightness::dark ? colors.primary : lightThemeEagleColor();
@@ -155,20 +192,13 @@ void HomePage::paintEvent(QPaintEvent*)
         {tinted(eagle_, eagleColor), QStringLiteral("Orvanta")},
         {eagleEmblem_, QStringLiteral("Lumenhall")},
     };
-    const QFont caption = captionFont(font());
-    const qreal captionHeight = QFontMetricsF(caption).height();
-    const qreal groupHeight = tileImageHeight + captionGap + captionHeight;
-    qreal x = rowMargin;
-    for (const Tile& tile : tiles) {
-        const qreal top = y + (tileHeight - groupHeight) / 2;
-        const QRectF imageBox(x + tileHorizontalMargin, top, tileWidth - 2 * tileHorizontalMargin,
-                              tileImageHeight);
-        painter.drawImage(fitted(tile.image, imageBox), tile.image);
-        painter.setFont(caption);
-        painter.drawText(QRectF(x + tileHorizontalMargin, top + tileImageHeight + captionGap,
-                                tileWidth - 2 * tileHorizontalMargin, captionHeight),
-                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, tile.caption);
-        x += tileWidth + tileGap;
+    painter.setFont(captionFont(font()));
+    for (int i = 0; i < 2; ++i) {
+        const QRectF box = tileImageBox(i, l.tilesTop, l.captionHeight);
+        painter.drawImage(fitted(tiles[i].image, box), tiles[i].image);
+        painter.drawText(QRectF(box.left(), box.bottom() + captionGap, box.width(),
+                                l.captionHeight),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, tiles[i].caption);
     }
 }
 

@@ -37,11 +37,15 @@ public:
     // The column at its natural size, and the factor it is drawn at in the current size.
     QSizeF contentSize() const;
     qreal contentScale() const;
+    // Where the image of tile 0 ("Orvanta") or 1 ("Lumenhall") is drawn, in page coordinates.
+    QRectF tileImageRect(int tile) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Layout;
+    Layout layout() const;
     void readVersion();
 
     std::shared_ptr<PackageInfo> packageInfo_;

@@ -1,0 +1,384 @@
+#include "app_shell_test_support.h"
+
+#include "app/controls/app_bar.h"
+#include "app/controls/app_bar_button.h"
+#include "app/controls/side_menu_quit_row.h"
+#include "app/main/active_root_destination_scope.h"
+#include "app/main/app_shell_resources_placeholder.h"
+#include "app/navigation/destinations.h"
+#include "app/navigation/pdf_toolbar_history_tracker.h"
+#include "app/navigation/resources_hub_session_state.h"
+#include "app/navigation/web_view_navigation_generation_tracker.h"
+#include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/pages/home_page.h"
+#include "app/pages/placeholder_page.h"
+#include "pdfview/pdf_document.h"
+#include "pdfview/pdf_viewer_controller.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <qcoro/qcorosignal.h>
+
+using namespace veloran;
+using veloran::test::ShellHarness;
+
+namespace {
+
+constexpr auto command = Qt::ControlModifier; // Command is the Ctrl key here
+constexpr auto control = Qt::MetaModifier;
+
+QString labelText(QWidget* page)
+{
+    QStringList texts;
+    for (QLabel* label : page->findChildren<QLabel*>())
+        texts << label->text();
+    return texts.join('|');
+}
+
+TEST(AppShell, StartsOnHomeAndEverySideMenuEntryShowsItsPage)
+{
+    ResourcesHubSessionState::setLastSelectedSubDestinationIndex(0);
+    ShellHarness h;
+    h.show();
+    AppShell& shell = *h.shell;
+    EXPECT_EQ(h.location(), 0);
+    EXPECT_EQ(shell.title(), "Veloran");
+    EXPECT_EQ(shell.appBar()->title(), "Veloran");
+    EXPECT_NE(qobject_cast<HomePage*>(shell.pageStack()->currentWidget()), nullptr);
+
+    for (int i = 0; i < rootDestinationCount; ++i) {
+        SCOPED_TRACE(i);
+        const AppDestination& entry = appDestinations()[size_t(i)];
+        const int before = h.location();
+        h.chooseInSideMenu(i);
+        if (entry.isToDo) {
+            EXPECT_FALSE(h.shell->sideMenu()->destination(i)->isEnabled());
+            EXPECT_EQ(h.location(), before) << "a TO DO entry leads nowhere";
+            shell.closeDrawer();
+            // Its page exists all the same, as a placeholder.
+            auto* page = qobject_cast<PlaceholderPage*>(shell.page(i));
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(labelText(page), entry.title + "|This page is under construction.");
+            continue;
+        }
+        EXPECT_FALSE(shell.isDrawerOpen());
+        EXPECT_EQ(shell.rootIndex(), i);
+        EXPECT_EQ(shell.pageStack()->currentWidget(), shell.page(i));
+        EXPECT_TRUE(shell.page(i)->isVisible());
+        const QString title = i == resourcesDestinationIndex ? "The Lumenhall" : entry.title;
+        EXPECT_EQ(shell.appBar()->title(), title);
+    }
+    EXPECT_EQ(h.locations(), (QList<int>{0, 103, 9}));
+
+    // The pages were built once, at start-up, and are kept.
+    QWidget* settings = shell.page(9);
+    h.chooseInSideMenu(0);
+    EXPECT_EQ(shell.page(9), settings);
+
+    // The quit row closes the list, on a desktop always.
+    shell.openDrawer();
+    ASSERT_NE(shell.sideMenu()->quitRow(), nullptr);
+    EXPECT_EQ(shell.sideMenu()->quitRow()->label(), "Quit Application");
+    EXPECT_TRUE(AppShell::isDestinationVisible(quitDestinationIndex, true));
+    EXPECT_FALSE(AppShell::isDestinationVisible(quitDestinationIndex, false));
+}
+
+TEST(AppShell, ToolShortcutsReachNothingWhileTheOthersNavigate)
+{
+    ShellHarness h;
+    h.show();
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<int> location; // none: not handled
+    } cases[] = {
+        {Qt::Key_Comma, command, 9},         {Qt::Key_1, control, std::nullopt},
+        {Qt::Key_2, control, std::nullopt},  {Qt::Key_3, control, std::nullopt},
+        {Qt::Key_4, control, std::nullopt},  {Qt::Key_5, control, std::nullopt},
+        {Qt::Key_6, control, std::nullopt},  {Qt::Key_0, control, std::nullopt},
+        {Qt::Key_H, control, 0},             {Qt::Key_H, control | Qt::ShiftModifier, 106},
+        {Qt::Key_R, control, 106},           {Qt::Key_U, control | Qt::ShiftModifier, 108},
+        {Qt::Key_S, control | Qt::ShiftModifier, 107},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const int before = h.location();
+        EXPECT_EQ(h.press(c.key, c.modifiers), c.location.has_value());
+        EXPECT_EQ(h.location(), c.location.value_or(before));
+    }
+    for (AppAction tool : {AppAction::scales, AppAction::rootCycles, AppAction::series,
+                           AppAction::equivalentIcs, AppAction::threePIcsAndScales,
+                           AppAction::threePIcsMatrices, AppAction::sketch})
+        EXPECT_FALSE(h.shell->actionHandlers()->actions().contains(tool));
+    EXPECT_FALSE(h.shell->actionHandlers()->actions().contains(AppAction::openLogsFolder));
+}
+
+TEST(AppShell, BackAndForwardWalkTheDestinationHistory)
+{
+    ResourcesHubSessionState::setLastSelectedSubDestinationIndex(0);
+    ShellHarness h;
+    h.show();
+    AppShell& shell = *h.shell;
+    AppBarButton* back = shell.appBar()->backButton();
+    AppBarButton* forward = shell.appBar()->forwardButton();
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+    EXPECT_TRUE(h.press(Qt::Key_Left, command)) << "the shell's key, even with nowhere to go";
+    EXPECT_EQ(h.location(), 0);
+
+    h.chooseInSideMenu(9);
+    h.chooseInSideMenu(8);
+    EXPECT_EQ(h.locations(), (QList<int>{0, 9, 103}));
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    h.settle();
+    EXPECT_EQ(h.location(), 9);
+    EXPECT_EQ(shell.appBar()->title(), "Settings");
+    EXPECT_TRUE(forward->isEnabled());
+    EXPECT_TRUE(h.press(Qt::Key_Left, command));
+    h.settle();
+    EXPECT_EQ(h.location(), 0);
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_TRUE(h.press(Qt::Key_Right, command));
+    h.settle();
+    EXPECT_EQ(h.location(), 9);
+    QTest::mouseClick(forward, Qt::LeftButton);
+    h.settle();
+    EXPECT_EQ(h.location(), 103);
+    EXPECT_FALSE(forward->isEnabled());
+
+    // Going somewhere new drops what lay ahead.
+    QTest::mouseClick(back, Qt::LeftButton);
+    QTest::mouseClick(back, Qt::LeftButton);
+    h.settle();
+    h.chooseInSideMenu(9);
+    EXPECT_EQ(h.locations(), (QList<int>{0, 9}));
+    EXPECT_FALSE(forward->isEnabled());
+}
+
+TEST(AppShell, SideMenuCoversTheWebViewsOnlyWhileOpen)
+{
+    ShellHarness h;
+    h.show();
+    AppShell& shell = *h.shell;
+    shell.openDrawer();
+    EXPECT_TRUE(shell.isDrawerOpen());
+    EXPECT_EQ(h.covers, 1);
+    shell.openDrawer();
+    EXPECT_EQ(h.covers, 1) << "one hold while open";
+    shell.closeDrawer();
+    EXPECT_FALSE(shell.isDrawerOpen());
+    EXPECT_EQ(h.releases, 1);
+
+    // Escape and a click on the scrim close it too.
+    shell.openDrawer();
+    QTest::keyClick(shell.sideMenu()->destination(0), Qt::Key_Escape);
+    EXPECT_FALSE(shell.isDrawerOpen());
+    shell.openDrawer();
+    QTest::mouseClick(shell.sideMenu(), Qt::LeftButton, {},
+                      QPoint(shell.sideMenu()->width() - 10, shell.sideMenu()->height() / 2));
+    EXPECT_FALSE(shell.isDrawerOpen());
+    EXPECT_EQ(h.covers, 3);
+    EXPECT_EQ(h.releases, 3);
+
+    // Disposed while open: released exactly once.
+    shell.openDrawer();
+    h.app.reset();
+    EXPECT_EQ(h.covers, 4);
+    EXPECT_EQ(h.releases, 4);
+}
+
+TEST(AppShell, ResourcesOpensTheRememberedSubDestination)
+{
+    ResourcesHubSessionState::setLastSelectedSubDestinationIndex(0);
+    ShellHarness h;
+    h.show();
+    AppShell& shell = *h.shell;
+    h.settle();
+
+    // The hub reports a choice while Home is shown: remembered, no navigation.
+    shell.handleResourcesSubDestinationChanged(6);
+    EXPECT_EQ(shell.activeResourcesSubDestinationIndex(), 6);
+    EXPECT_EQ(ResourcesHubSessionState::lastSelectedSubDestinationIndex(), 6);
+    EXPECT_EQ(h.location(), 0);
+
+    h.chooseInSideMenu(8);
+    EXPECT_EQ(h.location(), 106);
+    EXPECT_EQ(shell.appBar()->title(), "Brindlebook");
+    auto* hub = qobject_cast<ResourcesHubPlaceholderPage*>(shell.page(8));
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(hub->selectedSubDestinationIndex(), 6);
+
+    // While Resources is shown a choice in the hub moves the history.
+    shell.handleResourcesSubDestinationChanged(9);
+    EXPECT_EQ(h.location(), 107);
+    EXPECT_EQ(shell.appBar()->title(), "Support");
+    // A shortcut to another sub-destination is remembered from the history.
+    EXPECT_TRUE(h.press(Qt::Key_L, control | Qt::ShiftModifier));
+    EXPECT_EQ(h.location(), 100);
+    EXPECT_EQ(shell.activeResourcesSubDestinationIndex(), 1);
+    EXPECT_EQ(hub->selectedSubDestinationIndex(), 1);
+    h.chooseInSideMenu(0);
+    EXPECT_TRUE(h.press(Qt::Key_R, control));
+    EXPECT_EQ(h.location(), 100);
+}
+
+TEST(AppShell, HubsFirstReportIsAppliedAfterTheFirstBuild)
+{
+    ResourcesHubSessionState::setLastSelectedSubDestinationIndex(0);
+    int reports = 0;
+    ShellHarness h([&](AppShellOptions& options) {
+        options.resourcesHubPageBuilder = [&](QWidget* parent, const ResourcesHubPageArguments& a,
+                                              QWidget* current) -> QWidget* {
+            if (current)
+                return current;
+            ++reports;
+            a.onSubDestinationChanged(3);
+            return new QWidget(parent);
+        };
+    });
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(h.shell->activeResourcesSubDestinationIndex(), 0) << "not applied during the build";
+    h.settle();
+    EXPECT_EQ(h.shell->activeResourcesSubDestinationIndex(), 3);
+    EXPECT_EQ(h.location(), 0) << "Resources is not shown";
+    EXPECT_EQ(h.shell->title(), "Veloran");
+}
+
+WebViewDestinationNavigationState webState(int destination, int generation, int* backs)
+{
+    WebViewDestinationNavigationState state;
+    state.destination = destination;
+    state.generation = generation;
+    state.canGoBack = true;
+    state.goBack = [backs] {
+        ++*backs;
+        return ShellHarness::done();
+    };
+    return state;
+}
+
+TEST(AppShell, WebPageHistoryComesBeforeTheDestinationsAndDiesWithItsGeneration)
+{
+    ShellHarness h;
+    h.show();
+    AppShell& shell = *h.shell;
+    int backs = 0;
+    EXPECT_TRUE(h.press(Qt::Key_L, control | Qt::ShiftModifier)); // the classroom, 100
+    ASSERT_EQ(h.location(), 100);
+    shell.handleWebViewNavigationStateChanged(webState(100, 0, &backs));
+    ASSERT_TRUE(shell.webViewNavigationStates().contains(100));
+
+    // Back goes back inside the web page; the destinations stay.
+    QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
+    h.settle();
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(h.locations(), (QList<int>{0, 100}));
+
+    // Leaving the page drops its report and starts its next generation.
+    h.chooseInSideMenu(0);
+    EXPECT_FALSE(shell.webViewNavigationStates().contains(100));
+    const int generation = shell.webViewGenerationTracker().generationFor(100);
+    EXPECT_GT(generation, 0);
+    EXPECT_TRUE(h.press(Qt::Key_L, control | Qt::ShiftModifier));
+    EXPECT_FALSE(shell.webViewNavigationStates().contains(100));
+    EXPECT_EQ(shell.webViewGenerationTracker().generationFor(100), generation);
+    // A late report of the old generation is ignored; the new one is kept.
+    shell.handleWebViewNavigationStateChanged(webState(100, 0, &backs));
+    EXPECT_FALSE(shell.webViewNavigationStates().contains(100));
+    shell.handleWebViewNavigationStateChanged(webState(100, generation, &backs));
+    EXPECT_TRUE(shell.webViewNavigationStates().contains(100));
+    // Reports of places that are not web pages are ignored.
+    shell.handleWebViewNavigationStateChanged(webState(106, 0, &backs));
+    EXPECT_FALSE(shell.webViewNavigationStates().contains(106));
+}
+
+class Gate : public QObject
+{
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+QCoro::Task<> waitFor(Gate* gate)
+{
+    co_await qCoro(gate, &Gate::opened);
+}
+
+TEST(AppShell, BackAndForwardAreDisabledWhileADocumentNavigationRuns)
+{
+    ShellHarness h;
+    h.show();
+    AppShell& shell = *h.shell;
+    h.chooseInSideMenu(9);
+    EXPECT_TRUE(h.press(Qt::Key_H, control | Qt::ShiftModifier)); // the handbook, 106
+    ASSERT_EQ(h.locations(), (QList<int>{0, 9, 106}));
+    EXPECT_TRUE(shell.appBar()->backButton()->isEnabled());
+
+    Gate gate;
+    QCoro::Task<> navigation = h.handbook.runSerializedNavigation([&gate] { return waitFor(&gate); });
+    h.settle();
+    EXPECT_TRUE(h.handbook.navigationInFlight());
+    EXPECT_FALSE(shell.appBar()->backButton()->isEnabled());
+    EXPECT_FALSE(shell.effectiveCanGoBack());
+    EXPECT_TRUE(h.press(Qt::Key_Left, command)) << "the key is the shell's, which does nothing";
+    EXPECT_EQ(h.location(), 106);
+
+    emit gate.opened();
+    test::awaitTask(std::move(navigation));
+    h.settle();
+    EXPECT_TRUE(shell.appBar()->backButton()->isEnabled());
+    // Another document's navigation does not matter here.
+    QCoro::Task<> other = h.userManual.runSerializedNavigation([&gate] { return waitFor(&gate); });
+    h.settle();
+    EXPECT_TRUE(shell.appBar()->backButton()->isEnabled());
+    emit gate.opened();
+    test::awaitTask(std::move(other));
+}
+
+TEST(AppShell, DocumentPageHistoryComesFirst)
+{
+    ShellHarness h;
+    h.show();
+    AppShell& shell = *h.shell;
+    PdfViewerController* viewer = h.handbook.controller();
+    const PdfOpenResult opened = test::awaitTask(
+        PdfDocument::open(QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf")));
+    ASSERT_TRUE(opened.document);
+    viewer->setViewSize(QSizeF(600, 800));
+    viewer->setDocument(opened.document);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->isReady(); }));
+
+    // The page the viewer settles on is recorded once it has stayed a while.
+    PdfToolbarHistoryTracker& pages = shell.pdfHistory(PdfDocumentType::handbook);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.history().pages() == QList<int>{1}; }));
+    EXPECT_TRUE(h.press(Qt::Key_H, control | Qt::ShiftModifier)); // 106
+    test::awaitTask(navigateToPageKeepingZoom(h.handbook, 3));
+    test::awaitTask(navigateToPageKeepingZoom(h.handbook, 4));
+    h.settle();
+    EXPECT_EQ(pages.history().pages(), (QList<int>{1, 3, 4}));
+    EXPECT_TRUE(shell.appBar()->backButton()->isEnabled());
+
+    QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->currentPageNumber() == 3; }));
+    QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->currentPageNumber() == 1; }));
+    EXPECT_EQ(h.location(), 106) << "the document's history is walked first";
+    h.settle();
+    EXPECT_TRUE(shell.appBar()->forwardButton()->isEnabled());
+    QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
+    h.settle();
+    EXPECT_EQ(h.location(), 0);
+    // Forward on Home: the destinations, not the (hidden) document.
+    QTest::mouseClick(shell.appBar()->forwardButton(), Qt::LeftButton);
+    h.settle();
+    EXPECT_EQ(h.location(), 106);
+    EXPECT_EQ(viewer->currentPageNumber(), 1);
+}
+
+} // namespace
+
+#include "app_shell_test.moc"

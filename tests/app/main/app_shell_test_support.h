@@ -1,0 +1,123 @@
+#pragma once
+
+// The shell inside the real root application, over a real preferences file, with its own
+// document holders and counting fakes for what lies outside the application (the web-view
+// cover, the support archive and the log).
+
+#include "app/controllers/pdf_navigation_settings_controller.h"
+#include "app/controllers/pdf_navigation_settings_scope.h"
+#include "app/controllers/shared_pdf_viewer_controller_holder.h"
+#include "app/controls/side_menu.h"
+#include "app/controls/side_menu_destination.h"
+#include "app/main/app_shell.h"
+#include "app/main/my_app.h"
+#include "app/navigation/navigation_history_controller.h"
+#include "app/shortcuts/app_action_dispatcher.h"
+#include "app/theme/system_brightness_monitor.h"
+#include "platform/json_file_preferences_store.h"
+#include "support/await.h"
+
+#include <QDBusConnection>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace veloran::test {
+
+class ShellHarness
+{
+public:
+    using Customize = std::function<void(AppShellOptions&)>;
+
+    explicit ShellHarness(Customize customize = {}, MyApp::Config config = {})
+        : customize_(std::move(customize))
+    {
+        config.preferences = &store;
+        config.initialThemeMode = ThemeMode::light;
+        MyApp::ReaderSettingsFactory readerSettings = [](PreferencesStore* preferences,
+                                                         QWidget* firstScreen) {
+            auto controller = std::make_unique<PdfNavigationSettingsController>(
+                preferences, PdfNavigationTabId::tableOfContent,
+                PdfPageDistribution::verticalSingle, true);
+            PdfNavigationSettingsScope::attach(firstScreen, controller.get());
+            return std::unique_ptr<QObject>(std::move(controller));
+        };
+        MyApp::ShellBuilder shellBuilder = [this](QWidget* parent, const MyApp::Config& c) {
+            AppShellOptions options;
+            options.handbookPdfDownloadService = c.handbookPdfDownloadService;
+            options.userManualPdfDownloadService = c.userManualPdfDownloadService;
+            options.preferences = c.preferences;
+            options.handbookHolder = &handbook;
+            options.userManualHolder = &userManual;
+            options.coverWebViews = [this] {
+                ++covers;
+                return std::function<void()>([this] { ++releases; });
+            };
+            options.deleteLogsArchive = [this] {
+                steps.append("deleteLogsArchive");
+                return done();
+            };
+            options.flushLog = [this] {
+                steps.append("flushLog");
+                return done();
+            };
+            if (customize_)
+                customize_(options);
+            shell = new AppShell(std::move(options), parent);
+            return shell;
+        };
+        app = std::make_unique<MyApp>(
+            config, std::move(readerSettings), std::move(shellBuilder), nullptr,
+            std::make_unique<SystemBrightnessMonitor>(QDBusConnection(QStringLiteral("none"))));
+        app->resize(1024, 768);
+    }
+
+    static QCoro::Task<> done() { co_return; }
+
+    void show()
+    {
+        app->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    }
+
+    // Runs the queued work (deferred shell changes, tasks that completed).
+    static void settle() { QTest::qWait(20); }
+
+    // A key press as the application-wide dispatcher sees it; whether it was handled.
+    bool press(int qtKey, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent event(QEvent::KeyPress, qtKey, modifiers);
+        return app->dispatcher()->handleKeyEvent(event);
+    }
+
+    int location() const { return shell->currentLocation(); }
+    QList<int> locations() const { return shell->history().locations(); }
+
+    // Chooses a root destination in the side menu as the user does.
+    void chooseInSideMenu(int index)
+    {
+        shell->openDrawer();
+        SideMenuDestination* entry = shell->sideMenu()->destination(index);
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+    }
+
+    QTemporaryDir dir;
+    JsonFilePreferencesStore store{dir.filePath(QStringLiteral("preferences.json"))};
+    SharedPdfViewerControllerHolder handbook;
+    SharedPdfViewerControllerHolder userManual;
+    int covers = 0;
+    int releases = 0;
+    QStringList steps;
+    std::unique_ptr<MyApp> app;
+    AppShell* shell = nullptr;
+
+private:
+    Customize customize_;
+};
+
+} // namespace veloran::test
