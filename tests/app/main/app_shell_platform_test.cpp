@@ -1,0 +1,317 @@
+#include "app_shell_test_support.h"
+
+#include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/controllers/update_notice_controller.h"
+#include "app/controls/about_app_dialog.h"
+#include "app/controls/side_menu_quit_row.h"
+#include "app/navigation/dialog_route.h"
+#include "app/navigation/navigator.h"
+#include "app/services/update_check_service.h"
+#include "app/services/window_state_service.h"
+#include "app/shortcuts/logical_key.h"
+#include "app/util/debug_print.h"
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+#include "platform/package_info.h"
+#include "platform/widget_window_control.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QLabel>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <stdexcept>
+
+using namespace veloran;
+using veloran::test::ShellHarness;
+
+namespace {
+
+QCoro::Task<MethodResult> reply(MethodResult result)
+{
+    co_return result;
+}
+
+// The host's end of "veloran/app_menu": records what the application sends.
+struct HostMenu
+{
+    HostMenu()
+    {
+        auto pair = BinaryMessenger::createPair();
+        host = std::move(pair.first);
+        app = std::move(pair.second);
+        channel.emplace(QStringLiteral("veloran/app_menu"), host.get());
+        channel->setMethodCallHandler([this](MethodCall call) {
+            calls.append(call.arguments);
+            return reply(answer);
+        });
+    }
+
+    MethodResult invoke(const QString& method)
+    {
+        return test::awaitTask(channel->invokeMethod(method));
+    }
+
+    std::unique_ptr<BinaryMessenger> host;
+    std::unique_ptr<BinaryMessenger> app;
+    std::optional<MethodChannel> channel;
+    QList<QCborValue> calls;
+    MethodResult answer = MethodResult::success();
+};
+
+QCborValue menuArguments(const QString& key, QStringList modifiers)
+{
+    QCborArray list;
+    for (const QString& modifier : modifiers)
+        list.append(modifier);
+    return QCborMap{{QStringLiteral("keyEquivalent"), key}, {QStringLiteral("modifiers"), list}};
+}
+
+class PrintCapture
+{
+public:
+    PrintCapture()
+        : previous_(setDebugPrint([this](const QString& line) { lines.append(line); }))
+    {
+    }
+    ~PrintCapture() { setDebugPrint(previous_); }
+    QStringList lines;
+
+private:
+    DebugPrintFunction previous_;
+};
+
+TEST(AppShellMenu, SettingsShortcutIsSentOncePerDistinctShortcut)
+{
+    HostMenu menu;
+    ShellHarness h([&](AppShellOptions& o) { o.messenger = menu.app.get(); });
+    KeyboardShortcutsController& shortcuts = *h.app->keyboardShortcutsController();
+    h.settle();
+    ASSERT_EQ(menu.calls.size(), 1);
+    EXPECT_EQ(menu.calls[0], menuArguments(",", {"command"}));
+
+    test::awaitTask(shortcuts.setShortcuts(AppAction::settings, {AppShortcut('.', true, false, true)}));
+    h.settle();
+    ASSERT_EQ(menu.calls.size(), 2);
+    EXPECT_EQ(menu.calls[1], menuArguments(".", {"command", "option"}));
+
+    // The same shortcut again, or another action's change: nothing is sent.
+    test::awaitTask(shortcuts.setShortcuts(AppAction::settings, {AppShortcut('.', true, false, true)}));
+    test::awaitTask(shortcuts.setShortcuts(AppAction::home, {AppShortcut('j', false, true)}));
+    h.settle();
+    EXPECT_EQ(menu.calls.size(), 2);
+
+    // A key the menu cannot show: an empty key and no modifiers.
+    test::awaitTask(shortcuts.setShortcuts(AppAction::settings, {AppShortcut(LogicalKey::tab, true)}));
+    h.settle();
+    ASSERT_EQ(menu.calls.size(), 3);
+    EXPECT_EQ(menu.calls[2], menuArguments("", {}));
+}
+
+TEST(AppShellMenu, AFailedSendIsPrintedAndNotRepeatedForTheSameShortcut)
+{
+    PrintCapture print;
+    HostMenu menu;
+    menu.answer = MethodResult::error("MENU_GONE", "no menu");
+    ShellHarness h([&](AppShellOptions& o) { o.messenger = menu.app.get(); });
+    h.settle();
+    EXPECT_EQ(print.lines.filter("Settings menu shortcut not updated: ").size(), 1);
+    EXPECT_TRUE(print.lines.contains("Settings menu shortcut not updated: MENU_GONE: no menu"))
+        << print.lines.join('\n').toStdString();
+    // A change that leaves the Settings shortcut as it was sends nothing.
+    test::awaitTask(h.app->keyboardShortcutsController()->setShortcuts(
+        AppAction::about, {AppShortcut('k', true)}));
+    h.settle();
+    EXPECT_EQ(menu.calls.size(), 1);
+}
+
+TEST(AppShellMenu, MenuCallsCloseDialogsAndNavigate)
+{
+    HostMenu menu;
+    ShellHarness h([&](AppShellOptions& o) { o.messenger = menu.app.get(); });
+    h.show();
+    Navigator& navigator = *h.app->navigator();
+    const auto openDialog = [&] {
+        navigator.push(std::make_unique<DialogRoute>(
+            [](DialogRoute*, QWidget* parent) { return new QLabel("A dialog", parent); }));
+        ASSERT_EQ(navigator.routes().size(), 2);
+    };
+
+    openDialog();
+    EXPECT_TRUE(menu.invoke("showSettings").isSuccess());
+    EXPECT_EQ(navigator.routes().size(), 1);
+    EXPECT_EQ(h.location(), 9);
+
+    openDialog();
+    EXPECT_TRUE(menu.invoke("showUserManual").isSuccess());
+    EXPECT_EQ(navigator.routes().size(), 1);
+    EXPECT_EQ(h.location(), 108);
+    EXPECT_EQ(h.shell->title(), "User's Manual");
+
+    // About opens over whatever is open.
+    openDialog();
+    EXPECT_TRUE(menu.invoke("showAbout").isSuccess());
+    h.settle();
+    EXPECT_TRUE(isAboutAppDialogOpen());
+    EXPECT_EQ(navigator.routes().size(), 3);
+
+    const MethodResult unknown = menu.invoke("showSomethingElse");
+    EXPECT_TRUE(unknown.isSuccess());
+    EXPECT_TRUE(unknown.value().isNull());
+    navigator.popUntilFirst();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !isAboutAppDialogOpen(); }));
+
+    // Gone with the shell.
+    h.app.reset();
+    EXPECT_TRUE(menu.invoke("showSettings").isNotImplemented());
+}
+
+QCoro::Task<> failingArchive(QStringList* steps)
+{
+    steps->append("deleteLogsArchive");
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    throw std::runtime_error("archive is busy");
+}
+
+// The quit sequence runs every step in order even when one fails, and closes the window.
+TEST(AppShellQuit, EveryStepRunsAndTheWindowCloses)
+{
+    struct Case
+    {
+        const char* name;
+        bool archiveFails;
+        std::function<void(ShellHarness&)> quit;
+    };
+    const Case cases[] = {
+        {"quit row", false,
+         [](ShellHarness& h) {
+             h.shell->openDrawer();
+             SideMenuQuitRow* row = h.shell->sideMenu()->quitRow();
+             QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+         }},
+        {"quit shortcut", false,
+         [](ShellHarness& h) { EXPECT_TRUE(h.press(Qt::Key_Q, Qt::ControlModifier)); }},
+        {"failing archive", true,
+         [](ShellHarness& h) { EXPECT_TRUE(h.press(Qt::Key_Q, Qt::ControlModifier)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintCapture print;
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        auto control = std::make_shared<WidgetWindowControl>(&window);
+        QStringList* steps = nullptr;
+        ShellHarness h([&](AppShellOptions& o) {
+            o.windowControl = control;
+            if (c.archiveFails)
+                o.deleteLogsArchive = [&steps] { return failingArchive(steps); };
+        });
+        steps = &h.steps;
+        h.show();
+        c.quit(h);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
+        EXPECT_FALSE(h.shell->isDrawerOpen());
+        // The window's own close steps follow the quit's.
+        EXPECT_EQ(h.steps.mid(0, 2), (QStringList{"deleteLogsArchive", "flushLog"}));
+        EXPECT_EQ(print.lines.filter("Quit flow error").size(), c.archiveFails ? 1 : 0);
+        if (c.archiveFails) {
+            EXPECT_EQ(print.lines.filter("Quit flow error").first(),
+                      "Quit flow error: archive is busy");
+        }
+    }
+}
+
+TEST(AppShellWindow, PlacementIsSavedAfterTheWindowRestsAndAtOnceOnClose)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 600, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto control = std::make_shared<WidgetWindowControl>(&window);
+    ShellHarness h([&](AppShellOptions& o) { o.windowControl = control; });
+    const auto stored = [&] { return h.store.getDouble(WindowStateService::widthKey); };
+
+    window.resize(700, 520);
+    QTest::qWait(100);
+    EXPECT_EQ(stored(), std::nullopt) << "saved only once the window rests";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().has_value(); }, 2000));
+    EXPECT_EQ(stored(), 700.0);
+    EXPECT_EQ(h.store.getDouble(WindowStateService::heightKey), 520.0);
+    EXPECT_EQ(h.store.getBool(WindowStateService::isMaximizedKey), false);
+
+    // Closing right after a change saves at once.
+    window.resize(640, 480);
+    window.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored() == 640.0; }, 300));
+    EXPECT_EQ(h.steps, (QStringList{"deleteLogsArchive", "flushLog"}));
+}
+
+class Gate : public QObject
+{
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+QCoro::Task<> waitFor(Gate* gate)
+{
+    co_await qCoro(gate, &Gate::opened);
+}
+
+class FakePackageInfo : public PackageInfo
+{
+public:
+    QString appName() const override { return "Veloran"; }
+    QString version() const override { return "1.0.0"; }
+    qint64 buildNumber() const override { return 1; }
+    QString osVersion() const override { return "Test OS"; }
+};
+
+QCoro::Task<QString> feed(int* fetches)
+{
+    ++*fetches;
+    co_return QString::fromUtf8(
+        "{\"version\":\"1.0.0\",\"build\":1,\"downloadPage\":\"https://example.com/\"}");
+}
+
+TEST(AppShellStartup, ReleaseCheckWaitsForTheShortcutNoticeAfterTheFirstFrame)
+{
+    QTemporaryDir dir;
+    JsonFilePreferencesStore releaseStore(dir.filePath("release.json"));
+    int fetches = 0;
+    UpdateCheckService releases(releaseStore, std::make_shared<FakePackageInfo>(),
+                                [&fetches](const QUrl&) { return feed(&fetches); });
+    Gate noticeClosed;
+    int notices = 0;
+    MyApp::Config config;
+    config.updateCheckService = &releases;
+    ShellHarness h(
+        [&](AppShellOptions& o) {
+            o.showShortcutUpdateNotices = [&](QWidget* context) {
+                ++notices;
+                EXPECT_NE(Navigator::maybeOf(context), nullptr);
+                return waitFor(&noticeClosed);
+            };
+        },
+        config);
+    h.settle();
+    EXPECT_EQ(notices, 0) << "nothing before the first frame";
+    h.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices == 1; }));
+    h.settle();
+    EXPECT_EQ(fetches, 0) << "the release check waits for the notice";
+    emit noticeClosed.opened();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetches == 1; }));
+
+    h.app->hide();
+    h.show();
+    h.settle();
+    EXPECT_EQ(notices, 1) << "once per run";
+    EXPECT_EQ(fetches, 1);
+}
+
+} // namespace
+
+#include "app_shell_platform_test.moc"
