@@ -6,6 +6,8 @@
 #include "app/controls/about_app_button.h"
 #include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
+#include "app/controls/reset_all_settings_button.h"
+#include "app/controls/shortcut_change_notice_dialog.h"
 #include "app/controls/side_menu.h"
 #include "app/controls/update_available_insert_overlay.h"
 #include "app/main/active_root_destination_scope.h"
@@ -146,6 +148,8 @@ AppShell::AppShell(AppShellOptions options, QWidget* parent)
         options_.pageBuilder = buildPageForDestination;
     if (!options_.resourcesHubPageBuilder)
         options_.resourcesHubPageBuilder = defaultResourcesHubPageBuilder;
+    if (!options_.showShortcutUpdateNotices)
+        options_.showShortcutUpdateNotices = showNewShortcutUpdateNotices;
 
     handbookPdfHistory_ = std::make_unique<PdfToolbarHistoryTracker>(
         handbookHolder_, [this] { handlePdfHistoryChanged(); }, pdfHistoryDebounce);
@@ -224,11 +228,10 @@ void AppShell::buildScreen()
     aboutButton_->setProperty("iconButton", true);
     aboutButton_->setFixedSize(AppBarButton::buttonSize, AppBarButton::buttonSize);
     appBar_->addContextAction(aboutButton_);
-    if (options_.resetAllSettingsButtonBuilder) {
-        resetAllSettingsButton_ = options_.resetAllSettingsButtonBuilder(appBar_);
-        if (resetAllSettingsButton_)
-            appBar_->addContextAction(resetAllSettingsButton_);
-    }
+    resetAllSettingsButton_ = new ResetAllSettingsButton;
+    resetAllSettingsButton_->setProperty("iconButton", true);
+    resetAllSettingsButton_->setFixedSize(AppBarButton::buttonSize, AppBarButton::buttonSize);
+    appBar_->addContextAction(resetAllSettingsButton_);
     connect(appBar_->menuButton(), &QAbstractButton::clicked, this, &AppShell::openDrawer);
     connect(appBar_->backButton(), &QAbstractButton::clicked, this,
             [this] { detach(handleInAppBack()); });
@@ -356,8 +359,7 @@ void AppShell::refreshAppBar()
     const int root = rootIndex();
     appBar_->setTitle(title());
     aboutButton_->setVisible(root == homeDestinationIndex);
-    if (resetAllSettingsButton_)
-        resetAllSettingsButton_->setVisible(root == settingsDestinationIndex);
+    resetAllSettingsButton_->setVisible(root == settingsDestinationIndex);
     appBar_->backButton()->setEnabled(effectiveCanGoBack());
     appBar_->forwardButton()->setEnabled(effectiveCanGoForward());
 }

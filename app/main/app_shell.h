@@ -67,10 +67,9 @@ struct AppShellOptions
     std::function<QCoro::Task<>()> deleteLogsArchive;
     std::function<QCoro::Task<>()> flushLog;
     // Once after the first frame: shows the keyboard-shortcut change notices (if any) and
-    // completes when they are closed; the release check waits for it.
+    // completes when they are closed; the release check waits for it. Empty:
+    // showNewShortcutUpdateNotices.
     std::function<QCoro::Task<>(QWidget* context)> showShortcutUpdateNotices;
-    // The app bar's button that resets every setting, shown with Settings; empty: none.
-    std::function<QWidget*(QWidget* parent)> resetAllSettingsButtonBuilder;
     // Covers the native web views while the side menu is open; answers the release, which
     // may be called any number of times. Empty: nothing to cover.
     std::function<std::function<void()>()> coverWebViews;

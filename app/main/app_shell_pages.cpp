@@ -4,6 +4,7 @@
 #include "app/navigation/destinations.h"
 #include "app/pages/home_page.h"
 #include "app/pages/placeholder_page.h"
+#include "app/pages/settings_page.h"
 
 #include <stdexcept>
 
@@ -20,11 +21,8 @@ QWidget* buildPageForDestination(int destinationIndex, const DestinationPageArgu
     }
     if (destinationIndex == resourcesDestinationIndex)
         return new ResourcesHubPlaceholderPage(ResourcesHubPageArguments{}, parent);
-    if (destinationIndex == settingsDestinationIndex) {
-        // Stands in until the Settings page is built; it then takes this place.
-        const AppDestination& entry = appDestinations()[size_t(destinationIndex)];
-        return new PlaceholderPage(entry.title, entry.selectedIcon, parent);
-    }
+    if (destinationIndex == settingsDestinationIndex)
+        return new SettingsPage(parent);
     throw std::invalid_argument(
         QStringLiteral("Unknown destination index: %1").arg(destinationIndex).toStdString());
 }
