@@ -212,6 +212,8 @@ public:
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, &Connection::readRequest);
         connect(socket, &QTcpSocket::bytesWritten, this, &Connection::pump);
+        if (auto* tls = qobject_cast<QSslSocket*>(socket))
+            connect(tls, &QSslSocket::encryptedBytesWritten, this, &Connection::pump);
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
         readRequest();
     }
@@ -277,7 +279,7 @@ private:
     // Writes the next piece of the body when the socket has room and no pause is pending.
     void pump()
     {
-        if (!headSent_ || finished_ || waiting_ || socket_->bytesToWrite() > kWriteWatermark)
+        if (!headSent_ || finished_ || waiting_ || pendingBytes() > kWriteWatermark)
             return;
         qint64 size = response_.pieceSize > 0 ? response_.pieceSize : kFastPieceSize;
         if (response_.stallAfterBytes)
@@ -303,9 +305,18 @@ private:
                 waiting_ = false;
                 pump();
             });
-        } else {
+        } else if (pendingBytes() <= kWriteWatermark) {
             QTimer::singleShot(0, this, &Connection::pump);
         }
+    }
+
+    // Bytes written but not yet taken by the kernel, encrypted ones included.
+    qint64 pendingBytes() const
+    {
+        qint64 pending = socket_->bytesToWrite();
+        if (const auto* tls = qobject_cast<const QSslSocket*>(socket_))
+            pending += tls->encryptedBytesToWrite();
+        return pending;
     }
 
     HttpsTestServer* server_;
