@@ -1,0 +1,252 @@
+#include "app/bootstrap/bootstrap_application.h"
+
+#include "app/bootstrap/configure_desktop_window.h"
+#include "app/bootstrap/embedded_web_view_play_videos.h"
+#include "app/bootstrap/support_archive_exit_listener.h"
+#include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/controllers/pdf_navigation_session_state.h"
+#include "app/controllers/pdf_navigation_settings_controller.h"
+#include "app/controllers/pdf_navigation_settings_scope.h"
+#include "app/controllers/resources_menu_settings_controller.h"
+#include "app/controllers/theme_controller.h"
+#include "app/controllers/web_resources_settings_controller.h"
+#include "app/main/app_shell.h"
+#include "app/services/app_log_service.h"
+#include "app/services/pdf_download_log.h"
+#include "app/services/support_email_service.h"
+#include "app/services/update_check_service.h"
+#include "app/theme/system_brightness_monitor.h"
+#include "engine/async.h"
+#include "engine/plugin_registry.h"
+#include "platform/plugin_keys.h"
+#include "platform/preferences_store.h"
+#include "pdfview/pdf_worker.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace veloran {
+
+namespace {
+
+void requireUiToolkit()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw std::runtime_error("The UI toolkit is not running.");
+}
+
+QCoro::Task<> startPdfWorker()
+{
+    PdfWorker::initialize();
+    // One job through the worker: it runs before anything needs it.
+    std::function<bool()> job = [] { return true; };
+    QCoro::Task<bool> ran = PdfWorker::instance().run<bool>(PdfWorkPriority::viewer, std::move(job));
+    co_await std::move(ran);
+}
+
+QCoro::Task<> initializeService(PdfDownloadService& service)
+{
+    return service.initialize();
+}
+
+QCoro::Task<> refreshService(PdfDownloadService& service)
+{
+    return service.refreshInBackground();
+}
+
+QCoro::Task<> startApplicationLog()
+{
+    AppLogService& log = AppLogService::instance();
+    co_await log.initialize();
+    log.installGlobalHandlers();
+}
+
+void startSupportArchiveCleanup(const PluginRegistry& registry)
+{
+    SupportEmailService& support = SupportEmailService::instance();
+    if (const auto composer = registry.plugin(mailComposerPluginKey))
+        support.usePlatformPlugins(composer, registry.plugin(packageInfoPluginKey));
+    detach(support.deleteStaleLogsArchives());
+}
+
+std::unique_ptr<UpdateCheckService> makeReleaseCheck(
+    PreferencesStore& preferences, std::shared_ptr<PackageInfo> packageInfo)
+{
+    return std::make_unique<UpdateCheckService>(preferences, std::move(packageInfo));
+}
+
+MyApp* buildRootApplication(
+    const MyApp::Config& config, const InitialSettings& settings, const EngineContext& context)
+{
+    QWidget* root = context.root;
+    const PdfNavigationTabId tab = settings.defaultTab;
+    const PdfPageDistribution distribution = settings.defaultPageDistribution;
+    const bool overlay = settings.pageNumberOverlayVisible;
+    MyApp::ReaderSettingsFactory readerSettings
+        = [tab, distribution, overlay](PreferencesStore* preferences, QWidget* firstScreen) {
+              auto controller = std::make_unique<PdfNavigationSettingsController>(
+                  preferences, tab, distribution, overlay);
+              PdfNavigationSettingsScope::attach(firstScreen, controller.get());
+              return std::unique_ptr<QObject>(std::move(controller));
+          };
+    MyApp::ShellBuilder shell;
+    if (context.registry)
+        shell = makeAppShellBuilder(*context.registry, context.messenger);
+    auto* app = new MyApp(config, std::move(readerSettings), std::move(shell), nullptr, {}, root);
+    QLayout* layout = root->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(root);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(app);
+    app->show();
+    return app;
+}
+
+template<class T>
+void takeDefault(std::function<T>& step, std::function<T> fallback)
+{
+    if (!step)
+        step = std::move(fallback);
+}
+
+void fillDefaults(BootstrapSteps& steps)
+{
+    takeDefault<void()>(steps.initializeUiBindings, &requireUiToolkit);
+    takeDefault<QCoro::Task<>()>(steps.initializePdfViewer, &startPdfWorker);
+    takeDefault<QCoro::Task<>(const PluginRegistry&)>(steps.configureDesktopWindow, &configureDesktopWindow);
+    takeDefault<QCoro::Task<>(PdfDownloadService&)>(steps.initializeDownloadService, &initializeService);
+    takeDefault<QCoro::Task<>()>(steps.startLog, &startApplicationLog);
+    takeDefault<void(const PluginRegistry&)>(steps.startStaleSupportArchiveDeletion, &startSupportArchiveCleanup);
+    takeDefault<void()>(steps.installExitListener, &installSupportArchiveExitListener);
+    takeDefault<std::unique_ptr<UpdateCheckService>(PreferencesStore&, std::shared_ptr<PackageInfo>)>(
+        steps.makeUpdateCheckService, &makeReleaseCheck);
+    takeDefault<MyApp*(const MyApp::Config&, const InitialSettings&, const EngineContext&)>(
+        steps.startRootApplication, &buildRootApplication);
+    takeDefault<QCoro::Task<>(PdfDownloadService&)>(steps.refreshDocument, &refreshService);
+}
+
+struct FirstFailure
+{
+    std::optional<QString> text;
+};
+
+QCoro::Task<> recordFailure(QCoro::Task<> task, std::shared_ptr<FirstFailure> first)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        if (!first->text)
+            first->text = describeException(std::current_exception());
+    }
+}
+
+// Both services are shared with this task, so it never outlives them.
+QCoro::Task<> refreshDocumentsAfterStart(QPointer<StartedApplication> started,
+    std::function<QCoro::Task<>(PdfDownloadService&)> refresh,
+    std::shared_ptr<PdfDownloadService> handbook, std::shared_ptr<PdfDownloadService> userManual)
+{
+    // Named first: GCC 12 may destroy temporaries of an awaited expression twice.
+    QCoro::Task<> handbookRefresh = refresh(*handbook);
+    QCoro::Task<> userManualRefresh = refresh(*userManual);
+    QCoro::Task<> both = awaitBothReportingFirstFailure(std::move(handbookRefresh), std::move(userManualRefresh));
+    co_await std::move(both);
+    if (started)
+        started->markDocumentsRefreshed();
+}
+
+} // namespace
+
+StartedApplication::~StartedApplication()
+{
+    // The root application refers to everything else here.
+    delete app.data();
+}
+
+void StartedApplication::markDocumentsRefreshed()
+{
+    m_documentsRefreshed = true;
+    emit documentsRefreshFinished();
+}
+
+QCoro::Task<> awaitBothReportingFirstFailure(QCoro::Task<> first, QCoro::Task<> second)
+{
+    // Both run already; each records its failure at the moment it happens.
+    auto failure = std::make_shared<FirstFailure>();
+    QCoro::Task<> firstDone = recordFailure(std::move(first), failure);
+    QCoro::Task<> secondDone = recordFailure(std::move(second), failure);
+    co_await std::move(firstDone);
+    co_await std::move(secondDone);
+    if (failure->text)
+        logPdfDownloadError(*failure->text);
+}
+
+QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
+    EngineContext context, BootstrapSteps steps)
+{
+    fillDefaults(steps);
+    if (!context.registry)
+        throw std::runtime_error("No platform plug-ins were handed to the application.");
+    const PluginRegistry& registry = *context.registry;
+    const QPointer<QWidget> rootSlot(context.root);
+    auto started = std::make_unique<StartedApplication>();
+
+    steps.initializeUiBindings();
+    co_await steps.initializePdfViewer();
+    co_await steps.configureDesktopWindow(registry);
+
+    started->preferences = registry.plugin(preferencesStorePluginKey);
+    if (!started->preferences)
+        throw std::runtime_error("The preferences plug-in is not registered.");
+    PreferencesStore& preferences = *started->preferences;
+
+    InitialSettings& settings = started->settings;
+    settings.themeMode = ThemeController::readInitialMode(preferences);
+    settings.defaultTab = PdfNavigationSettingsController::readInitialDefaultTab(preferences);
+    settings.defaultPageDistribution
+        = PdfNavigationSettingsController::readInitialDefaultPageDistribution(preferences);
+    settings.pageNumberOverlayVisible
+        = PdfNavigationSettingsController::readInitialPageNumberOverlayVisible(preferences);
+    PdfNavigationSessionState::seed(settings.defaultPageDistribution, settings.defaultTab);
+    settings.playVideosInFullScreen
+        = WebResourcesSettingsController::readInitialPlayVideosInFullScreen(preferences);
+    setEmbeddedWebViewPlayVideosInFullScreen(settings.playVideosInFullScreen);
+    settings.showOpenLogsFolder
+        = ResourcesMenuSettingsController::readInitialShowOpenLogsFolder(preferences);
+    settings.shortcutOverrides = KeyboardShortcutsController::readInitialOverrides(preferences);
+
+    started->handbookPdfDownloadService = std::make_shared<PdfDownloadService>(
+        preferences, PdfDocumentConfig::handbook(), steps.downloadServiceOptions);
+    started->userManualPdfDownloadService = std::make_shared<PdfDownloadService>(
+        preferences, PdfDocumentConfig::userManual(), steps.downloadServiceOptions);
+    co_await steps.initializeDownloadService(*started->handbookPdfDownloadService);
+    co_await steps.initializeDownloadService(*started->userManualPdfDownloadService);
+
+    co_await steps.startLog();
+
+    steps.startStaleSupportArchiveDeletion(registry);
+    steps.installExitListener();
+    started->updateCheckService
+        = steps.makeUpdateCheckService(preferences, registry.plugin(packageInfoPluginKey));
+
+    if (!rootSlot)
+        throw std::runtime_error("The application window no longer exists.");
+    MyApp::Config config;
+    config.preferences = &preferences;
+    config.initialThemeMode = settings.themeMode;
+    config.initialPlayVideosInFullScreen = settings.playVideosInFullScreen;
+    config.initialShowOpenLogsFolder = settings.showOpenLogsFolder;
+    config.initialShortcutOverrides = settings.shortcutOverrides;
+    config.handbookPdfDownloadService = started->handbookPdfDownloadService.get();
+    config.userManualPdfDownloadService = started->userManualPdfDownloadService.get();
+    config.updateCheckService = started->updateCheckService.get();
+    started->app = steps.startRootApplication(config, settings, context);
+
+    detach(refreshDocumentsAfterStart(started.get(), steps.refreshDocument,
+        started->handbookPdfDownloadService, started->userManualPdfDownloadService));
+    co_return started;
+}
+
+} // namespace veloran

@@ -1,0 +1,547 @@
+#include "app/bootstrap/bootstrap_application.h"
+
+#include "app/bootstrap/embedded_web_view_play_videos.h"
+#include "app/controllers/pdf_navigation_session_state.h"
+#include "app/controllers/pdf_navigation_settings_controller.h"
+#include "app/controllers/resources_menu_settings_controller.h"
+#include "app/controllers/theme_controller.h"
+#include "app/controllers/web_resources_settings_controller.h"
+#include "app/models/pdf_download_manifest.h"
+#include "app/services/update_check_service.h"
+#include "app/util/debug_print.h"
+#include "engine/exit_gate.h"
+#include "engine/plugin_registry.h"
+#include "platform/display_list.h"
+#include "platform/plugin_keys.h"
+#include "platform/screen_display_list.h"
+#include "platform/widget_window_control.h"
+#include "platform/window_control.h"
+#include "support/await.h"
+#include "support/memory_preferences_store.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
+
+using namespace veloran;
+using veloran::test::awaitTask;
+using veloran::test::MemoryPreferencesStore;
+
+namespace {
+
+using Trace = QStringList;
+
+// The window-control plug-in, recording what start-up asks of it.
+class RecordingWindowControl : public WindowControl
+{
+public:
+    explicit RecordingWindowControl(Trace& trace) : m_trace(trace) { }
+
+    QCoro::Task<> initialize() override
+    {
+        m_trace << QStringLiteral("window: initialise");
+        co_return;
+    }
+    QCoro::Task<> waitUntilReadyToShow(ShowOptions options) override
+    {
+        m_trace << QStringLiteral("window: ready %1x%2%3")
+                       .arg(options.size ? options.size->width() : 0)
+                       .arg(options.size ? options.size->height() : 0)
+                       .arg(options.center ? QStringLiteral(" centred") : QString());
+        co_return;
+    }
+    void setSize(const QSizeF&) override { }
+    void center() override { }
+    void setMinimumSize(const QSizeF& size) override
+    {
+        m_trace << QStringLiteral("window: minimum %1x%2").arg(size.width()).arg(size.height());
+    }
+    QRectF bounds() const override { return m_bounds; }
+    void setBounds(const QRectF& bounds) override
+    {
+        m_trace << QStringLiteral("window: bounds");
+        m_bounds = bounds;
+    }
+    QPointF position() const override { return m_bounds.topLeft(); }
+    QSizeF size() const override { return m_bounds.size(); }
+    bool isMaximized() const override { return false; }
+    void maximize() override { m_trace << QStringLiteral("window: maximise"); }
+    void unmaximize() override { }
+    bool isFullScreen() const override { return false; }
+    void leaveFullScreen() override { }
+    bool isMinimized() const override { return false; }
+    void restore() override { }
+    void show() override { m_trace << QStringLiteral("window: show"); }
+    void focus() override { m_trace << QStringLiteral("window: focus"); }
+    void close() override { }
+    bool isVisible() const override { return true; }
+
+private:
+    Trace& m_trace;
+    QRectF m_bounds {0, 0, 1024, 768};
+};
+
+class OneDisplay : public DisplayList
+{
+public:
+    QList<DisplayInfo> displays() const override
+    {
+        return {DisplayInfo {QStringLiteral("main"), QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1050), 1}};
+    }
+    std::optional<DisplayInfo> primaryDisplay() const override { return displays().first(); }
+};
+
+// An in-memory store that records every read.
+class RecordingStore : public MemoryPreferencesStore
+{
+public:
+    explicit RecordingStore(Trace& trace) : m_trace(trace) { }
+
+    std::optional<bool> getBool(const QString& key) const override
+    {
+        record(key);
+        return MemoryPreferencesStore::getBool(key);
+    }
+    std::optional<double> getDouble(const QString& key) const override
+    {
+        record(key);
+        return MemoryPreferencesStore::getDouble(key);
+    }
+    std::optional<QString> getString(const QString& key) const override
+    {
+        record(key);
+        return MemoryPreferencesStore::getString(key);
+    }
+    std::optional<QStringList> getStringList(const QString& key) const override
+    {
+        record(key);
+        return MemoryPreferencesStore::getStringList(key);
+    }
+
+private:
+    void record(const QString& key) const { m_trace << QStringLiteral("read ") + key; }
+    Trace& m_trace;
+};
+
+QCoro::Task<> noop()
+{
+    co_return;
+}
+
+QCoro::Task<> fail(QString message)
+{
+    throw std::runtime_error(message.toStdString());
+    co_return;
+}
+
+QCoro::Task<> after(std::chrono::milliseconds delay, std::optional<QString> failure)
+{
+    co_await QCoro::sleepFor(delay);
+    if (failure)
+        throw std::runtime_error(failure->toStdString());
+}
+
+QCoro::Task<QString> neverFetched(const QUrl&)
+{
+    throw std::runtime_error("no release check in this test");
+    co_return QString();
+}
+
+// Requests to the download server go to a local port where nobody listens.
+PdfDownloadServiceOptions offlineDownloads(const QString& supportDirectory)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+
+    PdfDownloadServiceOptions options;
+    options.supportDirectoryProvider = [supportDirectory] { return supportDirectory; };
+    const auto opener = [closedPort](QNetworkAccessManager& client, const QNetworkRequest& request) {
+        QNetworkRequest local(request);
+        QUrl url = request.url();
+        url.setHost(QStringLiteral("127.0.0.1"));
+        url.setPort(closedPort);
+        local.setUrl(url);
+        return client.get(local);
+    };
+    options.manifestRequestOpener = opener;
+    options.pdfRequestOpener = opener;
+    options.requestTimeout = std::chrono::milliseconds(3000);
+    return options;
+}
+
+QString name(const PdfDownloadService& service)
+{
+    return service.documentConfig().displayName;
+}
+
+// Every step that leaves the process or the test's folders replaced by a recorder.
+BootstrapSteps recordingSteps(Trace& trace, const QString& supportDirectory)
+{
+    BootstrapSteps steps;
+    steps.initializeUiBindings = [&trace] { trace << QStringLiteral("ui"); };
+    steps.initializePdfViewer = [&trace] {
+        trace << QStringLiteral("pdf component");
+        return noop();
+    };
+    steps.downloadServiceOptions.supportDirectoryProvider = [supportDirectory] { return supportDirectory; };
+    steps.initializeDownloadService = [&trace](PdfDownloadService& service) {
+        trace << QStringLiteral("initialise ") + name(service);
+        return service.initialize();
+    };
+    steps.startLog = [&trace] {
+        trace << QStringLiteral("log");
+        return noop();
+    };
+    steps.startStaleSupportArchiveDeletion = [&trace](const PluginRegistry&) {
+        trace << QStringLiteral("stale archives");
+    };
+    steps.installExitListener = [&trace] { trace << QStringLiteral("exit listener"); };
+    steps.makeUpdateCheckService = [&trace](PreferencesStore& preferences, std::shared_ptr<PackageInfo> info) {
+        trace << QStringLiteral("release check");
+        return std::make_unique<UpdateCheckService>(preferences, std::move(info), &neverFetched);
+    };
+    steps.startRootApplication = [&trace](const MyApp::Config&, const InitialSettings&, const EngineContext&) -> MyApp* {
+        trace << QStringLiteral("root application");
+        return nullptr;
+    };
+    steps.refreshDocument = [&trace](PdfDownloadService& service) {
+        trace << QStringLiteral("refresh ") + name(service);
+        return noop();
+    };
+    return steps;
+}
+
+class BootstrapApplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        store = std::make_shared<RecordingStore>(trace);
+        registry.registerPlugin(displayListPluginKey, std::shared_ptr<DisplayList>(std::make_shared<OneDisplay>()));
+        registry.registerPlugin(preferencesStorePluginKey, std::shared_ptr<PreferencesStore>(store));
+        registry.registerPlugin(windowControlPluginKey,
+            std::shared_ptr<WindowControl>(std::make_shared<RecordingWindowControl>(trace)));
+    }
+
+    EngineContext context() { return EngineContext {nullptr, &registry, &root}; }
+    QString supportDirectory() const { return home.filePath(QStringLiteral("support")); }
+
+    // The trace without the reads of keys that belong to other parts (window placement,
+    // document manifests).
+    Trace startUpSteps() const
+    {
+        Trace steps;
+        for (const QString& entry : trace) {
+            if (entry.startsWith(QLatin1String("read window_state_"))
+                || (entry.startsWith(QLatin1String("read ")) && !entry.startsWith(QLatin1String("read settings.")))) {
+                continue;
+            }
+            steps << entry;
+        }
+        return steps;
+    }
+
+    QTemporaryDir home;
+    Trace trace;
+    std::shared_ptr<RecordingStore> store;
+    PluginRegistry registry;
+    QWidget root;
+};
+
+} // namespace
+
+TEST_F(BootstrapApplicationTest, RunsEveryStepInOrderAndHandsTheValuesOn)
+{
+    store->setBool(ThemeController::darkModeKey, true);
+    store->setString(PdfNavigationSettingsController::defaultTabKey, QStringLiteral("thumbnails"));
+    store->setString(PdfNavigationSettingsController::defaultPageDistributionKey, QStringLiteral("horizontalSingle"));
+    store->setBool(PdfNavigationSettingsController::pageNumberOverlayVisibleKey, false);
+    store->setBool(WebResourcesSettingsController::playVideosInFullScreenKey, true);
+    store->setBool(ResourcesMenuSettingsController::showOpenLogsFolderKey, true);
+
+    BootstrapSteps steps = recordingSteps(trace, supportDirectory());
+    std::optional<MyApp::Config> handedConfig;
+    steps.startRootApplication = [&](const MyApp::Config& config, const InitialSettings&, const EngineContext&) -> MyApp* {
+        trace << QStringLiteral("root application");
+        // Everything before has happened; the refresh has not started.
+        EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::userManual).pageDistribution(),
+            PdfPageDistribution::horizontalSingle);
+        EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::handbook).tab(), PdfNavigationTabId::thumbnails);
+        EXPECT_TRUE(embeddedWebViewPlayVideosInFullScreen());
+        handedConfig = config;
+        return nullptr;
+    };
+
+    std::unique_ptr<StartedApplication> started = awaitTask(bootstrapApplication(context(), std::move(steps)));
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started->documentsRefreshed(); }, 5000));
+
+    EXPECT_EQ(startUpSteps(),
+        Trace({
+            "ui",
+            "pdf component",
+            "window: initialise",
+            "window: ready 1024x768 centred",
+            "window: minimum 512x512",
+            "window: show",
+            "window: focus",
+            "read settings.darkMode",
+            "read settings.pdfNavigation.defaultTab",
+            "read settings.pdfNavigation.defaultPageDistribution",
+            "read settings.pdfNavigation.pageNumberOverlayVisible",
+            "read settings.webResources.playVideosInFullScreen",
+            "read settings.resourcesMenu.showOpenLogsFolder",
+            "read settings.keyboardShortcuts",
+            "initialise " + name(*started->handbookPdfDownloadService),
+            "initialise " + name(*started->userManualPdfDownloadService),
+            "log",
+            "stale archives",
+            "exit listener",
+            "release check",
+            "root application",
+            "refresh " + name(*started->handbookPdfDownloadService),
+            "refresh " + name(*started->userManualPdfDownloadService),
+        }))
+        << trace.join('\n').toStdString();
+
+    const InitialSettings& settings = started->settings;
+    EXPECT_EQ(settings.themeMode, ThemeMode::dark);
+    EXPECT_EQ(settings.defaultTab, PdfNavigationTabId::thumbnails);
+    EXPECT_EQ(settings.defaultPageDistribution, PdfPageDistribution::horizontalSingle);
+    EXPECT_FALSE(settings.pageNumberOverlayVisible);
+    ASSERT_TRUE(handedConfig);
+    EXPECT_EQ(handedConfig->preferences, store.get());
+    EXPECT_EQ(handedConfig->initialThemeMode, ThemeMode::dark);
+    EXPECT_TRUE(handedConfig->initialPlayVideosInFullScreen);
+    EXPECT_TRUE(handedConfig->initialShowOpenLogsFolder);
+    EXPECT_EQ(handedConfig->handbookPdfDownloadService, started->handbookPdfDownloadService.get());
+    EXPECT_EQ(handedConfig->userManualPdfDownloadService, started->userManualPdfDownloadService.get());
+    EXPECT_EQ(handedConfig->updateCheckService, started->updateCheckService.get());
+    EXPECT_EQ(started->handbookPdfDownloadService->documentConfig().type, PdfDocumentType::handbook);
+    EXPECT_EQ(started->userManualPdfDownloadService->documentConfig().type, PdfDocumentType::userManual);
+    setEmbeddedWebViewPlayVideosInFullScreen(false);
+}
+
+TEST_F(BootstrapApplicationTest, AFailingStepStopsTheSequenceBeforeTheRootApplication)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(BootstrapSteps&, PluginRegistry&)> breakStep;
+        QString lastStep;
+    };
+    const Case cases[] = {
+        {"PDF component", [](BootstrapSteps& steps, PluginRegistry&) {
+             steps.initializePdfViewer = [] { return fail(QStringLiteral("no worker")); };
+         }, "ui"},
+        {"window control missing", [](BootstrapSteps&, PluginRegistry& registry) {
+             registry = PluginRegistry();
+         }, "pdf component"},
+        {"document cache unreadable", [](BootstrapSteps& steps, PluginRegistry&) {
+             steps.initializeDownloadService = [](PdfDownloadService&) { return fail(QStringLiteral("cannot read")); };
+         }, "read settings.keyboardShortcuts"},
+        {"log", [](BootstrapSteps& steps, PluginRegistry&) {
+             steps.startLog = [] { return fail(QStringLiteral("no log")); };
+         }, "initialise " + PdfDocumentConfig::userManual().displayName},
+        {"root application", [](BootstrapSteps& steps, PluginRegistry&) {
+             steps.startRootApplication = [](const MyApp::Config&, const InitialSettings&, const EngineContext&) -> MyApp* {
+                 throw std::runtime_error("cannot build");
+             };
+         }, "release check"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace.clear();
+        PluginRegistry brokenRegistry = registry;
+        BootstrapSteps steps = recordingSteps(trace, supportDirectory());
+        c.breakStep(steps, brokenRegistry);
+
+        bool failed = false;
+        bootstrapApplication(EngineContext {nullptr, &brokenRegistry, &root}, std::move(steps))
+            .then([](std::unique_ptr<StartedApplication>) {}, [&](const std::exception&) { failed = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 5000));
+        QTest::qWait(50);
+        ASSERT_FALSE(startUpSteps().isEmpty());
+        EXPECT_EQ(startUpSteps().last(), c.lastStep) << trace.join('\n').toStdString();
+        EXPECT_FALSE(trace.contains(QStringLiteral("root application")));
+        EXPECT_TRUE(trace.filter(QStringLiteral("refresh ")).isEmpty());
+    }
+}
+
+TEST(BootstrapDocumentRefresh, PrintsOnlyTheFirstFailureOnceBothHaveEnded)
+{
+    using std::chrono::milliseconds;
+    struct Case
+    {
+        const char* name;
+        milliseconds firstDelay;
+        std::optional<QString> firstFailure;
+        milliseconds secondDelay;
+        std::optional<QString> secondFailure;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"both succeed", milliseconds(10), std::nullopt, milliseconds(20), std::nullopt, {}},
+        {"the second fails first in time", milliseconds(120), QStringLiteral("late"), milliseconds(10),
+            QStringLiteral("early"), {"[PdfDownload] PdfDownload error: early"}},
+        {"one fails, the other is still running", milliseconds(10), QStringLiteral("refused"),
+            milliseconds(150), std::nullopt, {"[PdfDownload] PdfDownload error: refused"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList printed;
+        const DebugPrintFunction previous = setDebugPrint([&](const QString& line) { printed << line; });
+        bool done = false;
+        awaitBothReportingFirstFailure(after(c.firstDelay, c.firstFailure), after(c.secondDelay, c.secondFailure))
+            .then([&] { done = true; });
+        QTest::qWait(static_cast<int>(std::min(c.firstDelay, c.secondDelay).count()) + 40);
+        EXPECT_TRUE(printed.isEmpty()) << "printed before both ended";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+        setDebugPrint(previous);
+        EXPECT_EQ(printed, c.expected);
+    }
+}
+
+// The real window, displays, reader settings and root application over an empty store.
+TEST_F(BootstrapApplicationTest, AFirstRunGetsEveryFactoryDefaultAndACentredWindow)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* slot = new QWidget(&window);
+    layout->addWidget(slot);
+    auto emptyStore = std::make_shared<MemoryPreferencesStore>();
+    PluginRegistry realRegistry;
+    realRegistry.registerPlugin(displayListPluginKey,
+        std::shared_ptr<DisplayList>(std::make_shared<ScreenDisplayList>()));
+    realRegistry.registerPlugin(preferencesStorePluginKey, std::shared_ptr<PreferencesStore>(emptyStore));
+    realRegistry.registerPlugin(windowControlPluginKey,
+        std::shared_ptr<WindowControl>(std::make_shared<WidgetWindowControl>(&window)));
+
+    BootstrapSteps steps;
+    steps.downloadServiceOptions = offlineDownloads(supportDirectory());
+    steps.startLog = [] { return noop(); };
+    steps.startStaleSupportArchiveDeletion = [](const PluginRegistry&) {};
+    steps.makeUpdateCheckService = [](PreferencesStore& preferences, std::shared_ptr<PackageInfo> info) {
+        return std::make_unique<UpdateCheckService>(preferences, std::move(info), &neverFetched);
+    };
+
+    std::unique_ptr<StartedApplication> started
+        = awaitTask(bootstrapApplication(EngineContext {nullptr, &realRegistry, slot}, std::move(steps)));
+    ASSERT_TRUE(started && started->app);
+
+    const InitialSettings& settings = started->settings;
+    EXPECT_EQ(settings.themeMode, ThemeMode::system);
+    EXPECT_EQ(settings.defaultTab, PdfNavigationTabId::tableOfContent);
+    EXPECT_EQ(settings.defaultPageDistribution, PdfPageDistribution::verticalSingle);
+    EXPECT_TRUE(settings.pageNumberOverlayVisible);
+    EXPECT_FALSE(settings.playVideosInFullScreen);
+    EXPECT_FALSE(settings.showOpenLogsFolder);
+    EXPECT_TRUE(settings.shortcutOverrides.isEmpty());
+    MyApp& app = *started->app;
+    EXPECT_EQ(app.themeController()->themeMode(), ThemeMode::system);
+    EXPECT_FALSE(app.webResourcesSettingsController()->playVideosInFullScreen());
+    EXPECT_FALSE(app.resourcesMenuSettingsController()->showOpenLogsFolder());
+    auto* reader = qobject_cast<PdfNavigationSettingsController*>(app.pdfNavigationSettingsController());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->defaultTab(), PdfNavigationTabId::tableOfContent);
+    EXPECT_EQ(reader->defaultPageDistribution(), PdfPageDistribution::verticalSingle);
+    EXPECT_TRUE(reader->pageNumberOverlayVisible());
+    EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::handbook).tab(), PdfNavigationTabId::tableOfContent);
+    EXPECT_FALSE(started->handbookPdfDownloadService->snapshot().hasCachedPdf);
+
+    // Nothing restored: 1024 × 768 in the middle of the screen, shown, never smaller than 512.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_EQ(window.size(), QSize(1024, 768));
+    // The offscreen platform shifts a window by a fake frame; a display server does not.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        EXPECT_EQ(window.pos(),
+            QPoint(area.x() + (area.width() - 1024) / 2, area.y() + (area.height() - 768) / 2));
+    }
+    EXPECT_EQ(window.minimumSize(), QSize(512, 512));
+    EXPECT_TRUE(app.isVisible());
+    EXPECT_TRUE(app.shell()->isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started->documentsRefreshed(); }, 10000));
+    ExitGate::instance().setListener({});
+}
+
+TEST_F(BootstrapApplicationTest, AnOfflineStartShowsTheFirstFrameAndKeepsTheCachedDocument)
+{
+    // A valid cached handbook; no User's Manual.
+    const PdfDocumentConfig& handbook = PdfDocumentConfig::handbook();
+    QByteArray pdf = QByteArrayLiteral("%PDF-1.7\n");
+    pdf += QByteArray(4000, 'x');
+    const PdfDownloadManifest manifest {QStringLiteral("1.0.0"),
+        QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toHex()), pdf.size()};
+    const QString cache = supportDirectory() + QStringLiteral("/pdf");
+    QDir().mkpath(cache);
+    QFile pdfFile(QDir(cache).filePath(handbook.pdfFileName));
+    ASSERT_TRUE(pdfFile.open(QIODevice::WriteOnly));
+    pdfFile.write(pdf);
+    pdfFile.close();
+    QFile sidecar(QDir(cache).filePath(handbook.manifestFileName));
+    ASSERT_TRUE(sidecar.open(QIODevice::WriteOnly));
+    sidecar.write(manifest.toJsonText().toUtf8());
+    sidecar.close();
+    store->setString(handbook.manifestPreferenceKey, manifest.toJsonText());
+
+    QWidget window;
+    auto* slot = new QWidget(&window);
+    (new QVBoxLayout(&window))->addWidget(slot);
+    registry = PluginRegistry();
+    registry.registerPlugin(displayListPluginKey,
+        std::shared_ptr<DisplayList>(std::make_shared<ScreenDisplayList>()));
+    registry.registerPlugin(preferencesStorePluginKey, std::shared_ptr<PreferencesStore>(store));
+    registry.registerPlugin(windowControlPluginKey,
+        std::shared_ptr<WindowControl>(std::make_shared<WidgetWindowControl>(&window)));
+
+    QStringList printed;
+    const DebugPrintFunction previous = setDebugPrint([&](const QString& line) { printed << line; });
+    BootstrapSteps steps;
+    steps.downloadServiceOptions = offlineDownloads(supportDirectory());
+    steps.startLog = [] { return noop(); };
+    steps.startStaleSupportArchiveDeletion = [](const PluginRegistry&) {};
+    steps.makeUpdateCheckService = [](PreferencesStore& preferences, std::shared_ptr<PackageInfo> info) {
+        return std::make_unique<UpdateCheckService>(preferences, std::move(info), &neverFetched);
+    };
+    std::unique_ptr<StartedApplication> started
+        = awaitTask(bootstrapApplication(EngineContext {nullptr, &registry, slot}, std::move(steps)));
+    ASSERT_TRUE(started && started->app);
+
+    // The first frame does not wait for the refresh; the cached copy is readable at once.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(started->app->isVisible());
+    EXPECT_FALSE(started->documentsRefreshed());
+    EXPECT_TRUE(started->handbookPdfDownloadService->snapshot().hasCachedPdf);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started->documentsRefreshed(); }, 15000));
+    setDebugPrint(previous);
+    const PdfDownloadSnapshot& handbookState = started->handbookPdfDownloadService->snapshot();
+    EXPECT_TRUE(handbookState.hasCachedPdf);
+    EXPECT_EQ(handbookState.cachedFilePath, pdfFile.fileName());
+    EXPECT_TRUE(handbookState.failure);
+    EXPECT_FALSE(started->userManualPdfDownloadService->snapshot().hasCachedPdf);
+    EXPECT_TRUE(started->userManualPdfDownloadService->snapshot().failure);
+
+    // One line per failed refresh, from the document's own service; start-up adds none of
+    // its own because a refresh never fails towards it.
+    const QStringList errors = printed.filter(QStringLiteral("[PdfDownload] PdfDownload error: "));
+    EXPECT_EQ(errors.size(), 2) << printed.join('\n').toStdString();
+    for (const QString& line : errors)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("[PdfDownload] PdfDownload error: connection failed: "))) << line.toStdString();
+    ExitGate::instance().setListener({});
+}

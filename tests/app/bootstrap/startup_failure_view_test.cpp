@@ -1,0 +1,41 @@
+#include "app/bootstrap/startup_failure_view.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace veloran;
+
+TEST(StartupFailureView, ShowsTheReasonInTheWindowAndQuitClosesIt)
+{
+    QWidget window;
+    auto* root = new QWidget(&window);
+    (new QVBoxLayout(&window))->addWidget(root);
+    auto* leftover = new QWidget(root);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // Shown as plain text, whatever it contains.
+    const QString reason = QStringLiteral("could not create <b>/home/x/pdf</b>: Not a directory");
+    presentStartupFailure(root, reason);
+    QTest::qWait(20);
+
+    auto* view = root->findChild<StartupFailureView*>();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    const auto* title = view->findChild<QLabel*>(QStringLiteral("startupFailureTitle"));
+    const auto* detail = view->findChild<QLabel*>(QStringLiteral("startupFailureReason"));
+    ASSERT_TRUE(title && detail);
+    EXPECT_EQ(title->text(), QStringLiteral("Veloran could not start."));
+    EXPECT_EQ(detail->text(), reason);
+    EXPECT_EQ(detail->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).contains(leftover));
+
+    auto* quit = view->findChild<QPushButton*>(QStringLiteral("startupFailureQuit"));
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->text(), QStringLiteral("Quit"));
+    QTest::mouseClick(quit, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+}
