@@ -161,14 +161,24 @@ void OverflowNavigationRail::setDestinations(QList<OverflowNavigationRailDestina
         m_entries[i]->setLabel(d.label);
         m_entries[i]->setRailTooltip(d.tooltip);
     }
+    // An open menu shows the new entries in place of the old ones.
+    const bool wasOpen = isMenuOpen();
     closeMenu();
     rebuild();
+    if (wasOpen && m_layout.hasOverflow)
+        openMenu(false);
 }
 
 void OverflowNavigationRail::setSelectedIndex(std::optional<int> index)
 {
+    if (m_selectedIndex == index)
+        return;
     m_selectedIndex = index;
+    const bool wasOpen = isMenuOpen();
+    closeMenu();
     relayout();
+    if (wasOpen && m_layout.hasOverflow)
+        openMenu(false);
 }
 
 void OverflowNavigationRail::setExtended(bool extended)

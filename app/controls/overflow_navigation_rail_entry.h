@@ -10,7 +10,7 @@ namespace veloran {
 // stadium indicator behind it when selected, and the label beside it while extended.
 class AutoDismissTooltip;
 
-class OverflowNavigationRailEntry : public QAbstractButton
+class VELORAN_APP_EXPORT OverflowNavigationRailEntry : public QAbstractButton
 {
     Q_OBJECT
 public:

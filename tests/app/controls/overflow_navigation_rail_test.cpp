@@ -201,6 +201,23 @@ TEST_F(RailFixture, GrowingUntilAllFitClosesTheMenu)
     EXPECT_EQ(coverReleased, 1);
 }
 
+TEST_F(RailFixture, NewEntriesWhileOpenKeepTheMenuOpenAndCovered)
+{
+    setHeight(300);
+    QTest::mouseClick(more(), Qt::LeftButton, {}, moreCentre());
+    ASSERT_TRUE(rail->isMenuOpen());
+    auto renamed = tenEntries();
+    renamed[9].label = QStringLiteral("Renamed");
+    rail->setDestinations(renamed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(rail->isMenuOpen());
+    EXPECT_EQ(menuItem(9)->text(), QStringLiteral("Renamed"));
+    // Still exactly one cover held.
+    EXPECT_EQ(coverAcquired - coverReleased, 1);
+    rail->closeMenu();
+    EXPECT_EQ(coverAcquired, coverReleased);
+}
+
 TEST_F(RailFixture, ClosingOnDestructionReleasesTheCover)
 {
     setHeight(300);
