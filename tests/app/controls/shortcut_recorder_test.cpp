@@ -1,0 +1,144 @@
+#include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/controls/shortcut_recorder_dialog.h"
+#include "app/navigation/navigator.h"
+#include "app/navigation/overlay_route.h"
+#include "app/shortcuts/app_action_dispatcher.h"
+#include "support/await.h"
+#include "support/memory_preferences_store.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace veloran;
+using namespace veloran::test;
+using A = AppAction;
+
+namespace {
+
+class ShortcutRecorderTest : public ::testing::Test
+{
+protected:
+    ShortcutRecorderTest()
+        : controller({}, &store)
+    {
+        KeyboardShortcutsScope::attach(&window, &controller);
+        navigator = new Navigator(&window);
+        shell = new QWidget;
+        navigator->setFirstScreen(shell);
+        window.resize(800, 600);
+        navigator->resize(800, 600);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Opens the recorder for `action`; the result lands in `result` when it closes.
+    ShortcutRecorderDialog* open(AppAction action, std::optional<AppShortcut> replaced = {})
+    {
+        closed = false;
+        result.reset();
+        showShortcutRecorderDialog(shell, &controller, action, replaced)
+            .then([this](std::optional<AppShortcut> value) {
+                closed = true;
+                result = value;
+            });
+        auto* route = dynamic_cast<OverlayRoute*>(navigator->currentRoute());
+        return route ? dynamic_cast<ShortcutRecorderDialog*>(route->content()) : nullptr;
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+    }
+
+    MemoryPreferencesStore store;
+    KeyboardShortcutsController controller;
+    QWidget window;
+    Navigator* navigator;
+    QWidget* shell;
+    bool closed = false;
+    std::optional<AppShortcut> result;
+};
+
+TEST_F(ShortcutRecorderTest, VerdictOfEachRecordedCombination)
+{
+    const QString textNote = QStringLiteral("It will not work while a text field has the focus.");
+    struct Case
+    {
+        const char* name;
+        AppAction action;
+        std::optional<AppShortcut> replaced;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString message;
+        bool canSave;
+        QString button;
+    };
+    const Case cases[] = {
+        {"built-in elsewhere", A::home, {}, Qt::Key_Q, Qt::ControlModifier,
+            "Used by Quit Application, where it cannot be changed.", false, "Reassign"},
+        {"taken from another action", A::home, {}, Qt::Key_T, Qt::ControlModifier,
+            "Used by Toggle Dark Mode: it will be removed from there.", true, "Reassign"},
+        {"no modifier", A::home, {}, Qt::Key_Q, Qt::NoModifier,
+            "Hold at least one of ⌘, ⌃ or ⌥ with the key.", false, "Save"},
+        {"function key alone", A::home, {}, Qt::Key_F5, Qt::NoModifier, textNote, true, "Save"},
+        {"shift tab", A::home, {}, Qt::Key_Tab, Qt::ShiftModifier,
+            "Tab, Enter and Escape cannot be used in shortcuts.", false, "Save"},
+        {"escape with shift", A::home, {}, Qt::Key_Escape, Qt::ShiftModifier,
+            "Tab, Enter and Escape cannot be used in shortcuts.", false, "Save"},
+        {"option shift letter", A::home, {}, Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier,
+            textNote, true, "Save"},
+        {"own shortcut elsewhere in the list", A::toggleDarkMode, {}, Qt::Key_T,
+            Qt::ControlModifier, "Toggle Dark Mode already has this shortcut.", false, "Save"},
+        {"the chip's own shortcut", A::toggleDarkMode, AppShortcut('t', true), Qt::Key_T,
+            Qt::ControlModifier, "", true, "Save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShortcutRecorderDialog* dialog = open(c.action, c.replaced);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->recordedText(), QStringLiteral("Waiting for keys…"));
+        EXPECT_FALSE(dialog->saveButton()->isEnabled());
+        press(c.key, c.modifiers);
+        EXPECT_EQ(dialog->messageText(), c.message);
+        EXPECT_EQ(dialog->saveButton()->isEnabled(), c.canSave);
+        EXPECT_EQ(dialog->saveButton()->text(), c.button);
+        // Nothing the recorder took ran an action or closed it.
+        EXPECT_FALSE(closed);
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return closed; }));
+        EXPECT_FALSE(result);
+    }
+}
+
+TEST_F(ShortcutRecorderTest, EnterSavesOnlyASavableCombination)
+{
+    ShortcutRecorderDialog* dialog = open(A::home);
+    ASSERT_TRUE(dialog);
+    // Enter with nothing valid recorded is itself recorded, and refused.
+    press(Qt::Key_Return);
+    EXPECT_EQ(dialog->recordedText(), AppShortcut(0x10000000D).label());
+    EXPECT_FALSE(closed);
+    press(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(dialog->recordedText(), AppShortcut('k', true, false, true).label());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return closed; }));
+    EXPECT_EQ(result, AppShortcut('k', true, false, true));
+}
+
+TEST_F(ShortcutRecorderTest, LoneModifiersRecordNothingAndCancelAnswersNone)
+{
+    ShortcutRecorderDialog* dialog = open(A::home);
+    ASSERT_TRUE(dialog);
+    press(Qt::Key_Control, Qt::ControlModifier);
+    press(Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_FALSE(dialog->recorded());
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return closed; }));
+    EXPECT_FALSE(result);
+}
+
+} // namespace
