@@ -445,8 +445,7 @@ void KeyboardShortcutsDialog::scheduleRefresh()
 
 void KeyboardShortcutsDialog::refreshNow()
 {
-    if (refreshScheduled_)
-        refresh();
+    refresh();
 }
 
 void KeyboardShortcutsDialog::updateSearchOptions(int count)

@@ -73,7 +73,7 @@ public:
     // The list's content; rebuilt on every change.
     QWidget* listContent() const { return listContent_; }
 
-    // Applies pending changes at once (they are otherwise applied after the current event).
+    // Rebuilds at once (changes are otherwise applied after the current event).
     void refreshNow();
 
 protected:

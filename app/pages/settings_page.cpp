@@ -383,8 +383,7 @@ void SettingsPage::scheduleRefresh()
 
 void SettingsPage::refreshNow()
 {
-    if (refreshScheduled_)
-        refresh();
+    refresh();
 }
 
 void SettingsPage::refresh()
@@ -396,6 +395,8 @@ void SettingsPage::refresh()
         resetter = SettingsResetter::of(this);
     } catch (const std::logic_error&) { }
 
+    // Moving the search field into the new list takes its focus away.
+    const bool hadFocus = searchField_->lineEdit()->hasFocus();
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("settingsList"));
     auto* column = new QVBoxLayout(content);
@@ -466,7 +467,6 @@ void SettingsPage::refresh()
     options.resultCount = count;
     searchField_->setOptions(options);
 
-    const bool hadFocus = searchField_->lineEdit()->hasFocus();
     const int position = scroll_->verticalScrollBar()->value();
     QWidget* old = scroll_->takeWidget();
     scroll_->setWidget(content);

@@ -37,7 +37,7 @@ public:
     // "No settings match your search." when nothing matches; empty otherwise.
     QString noMatchText() const;
 
-    // Applies pending changes at once (they are otherwise applied after the current event).
+    // Rebuilds at once (changes are otherwise applied after the current event).
     void refreshNow();
 
 protected:
