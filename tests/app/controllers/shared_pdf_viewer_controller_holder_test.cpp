@@ -2,6 +2,7 @@
 #include "app/controllers/pdf_text_searcher_handle.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/util/value_notifier.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
 
@@ -16,14 +17,15 @@ namespace {
 
 using namespace veloran::test;
 
-QCoro::Task<> untilRenamed(QObject* gate)
+// Waits until the test opens the gate.
+QCoro::Task<> untilOpened(ValueNotifier<bool>* gate)
 {
-    co_await qCoro(gate, &QObject::objectNameChanged);
+    co_await qCoro(gate, &ValueNotifierBase::changed);
 }
 
-QCoro::Task<> failAfter(QObject* gate)
+QCoro::Task<> failAfter(ValueNotifier<bool>* gate)
 {
-    co_await qCoro(gate, &QObject::objectNameChanged);
+    co_await qCoro(gate, &ValueNotifierBase::changed);
     throw std::runtime_error("page vanished");
 }
 
@@ -52,13 +54,13 @@ TEST(SharedPdfViewerControllerHolder, SecondRequestInTheSameTurnIsDropped)
     QSignalSpy inFlight(&holder, &PdfViewerControllerHolding::navigationInFlightChanged);
     QSignalSpy settled(&holder, &PdfViewerControllerHolding::pageSettled);
 
-    QObject gate;
-    QObject* g = &gate;
+    ValueNotifier<bool> gate;
+    ValueNotifier<bool>* g = &gate;
     int secondRuns = 0;
-    QCoro::Task<> first = holder.runSerializedNavigation([g] { return untilRenamed(g); });
+    QCoro::Task<> first = holder.runSerializedNavigation([g] { return untilOpened(g); });
     QCoro::Task<> second = holder.runSerializedNavigation([&secondRuns, g] {
         ++secondRuns;
-        return untilRenamed(g);
+        return untilOpened(g);
     });
     // A Next Page made meanwhile is dropped as well.
     QCoro::Task<> nextPage = navigateToPageKeepingZoom(holder, 2);
@@ -71,7 +73,7 @@ TEST(SharedPdfViewerControllerHolder, SecondRequestInTheSameTurnIsDropped)
     ASSERT_EQ(inFlight.size(), 1);
     EXPECT_TRUE(inFlight[0][0].toBool());
 
-    gate.setObjectName(QStringLiteral("open"));
+    gate.setValue(!gate.value());
     awaitTask(std::move(first));
     EXPECT_FALSE(holder.navigationInFlight());
     ASSERT_EQ(inFlight.size(), 2);
@@ -89,8 +91,8 @@ TEST(SharedPdfViewerControllerHolder, SecondRequestInTheSameTurnIsDropped)
 TEST(SharedPdfViewerControllerHolder, FailingNavigationClearsTheFlagBeforeTheCallerSeesTheError)
 {
     SharedPdfViewerControllerHolder holder;
-    QObject gate;
-    QObject* g = &gate;
+    ValueNotifier<bool> gate;
+    ValueNotifier<bool>* g = &gate;
     struct Case
     {
         const char* what;
@@ -109,7 +111,7 @@ TEST(SharedPdfViewerControllerHolder, FailingNavigationClearsTheFlagBeforeTheCal
             = QObject::connect(&holder, &PdfViewerControllerHolding::navigationInFlightChanged,
                 [&events](bool inFlight) { events.append(inFlight ? "true" : "false"); });
         QCoro::Task<> noting = awaitNoting(holder.runSerializedNavigation(c.action), &events);
-        gate.setObjectName(QString::fromLatin1(c.what));
+        gate.setValue(!gate.value());
         awaitTask(std::move(noting));
         QObject::disconnect(connection);
         EXPECT_EQ(events, (QStringList {"true", "false", "caller got: " + c.message})) << c.what;
@@ -208,19 +210,19 @@ TEST(SharedPdfViewerControllerHolder, OneHolderPerDocumentForTheRun)
     EXPECT_EQ(holders.at(PdfDocumentType::handbook), &handbook);
 
     // The two documents navigate independently.
-    QObject gate;
-    QObject* g = &gate;
+    ValueNotifier<bool> gate;
+    ValueNotifier<bool>* g = &gate;
     QCoro::Task<> handbookNavigation
-        = handbook.runSerializedNavigation([g] { return untilRenamed(g); });
+        = handbook.runSerializedNavigation([g] { return untilOpened(g); });
     EXPECT_TRUE(handbook.navigationInFlight());
     EXPECT_FALSE(manual.navigationInFlight());
     int manualRuns = 0;
     QCoro::Task<> manualNavigation = manual.runSerializedNavigation([&manualRuns, g] {
         ++manualRuns;
-        return untilRenamed(g);
+        return untilOpened(g);
     });
     EXPECT_EQ(manualRuns, 1);
-    gate.setObjectName(QStringLiteral("open"));
+    gate.setValue(!gate.value());
     awaitTask(std::move(handbookNavigation));
     awaitTask(std::move(manualNavigation));
 }

@@ -1,6 +1,7 @@
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/navigation/pdf_toolbar_history_tracker.h"
 #include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/util/value_notifier.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "reader_test_support.h"
 
@@ -13,9 +14,10 @@ namespace {
 using namespace veloran::test;
 using namespace std::chrono_literals;
 
-QCoro::Task<> untilRenamed(QObject* gate)
+// Waits until the test opens the gate.
+QCoro::Task<> untilOpened(ValueNotifier<bool>* gate)
 {
-    co_await qCoro(gate, &QObject::objectNameChanged);
+    co_await qCoro(gate, &ValueNotifierBase::changed);
 }
 
 // A 45-page document in a real viewer without a widget, followed by a tracker whose
@@ -150,13 +152,13 @@ TEST_F(PdfToolbarHistoryTrackerTest, BackIsDroppedWhileAnotherNavigationRuns)
 {
     clock.advance(250ms);
     jumpTo(40);
-    QObject gate;
-    QObject* g = &gate;
-    QCoro::Task<> other = holder.runSerializedNavigation([g] { return untilRenamed(g); });
+    ValueNotifier<bool> gate;
+    ValueNotifier<bool>* g = &gate;
+    QCoro::Task<> other = holder.runSerializedNavigation([g] { return untilOpened(g); });
     awaitTask(tracker->goBack());
     EXPECT_EQ(controller().currentPageNumber(), 40);
     EXPECT_EQ(history().index(), 1);
-    gate.setObjectName(QStringLiteral("done"));
+    gate.setValue(!gate.value());
     awaitTask(std::move(other));
     EXPECT_EQ(controller().currentPageNumber(), 40) << "dropped, not queued";
 }

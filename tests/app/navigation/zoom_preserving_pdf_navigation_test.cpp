@@ -1,5 +1,6 @@
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/util/value_notifier.h"
 #include "pdfview/pdf_page_layout.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "reader_test_support.h"
@@ -24,9 +25,10 @@ namespace {
 
 using namespace veloran::test;
 
-QCoro::Task<> untilRenamed(QObject* gate)
+// Waits until the test opens the gate.
+QCoro::Task<> untilOpened(ValueNotifier<bool>* gate)
 {
-    co_await qCoro(gate, &QObject::objectNameChanged);
+    co_await qCoro(gate, &ValueNotifierBase::changed);
 }
 
 // A viewer whose layout and view the test sets; it records where it was sent.
@@ -354,12 +356,12 @@ TEST(PdfViewerPageKeys, KeysNavigateThroughTheHolderAndAreTakenEvenWhenDropped)
     EXPECT_FALSE(holder.navigationInFlight());
 
     // While another navigation runs the key is still taken, and nothing moves.
-    QObject gate;
-    QObject* g = &gate;
-    QCoro::Task<> blocking = holder.runSerializedNavigation([g] { return untilRenamed(g); });
+    ValueNotifier<bool> gate;
+    ValueNotifier<bool>* g = &gate;
+    QCoro::Task<> blocking = holder.runSerializedNavigation([g] { return untilOpened(g); });
     EXPECT_EQ(handlePdfViewerPageKey(holder, Qt::Key_Home, false), true);
     EXPECT_EQ(controller.currentPageNumber(), 5);
-    gate.setObjectName(QStringLiteral("open"));
+    gate.setValue(!gate.value());
     awaitTask(std::move(blocking));
     EXPECT_FALSE(holder.navigationInFlight());
     EXPECT_EQ(controller.currentPageNumber(), 5) << "the dropped request is not run later";
