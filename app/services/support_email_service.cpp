@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <qcoro/qcorotimer.h>
 
 #include <zip.h>
 
@@ -325,8 +326,9 @@ void SupportEmailService::deleteLogsArchiveNow()
 
 QCoro::Task<> SupportEmailService::deleteStaleLogsArchives()
 {
+    // The caller goes on first: listing a crowded temporary folder must not hold up start-up.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     deleteStaleLogsArchivesNow();
-    co_return;
 }
 
 void SupportEmailService::deleteStaleLogsArchivesNow()
