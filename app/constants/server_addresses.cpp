@@ -10,18 +10,22 @@ namespace veloran {
 
 QString downloadServerOrigin()
 {
-    return QStringLiteral(VELORAN_DOWNLOAD_SERVER_ORIGIN);
+    return QString::fromUtf8(build::downloadServerOrigin);
 }
 
 QSslConfiguration downloadServerSslConfiguration()
 {
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    const QByteArray extraAuthority(VELORAN_DOWNLOAD_SERVER_EXTRA_CA);
-    if (!extraAuthority.trimmed().isEmpty()) {
-        QList<QSslCertificate> authorities = configuration.caCertificates();
-        authorities += QSslCertificate::fromData(extraAuthority, QSsl::Pem);
-        configuration.setCaCertificates(authorities);
-    }
+    // Parsed once; every request gets a copy.
+    static const QSslConfiguration configuration = [] {
+        QSslConfiguration made = QSslConfiguration::defaultConfiguration();
+        const QByteArray extraAuthority(build::downloadServerExtraAuthority);
+        if (!extraAuthority.trimmed().isEmpty()) {
+            QList<QSslCertificate> authorities = made.caCertificates();
+            authorities += QSslCertificate::fromData(extraAuthority, QSsl::Pem);
+            made.setCaCertificates(authorities);
+        }
+        return made;
+    }();
     return configuration;
 }
 
