@@ -85,6 +85,9 @@ SideMenu::SideMenu(QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
+    // The panel draws the background; the list lies on it.
+    scroll_->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* panelLayout = new QVBoxLayout(panel_);
     panelLayout->setContentsMargins(0, 12, 0, 12);
     panelLayout->addWidget(scroll_);

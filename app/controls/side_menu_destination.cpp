@@ -3,6 +3,7 @@
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -67,6 +68,13 @@ void SideMenuDestination::keyPressEvent(QKeyEvent* event)
     QAbstractButton::keyPressEvent(event);
 }
 
+void SideMenuDestination::focusInEvent(QFocusEvent* event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason
+        || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void SideMenuDestination::paintEvent(QPaintEvent*)
 {
     const AppColorScheme& colors = appThemeOf(this).colorScheme;
@@ -84,7 +92,7 @@ void SideMenuDestination::paintEvent(QPaintEvent*)
             painter.fillPath(stadium, withOpacity(layer, 0.12));
         else if (underMouse())
             painter.fillPath(stadium, withOpacity(layer, 0.08));
-        if (hasFocus()) {
+        if (hasFocus() && keyboardFocus_) {
             painter.setPen(QPen(colors.secondary, 2));
             painter.drawPath(stadium);
         }

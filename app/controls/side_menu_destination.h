@@ -30,6 +30,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
     // The stadium the row draws its indicator and ink in.
     QRectF indicatorRect() const;
@@ -39,6 +40,7 @@ private:
     IconGlyph selectedIcon_;
     QString label_;
     bool selected_ = false;
+    bool keyboardFocus_ = false; // the focus ring shows only when the keyboard brought it
 };
 
 } // namespace veloran

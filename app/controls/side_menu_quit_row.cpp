@@ -3,6 +3,7 @@
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -60,6 +61,13 @@ void SideMenuQuitRow::keyPressEvent(QKeyEvent* event)
     QAbstractButton::keyPressEvent(event);
 }
 
+void SideMenuQuitRow::focusInEvent(QFocusEvent* event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason
+        || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void SideMenuQuitRow::paintEvent(QPaintEvent*)
 {
     const AppColorScheme& colors = appThemeOf(this).colorScheme;
@@ -74,7 +82,7 @@ void SideMenuQuitRow::paintEvent(QPaintEvent*)
         painter.fillPath(stadium, withOpacity(colors.onSurface, 0.12));
     else if (underMouse())
         painter.fillPath(stadium, withOpacity(colors.onSurface, 0.08));
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setPen(QPen(colors.secondary, 2));
         painter.drawPath(stadium);
     }

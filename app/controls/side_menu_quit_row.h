@@ -22,6 +22,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
 private:
@@ -29,6 +30,7 @@ private:
 
     IconGlyph icon_;
     QString label_;
+    bool keyboardFocus_ = false; // the focus ring shows only when the keyboard brought it
 };
 
 } // namespace veloran

@@ -1,0 +1,270 @@
+// The shell in the real program: the host's main window loading the application library,
+// driven in this process, and the `veloran` executable driven through its own X server.
+
+#include "app/controls/app_bar.h"
+#include "app/controls/app_bar_button.h"
+#include "app/controls/side_menu.h"
+#include "app/controls/side_menu_destination.h"
+#include "app/controls/side_menu_quit_row.h"
+#include "app/main/app_shell.h"
+#include "app/navigation/destinations.h"
+#include "app/navigation/navigation_history_controller.h"
+#include "engine/engine_view.h"
+#include "engine/exit_gate.h"
+#include "host/app_delegate.h"
+#include "host/main_window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace veloran;
+using namespace std::chrono_literals;
+
+namespace {
+
+QJsonObject readPreferences(const QString& configHome)
+{
+    QFile file(configHome + QStringLiteral("/com.corvessa.veloran/preferences.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+double storedNumber(const QJsonObject& preferences, const QString& key)
+{
+    return preferences.value(key).toObject().value(QStringLiteral("value")).toDouble(-1);
+}
+
+// With VELORAN_SCREENSHOT_DIR set: the home page and the open side menu, light and dark.
+void saveScreenshots(QWidget& window, AppShell& shell)
+{
+    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QTest::keyClick(window.windowHandle(), Qt::Key_H, Qt::MetaModifier);
+    for (const char* brightness : {"light", "dark"}) {
+        QTest::qWait(400);
+        window.grab().save(QStringLiteral("%1/shell_home_%2.png").arg(folder, brightness));
+        QTest::mouseClick(shell.appBar()->menuButton(), Qt::LeftButton);
+        QTest::qWait(SideMenu::animationMs + 150);
+        window.grab().save(QStringLiteral("%1/shell_side_menu_%2.png").arg(folder, brightness));
+        shell.closeDrawer();
+        QTest::keyClick(window.windowHandle(), Qt::Key_T, Qt::ControlModifier); // Toggle Dark Mode
+    }
+    QTest::qWait(400);
+}
+
+TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
+{
+    QTemporaryDir home;
+    const QString configHome = home.filePath("config");
+    qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    int quits = 0;
+    AppDelegate delegate(AppDelegate::Options{[&quits] { ++quits; }, 3000ms});
+    MainWindow window(&delegate);
+    delegate.setWindow(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<AppShell*>() != nullptr; }, 20000))
+        << window.engineView()->errorText().toStdString();
+    AppShell& shell = *window.findChild<AppShell*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.isVisible(); }, 10000));
+
+    // Home first.
+    EXPECT_EQ(shell.currentLocation(), 0);
+    EXPECT_EQ(shell.appBar()->title(), "Veloran");
+    EXPECT_TRUE(shell.page(0)->isVisible());
+
+    // Every entry of the side menu.
+    for (int i = 0; i < rootDestinationCount; ++i) {
+        SCOPED_TRACE(i);
+        QTest::mouseClick(shell.appBar()->menuButton(), Qt::LeftButton);
+        ASSERT_TRUE(shell.isDrawerOpen());
+        SideMenuDestination* entry = shell.sideMenu()->destination(i);
+        const int before = shell.currentLocation();
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        if (appDestinations()[size_t(i)].isToDo) {
+            EXPECT_FALSE(entry->isEnabled());
+            EXPECT_EQ(shell.currentLocation(), before);
+            // A click beside the panel closes the menu.
+            QTest::mouseClick(shell.sideMenu(), Qt::LeftButton, {},
+                              QPoint(shell.sideMenu()->width() - 20, shell.sideMenu()->height() / 2));
+            EXPECT_FALSE(shell.isDrawerOpen());
+            continue;
+        }
+        EXPECT_EQ(shell.rootIndex(), i);
+        EXPECT_TRUE(shell.page(i)->isVisible());
+        EXPECT_FALSE(shell.isDrawerOpen());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.sideMenu()->isVisible(); }));
+
+    // The tool pages' shortcuts reach nothing; Home's does.
+    for (int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_0}) {
+        QTest::keyClick(window.windowHandle(), key, Qt::MetaModifier);
+        EXPECT_EQ(shell.currentLocation(), 9);
+    }
+    QTest::keyClick(window.windowHandle(), Qt::Key_H, Qt::MetaModifier);
+    EXPECT_EQ(shell.currentLocation(), 0);
+
+    // Back and Forward over [0, 103, 9, 0].
+    EXPECT_EQ(shell.history().locations(), (QList<int>{0, 103, 9, 0}));
+    QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 9; }));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 103; }));
+    EXPECT_EQ(shell.appBar()->title(), "The Lumenhall");
+    QTest::mouseClick(shell.appBar()->forwardButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 9; }));
+
+    saveScreenshots(window, shell);
+
+    // Quit from the side menu: the window closes, the exit gate lets the process end and the
+    // placement is stored.
+    window.resize(900, 700);
+    QTest::qWait(50);
+    QTest::mouseClick(shell.appBar()->menuButton(), Qt::LeftButton);
+    SideMenuQuitRow* quit = shell.sideMenu()->quitRow();
+    ASSERT_NE(quit, nullptr);
+    QTest::mouseClick(quit, Qt::LeftButton, {}, quit->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
+    EXPECT_FALSE(window.isVisible());
+    const QJsonObject preferences = readPreferences(configHome);
+    EXPECT_EQ(storedNumber(preferences, "window_state_width"), 900);
+    EXPECT_EQ(storedNumber(preferences, "window_state_height"), 700);
+    ExitGate::instance().setListener({});
+}
+
+// An X server of our own, so that no other window takes the keys and clicks.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp")});
+        if (server_.waitForStarted(5000) && server_.waitForReadyRead(10000))
+            name_ = QStringLiteral(":") + QString::fromLatin1(server_.readLine()).trimmed();
+    }
+    ~PrivateDisplay()
+    {
+        server_.terminate();
+        server_.waitForFinished(5000);
+    }
+    const QString& name() const { return name_; }
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
+class Program
+{
+public:
+    Program(const QString& display, const QString& home)
+    {
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert("DISPLAY", display);
+        environment_.insert("HOME", home);
+        environment_.insert("XDG_CONFIG_HOME", home + "/config");
+        environment_.insert("XDG_DATA_HOME", home + "/data");
+        environment_.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        environment_.remove("QT_QPA_PLATFORM");
+        process_.setProcessEnvironment(environment_);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationDirPath() + "/veloran", {});
+    }
+    ~Program()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    // Runs xdotool on the program's display; its output.
+    QString xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment_);
+        tool.start("xdotool", arguments);
+        tool.waitForFinished(30000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    QProcess& process() { return process_; }
+
+private:
+    QProcessEnvironment environment_;
+    QProcess process_;
+};
+
+// Quitting the program ends it with status 0 and keeps its placement for the next start.
+TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/veloran";
+    if (!QFile::exists(program) || QStandardPaths::findExecutable("xdotool").isEmpty()
+        || QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "needs the veloran program, Xvfb and xdotool";
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+
+    struct Case
+    {
+        const char* name;
+        QList<QStringList> quit; // xdotool commands, window-relative positions filled in
+    };
+    const Case cases[] = {
+        {"quit shortcut", {{"key", "ctrl+q"}}},
+        // Main Menu, then the quit row reached with the keyboard: Home, Resources, Settings,
+        // Quit Application (the TO DO entries take no focus).
+        {"side menu", {{"click-menu"}, {"sleep", "0.5"}, {"key", "Tab", "Tab", "Tab", "Return"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        Program veloran(display.name(), home.path());
+        ASSERT_TRUE(veloran.process().waitForStarted(10000));
+        const QString window = veloran.xdotool(
+            {"search", "--sync", "--onlyvisible", "--name", "^Veloran$"}).section('\n', 0, 0);
+        ASSERT_FALSE(window.isEmpty());
+        QTest::qWait(1500); // start-up settles: placement restored, first frame shown
+        veloran.xdotool({"windowsize", window, "1000", "900"});
+        const QString geometry = veloran.xdotool({"getwindowgeometry", "--shell", window});
+        const int x = geometry.section("X=", 1).section('\n', 0, 0).toInt();
+        const int y = geometry.section("Y=", 1).section('\n', 0, 0).toInt();
+        veloran.xdotool({"mousemove", QString::number(x + 500), QString::number(y + 400)});
+        QTest::qWait(100);
+        for (const QStringList& command : c.quit) {
+            if (command.first() == "click-menu") {
+                // The Main Menu button: 28 from the left, in the bar below the menu bar.
+                veloran.xdotool({"mousemove", QString::number(x + 28), QString::number(y + 51),
+                                 "click", "1"});
+            } else if (command.first() == "sleep") {
+                QTest::qWait(int(command.at(1).toDouble() * 1000));
+            } else {
+                veloran.xdotool(command);
+            }
+        }
+        ASSERT_TRUE(veloran.process().waitForFinished(20000)) << "the program did not end";
+        EXPECT_EQ(veloran.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(veloran.process().exitCode(), 0);
+        const QJsonObject preferences = readPreferences(home.path() + "/config");
+        EXPECT_EQ(storedNumber(preferences, "window_state_width"), 1000);
+        EXPECT_EQ(storedNumber(preferences, "window_state_height"), 900);
+    }
+}
+
+} // namespace
