@@ -1,5 +1,6 @@
 #include "app_shell_test_support.h"
 
+#include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
 #include "app/controls/side_menu_quit_row.h"
@@ -377,6 +378,53 @@ TEST(AppShell, DocumentPageHistoryComesFirst)
     h.settle();
     EXPECT_EQ(h.location(), 106);
     EXPECT_EQ(viewer->currentPageNumber(), 1);
+}
+
+TEST(AppShell, PagesOfRootDestinations)
+{
+    DestinationPageArguments arguments;
+    QWidget parent;
+    for (int index : {10, -1, 100}) {
+        try {
+            buildPageForDestination(index, arguments, &parent);
+            ADD_FAILURE() << "no failure for " << index;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()), "Unknown destination index: " + std::to_string(index));
+        }
+    }
+    auto* scales = qobject_cast<PlaceholderPage*>(buildPageForDestination(1, arguments, &parent));
+    ASSERT_NE(scales, nullptr);
+    EXPECT_EQ(scales->title(), "Scales");
+    EXPECT_EQ(scales->icon(), appDestinations()[1].selectedIcon);
+    EXPECT_NE(qobject_cast<HomePage*>(buildPageForDestination(0, arguments, &parent)), nullptr);
+}
+
+TEST(AppShell, TheMousesBackButtonIsTheInAppBack)
+{
+    ShellHarness h;
+    h.show();
+    h.chooseInSideMenu(9);
+    QTest::mouseClick(h.shell->page(9), Qt::BackButton);
+    h.settle();
+    EXPECT_EQ(h.location(), 0);
+    QTest::mouseClick(h.shell->page(0), Qt::BackButton); // nowhere to go
+    h.settle();
+    EXPECT_EQ(h.location(), 0);
+}
+
+TEST(AppShell, AppBarHintsFollowTheShortcuts)
+{
+    ShellHarness h;
+    h.show();
+    KeyboardShortcutsController& shortcuts = *h.app->keyboardShortcutsController();
+    AppBarButton* back = h.shell->appBar()->backButton();
+    EXPECT_EQ(back->toolTip(), shortcuts.hintFor(AppAction::back, "Back"));
+    EXPECT_NE(back->toolTip(), "Back");
+    EXPECT_EQ(h.shell->appBar()->menuButton()->toolTip(), "Main Menu");
+    test::awaitTask(shortcuts.setShortcuts(AppAction::back, {}));
+    EXPECT_EQ(back->toolTip(), "Back");
+    EXPECT_EQ(h.shell->appBar()->forwardButton()->toolTip(),
+              shortcuts.hintFor(AppAction::forward, "Forward"));
 }
 
 } // namespace
