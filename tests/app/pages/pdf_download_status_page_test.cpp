@@ -207,6 +207,7 @@ TEST_F(PdfDownloadStatusPageTest, RetryPressedTwiceStartsOneRefresh)
     EXPECT_TRUE(view.showsPreparing()) << "the refresh starts at once";
     view.retry()->click(); // hidden by now; a refresh that runs is joined anyway
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isRefreshing(); }, 10000));
+    QCoreApplication::processEvents(); // lets both presses' waits end
     EXPECT_EQ(server.requestCount(kManifestRoute), 1);
     EXPECT_TRUE(service->snapshot().hasCachedPdf);
 }

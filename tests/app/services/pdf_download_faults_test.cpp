@@ -195,7 +195,8 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
             PdfDownloadFailure::noConnection, timedOut, QStringLiteral("request timed out: PDF request timed out."), QString(), 0, shortTimeout},
         {"manifest body stalls",
             [](auto& f) {
-                f.server.setResponse(kManifestRoute, stalled(5, f.nextManifest.toJsonText().toUtf8()));
+                // The head, then silence: no byte of the body ever comes.
+                f.server.setResponse(kManifestRoute, stalled(0, f.nextManifest.toJsonText().toUtf8()));
             },
             PdfDownloadFailure::noConnection, timedOut, QStringLiteral("request timed out: PDF manifest stream timed out."), QString(), 0, shortTimeout},
         {"manifest body trickles past the limit",
