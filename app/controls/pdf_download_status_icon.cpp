@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QPainter>
 #include <QVariantAnimation>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -188,7 +187,7 @@ std::optional<StadiumProgressPainter> PdfDownloadStatusIcon::ringPainter() const
     const QColor primary = appThemeOf(this).colorScheme.primary;
     QColor track = primary;
     track.setAlphaF(0.25);
-    return StadiumProgressPainter{
+    return StadiumProgressPainter {
         .progress = snapshot_.downloadProgress(),
         .phase = indeterminate_ ? indeterminate_->currentValue().toDouble() : 0.0,
         .color = primary,

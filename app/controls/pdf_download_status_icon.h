@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QWidget>
-
 #include <memory>
 #include <optional>
 
@@ -22,7 +21,7 @@ namespace veloran {
 struct VELORAN_APP_EXPORT StadiumProgressPainter
 {
     std::optional<double> progress; // 0..1, none for indeterminate
-    double phase = 0;               // 0..1
+    double phase = 0; // 0..1
     QColor color;
     QColor trackColor;
 
@@ -32,7 +31,10 @@ struct VELORAN_APP_EXPORT StadiumProgressPainter
     static QPainterPath outlineSection(const QSizeF& area, double from, double to);
 
     void paint(QPainter& painter, const QSizeF& area) const;
-    bool shouldRepaint(const StadiumProgressPainter& previous) const { return !(*this == previous); }
+    bool shouldRepaint(const StadiumProgressPainter& previous) const
+    {
+        return !(*this == previous);
+    }
     bool operator==(const StadiumProgressPainter&) const = default;
 };
 
@@ -53,7 +55,10 @@ public:
     // Not cached, and downloading or checking for updates.
     bool isActive() const;
     bool isIndeterminate() const { return isActive() && !snapshot_.downloadProgress(); }
-    bool showsErrorBadge() const { return !snapshot_.hasCachedPdf && !isActive() && snapshot_.failure; }
+    bool showsErrorBadge() const
+    {
+        return !snapshot_.hasCachedPdf && !isActive() && snapshot_.failure;
+    }
     bool isAnimating() const;
     // What paintEvent draws, or none when no ring is shown.
     std::optional<StadiumProgressPainter> ringPainter() const;

@@ -6,13 +6,14 @@ namespace veloran {
 
 const PdfDocumentConfig& PdfDocumentConfig::handbook()
 {
-    static const PdfDocumentConfig config{
+    static const PdfDocumentConfig config {
         .type = PdfDocumentType::handbook,
         .manifestPreferenceKey = QStringLiteral("pdf_download_service.brindlebook_manifest"),
         .pdfFileName = QStringLiteral("brindlebook.pdf"),
         .manifestFileName = QStringLiteral("brindlebook.manifest.json"),
         .pdfUrl = downloadServerOrigin() + QStringLiteral("/documents/brindlebook.pdf"),
-        .manifestUrl = downloadServerOrigin() + QStringLiteral("/documents/brindlebook.manifest.json"),
+        .manifestUrl
+        = downloadServerOrigin() + QStringLiteral("/documents/brindlebook.manifest.json"),
         .displayName = QStringLiteral("Brindlebook"),
         .loadingTitle = QStringLiteral("Loading Handbook\u2026"),
         .unavailableTitle = QStringLiteral("Handbook unavailable"),
@@ -29,13 +30,14 @@ const PdfDocumentConfig& PdfDocumentConfig::handbook()
 
 const PdfDocumentConfig& PdfDocumentConfig::userManual()
 {
-    static const PdfDocumentConfig config{
+    static const PdfDocumentConfig config {
         .type = PdfDocumentType::userManual,
         .manifestPreferenceKey = QStringLiteral("pdf_download_service.user_manual_manifest"),
         .pdfFileName = QStringLiteral("user_manual.pdf"),
         .manifestFileName = QStringLiteral("user_manual.manifest.json"),
         .pdfUrl = downloadServerOrigin() + QStringLiteral("/documents/user-manual.pdf"),
-        .manifestUrl = downloadServerOrigin() + QStringLiteral("/documents/user-manual.manifest.json"),
+        .manifestUrl
+        = downloadServerOrigin() + QStringLiteral("/documents/user-manual.manifest.json"),
         .displayName = QStringLiteral("User's Manual"),
         .loadingTitle = QStringLiteral("Loading User's Manual\u2026"),
         .unavailableTitle = QStringLiteral("User's Manual unavailable"),

@@ -15,10 +15,10 @@ struct VELORAN_APP_EXPORT PdfDocumentConfig
 {
     PdfDocumentType type;
     QString manifestPreferenceKey;
-    QString pdfFileName;      // inside the cache folder
+    QString pdfFileName; // inside the cache folder
     QString manifestFileName; // the manifest sidecar, inside the cache folder
-    QString pdfUrl;           // absolute https address on the download server
-    QString manifestUrl;      // absolute https address on the download server
+    QString pdfUrl; // absolute https address on the download server
+    QString manifestUrl; // absolute https address on the download server
     QString displayName;
     QString loadingTitle;
     QString unavailableTitle;

@@ -3,9 +3,8 @@
 #include "app/services/pdf_download_exception.h"
 
 #include <QRegularExpression>
-#include <nlohmann/json.hpp>
-
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace veloran {
 
@@ -40,7 +39,7 @@ PdfDownloadManifest PdfDownloadManifest::fromJson(const nlohmann::ordered_json& 
 {
     if (!object.is_object())
         throw PdfManifestException(kInvalidPayload);
-    return PdfDownloadManifest{
+    return PdfDownloadManifest {
         .version = stringMember(object, "version"),
         .sha256 = stringMember(object, "sha256"),
         .size = sizeMember(object),

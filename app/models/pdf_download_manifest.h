@@ -5,7 +5,6 @@
 #include <QHashFunctions>
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 
 namespace veloran {
@@ -15,7 +14,7 @@ namespace veloran {
 struct VELORAN_APP_EXPORT PdfDownloadManifest
 {
     QString version; // compared for equality only, never ordered
-    QString sha256;  // 64 lower-case hex digits of the PDF bytes
+    QString sha256; // 64 lower-case hex digits of the PDF bytes
     qint64 size = 0; // length of the PDF in bytes
 
     // Checks the member types only ("size" must be a JSON integer; 12.0 is not). Throws

@@ -19,7 +19,7 @@ namespace veloran {
 
 namespace {
 
-constexpr IconGlyph kCloudOff{0xE2C1};
+constexpr IconGlyph kCloudOff {0xE2C1};
 constexpr int kProgressRange = 1000;
 
 QString failureText(PdfDownloadFailure failure)
@@ -29,13 +29,16 @@ QString failureText(PdfDownloadFailure failure)
         return QStringLiteral("Veloran could not connect to the download server. Check your "
                               "internet connection, then retry.");
     case PdfDownloadFailure::certificate:
-        return QStringLiteral("The secure connection to the download server could not be verified. "
-                              "Check that the date and time of this device are correct. On a public "
-                              "Wi-Fi network, you may need to sign in to the network first.");
+        return QStringLiteral(
+            "The secure connection to the download server could not be verified. "
+            "Check that the date and time of this device are correct. On a public "
+            "Wi-Fi network, you may need to sign in to the network first.");
     case PdfDownloadFailure::server:
-        return QStringLiteral("The download server did not respond as expected. Please retry later.");
+        return QStringLiteral(
+            "The download server did not respond as expected. Please retry later.");
     case PdfDownloadFailure::invalidFile:
-        return QStringLiteral("The downloaded file was damaged and has been discarded. Please retry.");
+        return QStringLiteral(
+            "The downloaded file was damaged and has been discarded. Please retry.");
     case PdfDownloadFailure::storage:
         return QStringLiteral("The document could not be saved on this device. Check that there is "
                               "enough free space, then retry.");
@@ -119,7 +122,8 @@ PdfDownloadStatusPage::PdfDownloadStatusPage(
     sizeLine_ = centredLabel(QStringLiteral("sizeLine"), TypeScale::bodySmall, preparing_);
     preparingLayout->addWidget(sizeLine_);
     preparingLayout->addSpacing(8);
-    auto* explanation = centredLabel(QStringLiteral("explanation"), TypeScale::bodyMedium, preparing_);
+    auto* explanation
+        = centredLabel(QStringLiteral("explanation"), TypeScale::bodyMedium, preparing_);
     explanation->setText(config_.displayName
         + QStringLiteral(" will become available after the first download completes."));
     preparingLayout->addWidget(explanation);
@@ -177,7 +181,8 @@ void PdfDownloadStatusPage::showPreparing(const PdfDownloadSnapshot* snapshot)
         progress_->setRange(0, 0); // indeterminate
     }
     const bool downloading = snapshot && snapshot->isDownloading;
-    preparingTitle_->setText((downloading ? QStringLiteral("Downloading ") : QStringLiteral("Preparing "))
+    preparingTitle_->setText(
+        (downloading ? QStringLiteral("Downloading ") : QStringLiteral("Preparing "))
         + config_.displayName + QChar(0x2026));
     const bool showSize = downloading && snapshot->totalBytes.has_value();
     if (showSize) {

@@ -9,10 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <system_error>
 
 namespace veloran::pdf_download_cache {
@@ -30,8 +29,8 @@ constexpr qint64 kHashChunkSize = 1024 * 1024;
 // A stored manifest text, or none when it is not a JSON object with the manifest's members.
 std::optional<PdfDownloadManifest> parseStoredManifest(const QByteArray& text)
 {
-    const auto json = nlohmann::ordered_json::parse(text.constData(),
-        text.constData() + text.size(), nullptr, /*allow_exceptions=*/false);
+    const auto json = nlohmann::ordered_json::parse(
+        text.constData(), text.constData() + text.size(), nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded() || !json.is_object())
         return std::nullopt;
     try {
@@ -111,8 +110,8 @@ QString createTemporaryFile(const QString& folder, const QString& baseName)
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::system_clock::now().time_since_epoch())
                             .count();
-    const QString path = QDir(folder).filePath(
-        QStringLiteral("%1.download.%2.tmp").arg(baseName).arg(micros));
+    const QString path
+        = QDir(folder).filePath(QStringLiteral("%1.download.%2.tmp").arg(baseName).arg(micros));
     QFile file(path);
     // NewOnly: never reuse or follow whatever already sits under that name.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))

@@ -5,7 +5,6 @@
 #include "app/models/pdf_download_manifest.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace veloran {
@@ -34,7 +33,8 @@ VELORAN_APP_EXPORT PdfDownloadLocalState readLocalState(
 
 // The manifest's content rules, then the file's length, then its streamed SHA-256; stops at
 // the first that fails, so a file of the wrong length is never read.
-VELORAN_APP_EXPORT bool matchesManifest(const QString& filePath, const PdfDownloadManifest& manifest);
+VELORAN_APP_EXPORT bool matchesManifest(
+    const QString& filePath, const PdfDownloadManifest& manifest);
 
 // Lower-case hex SHA-256 of a file, read in chunks.
 VELORAN_APP_EXPORT QString sha256HexOfFile(const QString& filePath);
@@ -43,7 +43,8 @@ VELORAN_APP_EXPORT QString sha256HexOfFile(const QString& filePath);
 VELORAN_APP_EXPORT QString createTemporaryFile(const QString& folder, const QString& baseName);
 
 // Removes this document's temporary files left by an interrupted run.
-VELORAN_APP_EXPORT void removeStaleTemporaryFiles(const QString& folder, const PdfDocumentConfig& config);
+VELORAN_APP_EXPORT void removeStaleTemporaryFiles(
+    const QString& folder, const PdfDocumentConfig& config);
 
 // Renames `from` over `to` in one step: `to` is either the old or the new file, never missing.
 VELORAN_APP_EXPORT void replaceFile(const QString& from, const QString& to);

@@ -6,8 +6,7 @@ PdfDownloadException::PdfDownloadException(const QString& message, PdfDownloadFa
     : std::runtime_error(QStringLiteral("PdfDownloadException: %1").arg(message).toStdString())
     , message_(message)
     , failure_(failure)
-{
-}
+{ }
 
 QString PdfDownloadException::toString() const
 {
@@ -16,15 +15,13 @@ QString PdfDownloadException::toString() const
 
 PdfManifestException::PdfManifestException(const QString& message)
     : PdfDownloadException(message, PdfDownloadFailure::server)
-{
-}
+{ }
 
 ManifestPersistenceException::ManifestPersistenceException(
     const QString& message, const QString& cause, bool copyDiscarded)
     : PdfDownloadException(message, PdfDownloadFailure::unknown)
     , cause_(cause)
     , copyDiscarded_(copyDiscarded)
-{
-}
+{ }
 
 } // namespace veloran

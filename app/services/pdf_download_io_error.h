@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 namespace veloran {
@@ -17,8 +16,7 @@ public:
         : std::runtime_error(text.toStdString())
         , kind_(kind)
         , text_(text)
-    {
-    }
+    { }
 
     Kind kind() const { return kind_; }
     const QString& text() const { return text_; }

@@ -89,7 +89,8 @@ bool PdfDownloadRequest::headReady() const
 void PdfDownloadRequest::throwTransportError() const
 {
     if (!reply_)
-        throw PdfDownloadIoError(PdfDownloadIoError::Kind::socket, QStringLiteral("request was closed"));
+        throw PdfDownloadIoError(
+            PdfDownloadIoError::Kind::socket, QStringLiteral("request was closed"));
     QString text = reply_->errorString();
     auto kind = kindOf(reply_->error());
     if (!sslErrors_.isEmpty()) {
@@ -148,16 +149,16 @@ QCoro::Task<PdfDownloadRequest::BodyRead> PdfDownloadRequest::readChunk(
         if (!reply_)
             throwTransportError();
         if (reply_->bytesAvailable() > 0)
-            co_return BodyRead{BodyRead::Status::chunk, reply_->read(kChunkSize)};
+            co_return BodyRead {BodyRead::Status::chunk, reply_->read(kChunkSize)};
         if (reply_->isFinished()) {
             if (reply_->error() != QNetworkReply::NoError)
                 throwTransportError();
-            co_return BodyRead{BodyRead::Status::end, {}};
+            co_return BodyRead {BodyRead::Status::end, {}};
         }
         PdfDownloadSignalWait activity = activityWait(wait);
         const bool active = co_await activity;
         if (!active)
-            co_return BodyRead{BodyRead::Status::timedOut, {}};
+            co_return BodyRead {BodyRead::Status::timedOut, {}};
     }
 }
 

@@ -6,9 +6,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
+#include <qcoro/qcorotask.h>
 
 class QNetworkReply;
 

@@ -13,17 +13,16 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUrlQuery>
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace veloran {
 
@@ -60,7 +59,8 @@ QString previewOf(const QString& body)
 
 bool looksLikeHtml(const QString& body)
 {
-    const auto firstText = std::find_if_not(body.cbegin(), body.cend(), [](QChar c) { return c.isSpace(); });
+    const auto firstText
+        = std::find_if_not(body.cbegin(), body.cend(), [](QChar c) { return c.isSpace(); });
     const QStringView trimmed(firstText, body.cend());
     return trimmed.startsWith(QLatin1Char('<'))
         || body.toLower().startsWith(QLatin1String("<!doctype"));
@@ -69,16 +69,16 @@ bool looksLikeHtml(const QString& body)
 void writeChunk(QIODevice& sink, const QByteArray& chunk)
 {
     if (sink.write(chunk) != chunk.size()) {
-        throw PdfDownloadIoError(
-            IoKind::fileSystem, QStringLiteral("could not write download: %1").arg(sink.errorString()));
+        throw PdfDownloadIoError(IoKind::fileSystem,
+            QStringLiteral("could not write download: %1").arg(sink.errorString()));
     }
 }
 
 void closeSink(QIODevice& sink)
 {
     if (auto* file = qobject_cast<QFile*>(&sink); file && !file->flush()) {
-        throw PdfDownloadIoError(
-            IoKind::fileSystem, QStringLiteral("could not write download: %1").arg(file->errorString()));
+        throw PdfDownloadIoError(IoKind::fileSystem,
+            QStringLiteral("could not write download: %1").arg(file->errorString()));
     }
     sink.close();
 }
@@ -118,7 +118,8 @@ PdfDownloadService::PdfDownloadService(PreferencesStore& preferences,
 
 PdfDownloadService::~PdfDownloadService() = default;
 
-QUrl PdfDownloadService::pdfUriFor(const PdfDocumentConfig& config, const PdfDownloadManifest& manifest)
+QUrl PdfDownloadService::pdfUriFor(
+    const PdfDocumentConfig& config, const PdfDownloadManifest& manifest)
 {
     QUrl url(config.pdfUrl);
     const QString version = manifest.sha256.left(16);
@@ -171,7 +172,8 @@ QCoro::Task<> PdfDownloadService::initialize()
     // A running refresh owns its temporary files; only a crashed run's are stale.
     if (!refreshRunning_)
         pdf_download_cache::removeStaleTemporaryFiles(folder, config_);
-    const PdfDownloadLocalState local = pdf_download_cache::readLocalState(folder, config_, preferences_);
+    const PdfDownloadLocalState local
+        = pdf_download_cache::readLocalState(folder, config_, preferences_);
     update({
         .hasCachedPdf = local.isValid,
         .cachedFilePath = local.filePath,
@@ -279,7 +281,8 @@ void PdfDownloadService::handleRefreshFailure(std::exception_ptr error)
             break;
         case IoKind::fileSystem:
             logText = QStringLiteral("save failed: ") + e.text();
-            message = config_.displayName + QStringLiteral(" could not be saved locally. Please retry.");
+            message = config_.displayName
+                + QStringLiteral(" could not be saved locally. Please retry.");
             failure = PdfDownloadFailure::storage;
             break;
         }
@@ -289,7 +292,7 @@ void PdfDownloadService::handleRefreshFailure(std::exception_ptr error)
             + QStringLiteral(" PDF cache)"));
     }
     logPdfDownloadError(logText);
-    PdfDownloadSnapshot::Change change{
+    PdfDownloadSnapshot::Change change {
         .isCheckingForUpdates = false,
         .isDownloading = false,
         .errorMessage = message,
@@ -345,14 +348,17 @@ void PdfDownloadService::abortActiveRequest()
 
 QCoro::Task<PdfDownloadManifest> PdfDownloadService::fetchRemoteManifest()
 {
-    const QString failedMessage = config_.displayName + QStringLiteral(" manifest request failed. Please retry.");
+    const QString failedMessage
+        = config_.displayName + QStringLiteral(" manifest request failed. Please retry.");
     QByteArray body;
     try {
         // Arguments are named first: this compiler mishandles temporaries in co_await
         // expressions.
         const QUrl address(config_.manifestUrl);
-        const std::function<void()> statusFailure = [failedMessage] { throw PdfManifestException(failedMessage); };
-        const auto request = co_await sendRequest(address, options_.manifestRequestOpener, statusFailure);
+        const std::function<void()> statusFailure
+            = [failedMessage] { throw PdfManifestException(failedMessage); };
+        const auto request
+            = co_await sendRequest(address, options_.manifestRequestOpener, statusFailure);
         // Two limits: no data for the time-out, and the whole body within it. The silence is
         // measured from before the whole-body limit starts, so a body that never begins
         // counts as a silent stream.
@@ -361,7 +367,8 @@ QCoro::Task<PdfDownloadManifest> PdfDownloadService::fetchRemoteManifest()
         const QDeadlineTimer deadline(options_.requestTimeout);
         for (;;) {
             using Status = PdfDownloadRequest::BodyRead::Status;
-            const auto left = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
+            const auto left
+                = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
             const auto read = co_await request->readChunk(std::min(left, options_.requestTimeout));
             if (read.status == Status::end)
                 break;
@@ -388,14 +395,19 @@ QCoro::Task<PdfDownloadManifest> PdfDownloadService::fetchRemoteManifest()
 
     const QString preview = previewOf(text);
     if (looksLikeHtml(text)) {
-        logPdfDownloadError(QStringLiteral("manifest parse failed: response was HTML. Preview: ") + preview);
-        throw PdfManifestException(QStringLiteral("Manifest response was HTML instead of JSON. Preview: ") + preview);
+        logPdfDownloadError(
+            QStringLiteral("manifest parse failed: response was HTML. Preview: ") + preview);
+        throw PdfManifestException(
+            QStringLiteral("Manifest response was HTML instead of JSON. Preview: ") + preview);
     }
     const auto json = nlohmann::ordered_json::parse(
         body.constData(), body.constData() + body.size(), nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded()) {
-        logPdfDownloadError(QStringLiteral("manifest parse failed: response was not valid JSON. Preview: ") + preview);
-        throw PdfManifestException(QStringLiteral("Manifest response was not valid JSON. Preview: ") + preview);
+        logPdfDownloadError(
+            QStringLiteral("manifest parse failed: response was not valid JSON. Preview: ")
+            + preview);
+        throw PdfManifestException(
+            QStringLiteral("Manifest response was not valid JSON. Preview: ") + preview);
     }
     if (!json.is_object())
         throw PdfManifestException(QStringLiteral("Invalid PDF manifest payload."));
@@ -414,7 +426,8 @@ QCoro::Task<QString> PdfDownloadService::downloadAndCache(PdfDownloadManifest ma
         } catch (const ManifestPersistenceException&) {
             throw;
         } catch (const PdfDownloadException& e) {
-            logPdfDownloadError(QStringLiteral("download attempt %1 failed: %2").arg(attempt).arg(e.message()));
+            logPdfDownloadError(
+                QStringLiteral("download attempt %1 failed: %2").arg(attempt).arg(e.message()));
             if (attempt >= kMaxDownloadAttempts)
                 throw;
         }
@@ -441,8 +454,10 @@ QCoro::Task<QString> PdfDownloadService::downloadAndCacheOnce(PdfDownloadManifes
         const std::function<void()> statusFailure = [failedMessage] {
             throw PdfDownloadException(failedMessage, PdfDownloadFailure::server);
         };
-        const auto request = co_await sendRequest(address, options_.pdfRequestOpener, statusFailure);
-        logPdfDownloadEvent(QStringLiteral("Downloading %1 from %2").arg(config_.pdfFileName, address.toString()));
+        const auto request
+            = co_await sendRequest(address, options_.pdfRequestOpener, statusFailure);
+        logPdfDownloadEvent(
+            QStringLiteral("Downloading %1 from %2").arg(config_.pdfFileName, address.toString()));
 
         sink = options_.downloadSinkFactory(temporaryPath);
         QCryptographicHash hasher(QCryptographicHash::Sha256);
@@ -458,7 +473,8 @@ QCoro::Task<QString> PdfDownloadService::downloadAndCacheOnce(PdfDownloadManifes
                 break;
             if (read.status == Status::timedOut) {
                 abortActiveRequest();
-                throw PdfDownloadIoError(IoKind::timeout, QStringLiteral("PDF download stream timed out."));
+                throw PdfDownloadIoError(
+                    IoKind::timeout, QStringLiteral("PDF download stream timed out."));
             }
             received += read.data.size();
             // Bytes beyond the announced size can never verify; stop at once instead of
@@ -510,18 +526,22 @@ QCoro::Task<QString> PdfDownloadService::downloadAndCacheOnce(PdfDownloadManifes
             switch (e.kind()) {
             case IoKind::timeout:
                 logPdfDownloadError(QStringLiteral("download timed out: ") + e.text());
-                throw PdfDownloadException(config_.displayName + QStringLiteral(" download timed out. Please retry."),
+                throw PdfDownloadException(
+                    config_.displayName + QStringLiteral(" download timed out. Please retry."),
                     PdfDownloadFailure::noConnection);
             case IoKind::socket:
             case IoKind::protocol:
                 logPdfDownloadError(QStringLiteral("download failed: ") + e.text());
-                throw PdfDownloadException(config_.downloadFailedMessage, PdfDownloadFailure::noConnection);
+                throw PdfDownloadException(
+                    config_.downloadFailedMessage, PdfDownloadFailure::noConnection);
             case IoKind::tls:
                 logPdfDownloadError(QStringLiteral("download failed: ") + e.text());
-                throw PdfDownloadException(config_.downloadFailedMessage, PdfDownloadFailure::certificate);
+                throw PdfDownloadException(
+                    config_.downloadFailedMessage, PdfDownloadFailure::certificate);
             case IoKind::fileSystem:
                 logPdfDownloadError(QStringLiteral("save failed: ") + e.text());
-                throw PdfDownloadException(config_.displayName + QStringLiteral(" could not be saved locally. Please retry."),
+                throw PdfDownloadException(config_.displayName
+                        + QStringLiteral(" could not be saved locally. Please retry."),
                     PdfDownloadFailure::storage);
             }
             throw;
@@ -536,21 +556,25 @@ void PdfDownloadService::commitDownload(
     const QString folder = QFileInfo(target).absolutePath();
     const QString sidecar = QDir(folder).filePath(config_.manifestFileName);
     const QString text = manifest.toJsonText();
-    const QString persistFailed = QStringLiteral("Could not persist %1 PDF manifest.").arg(config_.displayName);
+    const QString persistFailed
+        = QStringLiteral("Could not persist %1 PDF manifest.").arg(config_.displayName);
 
     // Stage the sidecar first so that nothing of the old copy changes until every piece of
     // the new one is on disk.
-    const QString stagedSidecar = options_.temporaryFileFactory(folder, cache::temporaryBaseName(config_.manifestFileName));
+    const QString stagedSidecar
+        = options_.temporaryFileFactory(folder, cache::temporaryBaseName(config_.manifestFileName));
     struct RemoveStaged
     {
         QString path;
         ~RemoveStaged() { QFile::remove(path); }
-    } removeStaged{stagedSidecar};
+    } removeStaged {stagedSidecar};
     cache::writeTextFile(stagedSidecar, text);
 
-    const std::optional<QString> previousPreference = preferences_.getString(config_.manifestPreferenceKey);
+    const std::optional<QString> previousPreference
+        = preferences_.getString(config_.manifestPreferenceKey);
     if (!options_.manifestWriter(config_.manifestPreferenceKey, text))
-        throw ManifestPersistenceException(persistFailed, QStringLiteral("Could not persist PDF manifest."), false);
+        throw ManifestPersistenceException(
+            persistFailed, QStringLiteral("Could not persist PDF manifest."), false);
 
     logPdfDownloadEvent(QStringLiteral("Saving %1 into %2").arg(config_.pdfFileName, folder));
     try {
@@ -574,14 +598,13 @@ void PdfDownloadService::commitDownload(
 
 void PdfDownloadService::discardUncommittedCache(const QString& committedFile)
 {
-    QStringList paths{committedFile,
+    QStringList paths {committedFile,
         QDir(QFileInfo(committedFile).absolutePath()).filePath(config_.manifestFileName)};
     try {
         const QString inFolder = QDir(cacheFolder()).filePath(config_.manifestFileName);
         if (!paths.contains(inFolder))
             paths.append(inFolder);
-    } catch (const PdfDownloadIoError&) {
-    }
+    } catch (const PdfDownloadIoError&) { }
     for (const QString& path : paths)
         QFile::remove(path);
     preferences_.remove(config_.manifestPreferenceKey);

@@ -9,12 +9,11 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QUrl>
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -36,8 +35,7 @@ struct PdfDownloadServiceOptions
     using TemporaryFileFactory
         = std::function<QString(const QString& folder, const QString& baseName)>;
     // Opens the temporary file for writing from its start.
-    using DownloadSinkFactory
-        = std::function<std::unique_ptr<QIODevice>(const QString& filePath)>;
+    using DownloadSinkFactory = std::function<std::unique_ptr<QIODevice>(const QString& filePath)>;
     using ManifestWriter = std::function<bool(const QString& key, const QString& text)>;
     using HttpClientFactory = std::function<std::unique_ptr<QNetworkAccessManager>()>;
 
@@ -48,7 +46,7 @@ struct PdfDownloadServiceOptions
     DownloadSinkFactory downloadSinkFactory;
     ManifestWriter manifestWriter;
     HttpClientFactory httpClientFactory;
-    std::chrono::milliseconds requestTimeout{15000};
+    std::chrono::milliseconds requestTimeout {15000};
 };
 
 // Keeps one document available as a verified local copy: a cache-only check at start-up,
@@ -73,7 +71,8 @@ public:
     const PdfDownloadSnapshot& snapshot() const { return snapshot_; }
 
     // The local check only, no network: publishes whether a valid copy exists. Also removes
-    // temporary files an interrupted run left behind. File-system failures reach the caller.
+    // temporary files an interrupted run left behind. File-system failures reach the caller
+    // (as std::runtime_error).
     QCoro::Task<> initialize();
 
     // Starts a refresh, or joins the one running. Completes when that refresh has ended,
@@ -111,8 +110,8 @@ private:
     void abortActiveRequest();
     QCoro::Task<QString> downloadAndCache(PdfDownloadManifest manifest);
     QCoro::Task<QString> downloadAndCacheOnce(PdfDownloadManifest manifest);
-    void commitDownload(const QString& temporaryPath, const QString& target,
-        const PdfDownloadManifest& manifest);
+    void commitDownload(
+        const QString& temporaryPath, const QString& target, const PdfDownloadManifest& manifest);
     void discardUncommittedCache(const QString& committedFile);
     QCoro::Task<> waitForRefresh(quint64 generation);
 

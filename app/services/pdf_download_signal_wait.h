@@ -5,7 +5,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
-
 #include <chrono>
 #include <coroutine>
 #include <memory>
@@ -31,8 +30,7 @@ public:
         }
     }
 
-    template<class Sender, class Signal>
-    void on(const Sender* sender, Signal signal)
+    template<class Sender, class Signal> void on(const Sender* sender, Signal signal)
     {
         state_->connections.append(QObject::connect(sender, signal, sender,
             [state = std::weak_ptr(state_)] { finish(state.lock(), true); }));

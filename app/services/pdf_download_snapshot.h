@@ -4,7 +4,6 @@
 #include "app/services/pdf_download_exception.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace veloran {
@@ -12,11 +11,11 @@ namespace veloran {
 // Immutable state of one document's download service; every update replaces it whole.
 struct VELORAN_APP_EXPORT PdfDownloadSnapshot
 {
-    bool hasCachedPdf = false;         // a verified local copy can be shown
+    bool hasCachedPdf = false; // a verified local copy can be shown
     bool isCheckingForUpdates = false; // a refresh runs (also through the download)
     bool isDownloading = false;
     std::optional<QString> cachedFilePath; // absolute path of the verified copy
-    std::optional<QString> errorMessage;   // diagnostics only; no screen shows it
+    std::optional<QString> errorMessage; // diagnostics only; no screen shows it
     std::optional<PdfDownloadFailure> failure;
     qint64 downloadedBytes = 0; // of the current attempt, updated per whole percent
     std::optional<qint64> totalBytes; // the manifest's size while a download runs
@@ -26,14 +25,14 @@ struct VELORAN_APP_EXPORT PdfDownloadSnapshot
     // of no known total.
     struct Change
     {
-        std::optional<bool> hasCachedPdf{};
-        std::optional<bool> isCheckingForUpdates{};
-        std::optional<bool> isDownloading{};
-        std::optional<QString> cachedFilePath{};
-        std::optional<QString> errorMessage{};
-        std::optional<PdfDownloadFailure> failure{};
-        std::optional<qint64> downloadedBytes{};
-        std::optional<qint64> totalBytes{};
+        std::optional<bool> hasCachedPdf {};
+        std::optional<bool> isCheckingForUpdates {};
+        std::optional<bool> isDownloading {};
+        std::optional<QString> cachedFilePath {};
+        std::optional<QString> errorMessage {};
+        std::optional<PdfDownloadFailure> failure {};
+        std::optional<qint64> downloadedBytes {};
+        std::optional<qint64> totalBytes {};
         bool clearCachedFilePath = false;
         bool clearErrorMessage = false;
         bool clearProgress = false;

@@ -21,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
-
 #include <fstream>
 #include <string>
 
@@ -117,7 +116,8 @@ void BM_Sha256InMemory(benchmark::State& state)
     for (auto _ : state) {
         QCryptographicHash hash(QCryptographicHash::Sha256);
         for (qsizetype at = 0; at < bytes.size(); at += 1 << 20)
-            hash.addData(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(1 << 20, bytes.size() - at)));
+            hash.addData(
+                QByteArrayView(bytes).sliced(at, std::min<qsizetype>(1 << 20, bytes.size() - at)));
         benchmark::DoNotOptimize(hash.result());
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
@@ -128,7 +128,8 @@ void BM_DownloadPeakRss(benchmark::State& state)
     const QString path = documentOfSize(state.range(0) * kMegabyte);
     const PdfDownloadManifest manifest = manifestOf(path);
     test::HttpsTestServer server;
-    server.setResponse(QStringLiteral("/m.json"), test::HttpTestResponse::json(manifest.toJsonText().toUtf8()));
+    server.setResponse(
+        QStringLiteral("/m.json"), test::HttpTestResponse::json(manifest.toJsonText().toUtf8()));
     server.setResponse(QStringLiteral("/d.pdf"), test::HttpTestResponse::file(path));
     PdfDocumentConfig config = PdfDocumentConfig::handbook();
     config.manifestUrl = server.url(QStringLiteral("/m.json")).toString();
@@ -143,7 +144,8 @@ void BM_DownloadPeakRss(benchmark::State& state)
         PdfDownloadService::Options options;
         options.supportDirectoryProvider = [dir = support.path()] { return dir; };
         options.manifestRequestOpener = options.pdfRequestOpener
-            = [ssl = server.clientSslConfiguration()](QNetworkAccessManager& client, const QNetworkRequest& request) {
+            = [ssl = server.clientSslConfiguration()](
+                  QNetworkAccessManager& client, const QNetworkRequest& request) {
                   QNetworkRequest trusted(request);
                   trusted.setSslConfiguration(ssl);
                   return client.get(trusted);
@@ -169,7 +171,12 @@ void BM_DownloadPeakRss(benchmark::State& state)
 BENCHMARK(BM_VerifyCachedCopy)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sha256sum)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Sha256InMemory)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DownloadPeakRss)->Arg(5)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DownloadPeakRss)
+    ->Arg(5)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

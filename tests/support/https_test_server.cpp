@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
-
 #include <stdexcept>
 
 namespace veloran::test {
@@ -46,8 +45,8 @@ void runOpenssl(const QString& folder, const QStringList& arguments)
     process.start(QStringLiteral("openssl"), arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
-        throw std::runtime_error("openssl " + arguments.join(' ').toStdString() + " failed: "
-            + process.readAll().toStdString());
+        throw std::runtime_error("openssl " + arguments.join(' ').toStdString()
+            + " failed: " + process.readAll().toStdString());
     }
 }
 
@@ -84,7 +83,7 @@ Identity makeIdentity(const QString& folder, const QString& name)
         {"x509", "-req", "-in", name + ".csr", "-CA", name + "-ca.pem", "-CAkey", name + "-ca.key",
             "-CAcreateserial", "-out", name + ".pem", "-days", "2", "-extfile", name + ".ext"});
     const QDir dir(folder);
-    Identity identity{
+    Identity identity {
         QSslCertificate(readFile(dir.filePath(name + "-ca.pem")), QSsl::Pem),
         QSslCertificate(readFile(dir.filePath(name + ".pem")), QSsl::Pem),
         QSslKey(readFile(dir.filePath(name + ".key")), QSsl::Ec, QSsl::Pem),
@@ -237,8 +236,8 @@ private:
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0) {
-                request.headers.append({lines[i].left(colon).trimmed().toLower(),
-                    lines[i].mid(colon + 1).trimmed()});
+                request.headers.append(
+                    {lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed()});
             }
         }
         response_ = server_->respond(request);
@@ -338,7 +337,8 @@ HttpsTestServer::HttpsTestServer(QObject* parent)
     , plainServer_(std::make_unique<QTcpServer>())
 {
     server_->setSslConfiguration(serverConfiguration(pki().trusted));
-    if (!server_->listen(QHostAddress::LocalHost, 0) || !plainServer_->listen(QHostAddress::LocalHost, 0))
+    if (!server_->listen(QHostAddress::LocalHost, 0)
+        || !plainServer_->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("test server cannot listen on 127.0.0.1");
     connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket* socket = server_->nextPendingConnection())
@@ -403,7 +403,8 @@ QUrl HttpsTestServer::url(const QString& target) const
 
 QUrl HttpsTestServer::plainUrl(const QString& target) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(plainServer_->serverPort()).arg(target));
+    return QUrl(
+        QStringLiteral("http://127.0.0.1:%1%2").arg(plainServer_->serverPort()).arg(target));
 }
 
 quint16 HttpsTestServer::port() const
@@ -413,8 +414,8 @@ quint16 HttpsTestServer::port() const
 
 void HttpsTestServer::useCertificate(Certificate certificate)
 {
-    server_->setSslConfiguration(serverConfiguration(
-        certificate == Certificate::trusted ? pki().trusted : pki().foreign));
+    server_->setSslConfiguration(
+        serverConfiguration(certificate == Certificate::trusted ? pki().trusted : pki().foreign));
 }
 
 QSslConfiguration HttpsTestServer::clientSslConfiguration() const

@@ -7,7 +7,6 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,7 +26,7 @@ struct HttpTestRequest
     QByteArray method;
     QString target; // path and query as sent, e.g. "/documents/a.pdf?v=0123"
     HttpHeaders headers; // names in lower case
-    bool secure = true;  // false on the plain-http companion
+    bool secure = true; // false on the plain-http companion
 
     QString path() const;
     QUrl url() const; // the target on a dummy origin, for reading its query
@@ -50,8 +49,8 @@ struct HttpTestResponse
     // Writes the body in pieces of this many bytes, waiting pieceDelay between them (slow
     // bodies); 0 sends it as fast as the socket takes it.
     qint64 pieceSize = 0;
-    std::chrono::milliseconds pieceDelay{0};
-    std::chrono::milliseconds headDelay{0};
+    std::chrono::milliseconds pieceDelay {0};
+    std::chrono::milliseconds headDelay {0};
     // Never answers; the connection stays open until the server goes.
     bool stall = false;
     // Sends the head and this many body bytes, then goes silent with the connection open.
@@ -87,7 +86,7 @@ public:
     // Makes `firstPath` a chain of `hops` redirects on this server ending at `target`.
     void setRedirectChain(const QString& firstPath, int hops, const QUrl& target);
 
-    QUrl url(const QString& target) const;      // https://127.0.0.1:<port><target>
+    QUrl url(const QString& target) const; // https://127.0.0.1:<port><target>
     QUrl plainUrl(const QString& target) const; // http://127.0.0.1:<plain port><target>
     quint16 port() const;
 

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
-
 #include <numbers>
 
 using namespace veloran;
@@ -38,18 +37,19 @@ TEST(StadiumProgressPainter, OutlineRunsClockwiseFromTheTopCentre)
         double distance;
         QPointF point;
     } stops[] = {
-        {12, {40, 1}},                                    // end of the top edge's right half
-        {12 + 15 * std::numbers::pi / 2, {55, 16}},       // rightmost point
-        {12 + 15 * std::numbers::pi, {40, 31}},           // bottom right
-        {length / 2, {28, 31}},                           // bottom centre
+        {12, {40, 1}}, // end of the top edge's right half
+        {12 + 15 * std::numbers::pi / 2, {55, 16}}, // rightmost point
+        {12 + 15 * std::numbers::pi, {40, 31}}, // bottom right
+        {length / 2, {28, 31}}, // bottom centre
         {length - 12 - 15 * std::numbers::pi / 2, {1, 16}}, // leftmost point
-        {length, {28, 1}},                                // back at the start
+        {length, {28, 1}}, // back at the start
     };
     for (const auto& stop : stops) {
         const QPainterPath section = StadiumProgressPainter::outlineSection(area, 0, stop.distance);
         EXPECT_TRUE(near(section.pointAtPercent(0), {28, 1}));
         EXPECT_TRUE(near(section.currentPosition(), stop.point))
-            << stop.distance << ": " << section.currentPosition().x() << "," << section.currentPosition().y();
+            << stop.distance << ": " << section.currentPosition().x() << ","
+            << section.currentPosition().y();
     }
 }
 
@@ -64,11 +64,12 @@ TEST(StadiumProgressPainter, PaintsProgressOverTheTrack)
     };
     const auto isProgress = [](QRgb pixel) { return qRed(pixel) > 200 && qBlue(pixel) < 80; };
     const auto isTrack = [](QRgb pixel) { return qBlue(pixel) > 200 && qRed(pixel) < 80; };
-    const QPoint topRightOfStart(34, 1);  // 6 along the outline
-    const QPoint bottomCentre(28, 31);    // half way
-    const QPoint topLeftOfStart(20, 1);   // 8 before the end
+    const QPoint topRightOfStart(34, 1); // 6 along the outline
+    const QPoint bottomCentre(28, 31); // half way
+    const QPoint topLeftOfStart(20, 1); // 8 before the end
 
-    StadiumProgressPainter ring{.progress = 0.25, .phase = 0, .color = Qt::red, .trackColor = Qt::blue};
+    StadiumProgressPainter ring {
+        .progress = 0.25, .phase = 0, .color = Qt::red, .trackColor = Qt::blue};
     QImage image = render(ring);
     EXPECT_TRUE(isProgress(image.pixel(topRightOfStart)));
     EXPECT_TRUE(isTrack(image.pixel(bottomCentre)));
@@ -103,26 +104,25 @@ TEST(PdfDownloadStatusIcon, ReflectsTheSnapshot)
     };
     const Case cases[] = {
         {"idle before the first refresh", {}, false, false, false},
-        {"fetching the manifest", snapshotWith([](auto& s) { s.isCheckingForUpdates = true; }), true, true, false},
-        {"downloading",
-            snapshotWith([](auto& s) {
-                s.isCheckingForUpdates = s.isDownloading = true;
-                s.downloadedBytes = 50;
-                s.totalBytes = 200;
-            }),
+        {"fetching the manifest", snapshotWith([](auto& s) { s.isCheckingForUpdates = true; }),
+            true, true, false},
+        {"downloading", snapshotWith([](auto& s) {
+             s.isCheckingForUpdates = s.isDownloading = true;
+             s.downloadedBytes = 50;
+             s.totalBytes = 200;
+         }),
             true, false, false},
-        {"failed", snapshotWith([](auto& s) { s.failure = PdfDownloadFailure::noConnection; }), false, false, true},
-        {"updating a cached copy",
-            snapshotWith([](auto& s) {
-                s.hasCachedPdf = true;
-                s.isCheckingForUpdates = s.isDownloading = true;
-            }),
+        {"failed", snapshotWith([](auto& s) { s.failure = PdfDownloadFailure::noConnection; }),
+            false, false, true},
+        {"updating a cached copy", snapshotWith([](auto& s) {
+             s.hasCachedPdf = true;
+             s.isCheckingForUpdates = s.isDownloading = true;
+         }),
             false, false, false},
-        {"cached copy, refresh failed",
-            snapshotWith([](auto& s) {
-                s.hasCachedPdf = true;
-                s.failure = PdfDownloadFailure::noConnection;
-            }),
+        {"cached copy, refresh failed", snapshotWith([](auto& s) {
+             s.hasCachedPdf = true;
+             s.failure = PdfDownloadFailure::noConnection;
+         }),
             false, false, false},
     };
     auto* label = new QLabel(QStringLiteral("icon"));

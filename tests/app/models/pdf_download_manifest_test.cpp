@@ -11,7 +11,8 @@ using namespace veloran;
 
 namespace {
 
-const QString kDigest = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+const QString kDigest
+    = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
 nlohmann::ordered_json parse(const char* text)
 {
@@ -51,7 +52,8 @@ TEST(PdfDownloadManifest, RejectsWrongTypes)
         } catch (const PdfManifestException& e) {
             EXPECT_EQ(e.message(), QStringLiteral("Invalid PDF manifest payload."));
             EXPECT_EQ(e.failure(), PdfDownloadFailure::server);
-            EXPECT_EQ(e.toString(), QStringLiteral("PdfDownloadException: Invalid PDF manifest payload."));
+            EXPECT_EQ(e.toString(),
+                QStringLiteral("PdfDownloadException: Invalid PDF manifest payload."));
         }
     }
 }
@@ -76,8 +78,10 @@ TEST(PdfDownloadManifest, ContentRulesInTheirOrder)
             QStringLiteral("Manifest sha256 must be a 64-character lowercase hex string.")},
         {{QStringLiteral("v1"), kDigest + QLatin1Char('\n'), 12},
             QStringLiteral("Manifest sha256 must be a 64-character lowercase hex string.")},
-        {{QStringLiteral("v1"), kDigest, 0}, QStringLiteral("Manifest size must be a positive integer.")},
-        {{QStringLiteral("v1"), kDigest, -5}, QStringLiteral("Manifest size must be a positive integer.")},
+        {{QStringLiteral("v1"), kDigest, 0},
+            QStringLiteral("Manifest size must be a positive integer.")},
+        {{QStringLiteral("v1"), kDigest, -5},
+            QStringLiteral("Manifest size must be a positive integer.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manifest.toJsonText().toStdString());
@@ -87,13 +91,13 @@ TEST(PdfDownloadManifest, ContentRulesInTheirOrder)
 
 TEST(PdfDownloadManifest, EqualityTakesEveryField)
 {
-    const PdfDownloadManifest base{QStringLiteral("v1"), kDigest, 10};
+    const PdfDownloadManifest base {QStringLiteral("v1"), kDigest, 10};
     PdfDownloadManifest otherVersion = base;
     otherVersion.version = QStringLiteral("v2");
     PdfDownloadManifest otherSize = base;
     otherSize.size = 11;
-    EXPECT_EQ(base, (PdfDownloadManifest{QStringLiteral("v1"), kDigest, 10}));
-    EXPECT_EQ(qHash(base), qHash(PdfDownloadManifest{QStringLiteral("v1"), kDigest, 10}));
+    EXPECT_EQ(base, (PdfDownloadManifest {QStringLiteral("v1"), kDigest, 10}));
+    EXPECT_EQ(qHash(base), qHash(PdfDownloadManifest {QStringLiteral("v1"), kDigest, 10}));
     EXPECT_NE(base, otherVersion);
     EXPECT_NE(base, otherSize);
 }
@@ -101,17 +105,19 @@ TEST(PdfDownloadManifest, EqualityTakesEveryField)
 TEST(PdfDownloadService, PdfUriForSetsTheVersionParameter)
 {
     PdfDocumentConfig config = PdfDocumentConfig::handbook();
-    const PdfDownloadManifest manifest{QStringLiteral("v1"), kDigest, 10};
+    const PdfDownloadManifest manifest {QStringLiteral("v1"), kDigest, 10};
     const QUrl plain = PdfDownloadService::pdfUriFor(config, manifest);
     EXPECT_EQ(plain.toString(), config.pdfUrl + QStringLiteral("?v=0123456789abcdef"));
 
     config.pdfUrl = QStringLiteral("https://host.example/doc.pdf?a=1&v=old&b=2&v=older");
     EXPECT_EQ(QUrlQuery(PdfDownloadService::pdfUriFor(config, manifest)).queryItems(),
-        (QList<std::pair<QString, QString>>{{"a", "1"}, {"v", "0123456789abcdef"}, {"b", "2"}}));
+        (QList<std::pair<QString, QString>> {{"a", "1"}, {"v", "0123456789abcdef"}, {"b", "2"}}));
 
     // A checksum shorter than 16 digits is used whole.
     config.pdfUrl = QStringLiteral("https://host.example/doc.pdf");
-    EXPECT_EQ(PdfDownloadService::pdfUriFor(config, {QStringLiteral("v1"), QStringLiteral("abc"), 1}).toString(),
+    EXPECT_EQ(
+        PdfDownloadService::pdfUriFor(config, {QStringLiteral("v1"), QStringLiteral("abc"), 1})
+            .toString(),
         QStringLiteral("https://host.example/doc.pdf?v=abc"));
 }
 
@@ -123,9 +129,12 @@ TEST(PdfDocumentConfig, TheTwoDocuments)
     EXPECT_EQ(manual.type, PdfDocumentType::userManual);
     EXPECT_EQ(handbook.loadingTitle, QStringLiteral("Loading Handbook\u2026"));
     EXPECT_EQ(manual.loadingTitle, QStringLiteral("Loading User's Manual\u2026"));
-    EXPECT_EQ(handbook.manifestPreferenceKey, QStringLiteral("pdf_download_service.brindlebook_manifest"));
-    EXPECT_EQ(manual.manifestPreferenceKey, QStringLiteral("pdf_download_service.user_manual_manifest"));
-    EXPECT_EQ(manual.downloadFailedMessage, QStringLiteral("The User's Manual download failed. Please retry."));
+    EXPECT_EQ(handbook.manifestPreferenceKey,
+        QStringLiteral("pdf_download_service.brindlebook_manifest"));
+    EXPECT_EQ(
+        manual.manifestPreferenceKey, QStringLiteral("pdf_download_service.user_manual_manifest"));
+    EXPECT_EQ(manual.downloadFailedMessage,
+        QStringLiteral("The User's Manual download failed. Please retry."));
     for (const PdfDocumentConfig* config : {&handbook, &manual}) {
         const QUrl pdf(config->pdfUrl);
         const QUrl manifest(config->manifestUrl);
@@ -135,7 +144,9 @@ TEST(PdfDocumentConfig, TheTwoDocuments)
         EXPECT_FALSE(pdf.hasQuery());
     }
     EXPECT_TRUE(handbook.pdfUrl.endsWith(QStringLiteral("/documents/brindlebook.pdf")));
-    EXPECT_TRUE(handbook.manifestUrl.endsWith(QStringLiteral("/documents/brindlebook.manifest.json")));
+    EXPECT_TRUE(
+        handbook.manifestUrl.endsWith(QStringLiteral("/documents/brindlebook.manifest.json")));
     EXPECT_TRUE(manual.pdfUrl.endsWith(QStringLiteral("/documents/user-manual.pdf")));
-    EXPECT_TRUE(manual.manifestUrl.endsWith(QStringLiteral("/documents/user-manual.manifest.json")));
+    EXPECT_TRUE(
+        manual.manifestUrl.endsWith(QStringLiteral("/documents/user-manual.manifest.json")));
 }

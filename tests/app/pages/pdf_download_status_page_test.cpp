@@ -1,5 +1,4 @@
 #include "app/pages/pdf_download_status_page.h"
-
 #include "app/services/pdf_download_service_fixture.h"
 
 #include <QLabel>
@@ -21,8 +20,7 @@ struct PageView
 {
     explicit PageView(const QWidget& page)
         : page(page)
-    {
-    }
+    { }
     QWidget* view(const char* name) const { return page.findChild<QWidget*>(QLatin1String(name)); }
     bool showsFailure() const { return view("failureView")->isVisibleTo(&page); }
     bool showsPreparing() const { return view("preparingView")->isVisibleTo(&page); }
@@ -30,9 +28,18 @@ struct PageView
     {
         return view(viewName)->findChild<QLabel*>(QLatin1String(label))->text();
     }
-    QLabel* sizeLine() const { return view("preparingView")->findChild<QLabel*>(QStringLiteral("sizeLine")); }
-    QProgressBar* bar() const { return page.findChild<QProgressBar*>(QStringLiteral("progressBar")); }
-    QPushButton* retry() const { return page.findChild<QPushButton*>(QStringLiteral("retryButton")); }
+    QLabel* sizeLine() const
+    {
+        return view("preparingView")->findChild<QLabel*>(QStringLiteral("sizeLine"));
+    }
+    QProgressBar* bar() const
+    {
+        return page.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    }
+    QPushButton* retry() const
+    {
+        return page.findChild<QPushButton*>(QStringLiteral("retryButton"));
+    }
     bool indeterminate() const { return bar()->minimum() == 0 && bar()->maximum() == 0; }
 
     const QWidget& page;
@@ -70,10 +77,12 @@ TEST_F(PdfDownloadStatusPageTest, WithoutAServiceOrBeforeTheRefreshItPrepares)
         EXPECT_TRUE(view.showsPreparing());
         EXPECT_FALSE(view.showsFailure());
         EXPECT_TRUE(view.indeterminate());
-        EXPECT_EQ(view.text("preparingView", "title"), QStringLiteral("Preparing Brindlebook\u2026"));
+        EXPECT_EQ(
+            view.text("preparingView", "title"), QStringLiteral("Preparing Brindlebook\u2026"));
         EXPECT_FALSE(view.sizeLine()->isVisibleTo(&page));
         EXPECT_EQ(view.text("preparingView", "explanation"),
-            QStringLiteral("Brindlebook will become available after the first download completes."));
+            QStringLiteral(
+                "Brindlebook will become available after the first download completes."));
     }
 }
 
@@ -81,7 +90,8 @@ TEST_F(PdfDownloadStatusPageTest, FollowsTheFirstDownload)
 {
     const QByteArray pdf = makePdfBytes(3'000'000);
     publish(pdf, QStringLiteral("1"));
-    HttpTestResponse slowManifest = HttpTestResponse::json(manifestFor(pdf, QStringLiteral("1")).toJsonText().toUtf8());
+    HttpTestResponse slowManifest
+        = HttpTestResponse::json(manifestFor(pdf, QStringLiteral("1")).toJsonText().toUtf8());
     slowManifest.headDelay = std::chrono::milliseconds(200);
     server.setResponse(kManifestRoute, slowManifest);
     HttpTestResponse slowPdf = HttpTestResponse::withBody(pdf, "application/pdf");
@@ -99,15 +109,19 @@ TEST_F(PdfDownloadStatusPageTest, FollowsTheFirstDownload)
         const PdfDownloadSnapshot& snapshot = service->snapshot();
         if (snapshot.isCheckingForUpdates && !snapshot.isDownloading) {
             sawChecking = true;
-            EXPECT_EQ(view.text("preparingView", "title"), QStringLiteral("Preparing Brindlebook\u2026"));
+            EXPECT_EQ(
+                view.text("preparingView", "title"), QStringLiteral("Preparing Brindlebook\u2026"));
             EXPECT_TRUE(view.indeterminate());
         }
         if (snapshot.isDownloading) {
-            EXPECT_EQ(view.text("preparingView", "title"), QStringLiteral("Downloading Brindlebook\u2026"));
+            EXPECT_EQ(view.text("preparingView", "title"),
+                QStringLiteral("Downloading Brindlebook\u2026"));
             EXPECT_FALSE(view.indeterminate());
             EXPECT_TRUE(view.sizeLine()->isVisibleTo(&page));
-            EXPECT_EQ(view.sizeLine()->text(), formatDownloadSize(snapshot.downloadedBytes) + QStringLiteral(" of 3.0 MB"));
-            EXPECT_EQ(view.bar()->value(), qRound(*snapshot.downloadProgress() * view.bar()->maximum()));
+            EXPECT_EQ(view.sizeLine()->text(),
+                formatDownloadSize(snapshot.downloadedBytes) + QStringLiteral(" of 3.0 MB"));
+            EXPECT_EQ(
+                view.bar()->value(), qRound(*snapshot.downloadProgress() * view.bar()->maximum()));
             if (snapshot.downloadedBytes > 0 && snapshot.downloadedBytes < pdf.size())
                 sawPartialDownload = true;
         }
@@ -134,24 +148,32 @@ TEST_F(PdfDownloadStatusPageTest, EachFailureKindHasItsOwnText)
     };
     const Case cases[] = {
         {"no connection",
-            [&](auto&) { config.manifestUrl = QStringLiteral("https://127.0.0.1:%1/m.json").arg(closedPort); },
+            [&](auto&) {
+                config.manifestUrl = QStringLiteral("https://127.0.0.1:%1/m.json").arg(closedPort);
+            },
             QStringLiteral("Veloran could not connect to the download server. Check your internet "
                            "connection, then retry.")},
-        {"certificate", [&](auto&) { server.useCertificate(HttpsTestServer::Certificate::foreign); },
-            QStringLiteral("The secure connection to the download server could not be verified. Check "
-                           "that the date and time of this device are correct. On a public Wi-Fi "
-                           "network, you may need to sign in to the network first.")},
-        {"server", [&](auto&) { server.setResponse(kManifestRoute, HttpTestResponse::withStatus(503)); },
+        {"certificate",
+            [&](auto&) { server.useCertificate(HttpsTestServer::Certificate::foreign); },
+            QStringLiteral(
+                "The secure connection to the download server could not be verified. Check "
+                "that the date and time of this device are correct. On a public Wi-Fi "
+                "network, you may need to sign in to the network first.")},
+        {"server",
+            [&](auto&) { server.setResponse(kManifestRoute, HttpTestResponse::withStatus(503)); },
             QStringLiteral("The download server did not respond as expected. Please retry later.")},
         {"invalid file",
             [&](auto&) {
-                server.setResponse(kPdfRoute, HttpTestResponse::withBody(pdf.chopped(1), "application/pdf"));
+                server.setResponse(
+                    kPdfRoute, HttpTestResponse::withBody(pdf.chopped(1), "application/pdf"));
             },
-            QStringLiteral("The downloaded file was damaged and has been discarded. Please retry.")},
+            QStringLiteral(
+                "The downloaded file was damaged and has been discarded. Please retry.")},
         {"storage",
             [](PdfDownloadService::Options& serviceOptions) {
                 // The disk is full.
-                serviceOptions.downloadSinkFactory = [](const QString&) -> std::unique_ptr<QIODevice> {
+                serviceOptions.downloadSinkFactory
+                    = [](const QString&) -> std::unique_ptr<QIODevice> {
                     auto full = std::make_unique<QFile>(QStringLiteral("/dev/full"));
                     full->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
                     return full;
@@ -159,7 +181,8 @@ TEST_F(PdfDownloadStatusPageTest, EachFailureKindHasItsOwnText)
             },
             QStringLiteral("The document could not be saved on this device. Check that there is "
                            "enough free space, then retry.")},
-        {"unknown", [&](auto&) { server.setResponse(kManifestRoute, HttpTestResponse::json("\"\xff\"")); },
+        {"unknown",
+            [&](auto&) { server.setResponse(kManifestRoute, HttpTestResponse::json("\"\xff\"")); },
             QStringLiteral("The download failed. Please retry.")},
     };
     const PdfDocumentConfig original = config;
@@ -180,7 +203,8 @@ TEST_F(PdfDownloadStatusPageTest, EachFailureKindHasItsOwnText)
         ASSERT_TRUE(service->snapshot().failure.has_value());
         EXPECT_TRUE(view.showsFailure());
         EXPECT_FALSE(view.showsPreparing());
-        EXPECT_EQ(view.text("failureView", "title"), QStringLiteral("Brindlebook could not be downloaded"));
+        EXPECT_EQ(view.text("failureView", "title"),
+            QStringLiteral("Brindlebook could not be downloaded"));
         EXPECT_EQ(view.text("failureView", "explanation"), expected);
         EXPECT_TRUE(view.retry()->isVisibleTo(&page));
         EXPECT_TRUE(view.retry()->isEnabled());

@@ -1,9 +1,8 @@
 // Every way a refresh can fail, against the real local HTTPS server: each ends in its failure
 // kind and message, with the previous copy, its sidecar, its preference and the snapshot
 // intact and no temporary file left.
-#include "pdf_download_service_fixture.h"
-
 #include "app/util/error_reporter.h"
+#include "pdf_download_service_fixture.h"
 
 #include <QTcpServer>
 
@@ -88,18 +87,28 @@ void shortTimeout(PdfDownloadService::Options& options)
 TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
 {
     const QString timedOut = QStringLiteral("Brindlebook request timed out. Please retry.");
-    const QString downloadTimedOut = QStringLiteral("Brindlebook download timed out. Please retry.");
-    const QString longHtml = QStringLiteral("<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body>")
+    const QString downloadTimedOut
+        = QStringLiteral("Brindlebook download timed out. Please retry.");
+    const QString longHtml
+        = QStringLiteral("<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body>")
         + QString(300, QLatin1Char('x')) + QStringLiteral("</body></html>");
     const QString digest = QString(64, QLatin1Char('a'));
 
     const std::vector<Fault> faults = {
-        {"manifest 404", [](auto& f) { f.server.setResponse(kManifestRoute, HttpTestResponse::withStatus(404)); },
-            PdfDownloadFailure::server, QStringLiteral("Brindlebook manifest request failed. Please retry."),
+        {"manifest 404",
+            [](auto& f) {
+                f.server.setResponse(kManifestRoute, HttpTestResponse::withStatus(404));
+            },
+            PdfDownloadFailure::server,
+            QStringLiteral("Brindlebook manifest request failed. Please retry."),
             QStringLiteral("Brindlebook manifest request failed. Please retry."),
             QStringLiteral("request failed for %1 with status 404")},
-        {"manifest 500", [](auto& f) { f.server.setResponse(kManifestRoute, HttpTestResponse::withStatus(500)); },
-            PdfDownloadFailure::server, QStringLiteral("Brindlebook manifest request failed. Please retry."),
+        {"manifest 500",
+            [](auto& f) {
+                f.server.setResponse(kManifestRoute, HttpTestResponse::withStatus(500));
+            },
+            PdfDownloadFailure::server,
+            QStringLiteral("Brindlebook manifest request failed. Please retry."),
             QStringLiteral("Brindlebook manifest request failed. Please retry."),
             QStringLiteral("with status 500")},
         {"PDF 404 on every attempt", [](auto& f) { f.servePdf(HttpTestResponse::withStatus(404)); },
@@ -109,18 +118,26 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
             PdfDownloadFailure::server, QStringLiteral("{d}"), QStringLiteral("{d}"),
             QStringLiteral("with status 500"), 3},
         {"manifest is an HTML page",
-            [&](auto& f) { f.server.setResponse(kManifestRoute, HttpTestResponse::html(longHtml.toUtf8())); },
+            [&](auto& f) {
+                f.server.setResponse(kManifestRoute, HttpTestResponse::html(longHtml.toUtf8()));
+            },
             PdfDownloadFailure::server,
-            QStringLiteral("Manifest response was HTML instead of JSON. Preview: ") + longHtml.left(200) + QChar(0x2026),
+            QStringLiteral("Manifest response was HTML instead of JSON. Preview: ")
+                + longHtml.left(200) + QChar(0x2026),
             QStringLiteral("Manifest response was HTML"),
-            QStringLiteral("manifest parse failed: response was HTML. Preview: ") + longHtml.left(200) + QChar(0x2026)},
+            QStringLiteral("manifest parse failed: response was HTML. Preview: ")
+                + longHtml.left(200) + QChar(0x2026)},
         {"manifest is HTML after white space",
-            [](auto& f) { f.serveManifestText(" \n\t<html>short</html>"); }, PdfDownloadFailure::server,
-            QStringLiteral("Manifest response was HTML instead of JSON. Preview:  \n\t<html>short</html>"),
-            QStringLiteral("Manifest response was HTML")},
-        {"manifest is not JSON", [](auto& f) { f.serveManifestText(R"({"version": "2", "sha256": )"); },
+            [](auto& f) { f.serveManifestText(" \n\t<html>short</html>"); },
             PdfDownloadFailure::server,
-            QStringLiteral(R"(Manifest response was not valid JSON. Preview: {"version": "2", "sha256": )"),
+            QStringLiteral(
+                "Manifest response was HTML instead of JSON. Preview:  \n\t<html>short</html>"),
+            QStringLiteral("Manifest response was HTML")},
+        {"manifest is not JSON",
+            [](auto& f) { f.serveManifestText(R"({"version": "2", "sha256": )"); },
+            PdfDownloadFailure::server,
+            QStringLiteral(
+                R"(Manifest response was not valid JSON. Preview: {"version": "2", "sha256": )"),
             QStringLiteral("Manifest response was not valid JSON."),
             QStringLiteral("manifest parse failed: response was not valid JSON.")},
         {"manifest is not an object", [](auto& f) { f.serveManifestText("[\"2\", 1]"); },
@@ -128,24 +145,39 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
             QStringLiteral("Invalid PDF manifest payload.")},
         {"size written as 12.0",
             [&](auto& f) {
-                f.serveManifestText(QStringLiteral(R"({"version":"2","sha256":"%1","size":12.0})").arg(digest).toUtf8());
+                f.serveManifestText(QStringLiteral(R"({"version":"2","sha256":"%1","size":12.0})")
+                                        .arg(digest)
+                                        .toUtf8());
             },
             PdfDownloadFailure::server, QStringLiteral("Invalid PDF manifest payload."),
             QStringLiteral("Invalid PDF manifest payload.")},
         {"version is a number",
             [&](auto& f) {
-                f.serveManifestText(QStringLiteral(R"({"version":2,"sha256":"%1","size":12})").arg(digest).toUtf8());
+                f.serveManifestText(QStringLiteral(R"({"version":2,"sha256":"%1","size":12})")
+                                        .arg(digest)
+                                        .toUtf8());
             },
             PdfDownloadFailure::server, QStringLiteral("Invalid PDF manifest payload."),
             QStringLiteral("Invalid PDF manifest payload.")},
-        {"empty version", [&](auto& f) { f.serveManifest({QString(), digest, 12}); }, PdfDownloadFailure::server,
+        {"empty version",
+            [&](auto& f) {
+                f.serveManifest({QString(), digest, 12});
+            },
+            PdfDownloadFailure::server,
             QStringLiteral("Manifest version must be a non-empty string."),
             QStringLiteral("Manifest version must be a non-empty string.")},
-        {"upper-case checksum", [&](auto& f) { f.serveManifest({QStringLiteral("2"), digest.toUpper(), 12}); },
-            PdfDownloadFailure::server, QStringLiteral("Manifest sha256 must be a 64-character lowercase hex string."),
+        {"upper-case checksum",
+            [&](auto& f) {
+                f.serveManifest({QStringLiteral("2"), digest.toUpper(), 12});
+            },
+            PdfDownloadFailure::server,
+            QStringLiteral("Manifest sha256 must be a 64-character lowercase hex string."),
             QStringLiteral("Manifest sha256 must be a 64-character lowercase hex string.")},
-        {"size 0", [&](auto& f) { f.serveManifest({QStringLiteral("2"), digest, 0}); }, PdfDownloadFailure::server,
-            QStringLiteral("Manifest size must be a positive integer."),
+        {"size 0",
+            [&](auto& f) {
+                f.serveManifest({QStringLiteral("2"), digest, 0});
+            },
+            PdfDownloadFailure::server, QStringLiteral("Manifest size must be a positive integer."),
             QStringLiteral("Manifest size must be a positive integer.")},
         {"manifest not UTF-8", [](auto& f) { f.serveManifestText("{\"version\":\"\xff\xfe\"}"); },
             PdfDownloadFailure::unknown, QStringLiteral("{d}"), QString()},
@@ -154,12 +186,14 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
                 f.serveManifest(f.nextManifest);
                 f.servePdfBytes(f.next.chopped(1));
             },
-            PdfDownloadFailure::invalidFile, QStringLiteral("The downloaded Handbook PDF failed checksum validation."),
+            PdfDownloadFailure::invalidFile,
+            QStringLiteral("The downloaded Handbook PDF failed checksum validation."),
             QStringLiteral("The downloaded Handbook PDF failed checksum validation."),
             QStringLiteral("verification failed: checksum mismatch for brindlebook.pdf"), 3},
         {"right checksum, wrong size",
             [](auto& f) {
-                f.serveManifest({QStringLiteral("2"), f.nextManifest.sha256, f.nextManifest.size + 1});
+                f.serveManifest(
+                    {QStringLiteral("2"), f.nextManifest.sha256, f.nextManifest.size + 1});
                 f.servePdfBytes(f.next);
             },
             PdfDownloadFailure::invalidFile,
@@ -183,31 +217,43 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
                 f.serveManifest(manifestFor(gif, QStringLiteral("2")));
                 f.servePdfBytes(gif);
             },
-            PdfDownloadFailure::invalidFile, QStringLiteral("The downloaded Handbook file was not a valid PDF."),
+            PdfDownloadFailure::invalidFile,
+            QStringLiteral("The downloaded Handbook file was not a valid PDF."),
             QStringLiteral("The downloaded Handbook file was not a valid PDF."),
             QStringLiteral("verification failed: invalid PDF header for brindlebook.pdf"), 3},
         {"connection refused",
             [](auto& f) {
-                f.config.manifestUrl = QStringLiteral("https://127.0.0.1:%1%2").arg(closedPort()).arg(kManifestRoute);
+                f.config.manifestUrl = QStringLiteral("https://127.0.0.1:%1%2")
+                                           .arg(closedPort())
+                                           .arg(kManifestRoute);
             },
-            PdfDownloadFailure::noConnection, QStringLiteral("{d}"), QStringLiteral("connection failed: ")},
-        {"manifest head never comes", [](auto& f) { f.server.setResponse(kManifestRoute, stalled(std::nullopt, {})); },
-            PdfDownloadFailure::noConnection, timedOut, QStringLiteral("request timed out: PDF request timed out."), QString(), 0, shortTimeout},
+            PdfDownloadFailure::noConnection, QStringLiteral("{d}"),
+            QStringLiteral("connection failed: ")},
+        {"manifest head never comes",
+            [](auto& f) { f.server.setResponse(kManifestRoute, stalled(std::nullopt, {})); },
+            PdfDownloadFailure::noConnection, timedOut,
+            QStringLiteral("request timed out: PDF request timed out."), QString(), 0,
+            shortTimeout},
         {"manifest body stalls",
             [](auto& f) {
                 // The head, then silence: no byte of the body ever comes.
-                f.server.setResponse(kManifestRoute, stalled(0, f.nextManifest.toJsonText().toUtf8()));
+                f.server.setResponse(
+                    kManifestRoute, stalled(0, f.nextManifest.toJsonText().toUtf8()));
             },
-            PdfDownloadFailure::noConnection, timedOut, QStringLiteral("request timed out: PDF manifest stream timed out."), QString(), 0, shortTimeout},
+            PdfDownloadFailure::noConnection, timedOut,
+            QStringLiteral("request timed out: PDF manifest stream timed out."), QString(), 0,
+            shortTimeout},
         {"manifest body trickles past the limit",
             [](auto& f) {
-                HttpTestResponse trickle = HttpTestResponse::json(f.nextManifest.toJsonText().toUtf8());
+                HttpTestResponse trickle
+                    = HttpTestResponse::json(f.nextManifest.toJsonText().toUtf8());
                 trickle.pieceSize = 1;
                 trickle.pieceDelay = std::chrono::milliseconds(100);
                 f.server.setResponse(kManifestRoute, trickle);
             },
-            PdfDownloadFailure::noConnection, timedOut, QStringLiteral("request timed out: PDF request timed out."),
-            QString(), 0, shortTimeout},
+            PdfDownloadFailure::noConnection, timedOut,
+            QStringLiteral("request timed out: PDF request timed out."), QString(), 0,
+            shortTimeout},
         {"PDF head never comes",
             [](auto& f) {
                 f.serveManifest(f.nextManifest);
@@ -233,25 +279,30 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
             QStringLiteral("download failed: "), 3},
         {"six redirects for the manifest",
             [](auto& f) {
-                f.server.setRedirectChain(QStringLiteral("/r"), 6, f.server.url(QStringLiteral("/real-manifest")));
+                f.server.setRedirectChain(
+                    QStringLiteral("/r"), 6, f.server.url(QStringLiteral("/real-manifest")));
                 f.server.setResponse(QStringLiteral("/real-manifest"),
                     HttpTestResponse::json(f.nextManifest.toJsonText().toUtf8()));
                 f.config.manifestUrl = f.server.url(QStringLiteral("/r")).toString();
             },
-            PdfDownloadFailure::noConnection, QStringLiteral("{d}"), QStringLiteral("connection failed: ")},
+            PdfDownloadFailure::noConnection, QStringLiteral("{d}"),
+            QStringLiteral("connection failed: ")},
         {"six redirects for the PDF",
             [](auto& f) {
                 f.serveManifest(f.nextManifest);
                 f.server.setRedirectChain(kPdfRoute, 6, f.server.url(QStringLiteral("/real.pdf")));
-                f.server.setResponse(QStringLiteral("/real.pdf"), HttpTestResponse::withBody(f.next, "application/pdf"));
+                f.server.setResponse(QStringLiteral("/real.pdf"),
+                    HttpTestResponse::withBody(f.next, "application/pdf"));
             },
             PdfDownloadFailure::noConnection, QStringLiteral("{d}"), QStringLiteral("{d}"),
             QStringLiteral("download failed: "), 3},
         {"manifest redirected to plain http",
             [](auto& f) {
-                f.server.setResponse(kManifestRoute, HttpTestResponse::redirect(f.server.plainUrl(kManifestRoute)));
+                f.server.setResponse(
+                    kManifestRoute, HttpTestResponse::redirect(f.server.plainUrl(kManifestRoute)));
             },
-            PdfDownloadFailure::noConnection, QStringLiteral("{d}"), QStringLiteral("connection failed: ")},
+            PdfDownloadFailure::noConnection, QStringLiteral("{d}"),
+            QStringLiteral("connection failed: ")},
         {"PDF redirected to plain http",
             [](auto& f) {
                 f.serveManifest(f.nextManifest);
@@ -261,17 +312,20 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
             QStringLiteral("download failed: "), 3},
         {"certificate from another authority",
             [](auto& f) { f.server.useCertificate(HttpsTestServer::Certificate::foreign); },
-            PdfDownloadFailure::certificate, QStringLiteral("{d}"), QStringLiteral("secure connection failed: ")},
+            PdfDownloadFailure::certificate, QStringLiteral("{d}"),
+            QStringLiteral("secure connection failed: ")},
         {"temporary file cannot be written",
             [](auto& f) {
                 f.serveManifest(f.nextManifest);
                 f.servePdfBytes(f.next);
             },
-            PdfDownloadFailure::storage, QStringLiteral("Brindlebook could not be saved locally. Please retry."),
+            PdfDownloadFailure::storage,
+            QStringLiteral("Brindlebook could not be saved locally. Please retry."),
             QStringLiteral("Brindlebook could not be saved locally. Please retry."),
             QStringLiteral("save failed: could not write download"), 3,
             [](PdfDownloadService::Options& options) {
-                options.downloadSinkFactory = [](const QString& path) -> std::unique_ptr<QIODevice> {
+                options.downloadSinkFactory
+                    = [](const QString& path) -> std::unique_ptr<QIODevice> {
                     auto readOnly = std::make_unique<QFile>(path);
                     readOnly->open(QIODevice::ReadOnly);
                     return readOnly;
@@ -280,8 +334,8 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
     };
 
     QStringList reported;
-    const ErrorReporter previousReporter = setErrorReporter(
-        [&](const QString& error, const QString&) { reported.append(error); });
+    const ErrorReporter previousReporter
+        = setErrorReporter([&](const QString& error, const QString&) { reported.append(error); });
     const PdfDocumentConfig original = config;
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -318,7 +372,8 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
         EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
 
         ASSERT_FALSE(log.isEmpty());
-        EXPECT_TRUE(log.last().startsWith(kErrorPrefix + expand(fault.lastLine))) << log.last().toStdString();
+        EXPECT_TRUE(log.last().startsWith(kErrorPrefix + expand(fault.lastLine)))
+            << log.last().toStdString();
         if (!fault.alsoLogged.isEmpty()) {
             EXPECT_FALSE(log.filter(expand(fault.alsoLogged)).isEmpty())
                 << log.join('\n').toStdString();
@@ -327,7 +382,8 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
         EXPECT_EQ(log.filter(QStringLiteral("download attempt ")).size(), fault.pdfRequests);
         EXPECT_EQ(reported.size(), fault.failure == PdfDownloadFailure::unknown ? 1 : 0);
         if (fault.failure == PdfDownloadFailure::unknown && !reported.isEmpty()) {
-            EXPECT_TRUE(reported.first().endsWith(QStringLiteral("(while refreshing Brindlebook PDF cache)")));
+            EXPECT_TRUE(reported.first().endsWith(
+                QStringLiteral("(while refreshing Brindlebook PDF cache)")));
         }
     }
     setErrorReporter(previousReporter);
@@ -346,7 +402,8 @@ TEST_F(PdfDownloadFaults, RedirectsUpToFiveAndChunkedBodiesPass)
     const Route routes[] = {
         {"five redirects for the manifest",
             [](auto& f) {
-                f.server.setRedirectChain(QStringLiteral("/r"), 5, f.server.url(QStringLiteral("/real-manifest")));
+                f.server.setRedirectChain(
+                    QStringLiteral("/r"), 5, f.server.url(QStringLiteral("/real-manifest")));
                 f.server.setResponse(QStringLiteral("/real-manifest"),
                     HttpTestResponse::json(f.nextManifest.toJsonText().toUtf8()));
                 f.config.manifestUrl = f.server.url(QStringLiteral("/r")).toString();
@@ -354,7 +411,8 @@ TEST_F(PdfDownloadFaults, RedirectsUpToFiveAndChunkedBodiesPass)
         {"five redirects for the PDF",
             [](auto& f) {
                 f.server.setRedirectChain(kPdfRoute, 5, f.server.url(QStringLiteral("/real.pdf")));
-                f.server.setResponse(QStringLiteral("/real.pdf"), HttpTestResponse::withBody(f.next, "application/pdf"));
+                f.server.setResponse(QStringLiteral("/real.pdf"),
+                    HttpTestResponse::withBody(f.next, "application/pdf"));
             }},
         {"chunked, slow PDF",
             [](auto& f) {
@@ -377,7 +435,8 @@ TEST_F(PdfDownloadFaults, RedirectsUpToFiveAndChunkedBodiesPass)
         route.arrange(*this);
         auto service = makeService();
         refresh(*service);
-        EXPECT_FALSE(service->snapshot().failure.has_value()) << service->snapshot().errorMessage->toStdString();
+        EXPECT_FALSE(service->snapshot().failure.has_value())
+            << service->snapshot().errorMessage->toStdString();
         EXPECT_EQ(readAll(pdfPath()), next);
         EXPECT_EQ(storedPreference(), nextManifest.toJsonText());
     }

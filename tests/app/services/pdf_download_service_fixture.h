@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <ostream>
 
 // Readable failure messages for texts.
@@ -79,7 +78,8 @@ public:
         previousPrint = setDebugPrint([this](const QString& line) { log.append(line); });
         config = PdfDocumentConfig::handbook();
         config.pdfUrl = server.url(QStringLiteral("/documents/brindlebook.pdf")).toString();
-        config.manifestUrl = server.url(QStringLiteral("/documents/brindlebook.manifest.json")).toString();
+        config.manifestUrl
+            = server.url(QStringLiteral("/documents/brindlebook.manifest.json")).toString();
         preferences = std::make_unique<JsonFilePreferencesStore>(preferencesPath());
     }
 
@@ -88,8 +88,14 @@ public:
     QString supportDirectory() const { return home.filePath(QStringLiteral("support")); }
     QString cacheDirectory() const { return supportDirectory() + QStringLiteral("/pdf"); }
     QString pdfPath() const { return cacheDirectory() + QStringLiteral("/brindlebook.pdf"); }
-    QString sidecarPath() const { return cacheDirectory() + QStringLiteral("/brindlebook.manifest.json"); }
-    QString preferencesPath() const { return home.filePath(QStringLiteral("config/preferences.json")); }
+    QString sidecarPath() const
+    {
+        return cacheDirectory() + QStringLiteral("/brindlebook.manifest.json");
+    }
+    QString preferencesPath() const
+    {
+        return home.filePath(QStringLiteral("config/preferences.json"));
+    }
 
     // The working defaults except for the test server's authority, the support folder and the
     // time-out.
@@ -111,7 +117,8 @@ public:
 
     std::unique_ptr<PdfDownloadService> makeService(PdfDownloadService::Options serviceOptions)
     {
-        return std::make_unique<PdfDownloadService>(*preferences, config, std::move(serviceOptions));
+        return std::make_unique<PdfDownloadService>(
+            *preferences, config, std::move(serviceOptions));
     }
     std::unique_ptr<PdfDownloadService> makeService() { return makeService(options()); }
 
@@ -126,7 +133,10 @@ public:
         return manifest;
     }
 
-    static void refresh(PdfDownloadService& service) { awaitTask(service.refreshInBackground(), 30000); }
+    static void refresh(PdfDownloadService& service)
+    {
+        awaitTask(service.refreshInBackground(), 30000);
+    }
 
     // The manifest text as the preferences file on disk holds it.
     std::optional<QString> storedPreference() const
@@ -139,11 +149,15 @@ public:
         return QString::fromStdString(json[key]["value"].get<std::string>());
     }
 
-    CachedCopy cachedCopy() const { return {readAll(pdfPath()), readAll(sidecarPath()), storedPreference()}; }
+    CachedCopy cachedCopy() const
+    {
+        return {readAll(pdfPath()), readAll(sidecarPath()), storedPreference()};
+    }
 
     QStringList temporaryFiles() const
     {
-        return QDir(cacheDirectory()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+        return QDir(cacheDirectory())
+            .entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
     }
 
     QStringList linesContaining(const QString& text) const { return log.filter(text); }

@@ -1,11 +1,9 @@
-#include "pdf_download_service_fixture.h"
-
 #include "app/services/pdf_download_cache.h"
+#include "pdf_download_service_fixture.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QUrlQuery>
-
 #include <sys/stat.h>
 
 using namespace veloran;
@@ -28,8 +26,9 @@ TEST_F(PdfDownloadServiceFixture, FirstDownloadWritesTheCopyTheSidecarAndThePref
 
     refresh(*service);
 
-    const QString expectedText = QStringLiteral(R"({"version":"2024.1","sha256":"%1","size":300000})")
-                                     .arg(manifest.sha256);
+    const QString expectedText
+        = QStringLiteral(R"({"version":"2024.1","sha256":"%1","size":300000})")
+              .arg(manifest.sha256);
     EXPECT_EQ(readAll(pdfPath()), pdf);
     EXPECT_EQ(readAll(sidecarPath()), expectedText.toUtf8());
     EXPECT_EQ(storedPreference(), expectedText);
@@ -49,12 +48,12 @@ TEST_F(PdfDownloadServiceFixture, FirstDownloadWritesTheCopyTheSidecarAndThePref
     const HttpTestRequest& pdfRequest = server.requests()[1];
     EXPECT_EQ(pdfRequest.path(), kPdfRoute);
     EXPECT_EQ(QUrlQuery(pdfRequest.url()).queryItems(),
-        (QList<std::pair<QString, QString>>{{QStringLiteral("v"), manifest.sha256.left(16)}}));
+        (QList<std::pair<QString, QString>> {{QStringLiteral("v"), manifest.sha256.left(16)}}));
     for (const HttpTestRequest& request : server.requests())
         EXPECT_EQ(request.header("accept"), QByteArray("application/json, */*"));
 
     EXPECT_EQ(log,
-        (QStringList{
+        (QStringList {
             QStringLiteral("[PdfDownload] Downloading brindlebook.pdf from %1?v=%2")
                 .arg(config.pdfUrl, manifest.sha256.left(16)),
             QStringLiteral("[PdfDownload] Saving brindlebook.pdf into %1").arg(cacheDirectory()),
@@ -82,7 +81,9 @@ TEST_F(PdfDownloadServiceFixture, UnchangedManifestSkipsTheDownloadAndAChangedOn
     EXPECT_EQ(readAll(pdfPath()), first);
 
     // The same bytes under a new version label still count as a new version.
-    struct stat before {};
+    struct stat before
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(pdfPath()).constData(), &before), 0);
     QFile openOld(pdfPath());
     ASSERT_TRUE(openOld.open(QIODevice::ReadOnly));
@@ -108,7 +109,9 @@ TEST_F(PdfDownloadServiceFixture, UnchangedManifestSkipsTheDownloadAndAChangedOn
     EXPECT_EQ(storedPreference(), secondManifest.toJsonText());
     EXPECT_EQ(readAll(sidecarPath()), secondManifest.toJsonText().toUtf8());
     // Renamed over, not rewritten: a reader of the old file still has the old bytes.
-    struct stat after {};
+    struct stat after
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(pdfPath()).constData(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);
     EXPECT_EQ(openOld.readAll(), first);
@@ -153,11 +156,14 @@ TEST_F(PdfDownloadServiceFixture, TamperedCacheIsNotTrustedAtInitialize)
         {"sidecar not JSON", [&] { writeFile(sidecarPath(), "{\"version\":"); }},
         {"preference missing", [&] { preferences->remove(config.manifestPreferenceKey); }},
         {"preference of another version",
-            [&] { preferences->setString(config.manifestPreferenceKey, otherVersion.toJsonText()); }},
+            [&] {
+                preferences->setString(config.manifestPreferenceKey, otherVersion.toJsonText());
+            }},
         {"preference with a fractional size",
             [&] {
                 preferences->setString(config.manifestPreferenceKey,
-                    QStringLiteral(R"({"version":"7","sha256":"%1","size":50000.0})").arg(manifest.sha256));
+                    QStringLiteral(R"({"version":"7","sha256":"%1","size":50000.0})")
+                        .arg(manifest.sha256));
             }},
     };
     for (const Case& c : cases) {
@@ -176,9 +182,9 @@ TEST_F(PdfDownloadServiceFixture, TamperedCacheIsNotTrustedAtInitialize)
 TEST_F(PdfDownloadServiceFixture, InitializeRemovesOnlyThisDocumentsStaleTemporaryFiles)
 {
     ASSERT_TRUE(QDir().mkpath(cacheDirectory()));
-    const QStringList stale{QStringLiteral("brindlebook.download.1700000000000000.tmp"),
+    const QStringList stale {QStringLiteral("brindlebook.download.1700000000000000.tmp"),
         QStringLiteral("brindlebook.manifest.download.1700000000000001.tmp")};
-    const QStringList kept{QStringLiteral("user_manual.download.1700000000000000.tmp"),
+    const QStringList kept {QStringLiteral("user_manual.download.1700000000000000.tmp"),
         QStringLiteral("brindlebook.download.notanumber.tmp"), QStringLiteral("notes.txt")};
     for (const QString& name : stale + kept) {
         QFile file(QDir(cacheDirectory()).filePath(name));
@@ -206,7 +212,8 @@ TEST_F(PdfDownloadServiceFixture, OfflineStartKeepsTheCachedCopyAndReportsNoConn
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 deadPort = closed.serverPort();
     closed.close();
-    config.manifestUrl = QStringLiteral("https://127.0.0.1:%1/documents/brindlebook.manifest.json").arg(deadPort);
+    config.manifestUrl
+        = QStringLiteral("https://127.0.0.1:%1/documents/brindlebook.manifest.json").arg(deadPort);
 
     auto service = makeService();
     awaitTask(service->initialize());
@@ -243,7 +250,8 @@ TEST_F(PdfDownloadServiceFixture, ProgressMovesInWholePercentsAndARetryStartsAtZ
     std::vector<qint64> progress;
     QObject::connect(service.get(), &PdfDownloadService::changed, service.get(), [&] {
         const PdfDownloadSnapshot& snapshot = service->snapshot();
-        if (snapshot.isDownloading && (progress.empty() || progress.back() != snapshot.downloadedBytes))
+        if (snapshot.isDownloading
+            && (progress.empty() || progress.back() != snapshot.downloadedBytes))
             progress.push_back(snapshot.downloadedBytes);
     });
     refresh(*service);
@@ -261,14 +269,19 @@ TEST_F(PdfDownloadServiceFixture, ProgressMovesInWholePercentsAndARetryStartsAtZ
         }
     }
     EXPECT_EQ(progress.back(), 200);
-    EXPECT_EQ(linesContaining(QStringLiteral("download attempt 1 failed: Brindlebook download timed out. Please retry.")).size(), 1);
+    EXPECT_EQ(linesContaining(
+                  QStringLiteral(
+                      "download attempt 1 failed: Brindlebook download timed out. Please retry."))
+                  .size(),
+        1);
 }
 
 TEST_F(PdfDownloadServiceFixture, ASecondRefreshRequestJoinsTheRunningOne)
 {
     const QByteArray pdf = makePdfBytes(20'000);
     publish(pdf, QStringLiteral("1"));
-    HttpTestResponse slowManifest = HttpTestResponse::json(manifestFor(pdf, QStringLiteral("1")).toJsonText().toUtf8());
+    HttpTestResponse slowManifest
+        = HttpTestResponse::json(manifestFor(pdf, QStringLiteral("1")).toJsonText().toUtf8());
     slowManifest.headDelay = std::chrono::milliseconds(100);
     server.setResponse(kManifestRoute, slowManifest);
     auto service = makeService();
@@ -309,10 +322,12 @@ TEST_F(PdfDownloadServiceFixture, ARefusedPreferenceLeavesThePreviousCopyInPlace
     EXPECT_EQ(cachedCopy(), previous);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     EXPECT_EQ(server.requestCount(kPdfRoute), 2) << "a refused preference is not retried";
-    EXPECT_EQ(linesContaining(QStringLiteral(
-                  "[PdfDownload] PdfDownload error: Could not persist Brindlebook PDF manifest. "
-                  "Could not persist PDF manifest."))
-                  .size(),
+    EXPECT_EQ(
+        linesContaining(
+            QStringLiteral(
+                "[PdfDownload] PdfDownload error: Could not persist Brindlebook PDF manifest. "
+                "Could not persist PDF manifest."))
+            .size(),
         1);
 }
 
@@ -321,9 +336,12 @@ TEST_F(PdfDownloadServiceFixture, ARefusedPreferenceLeavesThePreviousCopyInPlace
 TEST_F(PdfDownloadServiceFixture, FailedCommitStepsNeverLeaveAPathToAWrongFile)
 {
     QTemporaryDir elsewhere(QStringLiteral("/dev/shm/veloran-test-XXXXXX"));
-    struct stat here {}, there {};
+    struct stat here
+    {
+    }, there {};
     if (!elsewhere.isValid() || ::stat(QFile::encodeName(home.path()).constData(), &here) != 0
-        || ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev) {
+        || ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0
+        || here.st_dev == there.st_dev) {
         GTEST_SKIP() << "needs /dev/shm on another file system than the temporary folder";
     }
     publish(makePdfBytes(30'000, 1), QStringLiteral("1"));
@@ -344,12 +362,14 @@ TEST_F(PdfDownloadServiceFixture, FailedCommitStepsNeverLeaveAPathToAWrongFile)
     };
 
     {
-        SCOPED_TRACE("the PDF cannot be moved: every attempt fails, the old copy and its records stay");
+        SCOPED_TRACE(
+            "the PDF cannot be moved: every attempt fails, the old copy and its records stay");
         auto service = makeService(stagingFor(QStringLiteral("brindlebook")));
         awaitTask(service->initialize());
         refresh(*service);
         EXPECT_EQ(service->snapshot().failure, PdfDownloadFailure::storage);
-        EXPECT_EQ(service->snapshot().errorMessage, QStringLiteral("Brindlebook could not be saved locally. Please retry."));
+        EXPECT_EQ(service->snapshot().errorMessage,
+            QStringLiteral("Brindlebook could not be saved locally. Please retry."));
         EXPECT_TRUE(service->snapshot().hasCachedPdf);
         EXPECT_EQ(service->snapshot().cachedFilePath, pdfPath());
         EXPECT_EQ(cachedCopy(), previous);
@@ -362,7 +382,8 @@ TEST_F(PdfDownloadServiceFixture, FailedCommitStepsNeverLeaveAPathToAWrongFile)
         awaitTask(service->initialize());
         refresh(*service);
         EXPECT_EQ(service->snapshot().failure, PdfDownloadFailure::storage);
-        EXPECT_EQ(service->snapshot().errorMessage, QStringLiteral("Could not persist Brindlebook PDF manifest."));
+        EXPECT_EQ(service->snapshot().errorMessage,
+            QStringLiteral("Could not persist Brindlebook PDF manifest."));
         EXPECT_FALSE(service->snapshot().hasCachedPdf);
         EXPECT_FALSE(service->snapshot().cachedFilePath.has_value());
         EXPECT_FALSE(QFile::exists(pdfPath()));

@@ -6,7 +6,7 @@ using namespace veloran;
 
 TEST(PdfDownloadSnapshot, CopyWithKeepsUnsetFieldsAndClearFlagsWin)
 {
-    const PdfDownloadSnapshot full{
+    const PdfDownloadSnapshot full {
         .hasCachedPdf = true,
         .isCheckingForUpdates = true,
         .isDownloading = true,
