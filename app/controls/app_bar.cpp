@@ -19,14 +19,14 @@ constexpr char32_t forwardGlyph = 0xE5C8;
 
 AppBar::AppBar(QWidget* parent)
     : QWidget(parent)
-    , menuButton_(new AppBarButton(IconGlyph{menuGlyph, false}, QStringLiteral("Main Menu"), {},
-                                   this))
+    , menuButton_(
+          new AppBarButton(IconGlyph {menuGlyph, false}, QStringLiteral("Main Menu"), {}, this))
     , title_(new QLabel(this))
     , contextActions_(new QHBoxLayout)
-    , backButton_(new AppBarButton(IconGlyph{backGlyph, true}, QStringLiteral("Back"),
-                                   AppAction::back, this))
-    , forwardButton_(new AppBarButton(IconGlyph{forwardGlyph, true}, QStringLiteral("Forward"),
-                                      AppAction::forward, this))
+    , backButton_(new AppBarButton(
+          IconGlyph {backGlyph, true}, QStringLiteral("Back"), AppAction::back, this))
+    , forwardButton_(new AppBarButton(
+          IconGlyph {forwardGlyph, true}, QStringLiteral("Forward"), AppAction::forward, this))
 {
     setObjectName(QStringLiteral("appBar"));
     menuButton_->setObjectName(QStringLiteral("mainMenuButton"));

@@ -8,8 +8,8 @@
 
 namespace veloran {
 
-AppBarButton::AppBarButton(IconGlyph glyph, const QString& label, std::optional<AppAction> action,
-                           QWidget* parent)
+AppBarButton::AppBarButton(
+    IconGlyph glyph, const QString& label, std::optional<AppAction> action, QWidget* parent)
     : QToolButton(parent)
     , glyph_(glyph)
     , label_(label)

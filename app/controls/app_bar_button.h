@@ -5,7 +5,6 @@
 #include "app/theme/icon_glyph.h"
 
 #include <QToolButton>
-
 #include <optional>
 
 namespace veloran {
@@ -23,7 +22,7 @@ public:
     static constexpr int glyphSize = 24;
 
     AppBarButton(IconGlyph glyph, const QString& label, std::optional<AppAction> action = {},
-                 QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     const QString& label() const { return label_; }
     std::optional<AppAction> action() const { return action_; }

@@ -63,7 +63,7 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(QRect(dividerIndent, height() / 2, width() - 2 * dividerIndent, 1),
-                         appThemeOf(this).colorScheme.outlineVariant);
+            appThemeOf(this).colorScheme.outlineVariant);
     }
 };
 
@@ -95,7 +95,7 @@ SideMenu::SideMenu(QWidget* parent)
     animation_->setDuration(animationMs);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(animation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setOpenness(value.toReal()); });
+        [this](const QVariant& value) { setOpenness(value.toReal()); });
     connect(animation_, &QVariantAnimation::finished, this, [this] {
         if (!open_)
             hide();
@@ -137,8 +137,8 @@ void SideMenu::build(int selectedIndex, bool showQuitRow)
         if (entry.startsGroup)
             layout->addWidget(new DrawerDivider(column));
         SideMenuDestination* row = entry.isToDo
-            ? new ToDoNavigationDrawerDestination(entry.icon, entry.selectedIcon, entry.label,
-                                                  column)
+            ? new ToDoNavigationDrawerDestination(
+                entry.icon, entry.selectedIcon, entry.label, column)
             : new SideMenuDestination(entry.icon, entry.selectedIcon, entry.label, column);
         row->setEnabled(!entry.isToDo);
         row->setSelected(i == selectedIndex);
@@ -173,7 +173,8 @@ void SideMenu::open(int selectedIndex, bool showQuitRow)
     placePanel();
     show();
     raise();
-    if (SideMenuDestination* selected = destination(selectedIndex); selected && selected->isEnabled())
+    if (SideMenuDestination* selected = destination(selectedIndex);
+        selected && selected->isEnabled())
         selected->setFocus(Qt::PopupFocusReason);
     else if (SideMenuDestination* home = destination(homeDestinationIndex))
         home->setFocus(Qt::PopupFocusReason);

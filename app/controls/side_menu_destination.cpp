@@ -15,8 +15,8 @@ constexpr qreal glyphSize = 24;
 constexpr qreal iconLabelGap = 12;
 } // namespace
 
-SideMenuDestination::SideMenuDestination(IconGlyph icon, IconGlyph selectedIcon,
-                                         const QString& label, QWidget* parent)
+SideMenuDestination::SideMenuDestination(
+    IconGlyph icon, IconGlyph selectedIcon, const QString& label, QWidget* parent)
     : QAbstractButton(parent)
     , icon_(icon)
     , selectedIcon_(selectedIcon)
@@ -42,8 +42,8 @@ void SideMenuDestination::setSelected(bool selected)
 QSize SideMenuDestination::sizeHint() const
 {
     const int labelWidth = fontMetrics().horizontalAdvance(label_);
-    return QSize(outerMargin * 2 + innerMargin * 2 + int(glyphSize + iconLabelGap) + labelWidth,
-                 rowHeight);
+    return QSize(
+        outerMargin * 2 + innerMargin * 2 + int(glyphSize + iconLabelGap) + labelWidth, rowHeight);
 }
 
 QRectF SideMenuDestination::indicatorRect() const
@@ -70,8 +70,8 @@ void SideMenuDestination::keyPressEvent(QKeyEvent* event)
 
 void SideMenuDestination::focusInEvent(QFocusEvent* event)
 {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason
-        || event->reason() == Qt::BacktabFocusReason;
+    keyboardFocus_
+        = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 
@@ -104,16 +104,15 @@ void SideMenuDestination::paintEvent(QPaintEvent*)
     const qreal left = indicator.left() + innerMargin;
     const QRectF iconBox(left, indicator.center().y() - glyphSize / 2, glyphSize, glyphSize);
     paintIconGlyph(painter, iconBox, selected_ ? selectedIcon_ : icon_,
-                   selected_ ? IconFill::filled : IconFill::outlined, foreground,
-                   layoutDirection());
+        selected_ ? IconFill::filled : IconFill::outlined, foreground, layoutDirection());
     painter.setPen(foreground);
     painter.setFont(font());
     const qreal labelLeft = iconBox.right() + iconLabelGap;
     painter.drawText(QRectF(labelLeft, indicator.top(), indicator.right() - innerMargin - labelLeft,
-                            indicator.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     fontMetrics().elidedText(label_, Qt::ElideRight,
-                                              int(indicator.right() - innerMargin - labelLeft)));
+                         indicator.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        fontMetrics().elidedText(
+            label_, Qt::ElideRight, int(indicator.right() - innerMargin - labelLeft)));
 }
 
 } // namespace veloran

@@ -18,8 +18,8 @@ public:
     static constexpr int outerMargin = 12;
     static constexpr int innerMargin = 16;
 
-    SideMenuDestination(IconGlyph icon, IconGlyph selectedIcon, const QString& label,
-                        QWidget* parent = nullptr);
+    SideMenuDestination(
+        IconGlyph icon, IconGlyph selectedIcon, const QString& label, QWidget* parent = nullptr);
 
     const QString& label() const { return label_; }
     bool isSelected() const { return selected_; }

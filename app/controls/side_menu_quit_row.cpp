@@ -36,7 +36,7 @@ QSize SideMenuQuitRow::sizeHint() const
 {
     const int labelWidth = fontMetrics().horizontalAdvance(label_);
     return QSize(int(outerMargin * 2 + innerMargin * 2 + glyphSize + iconLabelGap) + labelWidth,
-                 minimumRowHeight);
+        minimumRowHeight);
 }
 
 QRectF SideMenuQuitRow::inkRect() const
@@ -63,8 +63,8 @@ void SideMenuQuitRow::keyPressEvent(QKeyEvent* event)
 
 void SideMenuQuitRow::focusInEvent(QFocusEvent* event)
 {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason
-        || event->reason() == Qt::BacktabFocusReason;
+    keyboardFocus_
+        = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 
@@ -88,15 +88,15 @@ void SideMenuQuitRow::paintEvent(QPaintEvent*)
     }
 
     const QColor foreground = colors.onSurfaceVariant;
-    const QRectF iconBox(ink.left() + innerMargin, ink.center().y() - glyphSize / 2, glyphSize,
-                         glyphSize);
+    const QRectF iconBox(
+        ink.left() + innerMargin, ink.center().y() - glyphSize / 2, glyphSize, glyphSize);
     paintIconGlyph(painter, iconBox, icon_, IconFill::outlined, foreground, layoutDirection());
     painter.setPen(foreground);
     painter.setFont(font());
     const qreal labelLeft = iconBox.right() + iconLabelGap;
-    painter.drawText(QRectF(labelLeft, ink.top(), ink.right() - innerMargin - labelLeft,
-                            ink.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
+    painter.drawText(
+        QRectF(labelLeft, ink.top(), ink.right() - innerMargin - labelLeft, ink.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
 }
 
 } // namespace veloran

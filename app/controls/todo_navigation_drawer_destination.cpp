@@ -1,7 +1,6 @@
 #include "app/controls/todo_navigation_drawer_destination.h"
 
 #include <QPainter>
-
 #include <map>
 #include <vector>
 
@@ -52,7 +51,8 @@ void blurAlpha(QImage& image, int radius)
                     if (j >= 0 && j < inner)
                         sum += at(j);
                 }
-                scratch[horizontal ? size_t(o) * w + i : size_t(i) * w + o] = sum / (2 * radius + 1);
+                scratch[horizontal ? size_t(o) * w + i : size_t(i) * w + o]
+                    = sum / (2 * radius + 1);
             }
         }
         alpha.swap(scratch);
@@ -110,7 +110,7 @@ QImage ribbonImage(qreal devicePixelRatio)
         painter.scale(1 / textScale, 1 / textScale);
         const QRectF textBand(band.topLeft() * textScale, band.size() * textScale);
         painter.drawText(textBand, Qt::AlignCenter | Qt::TextSingleLine,
-                         ToDoNavigationDrawerDestination::ribbonMessage);
+            ToDoNavigationDrawerDestination::ribbonMessage);
     }
     image.setDevicePixelRatio(devicePixelRatio);
     cache.emplace(key, image);
@@ -131,9 +131,8 @@ void paintToDoRibbon(QPainter& painter, const QRectF& area, Qt::LayoutDirection 
     painter.translate(leftToRight ? area.right() : area.left(), area.top());
     painter.rotate(leftToRight ? 45 : -45);
     const QImage image = ribbonImage(painter.device()->devicePixelRatioF());
-    painter.drawImage(QPointF(-ribbonOffset - shadowPadding,
-                              ribbonOffset - ribbonHeight - shadowPadding),
-                      image);
+    painter.drawImage(
+        QPointF(-ribbonOffset - shadowPadding, ribbonOffset - ribbonHeight - shadowPadding), image);
     painter.restore();
 }
 

@@ -24,7 +24,7 @@ protected:
 
 // Draws the "TO DO" ribbon diagonally across the top-end corner of `area`, clipped to it and
 // at 45 % opacity.
-VELORAN_APP_EXPORT void paintToDoRibbon(QPainter& painter, const QRectF& area,
-                                        Qt::LayoutDirection direction);
+VELORAN_APP_EXPORT void paintToDoRibbon(
+    QPainter& painter, const QRectF& area, Qt::LayoutDirection direction);
 
 } // namespace veloran

@@ -11,7 +11,6 @@
 #include "app/controls/side_menu.h"
 #include "app/controls/update_available_insert_overlay.h"
 #include "app/main/active_root_destination_scope.h"
-#include "app/main/app_shell_back_forward.h"
 #include "app/main/app_shell_resources_placeholder.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/navigation_history_controller.h"
@@ -23,113 +22,12 @@
 #include "engine/async.h"
 #include "engine/binary_messenger.h"
 
-#include <QEvent>
-#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace veloran {
 
-namespace {
-
-// Back and Forward over the shell's three histories, for one decision.
-class PageHistory : public BackForwardHistory
-{
-public:
-    explicit PageHistory(PdfToolbarHistoryTracker& tracker)
-        : tracker_(tracker)
-    {
-    }
-    bool canGoBack() override { return tracker_.canGoBack(); }
-    bool canGoForward() override { return tracker_.canGoForward(); }
-    QCoro::Task<> goBack() override { return tracker_.goBack(); }
-    QCoro::Task<> goForward() override { return tracker_.goForward(); }
-
-private:
-    PdfToolbarHistoryTracker& tracker_;
-};
-
-class WebHistory : public BackForwardHistory
-{
-public:
-    explicit WebHistory(const WebViewDestinationNavigationState& state)
-        : state_(state)
-    {
-    }
-    bool canGoBack() override { return state_.canGoBack && state_.goBack; }
-    bool canGoForward() override { return state_.canGoForward && state_.goForward; }
-    QCoro::Task<> goBack() override { return state_.goBack(); }
-    QCoro::Task<> goForward() override { return state_.goForward(); }
-
-private:
-    WebViewDestinationNavigationState state_;
-};
-
-QCoro::Task<> completed()
-{
-    co_return;
-}
-
-class DestinationHistory : public BackForwardHistory
-{
-public:
-    explicit DestinationHistory(NavigationHistoryController& controller)
-        : controller_(controller)
-    {
-    }
-    bool canGoBack() override { return controller_.canGoBack(); }
-    bool canGoForward() override { return controller_.canGoForward(); }
-    QCoro::Task<> goBack() override
-    {
-        controller_.goBack();
-        return completed();
-    }
-    QCoro::Task<> goForward() override
-    {
-        controller_.goForward();
-        return completed();
-    }
-
-private:
-    NavigationHistoryController& controller_;
-};
-
-struct ShellHistories
-{
-    std::optional<PageHistory> page;
-    std::optional<WebHistory> web;
-    DestinationHistory destinations;
-    BackForwardChain chain;
-
-    ShellHistories(PdfToolbarHistoryTracker* pageHistory,
-                   const WebViewDestinationNavigationState* webState, bool inFlight,
-                   NavigationHistoryController& controller)
-        : destinations(controller)
-    {
-        if (pageHistory)
-            page.emplace(*pageHistory);
-        if (webState)
-            web.emplace(*webState);
-        chain.navigationInFlight = inFlight;
-        chain.pageHistory = page ? &*page : nullptr;
-        chain.webHistory = web ? &*web : nullptr;
-        chain.destinations = &destinations;
-    }
-};
-
-QCoro::Task<bool> awaitMove(QCoro::Task<> move)
-{
-    co_await std::move(move);
-    co_return true;
-}
-
-QCoro::Task<bool> answer(bool value)
-{
-    co_return value;
-}
-
-} // namespace
 
 AppShell::AppShell(AppShellOptions options, QWidget* parent)
     : QWidget(parent)
@@ -138,9 +36,10 @@ AppShell::AppShell(AppShellOptions options, QWidget* parent)
     , handbookHolder_(options_.handbookHolder ? options_.handbookHolder
                                               : &HandbookPdfViewerControllerHolder::instance())
     , userManualHolder_(options_.userManualHolder
-                            ? options_.userManualHolder
-                            : &UserManualPdfViewerControllerHolder::instance())
-    , activeResourcesSubDestinationIndex_(ResourcesHubSessionState::lastSelectedSubDestinationIndex())
+              ? options_.userManualHolder
+              : &UserManualPdfViewerControllerHolder::instance())
+    , activeResourcesSubDestinationIndex_(
+          ResourcesHubSessionState::lastSelectedSubDestinationIndex())
     , messenger_(options_.messenger)
 {
     setObjectName(QStringLiteral("appShell"));
@@ -155,17 +54,17 @@ AppShell::AppShell(AppShellOptions options, QWidget* parent)
         handbookHolder_, [this] { handlePdfHistoryChanged(); }, pdfHistoryDebounce);
     userManualPdfHistory_ = std::make_unique<PdfToolbarHistoryTracker>(
         userManualHolder_, [this] { handlePdfHistoryChanged(); }, pdfHistoryDebounce);
-    webViewGenerationTracker_ =
-        std::make_unique<WebViewNavigationGenerationTracker>(controller_->currentLocation());
+    webViewGenerationTracker_
+        = std::make_unique<WebViewNavigationGenerationTracker>(controller_->currentLocation());
 
-    webViewGenerationTracker_->attach(controller_.get(),
-                                      [this](int left) { webViewNavigationStates_.erase(left); });
+    webViewGenerationTracker_->attach(
+        controller_.get(), [this](int left) { webViewNavigationStates_.erase(left); });
     handbookPdfHistory_->attach();
     userManualPdfHistory_->attach();
     for (PdfViewerControllerHolding* holder : {handbookHolder_, userManualHolder_}) {
         listenerConnections_.push_back(
             connect(holder, &PdfViewerControllerHolding::navigationInFlightChanged, this,
-                    &AppShell::handlePdfNavigationInFlightChanged));
+                &AppShell::handlePdfNavigationInFlightChanged));
     }
     initializeDesktopWindowPersistence();
     installAppMenuHandler();
@@ -173,18 +72,19 @@ AppShell::AppShell(AppShellOptions options, QWidget* parent)
     buildScreen();
     lookUpShortcutsController();
 
-    listenerConnections_.push_back(connect(controller_.get(), &NavigationHistoryController::changed,
-                                           this, &AppShell::refresh));
+    listenerConnections_.push_back(connect(
+        controller_.get(), &NavigationHistoryController::changed, this, &AppShell::refresh));
     for (PdfDownloadService* service :
-         {options_.handbookPdfDownloadService, options_.userManualPdfDownloadService}) {
+        {options_.handbookPdfDownloadService, options_.userManualPdfDownloadService}) {
         if (service) {
             listenerConnections_.push_back(
                 connect(service, &PdfDownloadService::changed, this, &AppShell::refresh));
         }
     }
-    if (auto* settings = WidgetScope<ResourcesMenuSettingsScope, ResourcesMenuSettingsController>::find(this)) {
+    if (auto* settings
+        = WidgetScope<ResourcesMenuSettingsScope, ResourcesMenuSettingsController>::find(this)) {
         listenerConnections_.push_back(connect(settings, &ResourcesMenuSettingsController::changed,
-                                               this, &AppShell::refreshResourcesHub));
+            this, &AppShell::refreshResourcesHub));
     }
 }
 
@@ -234,9 +134,9 @@ void AppShell::buildScreen()
     appBar_->addContextAction(resetAllSettingsButton_);
     connect(appBar_->menuButton(), &QAbstractButton::clicked, this, &AppShell::openDrawer);
     connect(appBar_->backButton(), &QAbstractButton::clicked, this,
-            [this] { detach(handleInAppBack()); });
+        [this] { detach(handleInAppBack()); });
     connect(appBar_->forwardButton(), &QAbstractButton::clicked, this,
-            [this] { detach(handleForward()); });
+        [this] { detach(handleForward()); });
 
     pages_ = new QStackedWidget(this);
     pages_->setObjectName(QStringLiteral("rootPages"));
@@ -263,7 +163,8 @@ void AppShell::buildPages()
     const DestinationPageArguments arguments = pageArguments();
     for (int i = 0; i < rootDestinationCount; ++i) {
         if (i == resourcesDestinationIndex) {
-            resourcesHub_ = options_.resourcesHubPageBuilder(pages_, resourcesHubArguments(), nullptr);
+            resourcesHub_
+                = options_.resourcesHubPageBuilder(pages_, resourcesHubArguments(), nullptr);
             pages_->addWidget(resourcesHub_);
         } else {
             pages_->addWidget(options_.pageBuilder(i, arguments, pages_));
@@ -282,10 +183,11 @@ DestinationPageArguments AppShell::pageArguments()
     arguments.activeDestinationIndex = rootIndex();
     arguments.webViewPageGenerations = webViewGenerationTracker_->generations();
     QPointer<AppShell> self(this);
-    arguments.onWebViewNavigationStateChanged = [self](const WebViewDestinationNavigationState& state) {
-        if (self)
-            self->handleWebViewNavigationStateChanged(state);
-    };
+    arguments.onWebViewNavigationStateChanged
+        = [self](const WebViewDestinationNavigationState& state) {
+              if (self)
+                  self->handleWebViewNavigationStateChanged(state);
+          };
     return arguments;
 }
 
@@ -294,9 +196,9 @@ ResourcesHubPageArguments AppShell::resourcesHubArguments()
     QPointer<AppShell> self(this);
     ResourcesHubPageArguments arguments;
     arguments.initialSubDestinationIndex = activeResourcesSubDestinationIndex_;
-    arguments.selectedSubDestinationIndex =
-        resourcesSubDestinationIndexForNavigationLocation(currentLocation())
-            .value_or(activeResourcesSubDestinationIndex_);
+    arguments.selectedSubDestinationIndex
+        = resourcesSubDestinationIndexForNavigationLocation(currentLocation())
+              .value_or(activeResourcesSubDestinationIndex_);
     arguments.onSubDestinationChanged = [self](int index) {
         if (self)
             self->handleResourcesSubDestinationChanged(index);
@@ -313,9 +215,8 @@ ResourcesHubPageArguments AppShell::resourcesHubArguments()
     return arguments;
 }
 
-QWidget* AppShell::defaultResourcesHubPageBuilder(QWidget* parent,
-                                                  const ResourcesHubPageArguments& arguments,
-                                                  QWidget* current)
+QWidget* AppShell::defaultResourcesHubPageBuilder(
+    QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)
 {
     const bool showOpenLogsFolder = ResourcesMenuSettingsScope::of(parent).showOpenLogsFolder();
     return ResourcesHubPlaceholderPage::build(parent, arguments, current, showOpenLogsFolder);
@@ -376,7 +277,8 @@ void AppShell::applyStateSafely(std::function<void()> change)
 
 void AppShell::syncRememberedResourcesSubDestinationFromHistory()
 {
-    const std::optional<int> named = resourcesSubDestinationIndexForNavigationLocation(currentLocation());
+    const std::optional<int> named
+        = resourcesSubDestinationIndexForNavigationLocation(currentLocation());
     if (!named || *named == activeResourcesSubDestinationIndex_)
         return;
     activeResourcesSubDestinationIndex_ = *named;
@@ -385,276 +287,11 @@ void AppShell::syncRememberedResourcesSubDestinationFromHistory()
 
 void AppShell::syncEffectiveActiveWebViewDestination()
 {
-    const std::optional<int> left =
-        webViewGenerationTracker_->handleEffectiveActiveDestinationChanged(
+    const std::optional<int> left
+        = webViewGenerationTracker_->handleEffectiveActiveDestinationChanged(
             effectiveActiveWebViewDestinationIndex());
     if (left)
         webViewNavigationStates_.erase(*left);
-}
-
-// --- derived state ----------------------------------------------------------------------------
-
-int AppShell::currentLocation() const
-{
-    return controller_->currentLocation();
-}
-
-int AppShell::rootIndex() const
-{
-    return rootDestinationIndexForNavigationLocation(currentLocation());
-}
-
-int AppShell::effectiveActiveResourcesSubDestinationIndex() const
-{
-    return resourcesSubDestinationIndexForNavigationLocation(currentLocation())
-        .value_or(activeResourcesSubDestinationIndex_);
-}
-
-std::optional<int> AppShell::effectiveActiveWebViewDestinationIndex() const
-{
-    const int sub = effectiveActiveResourcesSubDestinationIndex();
-    if (rootIndex() != resourcesDestinationIndex || !isWebViewBackedResourcesSubDestination(sub))
-        return std::nullopt;
-    return webViewDestinationIndexForResourcesSubDestination(sub);
-}
-
-std::optional<PdfDocumentType> AppShell::activePdfDocumentType() const
-{
-    if (rootIndex() != resourcesDestinationIndex)
-        return std::nullopt;
-    switch (effectiveActiveResourcesSubDestinationIndex()) {
-    case 6:
-        return PdfDocumentType::handbook;
-    case 7:
-        return PdfDocumentType::userManual;
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<AppShell::ActiveDocument> AppShell::activeDocument() const
-{
-    const std::optional<PdfDocumentType> type = activePdfDocumentType();
-    if (!type)
-        return std::nullopt;
-    if (*type == PdfDocumentType::handbook) {
-        return ActiveDocument{*type, handbookHolder_, handbookPdfHistory_.get(),
-                              options_.handbookPdfDownloadService};
-    }
-    return ActiveDocument{*type, userManualHolder_, userManualPdfHistory_.get(),
-                          options_.userManualPdfDownloadService};
-}
-
-PdfToolbarHistoryTracker& AppShell::pdfHistory(PdfDocumentType type) const
-{
-    return type == PdfDocumentType::handbook ? *handbookPdfHistory_ : *userManualPdfHistory_;
-}
-
-bool AppShell::isActivePdfDocumentAvailable() const
-{
-    const std::optional<ActiveDocument> document = activeDocument();
-    if (!document)
-        return true;
-    return document->service && document->service->snapshot().hasCachedPdf;
-}
-
-bool AppShell::isActivePdfNavigationInFlight() const
-{
-    const std::optional<ActiveDocument> document = activeDocument();
-    return document && document->holder->navigationInFlight();
-}
-
-const WebViewDestinationNavigationState* AppShell::activeWebViewNavigationState() const
-{
-    const std::optional<int> web = effectiveActiveWebViewDestinationIndex();
-    if (!web)
-        return nullptr;
-    const auto it = webViewNavigationStates_.find(*web);
-    return it == webViewNavigationStates_.end() ? nullptr : &it->second;
-}
-
-AppShell::BackForwardSources AppShell::backForwardSources() const
-{
-    const std::optional<ActiveDocument> document = activeDocument();
-    return BackForwardSources{document ? document->history : nullptr,
-                              activeWebViewNavigationState(),
-                              document && document->holder->navigationInFlight()};
-}
-
-bool AppShell::effectiveCanGoBack()
-{
-    const BackForwardSources sources = backForwardSources();
-    ShellHistories histories(sources.pageHistory, sources.webState, sources.navigationInFlight,
-                             *controller_);
-    return histories.chain.canGoBack();
-}
-
-bool AppShell::effectiveCanGoForward()
-{
-    const BackForwardSources sources = backForwardSources();
-    ShellHistories histories(sources.pageHistory, sources.webState, sources.navigationInFlight,
-                             *controller_);
-    return histories.chain.canGoForward();
-}
-
-QString AppShell::title() const
-{
-    const int root = rootIndex();
-    if (root == resourcesDestinationIndex)
-        return resourcesSubDestinationTitle(effectiveActiveResourcesSubDestinationIndex());
-    const auto& table = appDestinations();
-    if (root >= 0 && root < int(table.size()))
-        return table[size_t(root)].title;
-    return QStringLiteral("Veloran");
-}
-
-bool AppShell::isDestinationVisible(int destinationIndex, bool desktopPlatform)
-{
-    const auto& table = appDestinations();
-    if (destinationIndex < 0 || destinationIndex >= int(table.size()))
-        return false;
-    return table[size_t(destinationIndex)].isVisible
-        || (destinationIndex == quitDestinationIndex && desktopPlatform);
-}
-
-// --- history --------------------------------------------------------------------------------
-
-QCoro::Task<bool> AppShell::handleInAppBack()
-{
-    const BackForwardSources sources = backForwardSources();
-    ShellHistories histories(sources.pageHistory, sources.webState, false, *controller_);
-    BackForwardHistory* target = histories.chain.backTarget();
-    if (!target)
-        return answer(false);
-    return awaitMove(target->goBack());
-}
-
-QCoro::Task<> AppShell::handleForward()
-{
-    const BackForwardSources sources = backForwardSources();
-    ShellHistories histories(sources.pageHistory, sources.webState, false, *controller_);
-    return histories.chain.forwardTarget()->goForward();
-}
-
-void AppShell::handleSystemBack()
-{
-    detach(handleInAppBack());
-}
-
-void AppShell::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::BackButton) {
-        handleSystemBack();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void AppShell::navigateFromShortcut(int location)
-{
-    closeDrawer();
-    controller_->navigateTo(location);
-}
-
-void AppShell::handlePdfHistoryChanged()
-{
-    applyStateSafely([self = QPointer<AppShell>(this)] {
-        if (self)
-            self->refresh();
-    });
-}
-
-void AppShell::handlePdfNavigationInFlightChanged()
-{
-    handlePdfHistoryChanged();
-}
-
-// --- reports from the Resources hub -----------------------------------------------------------
-
-void AppShell::handleWebViewNavigationStateChanged(const WebViewDestinationNavigationState& state)
-{
-    if (!WebViewNavigationGenerationTracker::isWebViewDestinationIndex(state.destination))
-        return;
-    applyStateSafely([self = QPointer<AppShell>(this), state] {
-        if (!self
-            || state.generation
-                   != self->webViewGenerationTracker_->generationFor(state.destination))
-            return;
-        self->webViewNavigationStates_[state.destination] = state;
-        self->refresh();
-    });
-}
-
-void AppShell::handleReturnToWebViewDestination(int location)
-{
-    controller_->navigateTo(location);
-}
-
-void AppShell::handleResourcesSubDestinationChanged(int subDestinationIndex)
-{
-    if (effectiveActiveResourcesSubDestinationIndex() == subDestinationIndex)
-        return;
-    applyStateSafely([self = QPointer<AppShell>(this), subDestinationIndex] {
-        if (!self || self->effectiveActiveResourcesSubDestinationIndex() == subDestinationIndex)
-            return;
-        self->activeResourcesSubDestinationIndex_ = subDestinationIndex;
-        ResourcesHubSessionState::setLastSelectedSubDestinationIndex(subDestinationIndex);
-        if (self->rootIndex() == resourcesDestinationIndex) {
-            self->controller_->navigateTo(
-                navigationLocationForResourcesSubDestination(subDestinationIndex));
-        }
-        if (const std::optional<ActiveDocument> document = self->activeDocument())
-            document->history->recordCurrentPage();
-        self->syncEffectiveActiveWebViewDestination();
-        self->refresh();
-    });
-}
-
-// --- side menu ----------------------------------------------------------------------------------
-
-void AppShell::openDrawer()
-{
-    sideMenu_->open(rootIndex(), isDestinationVisible(quitDestinationIndex, true));
-}
-
-void AppShell::closeDrawer()
-{
-    if (sideMenu_ && sideMenu_->isOpen())
-        sideMenu_->close();
-}
-
-void AppShell::selectDrawerDestination(int destinationIndex)
-{
-    if (destinationIndex < 0 || destinationIndex >= rootDestinationCount)
-        return;
-    const int location = destinationIndex == resourcesDestinationIndex
-        ? navigationLocationForResourcesSubDestination(activeResourcesSubDestinationIndex_)
-        : destinationIndex;
-    controller_->navigateTo(location);
-    closeDrawer();
-}
-
-void AppShell::handleDrawerChanged(bool open)
-{
-    if (releaseDrawerWebViewCover_) {
-        auto release = std::move(releaseDrawerWebViewCover_);
-        releaseDrawerWebViewCover_ = {};
-        release();
-    }
-    if (open && options_.coverWebViews)
-        releaseDrawerWebViewCover_ = options_.coverWebViews();
-    isDrawerOpen_ = open;
-    refresh();
-}
-
-bool AppShell::event(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange)
-        lookUpShortcutsController();
-    if (event->type() == QEvent::Show)
-        runStartupNoticesAfterFirstFrame();
-    return QWidget::event(event);
 }
 
 } // namespace veloran

@@ -12,12 +12,11 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <vector>
 
 class QStackedWidget;
@@ -91,12 +90,11 @@ public:
     // A Resources hub with the arguments as given and the Open Logs Folder setting of
     // ResourcesMenuSettingsScope. Until the hub is built: a placeholder page per
     // sub-destination.
-    static QWidget* defaultResourcesHubPageBuilder(QWidget* parent,
-                                                   const ResourcesHubPageArguments& arguments,
-                                                   QWidget* current);
+    static QWidget* defaultResourcesHubPageBuilder(
+        QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current);
     // Listed in the side menu: every visible destination, and the quit row on a desktop.
     static bool isDestinationVisible(int destinationIndex, bool desktopPlatform);
-    static constexpr std::chrono::milliseconds pdfHistoryDebounce{250};
+    static constexpr std::chrono::milliseconds pdfHistoryDebounce {250};
 
     // --- state ---------------------------------------------------------------------------
     NavigationHistoryController& history() const { return *controller_; }
@@ -247,7 +245,7 @@ private:
 // The root application's shell builder for a run: the shell over the registry's window,
 // displays and the application's messenger end, with the root application's services and
 // preferences.
-VELORAN_APP_EXPORT MyApp::ShellBuilder makeAppShellBuilder(const PluginRegistry& registry,
-                                                           BinaryMessenger* messenger);
+VELORAN_APP_EXPORT MyApp::ShellBuilder makeAppShellBuilder(
+    const PluginRegistry& registry, BinaryMessenger* messenger);
 
 } // namespace veloran

@@ -10,8 +10,8 @@
 
 namespace veloran {
 
-QWidget* buildPageForDestination(int destinationIndex, const DestinationPageArguments&,
-                                 QWidget* parent)
+QWidget* buildPageForDestination(
+    int destinationIndex, const DestinationPageArguments&, QWidget* parent)
 {
     if (destinationIndex == homeDestinationIndex)
         return new HomePage({}, parent);
@@ -20,7 +20,7 @@ QWidget* buildPageForDestination(int destinationIndex, const DestinationPageArgu
         return new PlaceholderPage(entry.title, entry.selectedIcon, parent);
     }
     if (destinationIndex == resourcesDestinationIndex)
-        return new ResourcesHubPlaceholderPage(ResourcesHubPageArguments{}, parent);
+        return new ResourcesHubPlaceholderPage(ResourcesHubPageArguments {}, parent);
     if (destinationIndex == settingsDestinationIndex)
         return new SettingsPage(parent);
     throw std::invalid_argument(

@@ -13,7 +13,8 @@ namespace veloran {
 
 class PdfDownloadService;
 
-using WebViewNavigationStateCallback = std::function<void(const WebViewDestinationNavigationState&)>;
+using WebViewNavigationStateCallback
+    = std::function<void(const WebViewDestinationNavigationState&)>;
 
 // What the shell hands the page of a root destination; only the Resources hub uses it.
 struct DestinationPageArguments
@@ -30,9 +31,8 @@ using DestinationPageBuilder = std::function<QWidget*(
 // 0 the home page, 1-7 the tool pages' placeholders, 8 a Resources hub (the shell builds its
 // own through its hub builder), 9 the Settings page. Throws std::invalid_argument ("Unknown
 // destination index: " and the index) for any other index.
-VELORAN_APP_EXPORT QWidget* buildPageForDestination(int destinationIndex,
-                                                    const DestinationPageArguments& arguments,
-                                                    QWidget* parent);
+VELORAN_APP_EXPORT QWidget* buildPageForDestination(
+    int destinationIndex, const DestinationPageArguments& arguments, QWidget* parent);
 
 // What the shell hands the Resources hub on every rebuild.
 struct ResourcesHubPageArguments

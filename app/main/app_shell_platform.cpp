@@ -1,13 +1,12 @@
 // The shell's side of the host and the window: the application menu, the Settings shortcut
 // mirrored into it, the window placement, the start-up notices and the quit sequence.
 
-#include "app/main/app_shell.h"
-
 #include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controllers/update_notice_controller.h"
 #include "app/controls/about_app_dialog.h"
 #include "app/controls/app_bar.h"
+#include "app/main/app_shell.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/navigator.h"
 #include "app/services/app_log_service.h"
@@ -63,15 +62,15 @@ QCoro::Task<MethodResult> appMenuCall(QPointer<AppShell> shell, MethodCall call)
     } else if (call.method == QLatin1String("showUserManual")) {
         if (Navigator* navigator = Navigator::maybeOf(shell))
             navigator->popUntilFirst();
-        if (const AppActionCallback handler =
-                shell->actionHandlers()->actions().at(AppAction::userManual))
+        if (const AppActionCallback handler
+            = shell->actionHandlers()->actions().at(AppAction::userManual))
             handler();
     }
     co_return MethodResult::success();
 }
 
-QCoro::Task<> showStartupNotices(QPointer<AppShell> shell,
-                                 std::function<QCoro::Task<>(QWidget*)> showShortcutNotices)
+QCoro::Task<> showStartupNotices(
+    QPointer<AppShell> shell, std::function<QCoro::Task<>(QWidget*)> showShortcutNotices)
 {
     // The release check never opens over the shortcut notice.
     if (shell && showShortcutNotices)
@@ -84,8 +83,8 @@ QCoro::Task<> showStartupNotices(QPointer<AppShell> shell,
 
 // Each step runs whatever happened to the one before: the window must close even when the
 // placement, the archive or the log cannot be finished.
-QCoro::Task<> runQuitSequence(QCoro::Task<> savePlacement,
-                              std::vector<std::function<QCoro::Task<>()>> steps)
+QCoro::Task<> runQuitSequence(
+    QCoro::Task<> savePlacement, std::vector<std::function<QCoro::Task<>()>> steps)
 {
     const auto report = [](const std::exception_ptr& error) {
         debugPrint(QStringLiteral("Quit flow error: ") + describeException(error));
@@ -104,8 +103,8 @@ QCoro::Task<> runQuitSequence(QCoro::Task<> savePlacement,
     }
 }
 
-QCoro::Task<> deleteArchiveThenFlushLog(std::function<QCoro::Task<>()> deleteLogsArchive,
-                                        std::function<QCoro::Task<>()> flushLog)
+QCoro::Task<> deleteArchiveThenFlushLog(
+    std::function<QCoro::Task<>()> deleteLogsArchive, std::function<QCoro::Task<>()> flushLog)
 {
     co_await deleteLogsArchive();
     co_await flushLog();
@@ -152,12 +151,12 @@ void AppShell::lookUpShortcutsController()
     disconnect(shortcutsConnection_);
     shortcutsController_ = controller;
     if (controller) {
-        shortcutsConnection_ = connect(controller, &KeyboardShortcutsController::changed, this,
-                                       [this] {
-                                           syncSettingsMenuShortcut();
-                                           if (appBar_)
-                                               appBar_->refreshHints();
-                                       });
+        shortcutsConnection_
+            = connect(controller, &KeyboardShortcutsController::changed, this, [this] {
+                  syncSettingsMenuShortcut();
+                  if (appBar_)
+                      appBar_->refreshHints();
+              });
     }
     syncSettingsMenuShortcut();
     if (appBar_)
@@ -169,7 +168,8 @@ void AppShell::syncSettingsMenuShortcut()
     if (!shortcutsController_)
         return;
     std::optional<AppShortcut> shortcut;
-    for (const AppShortcut& candidate : shortcutsController_->allShortcutsFor(AppAction::settings)) {
+    for (const AppShortcut& candidate :
+        shortcutsController_->allShortcutsFor(AppAction::settings)) {
         if (macKeyEquivalent(candidate.key())) {
             shortcut = candidate;
             break;
@@ -189,12 +189,12 @@ void AppShell::initializeDesktopWindowPersistence()
 {
     if (!options_.preferences || !options_.windowControl)
         return;
-    windowStateService_ = std::make_unique<WindowStateService>(
-        *options_.preferences, std::make_shared<WindowControlStateAdapter>(options_.windowControl),
+    windowStateService_ = std::make_unique<WindowStateService>(*options_.preferences,
+        std::make_shared<WindowControlStateAdapter>(options_.windowControl),
         std::make_shared<DisplayListBoundsProvider>(options_.displays));
     WindowControl* window = options_.windowControl.get();
     for (auto signal : {&WindowControl::moved, &WindowControl::resized, &WindowControl::maximized,
-                        &WindowControl::unmaximized}) {
+             &WindowControl::unmaximized}) {
         windowConnections_.push_back(connect(window, signal, this, [this] {
             if (windowStateService_)
                 windowStateService_->scheduleSave();
@@ -237,9 +237,9 @@ std::function<QCoro::Task<>()> AppShell::flushLogStep() const
 
 QCoro::Task<> AppShell::quitApplication()
 {
-    QCoro::Task<> savePlacement =
-        windowStateService_ ? windowStateService_->flushPendingSave() : nothingToSave();
-    std::vector<std::function<QCoro::Task<>()>> steps{deleteLogsArchiveStep(), flushLogStep()};
+    QCoro::Task<> savePlacement
+        = windowStateService_ ? windowStateService_->flushPendingSave() : nothingToSave();
+    std::vector<std::function<QCoro::Task<>()>> steps {deleteLogsArchiveStep(), flushLogStep()};
     if (std::shared_ptr<WindowControl> window = options_.windowControl) {
         steps.push_back([window]() -> QCoro::Task<> {
             window->close();

@@ -4,7 +4,6 @@
 #include "app/navigation/resources_hub_session_state.h"
 #include "app/pages/placeholder_page.h"
 
-
 namespace veloran {
 
 namespace {
@@ -12,15 +11,16 @@ constexpr int subDestinationCount = 10;
 constexpr int openLogsFolderSubDestination = 8;
 } // namespace
 
-ResourcesHubPlaceholderPage::ResourcesHubPlaceholderPage(const ResourcesHubPageArguments& arguments,
-                                                         QWidget* parent)
+ResourcesHubPlaceholderPage::ResourcesHubPlaceholderPage(
+    const ResourcesHubPageArguments& arguments, QWidget* parent)
     : QStackedWidget(parent)
     , arguments_(arguments)
 {
     setObjectName(QStringLiteral("resourcesHubPlaceholder"));
     const AppDestination& resources = appDestinations()[size_t(resourcesDestinationIndex)];
     for (int i = 0; i < subDestinationCount; ++i)
-        addWidget(new PlaceholderPage(resourcesSubDestinationTitle(i), resources.selectedIcon, this));
+        addWidget(
+            new PlaceholderPage(resourcesSubDestinationTitle(i), resources.selectedIcon, this));
     int selected = arguments.initialSubDestinationIndex;
     if (selected == openLogsFolderSubDestination || selected < 0 || selected >= subDestinationCount)
         selected = 0;
@@ -30,8 +30,8 @@ ResourcesHubPlaceholderPage::ResourcesHubPlaceholderPage(const ResourcesHubPageA
         arguments_.onSubDestinationChanged(selected);
 }
 
-void ResourcesHubPlaceholderPage::reconfigure(const ResourcesHubPageArguments& arguments,
-                                              bool showOpenLogsFolder)
+void ResourcesHubPlaceholderPage::reconfigure(
+    const ResourcesHubPageArguments& arguments, bool showOpenLogsFolder)
 {
     arguments_ = arguments;
     showOpenLogsFolder_ = showOpenLogsFolder;
@@ -44,8 +44,7 @@ void ResourcesHubPlaceholderPage::reconfigure(const ResourcesHubPageArguments& a
 }
 
 QWidget* ResourcesHubPlaceholderPage::build(QWidget* parent,
-                                            const ResourcesHubPageArguments& arguments,
-                                            QWidget* current, bool showOpenLogsFolder)
+    const ResourcesHubPageArguments& arguments, QWidget* current, bool showOpenLogsFolder)
 {
     auto* page = qobject_cast<ResourcesHubPlaceholderPage*>(current);
     if (!page)

@@ -25,7 +25,7 @@ public:
 
     // Builds the placeholder, or reconfigures `current` when it is one.
     static QWidget* build(QWidget* parent, const ResourcesHubPageArguments& arguments,
-                          QWidget* current, bool showOpenLogsFolder = false);
+        QWidget* current, bool showOpenLogsFolder = false);
 
 private:
     ResourcesHubPageArguments arguments_;

@@ -31,8 +31,8 @@ QCoro::Task<> zoomStep(QPointer<PdfViewerController> controller, bool up)
         co_await controller->zoomDown();
 }
 
-QCoro::Task<> goToPageAndSettle(QPointer<PdfViewerController> controller,
-                                QPointer<PdfViewerControllerHolding> holder, int page)
+QCoro::Task<> goToPageAndSettle(
+    QPointer<PdfViewerController> controller, QPointer<PdfViewerControllerHolding> holder, int page)
 {
     co_await ZoomPreservingPdfNavigation::goToPageKeepingZoom(*controller, page);
     if (holder)
@@ -48,7 +48,7 @@ enum class PageMove { first, previous, next, last };
 
 // Decided when the handler runs, so a move that makes no sense starts nothing.
 QCoro::Task<> movePage(QPointer<PdfViewerController> controller,
-                       QPointer<PdfViewerControllerHolding> holder, PageMove move)
+    QPointer<PdfViewerControllerHolding> holder, PageMove move)
 {
     if (!controller || !controller->isReady())
         return nothing();
@@ -71,12 +71,12 @@ QCoro::Task<> movePage(QPointer<PdfViewerController> controller,
     return nothing();
 }
 
-PdfActionHandler pageHandler(PdfViewerController* controller, PdfViewerControllerHolding* holder,
-                             PageMove move)
+PdfActionHandler pageHandler(
+    PdfViewerController* controller, PdfViewerControllerHolding* holder, PageMove move)
 {
     return [controller = QPointer<PdfViewerController>(controller),
-            holder = QPointer<PdfViewerControllerHolding>(holder),
-            move] { return movePage(controller, holder, move); };
+               holder = QPointer<PdfViewerControllerHolding>(holder),
+               move] { return movePage(controller, holder, move); };
 }
 
 } // namespace
@@ -95,26 +95,26 @@ PdfActionHandler pdfZoomOutHandler(PdfViewerController* controller)
     };
 }
 
-PdfActionHandler pdfFirstPageHandler(PdfViewerController* controller,
-                                     PdfViewerControllerHolding* holder)
+PdfActionHandler pdfFirstPageHandler(
+    PdfViewerController* controller, PdfViewerControllerHolding* holder)
 {
     return pageHandler(controller, holder, PageMove::first);
 }
 
-PdfActionHandler pdfPreviousPageHandler(PdfViewerController* controller,
-                                        PdfViewerControllerHolding* holder)
+PdfActionHandler pdfPreviousPageHandler(
+    PdfViewerController* controller, PdfViewerControllerHolding* holder)
 {
     return pageHandler(controller, holder, PageMove::previous);
 }
 
-PdfActionHandler pdfNextPageHandler(PdfViewerController* controller,
-                                    PdfViewerControllerHolding* holder)
+PdfActionHandler pdfNextPageHandler(
+    PdfViewerController* controller, PdfViewerControllerHolding* holder)
 {
     return pageHandler(controller, holder, PageMove::next);
 }
 
-PdfActionHandler pdfLastPageHandler(PdfViewerController* controller,
-                                    PdfViewerControllerHolding* holder)
+PdfActionHandler pdfLastPageHandler(
+    PdfViewerController* controller, PdfViewerControllerHolding* holder)
 {
     return pageHandler(controller, holder, PageMove::last);
 }
@@ -130,31 +130,31 @@ AppActionCallbacks AppShell::allActions()
 
 AppActionCallbacks AppShell::generalActions()
 {
-    AppActionCallbacks actions{
+    AppActionCallbacks actions {
         {AppAction::quit, [this] { detach(quitApplication()); }},
         {AppAction::toggleDarkMode, [this] { toggleDarkMode(); }},
         {AppAction::settings, [this] { navigateFromShortcut(settingsDestinationIndex); }},
         {AppAction::back,
-         [this] {
-             if (!effectiveCanGoBack())
-                 return;
-             closeDrawer();
-             detach(handleInAppBack());
-         }},
+            [this] {
+                if (!effectiveCanGoBack())
+                    return;
+                closeDrawer();
+                detach(handleInAppBack());
+            }},
         {AppAction::forward,
-         [this] {
-             if (!effectiveCanGoForward())
-                 return;
-             closeDrawer();
-             detach(handleForward());
-         }},
+            [this] {
+                if (!effectiveCanGoForward())
+                    return;
+                closeDrawer();
+                detach(handleForward());
+            }},
         {AppAction::home, [this] { navigateFromShortcut(homeDestinationIndex); }},
         {AppAction::about, [this] { detach(showAboutAppDialog(this)); }},
         {AppAction::resources,
-         [this] {
-             navigateFromShortcut(
-                 navigationLocationForResourcesSubDestination(activeResourcesSubDestinationIndex_));
-         }},
+            [this] {
+                navigateFromShortcut(navigationLocationForResourcesSubDestination(
+                    activeResourcesSubDestinationIndex_));
+            }},
     };
     // Only finished tool pages answer their shortcut.
     for (const auto& [destination, action] : toolDestinationActions()) {
@@ -164,9 +164,8 @@ AppActionCallbacks AppShell::generalActions()
     // Open Logs Folder (8) is the hub's own action.
     for (const auto& [subDestination, action] : resourcesSubDestinationActions()) {
         if (subDestination != 8)
-            actions[action] = [this, subDestination] {
-                navigateToResourcesSubDestination(subDestination);
-            };
+            actions[action]
+                = [this, subDestination] { navigateToResourcesSubDestination(subDestination); };
     }
     return actions;
 }

@@ -2,9 +2,8 @@
 
 #include "app/app_export.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 
@@ -19,13 +18,13 @@ using PdfActionHandler = std::function<QCoro::Task<>()>;
 
 VELORAN_APP_EXPORT PdfActionHandler pdfZoomInHandler(PdfViewerController* controller);
 VELORAN_APP_EXPORT PdfActionHandler pdfZoomOutHandler(PdfViewerController* controller);
-VELORAN_APP_EXPORT PdfActionHandler pdfFirstPageHandler(PdfViewerController* controller,
-                                                        PdfViewerControllerHolding* holder);
-VELORAN_APP_EXPORT PdfActionHandler pdfPreviousPageHandler(PdfViewerController* controller,
-                                                           PdfViewerControllerHolding* holder);
-VELORAN_APP_EXPORT PdfActionHandler pdfNextPageHandler(PdfViewerController* controller,
-                                                       PdfViewerControllerHolding* holder);
-VELORAN_APP_EXPORT PdfActionHandler pdfLastPageHandler(PdfViewerController* controller,
-                                                       PdfViewerControllerHolding* holder);
+VELORAN_APP_EXPORT PdfActionHandler pdfFirstPageHandler(
+    PdfViewerController* controller, PdfViewerControllerHolding* holder);
+VELORAN_APP_EXPORT PdfActionHandler pdfPreviousPageHandler(
+    PdfViewerController* controller, PdfViewerControllerHolding* holder);
+VELORAN_APP_EXPORT PdfActionHandler pdfNextPageHandler(
+    PdfViewerController* controller, PdfViewerControllerHolding* holder);
+VELORAN_APP_EXPORT PdfActionHandler pdfLastPageHandler(
+    PdfViewerController* controller, PdfViewerControllerHolding* holder);
 
 } // namespace veloran

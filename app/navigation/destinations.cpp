@@ -8,21 +8,19 @@ namespace veloran {
 namespace {
 
 AppDestination entry(const QString& title, char32_t codePoint, bool mirrored = false,
-                     bool startsGroup = false, bool isToDo = false, bool isVisible = true,
-                     const QString& label = {})
+    bool startsGroup = false, bool isToDo = false, bool isVisible = true, const QString& label = {})
 {
-    const IconGlyph glyph{codePoint, mirrored};
-    return AppDestination{title, glyph, glyph, label.isEmpty() ? title : label,
-                          isVisible, startsGroup, isToDo};
+    const IconGlyph glyph {codePoint, mirrored};
+    return AppDestination {
+        title, glyph, glyph, label.isEmpty() ? title : label, isVisible, startsGroup, isToDo};
 }
 
 } // namespace
 
 const std::array<AppDestination, rootDestinationCount + 1>& appDestinations()
 {
-    static const std::array<AppDestination, rootDestinationCount + 1> table{
-        entry(QStringLiteral("Veloran"), 0xE9B2, false, false, false, true,
-              QStringLiteral("Home")),
+    static const std::array<AppDestination, rootDestinationCount + 1> table {
+        entry(QStringLiteral("Veloran"), 0xE9B2, false, false, false, true, QStringLiteral("Home")),
         entry(QStringLiteral("Scales"), 0xFFFD8, false, true, true),
         entry(QStringLiteral("Root Cycles"), 0xF854, false, false, true),
         entry(QStringLiteral("Series"), 0xE40A, false, false, true),
@@ -39,7 +37,7 @@ const std::array<AppDestination, rootDestinationCount + 1>& appDestinations()
 
 const std::map<int, AppAction>& toolDestinationActions()
 {
-    static const std::map<int, AppAction> actions{
+    static const std::map<int, AppAction> actions {
         {1, AppAction::scales},
         {2, AppAction::rootCycles},
         {3, AppAction::series},
@@ -53,12 +51,17 @@ const std::map<int, AppAction>& toolDestinationActions()
 
 const std::map<int, AppAction>& resourcesSubDestinationActions()
 {
-    static const std::map<int, AppAction> actions{
-        {0, AppAction::lumenhall},  {1, AppAction::lumenhallClassroom},
-        {2, AppAction::orvanta},    {3, AppAction::quorvel},
-        {4, AppAction::tavelline},  {5, AppAction::aiAssistant},
-        {6, AppAction::handbook},   {7, AppAction::userManual},
-        {8, AppAction::openLogsFolder}, {9, AppAction::support},
+    static const std::map<int, AppAction> actions {
+        {0, AppAction::lumenhall},
+        {1, AppAction::lumenhallClassroom},
+        {2, AppAction::orvanta},
+        {3, AppAction::quorvel},
+        {4, AppAction::tavelline},
+        {5, AppAction::aiAssistant},
+        {6, AppAction::handbook},
+        {7, AppAction::userManual},
+        {8, AppAction::openLogsFolder},
+        {9, AppAction::support},
     };
     return actions;
 }
@@ -66,11 +69,16 @@ const std::map<int, AppAction>& resourcesSubDestinationActions()
 QString resourcesSubDestinationTitle(int subDestinationIndex)
 {
     static const QString titles[] = {
-        QStringLiteral("The Lumenhall"),    QStringLiteral("Lumenhall's Classroom"),
-        QStringLiteral("The Orvanta"),      QStringLiteral("Quorvel"),
-        QStringLiteral("Tavelline"),        QStringLiteral("AI Assistant"),
-        QStringLiteral("Brindlebook"),      QStringLiteral("User's Manual"),
-        QStringLiteral("Open Logs Folder"), QStringLiteral("Support"),
+        QStringLiteral("The Lumenhall"),
+        QStringLiteral("Lumenhall's Classroom"),
+        QStringLiteral("The Orvanta"),
+        QStringLiteral("Quorvel"),
+        QStringLiteral("Tavelline"),
+        QStringLiteral("AI Assistant"),
+        QStringLiteral("Brindlebook"),
+        QStringLiteral("User's Manual"),
+        QStringLiteral("Open Logs Folder"),
+        QStringLiteral("Support"),
     };
     if (subDestinationIndex < 0 || subDestinationIndex >= int(std::size(titles)))
         return {};

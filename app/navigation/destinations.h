@@ -5,7 +5,6 @@
 #include "app/theme/icon_glyph.h"
 
 #include <QString>
-
 #include <array>
 #include <map>
 #include <optional>

@@ -4,8 +4,7 @@ namespace veloran {
 
 NavigationHistoryController::NavigationHistoryController(QObject* parent)
     : QObject(parent)
-{
-}
+{ }
 
 void NavigationHistoryController::navigateTo(int location)
 {

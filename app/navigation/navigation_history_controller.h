@@ -33,7 +33,7 @@ signals:
     void changed();
 
 private:
-    QList<int> locations_{0};
+    QList<int> locations_ {0};
     int index_ = 0;
 };
 

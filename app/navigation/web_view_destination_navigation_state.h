@@ -1,8 +1,7 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 class QObject;
 

@@ -4,8 +4,8 @@
 
 namespace veloran {
 
-WebViewNavigationGenerationTracker::WebViewNavigationGenerationTracker(int initialLocation,
-                                                                       QObject* parent)
+WebViewNavigationGenerationTracker::WebViewNavigationGenerationTracker(
+    int initialLocation, QObject* parent)
     : QObject(parent)
     , activeDestination_(initialLocation)
 {
@@ -22,7 +22,7 @@ WebViewNavigationGenerationTracker::~WebViewNavigationGenerationTracker()
 
 const std::set<int>& WebViewNavigationGenerationTracker::webViewDestinations()
 {
-    static const std::set<int> locations{100, 101, 102, 103, 104, 105};
+    static const std::set<int> locations {100, 101, 102, 103, 104, 105};
     return locations;
 }
 
@@ -31,8 +31,8 @@ bool WebViewNavigationGenerationTracker::isWebViewDestinationIndex(int location)
     return webViewDestinations().contains(location);
 }
 
-void WebViewNavigationGenerationTracker::attach(NavigationHistoryController* controller,
-                                                std::function<void(int)> onWebViewLeft)
+void WebViewNavigationGenerationTracker::attach(
+    NavigationHistoryController* controller, std::function<void(int)> onWebViewLeft)
 {
     detach();
     controller_ = controller;
@@ -41,7 +41,7 @@ void WebViewNavigationGenerationTracker::attach(NavigationHistoryController* con
         return;
     activeDestination_ = controller->currentLocation();
     connection_ = connect(controller, &NavigationHistoryController::changed, this,
-                          &WebViewNavigationGenerationTracker::handleControllerChanged);
+        &WebViewNavigationGenerationTracker::handleControllerChanged);
 }
 
 void WebViewNavigationGenerationTracker::detach()

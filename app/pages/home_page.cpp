@@ -5,9 +5,9 @@
 #include "platform/compiled_package_info.h"
 
 #include <QFontMetricsF>
-#include <algorithm>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 
 namespace veloran {
 
@@ -55,7 +55,7 @@ QRectF fitted(const QImage& image, const QRectF& box)
         return QRectF(box.center(), QSizeF());
     const QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
     return QRectF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
-                  size.width(), size.height());
+        size.width(), size.height());
 }
 
 QImage tinted(const QImage& image, const QColor& color)
@@ -87,7 +87,8 @@ HomePage::~HomePage() = default;
 
 void HomePage::readVersion()
 {
-    version_ = QStringLiteral("%1+%2").arg(packageInfo_->version()).arg(packageInfo_->buildNumber());
+    version_
+        = QStringLiteral("%1+%2").arg(packageInfo_->version()).arg(packageInfo_->buildNumber());
     setAccessibleDescription(versionText());
     update();
 }
@@ -121,8 +122,8 @@ HomePage::Layout HomePage::layout() const
     l.tilesTop = l.versionTop + l.versionHeight + rowMargin;
     l.content = QSizeF(contentWidth, l.tilesTop + tileHeight + rowMargin);
     l.scale = std::min({1.0, width() / l.content.width(), height() / l.content.height()});
-    l.origin = QPointF((width() - l.content.width() * l.scale) / 2,
-                       (height() - l.content.height() * l.scale) / 2);
+    l.origin = QPointF(
+        (width() - l.content.width() * l.scale) / 2, (height() - l.content.height() * l.scale) / 2);
     return l;
 }
 
@@ -144,8 +145,8 @@ QRectF tileImageBox(int tile, qreal tilesTop, qreal captionHeight)
 {
     const qreal left = rowMargin + tile * (tileWidth + tileGap);
     const qreal top = tilesTop + (tileHeight - (tileImageHeight + captionGap + captionHeight)) / 2;
-    return QRectF(left + tileHorizontalMargin, top, tileWidth - 2 * tileHorizontalMargin,
-                  tileImageHeight);
+    return QRectF(
+        left + tileHorizontalMargin, top, tileWidth - 2 * tileHorizontalMargin, tileImageHeight);
 }
 
 } // namespace
@@ -170,19 +171,19 @@ void HomePage::paintEvent(QPaintEvent*)
     painter.translate(l.origin);
     painter.scale(l.scale, l.scale);
 
-    painter.drawImage(QRectF((l.content.width() - iconSize) / 2, iconMargin, iconSize, iconSize),
-                      appIcon_);
+    painter.drawImage(
+        QRectF((l.content.width() - iconSize) / 2, iconMargin, iconSize, iconSize), appIcon_);
 
     painter.setPen(colors.onSurface);
     painter.setFont(titleFont(font()));
     painter.drawText(QRectF(0, l.titleTop, l.content.width(), l.titleHeight),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, title);
+        Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, title);
     painter.setFont(versionFont(font()));
     painter.drawText(QRectF(0, l.versionTop, l.content.width(), l.versionHeight),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, versionText());
+        Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, versionText());
 
-    const QColor eagleColor =
-        theme.brightness() == Brightness::dark ? colors.primary : lightThemeEagleColor();
+    const QColor eagleColor
+        = theme.brightness() == Brightness::dark ? colors.primary : lightThemeEagleColor();
     struct Tile
     {
         QImage image;
@@ -196,9 +197,9 @@ void HomePage::paintEvent(QPaintEvent*)
     for (int i = 0; i < 2; ++i) {
         const QRectF box = tileImageBox(i, l.tilesTop, l.captionHeight);
         painter.drawImage(fitted(tiles[i].image, box), tiles[i].image);
-        painter.drawText(QRectF(box.left(), box.bottom() + captionGap, box.width(),
-                                l.captionHeight),
-                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, tiles[i].caption);
+        painter.drawText(
+            QRectF(box.left(), box.bottom() + captionGap, box.width(), l.captionHeight),
+            Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, tiles[i].caption);
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
-
 #include <memory>
 #include <optional>
 

@@ -18,7 +18,8 @@ class PlaceholderIcon : public QWidget
 {
 public:
     PlaceholderIcon(IconGlyph glyph, QWidget* parent)
-        : QWidget(parent), glyph_(glyph)
+        : QWidget(parent)
+        , glyph_(glyph)
     {
         setFixedSize(iconSize, iconSize);
     }
@@ -28,7 +29,7 @@ protected:
     {
         QPainter painter(this);
         paintIconGlyph(painter, rect(), glyph_, IconFill::filled,
-                       appThemeOf(this).colorScheme.primary, layoutDirection());
+            appThemeOf(this).colorScheme.primary, layoutDirection());
     }
 
 private:
@@ -47,8 +48,8 @@ QLabel* centredLabel(const QString& text, TypeScale scale, QWidget* parent)
 
 } // namespace
 
-const QString PlaceholderPage::underConstructionText =
-    QStringLiteral("This page is under construction.");
+const QString PlaceholderPage::underConstructionText
+    = QStringLiteral("This page is under construction.");
 
 PlaceholderPage::PlaceholderPage(const QString& title, IconGlyph icon, QWidget* parent)
     : QScrollArea(parent)

@@ -16,9 +16,9 @@ class FakeHistory : public BackForwardHistory
 {
 public:
     FakeHistory(bool back, bool forward)
-        : back_(back), forward_(forward)
-    {
-    }
+        : back_(back)
+        , forward_(forward)
+    { }
     bool canGoBack() override { return back_; }
     bool canGoForward() override { return forward_; }
     QCoro::Task<> goBack() override
@@ -58,24 +58,24 @@ TEST(BackForwardChain, PageHistoryThenWebHistoryThenDestinations)
         bool forwardEnabled;
     };
     const Case cases[] = {
-        {"only destinations", false, {}, {}, {true, true}, Level::destinations,
-         Level::destinations, true, true},
+        {"only destinations", false, {}, {}, {true, true}, Level::destinations, Level::destinations,
+            true, true},
         {"first destination", false, {}, {}, {false, false}, Level::none, Level::destinations,
-         false, false},
+            false, false},
         {"page history first", false, {{true, true}}, {{true, true}}, {true, true}, Level::page,
-         Level::page, true, true},
+            Level::page, true, true},
         {"page at its start", false, {{false, false}}, {{true, false}}, {true, true}, Level::web,
-         Level::destinations, true, true},
+            Level::destinations, true, true},
         {"web page first", false, {}, {{true, true}}, {true, true}, Level::web, Level::web, true,
-         true},
-        {"web page at its start", false, {}, {{false, false}}, {true, false},
-         Level::destinations, Level::destinations, true, false},
-        {"page forward only", false, {{false, true}}, {}, {false, false}, Level::none,
-         Level::page, false, true},
-        {"in flight", true, {{true, true}}, {{true, true}}, {true, true}, Level::page,
-         Level::page, false, false},
+            true},
+        {"web page at its start", false, {}, {{false, false}}, {true, false}, Level::destinations,
+            Level::destinations, true, false},
+        {"page forward only", false, {{false, true}}, {}, {false, false}, Level::none, Level::page,
+            false, true},
+        {"in flight", true, {{true, true}}, {{true, true}}, {true, true}, Level::page, Level::page,
+            false, false},
         {"in flight, destinations", true, {}, {}, {true, true}, Level::destinations,
-         Level::destinations, false, false},
+            Level::destinations, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,8 +86,8 @@ TEST(BackForwardChain, PageHistoryThenWebHistoryThenDestinations)
         if (c.web)
             web.emplace(c.web->first, c.web->second);
         FakeHistory destinations(c.destinations.first, c.destinations.second);
-        BackForwardChain chain{c.inFlight, page ? &*page : nullptr, web ? &*web : nullptr,
-                               &destinations};
+        BackForwardChain chain {
+            c.inFlight, page ? &*page : nullptr, web ? &*web : nullptr, &destinations};
         const auto level = [&](BackForwardHistory* history) {
             if (!history)
                 return Level::none;

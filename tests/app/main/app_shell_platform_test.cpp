@@ -1,5 +1,3 @@
-#include "app_shell_test_support.h"
-
 #include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controllers/update_notice_controller.h"
 #include "app/controls/about_app_dialog.h"
@@ -10,6 +8,7 @@
 #include "app/services/window_state_service.h"
 #include "app/shortcuts/logical_key.h"
 #include "app/util/debug_print.h"
+#include "app_shell_test_support.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "platform/package_info.h"
@@ -20,7 +19,6 @@
 #include <QLabel>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
-
 #include <stdexcept>
 
 using namespace veloran;
@@ -65,7 +63,7 @@ QCborValue menuArguments(const QString& key, QStringList modifiers)
     QCborArray list;
     for (const QString& modifier : modifiers)
         list.append(modifier);
-    return QCborMap{{QStringLiteral("keyEquivalent"), key}, {QStringLiteral("modifiers"), list}};
+    return QCborMap {{QStringLiteral("keyEquivalent"), key}, {QStringLiteral("modifiers"), list}};
 }
 
 class PrintCapture
@@ -73,8 +71,7 @@ class PrintCapture
 public:
     PrintCapture()
         : previous_(setDebugPrint([this](const QString& line) { lines.append(line); }))
-    {
-    }
+    { }
     ~PrintCapture() { setDebugPrint(previous_); }
     QStringList lines;
 
@@ -91,19 +88,22 @@ TEST(AppShellMenu, SettingsShortcutIsSentOncePerDistinctShortcut)
     ASSERT_EQ(menu.calls.size(), 1);
     EXPECT_EQ(menu.calls[0], menuArguments(",", {"command"}));
 
-    test::awaitTask(shortcuts.setShortcuts(AppAction::settings, {AppShortcut('.', true, false, true)}));
+    test::awaitTask(
+        shortcuts.setShortcuts(AppAction::settings, {AppShortcut('.', true, false, true)}));
     h.settle();
     ASSERT_EQ(menu.calls.size(), 2);
     EXPECT_EQ(menu.calls[1], menuArguments(".", {"command", "option"}));
 
     // The same shortcut again, or another action's change: nothing is sent.
-    test::awaitTask(shortcuts.setShortcuts(AppAction::settings, {AppShortcut('.', true, false, true)}));
+    test::awaitTask(
+        shortcuts.setShortcuts(AppAction::settings, {AppShortcut('.', true, false, true)}));
     test::awaitTask(shortcuts.setShortcuts(AppAction::home, {AppShortcut('j', false, true)}));
     h.settle();
     EXPECT_EQ(menu.calls.size(), 2);
 
     // A key the menu cannot show: an empty key and no modifiers.
-    test::awaitTask(shortcuts.setShortcuts(AppAction::settings, {AppShortcut(LogicalKey::tab, true)}));
+    test::awaitTask(
+        shortcuts.setShortcuts(AppAction::settings, {AppShortcut(LogicalKey::tab, true)}));
     h.settle();
     ASSERT_EQ(menu.calls.size(), 3);
     EXPECT_EQ(menu.calls[2], menuArguments("", {}));
@@ -185,15 +185,15 @@ TEST(AppShellQuit, EveryStepRunsAndTheWindowCloses)
     };
     const Case cases[] = {
         {"quit row", false,
-         [](ShellHarness& h) {
-             h.shell->openDrawer();
-             SideMenuQuitRow* row = h.shell->sideMenu()->quitRow();
-             QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-         }},
+            [](ShellHarness& h) {
+                h.shell->openDrawer();
+                SideMenuQuitRow* row = h.shell->sideMenu()->quitRow();
+                QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+            }},
         {"quit shortcut", false,
-         [](ShellHarness& h) { EXPECT_TRUE(h.press(Qt::Key_Q, Qt::ControlModifier)); }},
+            [](ShellHarness& h) { EXPECT_TRUE(h.press(Qt::Key_Q, Qt::ControlModifier)); }},
         {"failing archive", true,
-         [](ShellHarness& h) { EXPECT_TRUE(h.press(Qt::Key_Q, Qt::ControlModifier)); }},
+            [](ShellHarness& h) { EXPECT_TRUE(h.press(Qt::Key_Q, Qt::ControlModifier)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,11 +214,11 @@ TEST(AppShellQuit, EveryStepRunsAndTheWindowCloses)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
         EXPECT_FALSE(h.shell->isDrawerOpen());
         // The window's own close steps follow the quit's.
-        EXPECT_EQ(h.steps.mid(0, 2), (QStringList{"deleteLogsArchive", "flushLog"}));
+        EXPECT_EQ(h.steps.mid(0, 2), (QStringList {"deleteLogsArchive", "flushLog"}));
         EXPECT_EQ(print.lines.filter("Quit flow error").size(), c.archiveFails ? 1 : 0);
         if (c.archiveFails) {
-            EXPECT_EQ(print.lines.filter("Quit flow error").first(),
-                      "Quit flow error: archive is busy");
+            EXPECT_EQ(
+                print.lines.filter("Quit flow error").first(), "Quit flow error: archive is busy");
         }
     }
 }
@@ -245,7 +245,7 @@ TEST(AppShellWindow, PlacementIsSavedAfterTheWindowRestsAndAtOnceOnClose)
     window.resize(640, 480);
     window.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored() == 640.0; }, 300));
-    EXPECT_EQ(h.steps, (QStringList{"deleteLogsArchive", "flushLog"}));
+    EXPECT_EQ(h.steps, (QStringList {"deleteLogsArchive", "flushLog"}));
 }
 
 class Gate : public QObject
@@ -282,7 +282,7 @@ TEST(AppShellStartup, ReleaseCheckWaitsForTheShortcutNoticeAfterTheFirstFrame)
     JsonFilePreferencesStore releaseStore(dir.filePath("release.json"));
     int fetches = 0;
     UpdateCheckService releases(releaseStore, std::make_shared<FakePackageInfo>(),
-                                [&fetches](const QUrl&) { return feed(&fetches); });
+        [&fetches](const QUrl&) { return feed(&fetches); });
     Gate noticeClosed;
     int notices = 0;
     MyApp::Config config;

@@ -1,5 +1,3 @@
-#include "app_shell_test_support.h"
-
 #include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
@@ -13,6 +11,7 @@
 #include "app/navigation/zoom_preserving_pdf_navigation.h"
 #include "app/pages/home_page.h"
 #include "app/pages/placeholder_page.h"
+#include "app_shell_test_support.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
 
@@ -69,7 +68,7 @@ TEST(AppShell, StartsOnHomeAndEverySideMenuEntryShowsItsPage)
         const QString title = i == resourcesDestinationIndex ? "The Lumenhall" : entry.title;
         EXPECT_EQ(shell.appBar()->title(), title);
     }
-    EXPECT_EQ(h.locations(), (QList<int>{0, 103, 9}));
+    EXPECT_EQ(h.locations(), (QList<int> {0, 103, 9}));
 
     // The pages were built once, at start-up, and are kept.
     QWidget* settings = shell.page(9);
@@ -94,12 +93,18 @@ TEST(AppShell, ToolShortcutsReachNothingWhileTheOthersNavigate)
         Qt::KeyboardModifiers modifiers;
         std::optional<int> location; // none: not handled
     } cases[] = {
-        {Qt::Key_Comma, command, 9},         {Qt::Key_1, control, std::nullopt},
-        {Qt::Key_2, control, std::nullopt},  {Qt::Key_3, control, std::nullopt},
-        {Qt::Key_4, control, std::nullopt},  {Qt::Key_5, control, std::nullopt},
-        {Qt::Key_6, control, std::nullopt},  {Qt::Key_0, control, std::nullopt},
-        {Qt::Key_H, control, 0},             {Qt::Key_H, control | Qt::ShiftModifier, 106},
-        {Qt::Key_R, control, 106},           {Qt::Key_U, control | Qt::ShiftModifier, 108},
+        {Qt::Key_Comma, command, 9},
+        {Qt::Key_1, control, std::nullopt},
+        {Qt::Key_2, control, std::nullopt},
+        {Qt::Key_3, control, std::nullopt},
+        {Qt::Key_4, control, std::nullopt},
+        {Qt::Key_5, control, std::nullopt},
+        {Qt::Key_6, control, std::nullopt},
+        {Qt::Key_0, control, std::nullopt},
+        {Qt::Key_H, control, 0},
+        {Qt::Key_H, control | Qt::ShiftModifier, 106},
+        {Qt::Key_R, control, 106},
+        {Qt::Key_U, control | Qt::ShiftModifier, 108},
         {Qt::Key_S, control | Qt::ShiftModifier, 107},
     };
     for (const auto& c : cases) {
@@ -108,9 +113,9 @@ TEST(AppShell, ToolShortcutsReachNothingWhileTheOthersNavigate)
         EXPECT_EQ(h.press(c.key, c.modifiers), c.location.has_value());
         EXPECT_EQ(h.location(), c.location.value_or(before));
     }
-    for (AppAction tool : {AppAction::scales, AppAction::rootCycles, AppAction::series,
-                           AppAction::equivalentIcs, AppAction::threePIcsAndScales,
-                           AppAction::threePIcsMatrices, AppAction::sketch})
+    for (AppAction tool :
+        {AppAction::scales, AppAction::rootCycles, AppAction::series, AppAction::equivalentIcs,
+            AppAction::threePIcsAndScales, AppAction::threePIcsMatrices, AppAction::sketch})
         EXPECT_FALSE(h.shell->actionHandlers()->actions().contains(tool));
     EXPECT_FALSE(h.shell->actionHandlers()->actions().contains(AppAction::openLogsFolder));
 }
@@ -130,7 +135,7 @@ TEST(AppShell, BackAndForwardWalkTheDestinationHistory)
 
     h.chooseInSideMenu(9);
     h.chooseInSideMenu(8);
-    EXPECT_EQ(h.locations(), (QList<int>{0, 9, 103}));
+    EXPECT_EQ(h.locations(), (QList<int> {0, 9, 103}));
     EXPECT_TRUE(back->isEnabled());
     EXPECT_FALSE(forward->isEnabled());
 
@@ -156,7 +161,7 @@ TEST(AppShell, BackAndForwardWalkTheDestinationHistory)
     QTest::mouseClick(back, Qt::LeftButton);
     h.settle();
     h.chooseInSideMenu(9);
-    EXPECT_EQ(h.locations(), (QList<int>{0, 9}));
+    EXPECT_EQ(h.locations(), (QList<int> {0, 9}));
     EXPECT_FALSE(forward->isEnabled());
 }
 
@@ -180,7 +185,7 @@ TEST(AppShell, SideMenuCoversTheWebViewsOnlyWhileOpen)
     EXPECT_FALSE(shell.isDrawerOpen());
     shell.openDrawer();
     QTest::mouseClick(shell.sideMenu(), Qt::LeftButton, {},
-                      QPoint(shell.sideMenu()->width() - 10, shell.sideMenu()->height() / 2));
+        QPoint(shell.sideMenu()->width() - 10, shell.sideMenu()->height() / 2));
     EXPECT_FALSE(shell.isDrawerOpen());
     EXPECT_EQ(h.covers, 3);
     EXPECT_EQ(h.releases, 3);
@@ -277,7 +282,7 @@ TEST(AppShell, WebPageHistoryComesBeforeTheDestinationsAndDiesWithItsGeneration)
     QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
     h.settle();
     EXPECT_EQ(backs, 1);
-    EXPECT_EQ(h.locations(), (QList<int>{0, 100}));
+    EXPECT_EQ(h.locations(), (QList<int> {0, 100}));
 
     // Leaving the page drops its report and starts its next generation.
     h.chooseInSideMenu(0);
@@ -316,11 +321,12 @@ TEST(AppShell, BackAndForwardAreDisabledWhileADocumentNavigationRuns)
     AppShell& shell = *h.shell;
     h.chooseInSideMenu(9);
     EXPECT_TRUE(h.press(Qt::Key_H, control | Qt::ShiftModifier)); // the handbook, 106
-    ASSERT_EQ(h.locations(), (QList<int>{0, 9, 106}));
+    ASSERT_EQ(h.locations(), (QList<int> {0, 9, 106}));
     EXPECT_TRUE(shell.appBar()->backButton()->isEnabled());
 
     Gate gate;
-    QCoro::Task<> navigation = h.handbook.runSerializedNavigation([&gate] { return waitFor(&gate); });
+    QCoro::Task<> navigation
+        = h.handbook.runSerializedNavigation([&gate] { return waitFor(&gate); });
     h.settle();
     EXPECT_TRUE(h.handbook.navigationInFlight());
     EXPECT_FALSE(shell.appBar()->backButton()->isEnabled());
@@ -355,12 +361,12 @@ TEST(AppShell, DocumentPageHistoryComesFirst)
 
     // The page the viewer settles on is recorded once it has stayed a while.
     PdfToolbarHistoryTracker& pages = shell.pdfHistory(PdfDocumentType::handbook);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.history().pages() == QList<int>{1}; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.history().pages() == QList<int> {1}; }));
     EXPECT_TRUE(h.press(Qt::Key_H, control | Qt::ShiftModifier)); // 106
     test::awaitTask(navigateToPageKeepingZoom(h.handbook, 3));
     test::awaitTask(navigateToPageKeepingZoom(h.handbook, 4));
     h.settle();
-    EXPECT_EQ(pages.history().pages(), (QList<int>{1, 3, 4}));
+    EXPECT_EQ(pages.history().pages(), (QList<int> {1, 3, 4}));
     EXPECT_TRUE(shell.appBar()->backButton()->isEnabled());
 
     QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
@@ -389,7 +395,8 @@ TEST(AppShell, PagesOfRootDestinations)
             buildPageForDestination(index, arguments, &parent);
             ADD_FAILURE() << "no failure for " << index;
         } catch (const std::invalid_argument& error) {
-            EXPECT_EQ(std::string(error.what()), "Unknown destination index: " + std::to_string(index));
+            EXPECT_EQ(
+                std::string(error.what()), "Unknown destination index: " + std::to_string(index));
         }
     }
     auto* scales = qobject_cast<PlaceholderPage*>(buildPageForDestination(1, arguments, &parent));
@@ -424,7 +431,7 @@ TEST(AppShell, AppBarHintsFollowTheShortcuts)
     test::awaitTask(shortcuts.setShortcuts(AppAction::back, {}));
     EXPECT_EQ(back->toolTip(), "Back");
     EXPECT_EQ(h.shell->appBar()->forwardButton()->toolTip(),
-              shortcuts.hintFor(AppAction::forward, "Forward"));
+        shortcuts.hintFor(AppAction::forward, "Forward"));
 }
 
 } // namespace

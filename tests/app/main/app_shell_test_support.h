@@ -21,9 +21,8 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace veloran::test {
@@ -39,10 +38,9 @@ public:
         config.preferences = &store;
         config.initialThemeMode = ThemeMode::light;
         MyApp::ReaderSettingsFactory readerSettings = [](PreferencesStore* preferences,
-                                                         QWidget* firstScreen) {
-            auto controller = std::make_unique<PdfNavigationSettingsController>(
-                preferences, PdfNavigationTabId::tableOfContent,
-                PdfPageDistribution::verticalSingle, true);
+                                                          QWidget* firstScreen) {
+            auto controller = std::make_unique<PdfNavigationSettingsController>(preferences,
+                PdfNavigationTabId::tableOfContent, PdfPageDistribution::verticalSingle, true);
             PdfNavigationSettingsScope::attach(firstScreen, controller.get());
             return std::unique_ptr<QObject>(std::move(controller));
         };
@@ -70,8 +68,8 @@ public:
             shell = new AppShell(std::move(options), parent);
             return shell;
         };
-        app = std::make_unique<MyApp>(
-            config, std::move(readerSettings), std::move(shellBuilder), nullptr,
+        app = std::make_unique<MyApp>(config, std::move(readerSettings), std::move(shellBuilder),
+            nullptr,
             std::make_unique<SystemBrightnessMonitor>(QDBusConnection(QStringLiteral("none"))));
         app->resize(1024, 768);
     }
@@ -107,7 +105,7 @@ public:
     }
 
     QTemporaryDir dir;
-    JsonFilePreferencesStore store{dir.filePath(QStringLiteral("preferences.json"))};
+    JsonFilePreferencesStore store {dir.filePath(QStringLiteral("preferences.json"))};
     SharedPdfViewerControllerHolder handbook;
     SharedPdfViewerControllerHolder userManual;
     int covers = 0;

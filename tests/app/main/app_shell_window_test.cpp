@@ -72,7 +72,7 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
     qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     int quits = 0;
-    AppDelegate delegate(AppDelegate::Options{[&quits] { ++quits; }, 3000ms});
+    AppDelegate delegate(AppDelegate::Options {[&quits] { ++quits; }, 3000ms});
     MainWindow window(&delegate);
     delegate.setWindow(&window);
     window.show();
@@ -99,7 +99,7 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
             EXPECT_EQ(shell.currentLocation(), before);
             // A click beside the panel closes the menu.
             QTest::mouseClick(shell.sideMenu(), Qt::LeftButton, {},
-                              QPoint(shell.sideMenu()->width() - 20, shell.sideMenu()->height() / 2));
+                QPoint(shell.sideMenu()->width() - 20, shell.sideMenu()->height() / 2));
             EXPECT_FALSE(shell.isDrawerOpen());
             continue;
         }
@@ -118,7 +118,7 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
     EXPECT_EQ(shell.currentLocation(), 0);
 
     // Back and Forward over [0, 103, 9, 0].
-    EXPECT_EQ(shell.history().locations(), (QList<int>{0, 103, 9, 0}));
+    EXPECT_EQ(shell.history().locations(), (QList<int> {0, 103, 9, 0}));
     QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 9; }));
     QTest::keyClick(window.windowHandle(), Qt::Key_Left, Qt::ControlModifier);
@@ -152,9 +152,9 @@ public:
     PrivateDisplay()
     {
         server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp")});
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
         if (server_.waitForStarted(5000) && server_.waitForReadyRead(10000))
             name_ = QStringLiteral(":") + QString::fromLatin1(server_.readLine()).trimmed();
     }
@@ -237,8 +237,9 @@ TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
         QTemporaryDir home;
         Program veloran(display.name(), home.path());
         ASSERT_TRUE(veloran.process().waitForStarted(10000));
-        const QString window = veloran.xdotool(
-            {"search", "--sync", "--onlyvisible", "--name", "^Veloran$"}).section('\n', 0, 0);
+        const QString window
+            = veloran.xdotool({"search", "--sync", "--onlyvisible", "--name", "^Veloran$"})
+                  .section('\n', 0, 0);
         ASSERT_FALSE(window.isEmpty());
         QTest::qWait(1500); // start-up settles: placement restored, first frame shown
         veloran.xdotool({"windowsize", window, "1000", "900"});
@@ -250,8 +251,8 @@ TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
         for (const QStringList& command : c.quit) {
             if (command.first() == "click-menu") {
                 // The Main Menu button: 28 from the left, in the bar below the menu bar.
-                veloran.xdotool({"mousemove", QString::number(x + 28), QString::number(y + 51),
-                                 "click", "1"});
+                veloran.xdotool(
+                    {"mousemove", QString::number(x + 28), QString::number(y + 51), "click", "1"});
             } else if (command.first() == "sleep") {
                 QTest::qWait(int(command.at(1).toDouble() * 1000));
             } else {

@@ -1,10 +1,9 @@
-#include "app_shell_test_support.h"
-
 #include "app/controllers/pdf_navigation_session_state.h"
 #include "app/controllers/theme_controller.h"
 #include "app/main/shell_action_handlers.h"
 #include "app/models/pdf_download_manifest.h"
 #include "app/services/pdf_download_service.h"
+#include "app_shell_test_support.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
 
@@ -101,10 +100,9 @@ std::unique_ptr<PdfDownloadService> cachedHandbook(PreferencesStore& store, cons
     QFile pdf(fixturePdf);
     pdf.open(QIODevice::ReadOnly);
     const QByteArray bytes = pdf.readAll();
-    const PdfDownloadManifest manifest{
-        .version = QStringLiteral("1"),
-        .sha256 = QString::fromLatin1(
-            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+    const PdfDownloadManifest manifest {.version = QStringLiteral("1"),
+        .sha256
+        = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
         .size = bytes.size()};
     QFile sidecar(folder + '/' + config.manifestFileName);
     sidecar.open(QIODevice::WriteOnly);
@@ -122,21 +120,20 @@ TEST(ShellActions, DocumentActionsExistOnlyWhileAnAvailableDocumentIsShown)
 {
     QTemporaryDir home;
     JsonFilePreferencesStore serviceStore(home.filePath("prefs.json"));
-    std::unique_ptr<PdfDownloadService> handbook =
-        cachedHandbook(serviceStore, home.filePath("support"));
+    std::unique_ptr<PdfDownloadService> handbook
+        = cachedHandbook(serviceStore, home.filePath("support"));
     ASSERT_TRUE(handbook->snapshot().hasCachedPdf);
     MyApp::Config config;
     config.handbookPdfDownloadService = handbook.get();
     ShellHarness h({}, config);
     h.show();
     openFixture(*h.handbook.controller());
-    const auto callback = [&](AppAction action) {
-        return h.shell->actionHandlers()->callbackFor(action);
-    };
-    const AppAction documentActions[] = {
-        AppAction::firstPage, AppAction::previousPage, AppAction::nextPage, AppAction::lastPage,
-        AppAction::zoomIn, AppAction::zoomOut, AppAction::verticalSinglePage,
-        AppAction::verticalDoublePage, AppAction::horizontalSinglePage};
+    const auto callback
+        = [&](AppAction action) { return h.shell->actionHandlers()->callbackFor(action); };
+    const AppAction documentActions[]
+        = {AppAction::firstPage, AppAction::previousPage, AppAction::nextPage, AppAction::lastPage,
+            AppAction::zoomIn, AppAction::zoomOut, AppAction::verticalSinglePage,
+            AppAction::verticalDoublePage, AppAction::horizontalSinglePage};
 
     // Home: none, even with the document open.
     for (AppAction action : documentActions)
@@ -170,10 +167,10 @@ TEST(ShellActions, DocumentActionsExistOnlyWhileAnAvailableDocumentIsShown)
 
     callback(AppAction::horizontalSinglePage)();
     EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::handbook).pageDistribution(),
-              PdfPageDistribution::horizontalSingle);
+        PdfPageDistribution::horizontalSingle);
     callback(AppAction::verticalSinglePage)();
     EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::handbook).pageDistribution(),
-              PdfPageDistribution::verticalSingle);
+        PdfPageDistribution::verticalSingle);
 }
 
 TEST(ShellActions, ToggleDarkModeFlipsTheBrightnessInForce)

@@ -1,7 +1,6 @@
 #include "app/navigation/destinations.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 using namespace veloran;
@@ -41,7 +40,7 @@ TEST(Destinations, TableHoldsTheTenRootDestinationsAndTheQuitRow)
         const Row& row = expected[i];
         EXPECT_EQ(d.title, row.title);
         EXPECT_EQ(d.label, row.label);
-        EXPECT_EQ(d.icon, (IconGlyph{row.glyph, row.mirrored}));
+        EXPECT_EQ(d.icon, (IconGlyph {row.glyph, row.mirrored}));
         EXPECT_EQ(d.selectedIcon, d.icon);
         EXPECT_EQ(d.isVisible, row.isVisible);
         EXPECT_EQ(d.startsGroup, row.startsGroup);
@@ -54,31 +53,35 @@ TEST(Destinations, TableHoldsTheTenRootDestinationsAndTheQuitRow)
 TEST(Destinations, ActionsOfToolsAndResourcesSubDestinations)
 {
     EXPECT_EQ(toolDestinationActions(),
-              (std::map<int, AppAction>{{1, AppAction::scales},
-                                        {2, AppAction::rootCycles},
-                                        {3, AppAction::series},
-                                        {4, AppAction::equivalentIcs},
-                                        {5, AppAction::threePIcsAndScales},
-                                        {6, AppAction::threePIcsMatrices},
-                                        {7, AppAction::sketch}}));
+        (std::map<int, AppAction> {{1, AppAction::scales}, {2, AppAction::rootCycles},
+            {3, AppAction::series}, {4, AppAction::equivalentIcs},
+            {5, AppAction::threePIcsAndScales}, {6, AppAction::threePIcsMatrices},
+            {7, AppAction::sketch}}));
     EXPECT_EQ(resourcesSubDestinationActions(),
-              (std::map<int, AppAction>{{0, AppAction::lumenhall},
-                                        {1, AppAction::lumenhallClassroom},
-                                        {2, AppAction::orvanta},
-                                        {3, AppAction::quorvel},
-                                        {4, AppAction::tavelline},
-                                        {5, AppAction::aiAssistant},
-                                        {6, AppAction::handbook},
-                                        {7, AppAction::userManual},
-                                        {8, AppAction::openLogsFolder},
-                                        {9, AppAction::support}}));
+        (std::map<int, AppAction> {{0, AppAction::lumenhall}, {1, AppAction::lumenhallClassroom},
+            {2, AppAction::orvanta}, {3, AppAction::quorvel}, {4, AppAction::tavelline},
+            {5, AppAction::aiAssistant}, {6, AppAction::handbook}, {7, AppAction::userManual},
+            {8, AppAction::openLogsFolder}, {9, AppAction::support}}));
 }
 
 TEST(Destinations, RootDestinationOfEveryLocation)
 {
     const std::pair<int, int> cases[] = {
-        {-1, 0}, {0, 0}, {1, 1}, {7, 7}, {8, 8}, {9, 9}, {10, 0}, {99, 0},
-        {100, 8}, {103, 8}, {106, 8}, {107, 8}, {108, 8}, {109, 0}, {1000, 0},
+        {-1, 0},
+        {0, 0},
+        {1, 1},
+        {7, 7},
+        {8, 8},
+        {9, 9},
+        {10, 0},
+        {99, 0},
+        {100, 8},
+        {103, 8},
+        {106, 8},
+        {107, 8},
+        {108, 8},
+        {109, 0},
+        {1000, 0},
     };
     for (const auto& [location, root] : cases)
         EXPECT_EQ(rootDestinationIndexForNavigationLocation(location), root) << location;
@@ -93,8 +96,15 @@ TEST(Destinations, LocationsOfResourcesSubDestinationsAndBack)
         int location;
         bool web;
     } cases[] = {
-        {0, 103, true}, {1, 100, true}, {2, 104, true}, {3, 101, true}, {4, 105, true},
-        {5, 102, true}, {6, 106, false}, {7, 108, false}, {9, 107, false},
+        {0, 103, true},
+        {1, 100, true},
+        {2, 104, true},
+        {3, 101, true},
+        {4, 105, true},
+        {5, 102, true},
+        {6, 106, false},
+        {7, 108, false},
+        {9, 107, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sub);
@@ -122,19 +132,17 @@ TEST(Destinations, SubDestinationsWithoutAWebPageFailWithTheirMessage)
     };
     for (int sub : {6, 7, 8, 9, -1, 10}) {
         EXPECT_EQ(message([sub] { webViewDestinationIndexForResourcesSubDestination(sub); }),
-                  "Resources sub-destination " + std::to_string(sub)
-                      + " is not backed by a webview.");
+            "Resources sub-destination " + std::to_string(sub) + " is not backed by a webview.");
     }
     // Open Logs Folder is an action and has no location.
     EXPECT_EQ(message([] { navigationLocationForResourcesSubDestination(8); }),
-              "Resources sub-destination 8 is not backed by a webview.");
+        "Resources sub-destination 8 is not backed by a webview.");
 }
 
 TEST(Destinations, TitlesOfResourcesSubDestinations)
 {
     const QString titles[] = {"The Lumenhall", "Lumenhall's Classroom", "The Orvanta", "Quorvel",
-                              "Tavelline", "AI Assistant", "Brindlebook", "User's Manual",
-                              "Open Logs Folder", "Support"};
+        "Tavelline", "AI Assistant", "Brindlebook", "User's Manual", "Open Logs Folder", "Support"};
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(resourcesSubDestinationTitle(i), titles[i]);
     EXPECT_TRUE(resourcesSubDestinationTitle(10).isEmpty());

@@ -11,7 +11,7 @@ TEST(NavigationHistoryController, StartsAtHomeWithNowhereToGo)
 {
     NavigationHistoryController history;
     QSignalSpy changed(&history, &NavigationHistoryController::changed);
-    EXPECT_EQ(history.locations(), QList<int>{0});
+    EXPECT_EQ(history.locations(), QList<int> {0});
     EXPECT_EQ(history.index(), 0);
     EXPECT_FALSE(history.canGoBack());
     EXPECT_FALSE(history.canGoForward());
@@ -19,7 +19,7 @@ TEST(NavigationHistoryController, StartsAtHomeWithNowhereToGo)
     history.navigateTo(0);
     history.goBack();
     history.goForward();
-    EXPECT_EQ(history.locations(), QList<int>{0});
+    EXPECT_EQ(history.locations(), QList<int> {0});
     EXPECT_EQ(changed.count(), 0);
 }
 
@@ -29,14 +29,14 @@ TEST(NavigationHistoryController, NavigatingDropsWhatLayAhead)
     QSignalSpy changed(&history, &NavigationHistoryController::changed);
     history.navigateTo(9);
     history.navigateTo(8);
-    EXPECT_EQ(history.locations(), (QList<int>{0, 9, 8}));
+    EXPECT_EQ(history.locations(), (QList<int> {0, 9, 8}));
     history.goBack();
     history.goBack();
     EXPECT_EQ(history.currentLocation(), 0);
     EXPECT_TRUE(history.canGoForward());
 
     history.navigateTo(5);
-    EXPECT_EQ(history.locations(), (QList<int>{0, 5}));
+    EXPECT_EQ(history.locations(), (QList<int> {0, 5}));
     EXPECT_EQ(history.index(), 1);
     EXPECT_EQ(history.currentLocation(), 5);
     EXPECT_FALSE(history.canGoForward());
@@ -65,7 +65,7 @@ TEST(NavigationHistoryController, BackAndForwardStopAtTheEnds)
     EXPECT_EQ(history.currentLocation(), 106);
     // Locations repeat freely.
     history.navigateTo(0);
-    EXPECT_EQ(history.locations(), (QList<int>{0, 106, 0}));
+    EXPECT_EQ(history.locations(), (QList<int> {0, 106, 0}));
 }
 
 } // namespace

@@ -48,7 +48,7 @@ TEST(WebViewNavigationGenerationTracker, FollowsTheAttachedHistoryUntilDetached)
     history.navigateTo(9);
     history.goBack();
     history.goBack();
-    EXPECT_EQ(left, (QList<int>{102, 102}));
+    EXPECT_EQ(left, (QList<int> {102, 102}));
     EXPECT_EQ(tracker.generationFor(102), 2);
 
     tracker.detach();

@@ -54,7 +54,8 @@ TEST(HomePage, ColumnIsScaledDownButNeverUp)
         {QSize(2000, 1500), 1.0},
         {QSize(736, qCeil(content.height())), 1.0},
         {QSize(368, 2000), 0.5},
-        {QSize(2000, qRound(content.height() / 4)), qRound(content.height() / 4) / content.height()},
+        {QSize(2000, qRound(content.height() / 4)),
+            qRound(content.height() / 4) / content.height()},
     };
     for (const Case& c : cases) {
         page.resize(c.size);
