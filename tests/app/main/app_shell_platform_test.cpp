@@ -79,33 +79,38 @@ private:
     DebugPrintFunction previous_;
 };
 
+// Delivery over the messenger is queued: wait for what must come, and long enough for what
+// must not.
+bool sentCount(const HostMenu& menu, qsizetype count)
+{
+    const bool reached = QTest::qWaitFor([&] { return menu.calls.size() >= count; }, 5000);
+    QTest::qWait(100);
+    return reached && menu.calls.size() == count;
+}
+
 TEST(AppShellMenu, SettingsShortcutIsSentOncePerDistinctShortcut)
 {
     HostMenu menu;
     ShellHarness h([&](AppShellOptions& o) { o.messenger = menu.app.get(); });
     KeyboardShortcutsController& shortcuts = *h.app->keyboardShortcutsController();
-    h.settle();
-    ASSERT_EQ(menu.calls.size(), 1);
+    ASSERT_TRUE(sentCount(menu, 1));
     EXPECT_EQ(menu.calls[0], menuArguments(",", {"command"}));
 
     test::awaitTask(
         shortcuts.setShortcuts(AppAction::settings, {AppShortcut('.', true, false, true)}));
-    h.settle();
-    ASSERT_EQ(menu.calls.size(), 2);
+    ASSERT_TRUE(sentCount(menu, 2));
     EXPECT_EQ(menu.calls[1], menuArguments(".", {"command", "option"}));
 
     // The same shortcut again, or another action's change: nothing is sent.
     test::awaitTask(
         shortcuts.setShortcuts(AppAction::settings, {AppShortcut('.', true, false, true)}));
     test::awaitTask(shortcuts.setShortcuts(AppAction::home, {AppShortcut('j', false, true)}));
-    h.settle();
-    EXPECT_EQ(menu.calls.size(), 2);
+    EXPECT_TRUE(sentCount(menu, 2));
 
     // A key the menu cannot show: an empty key and no modifiers.
     test::awaitTask(
         shortcuts.setShortcuts(AppAction::settings, {AppShortcut(LogicalKey::tab, true)}));
-    h.settle();
-    ASSERT_EQ(menu.calls.size(), 3);
+    ASSERT_TRUE(sentCount(menu, 3));
     EXPECT_EQ(menu.calls[2], menuArguments("", {}));
 }
 
@@ -115,15 +120,15 @@ TEST(AppShellMenu, AFailedSendIsPrintedAndNotRepeatedForTheSameShortcut)
     HostMenu menu;
     menu.answer = MethodResult::error("MENU_GONE", "no menu");
     ShellHarness h([&](AppShellOptions& o) { o.messenger = menu.app.get(); });
-    h.settle();
-    EXPECT_EQ(print.lines.filter("Settings menu shortcut not updated: ").size(), 1);
-    EXPECT_TRUE(print.lines.contains("Settings menu shortcut not updated: MENU_GONE: no menu"))
+    const QString failure = "Settings menu shortcut not updated: ";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !print.lines.filter(failure).isEmpty(); }, 5000));
+    EXPECT_TRUE(print.lines.contains(failure + "MENU_GONE: no menu"))
         << print.lines.join('\n').toStdString();
     // A change that leaves the Settings shortcut as it was sends nothing.
     test::awaitTask(h.app->keyboardShortcutsController()->setShortcuts(
         AppAction::about, {AppShortcut('k', true)}));
-    h.settle();
-    EXPECT_EQ(menu.calls.size(), 1);
+    EXPECT_TRUE(sentCount(menu, 1));
+    EXPECT_EQ(print.lines.filter(failure).size(), 1);
 }
 
 TEST(AppShellMenu, MenuCallsCloseDialogsAndNavigate)
