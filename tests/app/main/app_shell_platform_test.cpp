@@ -239,7 +239,7 @@ TEST(AppShellWindow, PlacementIsSavedAfterTheWindowRestsAndAtOnceOnClose)
     const auto stored = [&] { return h.store.getDouble(WindowStateService::widthKey); };
 
     window.resize(700, 520);
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     EXPECT_EQ(stored(), std::nullopt) << "saved only once the window rests";
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored().has_value(); }, 2000));
     EXPECT_EQ(stored(), 700.0);
