@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_export.h"
 #include "app/shortcuts/app_action.h"
 #include "app/shortcuts/app_action_section.h"
 #include "app/shortcuts/app_shortcut.h"
@@ -20,7 +21,7 @@ class KeyboardShortcutsController;
 // changes, so they read the controller once, when made.
 
 // A full-width bar that toggles its section when pressed anywhere.
-class KeyboardShortcutsSectionHeader : public QWidget
+class VELORAN_APP_EXPORT KeyboardShortcutsSectionHeader : public QWidget
 {
     Q_OBJECT
 
@@ -48,7 +49,7 @@ private:
 };
 
 // One shortcut as a chip: an optional leading icon, the label and an optional delete button.
-class KeyboardShortcutChip : public QWidget
+class VELORAN_APP_EXPORT KeyboardShortcutChip : public QWidget
 {
     Q_OBJECT
 
@@ -80,7 +81,7 @@ private:
 };
 
 // Label, shortcut chips and the Restore and Add buttons of one action.
-class KeyboardShortcutsActionRow : public QWidget
+class VELORAN_APP_EXPORT KeyboardShortcutsActionRow : public QWidget
 {
     Q_OBJECT
 

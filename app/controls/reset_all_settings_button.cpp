@@ -75,8 +75,10 @@ void ResetAllSettingsButton::confirmAndReset()
 
 bool ResetAllSettingsButton::event(QEvent* event)
 {
-    // The controllers are found once the button sits under their scopes.
-    if (event->type() == QEvent::ParentChange)
+    // The controllers are found once the button sits under their scopes. A scope can also
+    // arrive when an ancestor is moved, which sends this button no event of its own, so look
+    // again whenever the button is shown.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         connectControllers();
     return QToolButton::event(event);
 }

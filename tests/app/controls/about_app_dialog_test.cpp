@@ -64,7 +64,9 @@ struct AboutFixture : ::testing::Test
         navigator->setFirstScreen(shell);
         resize(1000, 800);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // Focus checks need the active window; nothing activates it without a window manager.
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     ~AboutFixture() override
     {

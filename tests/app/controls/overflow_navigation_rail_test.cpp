@@ -89,7 +89,9 @@ struct RailFixture : ::testing::Test
         rail->onDestinationSelected = [this](int p) { picked.append(p); };
         host.resize(600, 564);
         host.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
+        // Keyboard focus needs the active window; nothing activates it without a window manager.
+        host.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
     }
 
     void setHeight(int h)

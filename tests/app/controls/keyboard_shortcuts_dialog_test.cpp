@@ -1,0 +1,226 @@
+#include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/controls/app_search_field.h"
+#include "app/controls/keyboard_shortcuts_dialog.h"
+#include "app/controls/keyboard_shortcuts_dialog_rows.h"
+#include "app/controls/shortcut_recorder_dialog.h"
+#include "app/navigation/navigator.h"
+#include "app/navigation/overlay_route.h"
+#include "app/theme/app_theme.h"
+#include "support/await.h"
+#include "support/memory_preferences_store.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace veloran;
+using namespace veloran::test;
+using A = AppAction;
+using S = AppActionSection;
+
+namespace {
+
+class KeyboardShortcutsDialogTest : public ::testing::Test
+{
+protected:
+    KeyboardShortcutsDialogTest()
+        : controller({}, &store)
+    {
+        for (S section : allAppActionSections)
+            KeyboardShortcutsDialogSessionState::setExpanded(section, false);
+        KeyboardShortcutsScope::attach(&window, &controller);
+        navigator = new Navigator(&window);
+        shell = new QWidget;
+        navigator->setFirstScreen(shell);
+        window.resize(1000, 800);
+        navigator->resize(1000, 800);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    KeyboardShortcutsDialog* open(QSet<S> expand = {})
+    {
+        showKeyboardShortcutsDialog(shell, expand);
+        return current<KeyboardShortcutsDialog>();
+    }
+
+    template<class T> T* current() const
+    {
+        auto* route = dynamic_cast<OverlayRoute*>(navigator->currentRoute());
+        return route ? dynamic_cast<T*>(route->content()) : nullptr;
+    }
+
+    void type(KeyboardShortcutsDialog* dialog, const QString& text)
+    {
+        dialog->searchField()->lineEdit()->setText(text);
+        dialog->refreshNow();
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+    }
+
+    QList<S> expandedListed(KeyboardShortcutsDialog* dialog) const
+    {
+        QList<S> sections;
+        for (S section : dialog->listedSections()) {
+            if (dialog->isExpanded(section))
+                sections.append(section);
+        }
+        return sections;
+    }
+
+    KeyboardShortcutsActionRow* row(KeyboardShortcutsDialog* dialog, A action) const
+    {
+        for (auto* r : dialog->listContent()->findChildren<KeyboardShortcutsActionRow*>()) {
+            if (r->action() == action)
+                return r;
+        }
+        return nullptr;
+    }
+
+    MemoryPreferencesStore store;
+    KeyboardShortcutsController controller;
+    QWidget window;
+    Navigator* navigator;
+    QWidget* shell;
+};
+
+TEST_F(KeyboardShortcutsDialogTest, NameSearchOpensMatchingSectionsAndKeepsTheRememberedState)
+{
+    KeyboardShortcutsDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->size(), QSize(760, 680));
+    EXPECT_EQ(dialog->listedSections().size(), 6);
+    EXPECT_TRUE(expandedListed(dialog).isEmpty());
+    EXPECT_TRUE(dialog->listContent()->findChildren<KeyboardShortcutsActionRow*>().isEmpty());
+
+    dialog->setExpanded(S::general, true);
+    dialog->refreshNow();
+    type(dialog, QStringLiteral("zoom"));
+    EXPECT_EQ(
+        dialog->listedActions(), (QList<A> {A::zoomIn, A::zoomOut, A::webZoomIn, A::webZoomOut}));
+    EXPECT_EQ(expandedListed(dialog), (QList<S> {S::pdfViewer, S::webViewer}));
+    EXPECT_EQ(dialog->searchField()->counterText(), QStringLiteral("4"));
+
+    type(dialog, QString());
+    EXPECT_EQ(expandedListed(dialog), QList<S> {S::general});
+
+    type(dialog, QStringLiteral("no such action"));
+    EXPECT_EQ(dialog->emptyText(), QStringLiteral("No shortcut name matches your search."));
+}
+
+TEST_F(KeyboardShortcutsDialogTest, SearchByShortcut)
+{
+    KeyboardShortcutsDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    dialog->searchByShortcutButton()->click();
+    dialog->refreshNow();
+    EXPECT_TRUE(dialog->isWaitingForKeys());
+    EXPECT_EQ(dialog->searchField()->options().hintText, QStringLiteral("Waiting for keys…"));
+
+    press(Qt::Key_F, Qt::ControlModifier);
+    dialog->refreshNow();
+    EXPECT_FALSE(dialog->isWaitingForKeys());
+    EXPECT_EQ(dialog->searchField()->text(), AppShortcut('f', true).label());
+    EXPECT_EQ(
+        dialog->listedSections(), (QList<S> {S::pdfViewer, S::webViewer, S::settings, S::about}));
+    EXPECT_EQ(dialog->listedActions().size(), 4);
+    int highlighted = 0;
+    for (auto* chip : dialog->listContent()->findChildren<KeyboardShortcutChip*>())
+        highlighted += chip->isHighlighted() ? 1 : 0;
+    EXPECT_EQ(highlighted, 4);
+
+    // Clear waits again; Shift+Escape is a combination like any other, unused here.
+    dialog->searchField()->clearButton()->click();
+    EXPECT_TRUE(dialog->isWaitingForKeys());
+    press(Qt::Key_Escape, Qt::ShiftModifier);
+    dialog->refreshNow();
+    EXPECT_EQ(dialog->searchedShortcut(), AppShortcut(0x10000001B, false, false, false, true));
+    EXPECT_EQ(dialog->emptyText(),
+        AppShortcut(0x10000001B, false, false, false, true).label()
+            + QStringLiteral(" is not used by any action."));
+
+    // Escape alone while waiting leaves shortcut mode, and the dialog stays.
+    dialog->searchField()->clearButton()->click();
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isSearchingByShortcut());
+    EXPECT_EQ(current<KeyboardShortcutsDialog>(), dialog);
+}
+
+TEST_F(KeyboardShortcutsDialogTest, ReassigningTakesTheShortcutFromTheOtherAction)
+{
+    KeyboardShortcutsDialog* dialog = open({S::general});
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->resetAllButton()->isEnabled());
+    KeyboardShortcutsActionRow* home = row(dialog, A::home);
+    ASSERT_TRUE(home && home->addButton());
+    home->addButton()->click();
+    auto* recorder = current<ShortcutRecorderDialog>();
+    ASSERT_TRUE(recorder);
+    press(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(recorder->saveButton()->text(), QStringLiteral("Reassign"));
+    recorder->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return controller.shortcutsFor(A::home).contains(AppShortcut('t', true)); }));
+    EXPECT_TRUE(controller.shortcutsFor(A::toggleDarkMode).isEmpty());
+    EXPECT_TRUE(controller.takeNewUpdateNotices().isEmpty());
+}
+
+TEST_F(KeyboardShortcutsDialogTest, ResetAllAfterConfirmation)
+{
+    awaitTask(controller.setShortcuts(A::home, {}));
+    KeyboardShortcutsDialog* dialog = open({S::general});
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(row(dialog, A::home) && row(dialog, A::home)->restoreButton());
+    EXPECT_TRUE(dialog->resetAllButton()->isEnabled());
+    dialog->resetAllButton()->click();
+    auto* route = dynamic_cast<OverlayRoute*>(navigator->currentRoute());
+    ASSERT_TRUE(route && route->content());
+    route->content()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return controller.isAtFactoryDefaults(); }));
+    dialog->refreshNow();
+    EXPECT_FALSE(dialog->resetAllButton()->isEnabled());
+    EXPECT_FALSE(row(dialog, A::home)->restoreButton());
+}
+
+TEST_F(KeyboardShortcutsDialogTest, FillsASmallWindow)
+{
+    window.resize(800, 500);
+    navigator->resize(800, 500);
+    KeyboardShortcutsDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->size(), QSize(800, 500));
+}
+
+// Writes the dialog and the recorder as PNG files into $VELORAN_SCREENSHOT_DIR (skipped
+// without it).
+TEST_F(KeyboardShortcutsDialogTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
+    const AppTheme appTheme = buildAppTheme(Brightness::light);
+    attachAppTheme(&window, &appTheme);
+    window.setPalette(appTheme.palette);
+    window.setStyleSheet(appTheme.styleSheet);
+    awaitTask(controller.setShortcuts(A::home, {AppShortcut('t', true)}));
+    KeyboardShortcutsDialog* dialog = open({S::general});
+    ASSERT_TRUE(dialog);
+    QTest::qWait(400);
+    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/keyboard-shortcuts-dialog.png")));
+    row(dialog, A::settings)->addButton()->click();
+    press(Qt::Key_T, Qt::ControlModifier);
+    QTest::qWait(400);
+    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/shortcut-recorder.png")));
+    navigator->popUntilFirst();
+    QTest::qWait(250);
+    attachAppTheme(&window, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+#include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/controllers/pdf_navigation_settings_controller.h"
+#include "app/controllers/pdf_navigation_settings_scope.h"
+#include "app/controllers/resources_menu_settings_controller.h"
+#include "app/controllers/resources_menu_settings_scope.h"
+#include "app/controllers/theme_controller.h"
+#include "app/controllers/theme_controller_scope.h"
+#include "app/controllers/web_resources_settings_controller.h"
+#include "app/controllers/web_resources_settings_scope.h"
+#include "app/controls/app_search_field.h"
+#include "app/controls/reset_all_settings_button.h"
+#include "app/controls/snack_message_host.h"
+#include "app/navigation/navigator.h"
+#include "app/navigation/overlay_route.h"
+#include "app/pages/settings_page.h"
+#include "app/theme/app_theme.h"
+#include "platform/json_file_preferences_store.h"
+#include "support/await.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace veloran;
+using namespace veloran::test;
+
+namespace {
+
+// The page and the Reset All button under the real controllers over a preferences file.
+class SettingsPageTest : public ::testing::Test
+{
+protected:
+    SettingsPageTest()
+    {
+        const QString path = dir.filePath("preferences.json");
+        store = std::make_unique<JsonFilePreferencesStore>(path);
+        theme = std::make_unique<ThemeController>(store.get(), ThemeMode::system);
+        reader = std::make_unique<PdfNavigationSettingsController>(
+            store.get(), PdfNavigationTabId::tableOfContent, PdfPageDistribution::verticalSingle, true,
+            [](PdfNavigationTabId) {}, [](PdfPageDistribution) {});
+        web = std::make_unique<WebResourcesSettingsController>(store.get(), false);
+        menu = std::make_unique<ResourcesMenuSettingsController>(store.get(), false);
+        keyboard = std::make_unique<KeyboardShortcutsController>(ShortcutOverrides {}, store.get());
+        KeyboardShortcutsScope::attach(&window, keyboard.get());
+        navigator = new Navigator(&window);
+        screen = new QWidget;
+        ThemeControllerScope::attach(screen, theme.get());
+        PdfNavigationSettingsScope::attach(screen, reader.get());
+        WebResourcesSettingsScope::attach(screen, web.get());
+        ResourcesMenuSettingsScope::attach(screen, menu.get());
+        auto* layout = new QVBoxLayout(screen);
+        resetAll = new ResetAllSettingsButton(screen);
+        layout->addWidget(resetAll);
+        page = new SettingsPage(screen);
+        layout->addWidget(page, 1);
+        snacks = new SnackMessageHost(screen);
+        navigator->setFirstScreen(screen);
+        window.resize(900, 760);
+        navigator->resize(900, 760);
+        window.show();
+        page->refreshNow();
+    }
+
+    // Types the text as the user does.
+    void search(const QString& text)
+    {
+        QLineEdit* edit = page->searchField()->lineEdit();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        page->refreshNow();
+    }
+
+    QString fileText() const
+    {
+        QFile file(dir.filePath("preferences.json"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QCheckBox* switchOf(const QString& title) const
+    {
+        for (QWidget* card : page->findChildren<QWidget*>(QStringLiteral("settingsCard"))) {
+            if (card->property("settingTitle").toString() == title && card->isVisible())
+                return card->findChild<QCheckBox*>();
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<JsonFilePreferencesStore> store;
+    std::unique_ptr<ThemeController> theme;
+    std::unique_ptr<PdfNavigationSettingsController> reader;
+    std::unique_ptr<WebResourcesSettingsController> web;
+    std::unique_ptr<ResourcesMenuSettingsController> menu;
+    std::unique_ptr<KeyboardShortcutsController> keyboard;
+    QWidget window;
+    Navigator* navigator;
+    QWidget* screen;
+    SettingsPage* page;
+    ResetAllSettingsButton* resetAll;
+    SnackMessageHost* snacks;
+};
+
+TEST_F(SettingsPageTest, SearchFiltersCardsAndGroups)
+{
+    EXPECT_EQ(page->shownGroups(),
+        (QList<SettingsGroup> {SettingsGroup::general, SettingsGroup::pdfNavigation,
+            SettingsGroup::resourcesMenu, SettingsGroup::keyboard}));
+    EXPECT_EQ(page->shownItemTitles().size(), 6);
+
+    search(QStringLiteral("overlay"));
+    EXPECT_EQ(page->shownGroups(), QList<SettingsGroup> {SettingsGroup::pdfNavigation});
+    EXPECT_EQ(page->shownItemTitles(), QStringList {QStringLiteral("Page Number Overlay")});
+    EXPECT_EQ(page->searchField()->counterText(), QStringLiteral("1"));
+    EXPECT_TRUE(page->noMatchText().isEmpty());
+
+    search(QStringLiteral("zzz"));
+    EXPECT_TRUE(page->shownGroups().isEmpty());
+    EXPECT_EQ(page->noMatchText(), QStringLiteral("No settings match your search."));
+    EXPECT_EQ(page->searchField()->counterText(), QString());
+
+    search(QStringLiteral("   "));
+    EXPECT_EQ(page->shownGroups().size(), 4);
+}
+
+TEST_F(SettingsPageTest, ChangesReachTheFileAndResetButtonsIgnoreTheSearch)
+{
+    EXPECT_FALSE(resetAll->isEnabled());
+    EXPECT_FALSE(page->resetButton(SettingsGroup::pdfNavigation)->isEnabled());
+
+    switchOf(QStringLiteral("Page Number Overlay"))->click();
+    page->refreshNow();
+    EXPECT_TRUE(fileText().contains(PdfNavigationSettingsController::pageNumberOverlayVisibleKey))
+        << fileText().toStdString();
+    EXPECT_FALSE(reader->pageNumberOverlayVisible());
+    EXPECT_TRUE(resetAll->isEnabled());
+
+    switchOf(QStringLiteral("Show Open Logs Folder"))->click();
+    EXPECT_TRUE(menu->showOpenLogsFolder());
+    EXPECT_TRUE(fileText().contains(ResourcesMenuSettingsController::showOpenLogsFolderKey));
+
+    switchOf(QStringLiteral("Dark Mode"))->click();
+    EXPECT_EQ(theme->themeMode(), ThemeMode::dark);
+    EXPECT_TRUE(fileText().contains(ThemeController::darkModeKey));
+
+    // A search that shows only the reader's overlay card leaves the button's state alone.
+    search(QStringLiteral("overlay"));
+    ASSERT_TRUE(page->resetButton(SettingsGroup::pdfNavigation));
+    EXPECT_TRUE(page->resetButton(SettingsGroup::pdfNavigation)->isEnabled());
+    EXPECT_FALSE(page->resetButton(SettingsGroup::general));
+}
+
+TEST_F(SettingsPageTest, UndoRestoresOnlyWhileTheGroupIsStillAtDefaults)
+{
+    switchOf(QStringLiteral("Page Number Overlay"))->click();
+    page->refreshNow();
+    page->resetButton(SettingsGroup::pdfNavigation)->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return snacks->isShowingMessage(); }));
+    EXPECT_EQ(snacks->currentText(),
+        QStringLiteral("PDF Navigation settings were reset to their default values."));
+    EXPECT_TRUE(reader->pageNumberOverlayVisible());
+    auto* undo = snacks->findChild<QPushButton*>();
+    ASSERT_TRUE(undo);
+    undo->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !reader->pageNumberOverlayVisible(); }));
+
+    // Reset again, then change the group before pressing Undo: nothing is restored.
+    page->refreshNow();
+    page->resetButton(SettingsGroup::pdfNavigation)->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return reader->pageNumberOverlayVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return snacks->isShowingMessage(); }));
+    awaitTask(reader->setDefaultTab(PdfNavigationTabId::thumbnails));
+    snacks->findChild<QPushButton*>()->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(reader->pageNumberOverlayVisible());
+    EXPECT_EQ(reader->defaultTab(), PdfNavigationTabId::thumbnails);
+}
+
+TEST_F(SettingsPageTest, ResetAllAsksFirstAndResetsEverything)
+{
+    awaitTask(keyboard->setShortcuts(AppAction::home, {}));
+    awaitTask(menu->setShowOpenLogsFolder(true));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return resetAll->isEnabled(); }));
+    resetAll->click();
+    auto* route = dynamic_cast<OverlayRoute*>(navigator->currentRoute());
+    ASSERT_TRUE(route && route->content());
+    route->content()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return keyboard->isAtFactoryDefaults(); }));
+    EXPECT_FALSE(menu->showOpenLogsFolder());
+    EXPECT_FALSE(resetAll->isEnabled());
+    EXPECT_FALSE(fileText().contains(KeyboardShortcutsController::overridesKey + "\""));
+}
+
+// Writes the page as a PNG file into $VELORAN_SCREENSHOT_DIR (skipped without it).
+TEST_F(SettingsPageTest, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
+    const AppTheme appTheme = buildAppTheme(Brightness::light);
+    attachAppTheme(&window, &appTheme);
+    window.setPalette(appTheme.palette);
+    window.setStyleSheet(appTheme.styleSheet);
+    awaitTask(menu->setShowOpenLogsFolder(true));
+    page->refreshNow();
+    QTest::qWait(300);
+    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/settings-page.png")));
+    search(QStringLiteral("page"));
+    QTest::qWait(200);
+    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/settings-page-search.png")));
+    attachAppTheme(&window, nullptr);
+}
+
+} // namespace
