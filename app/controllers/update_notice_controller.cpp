@@ -1,5 +1,7 @@
 #include "app/controllers/update_notice_controller.h"
 
+#include "app/util/debug_print.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -49,15 +51,19 @@ void UpdateNoticeController::dismiss()
     emit changed();
 }
 
-void UpdateNoticeController::openDownloadPage(const QUrl& url) const
+void UpdateNoticeController::openDownloadPage(const QUrl& address) const
 {
     // The address comes from the network: never hand a file, script or custom scheme to
-    // the desktop.
+    // the desktop. The user still gets somewhere to download from.
+    QUrl url = address;
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        throw std::runtime_error(
-            QStringLiteral("unsupported address \"%1\"").arg(url.toString()).toStdString());
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        debugPrint(QStringLiteral("[UpdateCheck] download page not opened: unsupported address "
+                                  "\"%1\"; opening the previous versions page")
+                       .arg(url.toString()));
+        url = UpdateCheckService::previousVersionsPage();
+    }
     if (!m_openUrl || !m_openUrl(url))
         throw std::runtime_error(
             QStringLiteral("no application opened %1").arg(url.toString()).toStdString());

@@ -36,8 +36,9 @@ public:
     QCoro::Task<> skip();
     void dismiss();
 
-    // Opens an absolute http(s) address only; throws std::runtime_error saying why a page
-    // was not opened.
+    // Opens an absolute http(s) address. Any other address is refused with one log line and
+    // the previous-versions page is opened in its place. Throws std::runtime_error when no
+    // application took the page.
     void openDownloadPage(const QUrl& url) const;
 
 signals:

@@ -116,33 +116,35 @@ TEST(UpdateNoticeDownloadPage, OnlyAbsoluteWebAddressesAreOpened)
     struct Case
     {
         const char* url;
-        bool opened;
+        bool refused;
     };
     const Case cases[] = {
-        {"https://veloran.example/download", true},
-        {"http://veloran.example/download", true},
-        {"HTTPS://veloran.example/", true},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"ftp://veloran.example/x", false},
-        {"/download", false},
-        {"https:///nohost", false},
-        {"smb://host/share", false},
+        {"https://veloran.example/download", false},
+        {"http://veloran.example/download", false},
+        {"HTTPS://veloran.example/", false},
+        {"file:///etc/passwd", true},
+        {"javascript:alert(1)", true},
+        {"ftp://veloran.example/x", true},
+        {"/download", true},
+        {"https:///nohost", true},
+        {"smb://host/share", true},
     };
     for (const Case& c : cases) {
         QList<QUrl> opened;
+        QStringList printed;
+        const DebugPrintFunction previous =
+            setDebugPrint([&printed](const QString& line) { printed.append(line); });
         UpdateNoticeController controller(nullptr, [&opened](const QUrl& url) {
             opened.append(url);
             return true;
         });
-        bool threw = false;
-        try {
-            controller.openDownloadPage(QUrl(QString::fromUtf8(c.url)));
-        } catch (const std::runtime_error&) {
-            threw = true;
-        }
-        EXPECT_EQ(!threw, c.opened) << c.url;
-        EXPECT_EQ(opened.size(), c.opened ? 1 : 0) << c.url;
+        const QUrl url(QString::fromUtf8(c.url));
+        EXPECT_NO_THROW(controller.openDownloadPage(url)) << c.url;
+        // A refused address leaves a line and sends the user to the previous versions.
+        const QUrl expected = c.refused ? UpdateCheckService::previousVersionsPage() : url;
+        EXPECT_EQ(opened, QList<QUrl> {expected}) << c.url;
+        EXPECT_EQ(printed.size(), c.refused ? 1 : 0) << c.url;
+        setDebugPrint(previous);
     }
 
     UpdateNoticeController failing(nullptr, [](const QUrl&) { return false; });

@@ -64,9 +64,15 @@ struct BannerFixture : ::testing::Test
     UpdateAvailableInsert* banner() const { return overlay->banner()->insert(); }
     OverlayRoute* dialog() const { return dynamic_cast<OverlayRoute*>(navigator->currentRoute()); }
 
+    static void waitForSlide(UpdateAvailableInsert* insert)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([insert] { return insert->slideValue() == 1.0; },
+            UpdateAvailableInsert::slideDurationMs + 5000));
+    }
+
     void openDialog()
     {
-        QTest::qWait(UpdateAvailableInsert::slideDurationMs + 50);
+        waitForSlide(banner());
         QTest::mouseClick(banner(), Qt::LeftButton, {}, banner()->rect().center());
         ASSERT_NE(dialog(), nullptr);
     }
@@ -102,8 +108,8 @@ TEST_F(BannerFixture, AppearsOnceANewerReleaseIsKnown)
     const QRect area = overlay->banner()->geometry();
     EXPECT_EQ(area.top(), 0);
     EXPECT_NEAR(area.center().x(), overlay->width() / 2, 1);
-    QTest::qWait(UpdateAvailableInsert::slideDurationMs + 50);
-    EXPECT_DOUBLE_EQ(banner()->slideValue(), 1.0);
+    // The slide ends at exactly 1 however late the machine runs its last frame.
+    waitForSlide(banner());
 }
 
 TEST_F(BannerFixture, DownloadDismissesAndOpensThePage)
@@ -152,7 +158,7 @@ TEST_F(BannerFixture, SkipStoresTheLabelAndTheAboutBannerStays)
     EXPECT_TRUE(about->insert()->isShown());
 
     // From the About banner the dialog no longer offers to skip.
-    QTest::qWait(UpdateAvailableInsert::slideDurationMs + 50);
+    waitForSlide(about->insert());
     QTest::mouseClick(about->insert(), Qt::LeftButton, {}, about->insert()->rect().center());
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(dialog()->content()->findChild<QPushButton*>(QStringLiteral("skipButton")), nullptr);
@@ -182,13 +188,13 @@ struct UnsafeFeedFixture : BannerFixture
     }
 };
 
-TEST_F(UnsafeFeedFixture, ANonWebDownloadPageIsNotOpened)
+TEST_F(UnsafeFeedFixture, ANonWebDownloadPageIsNotOpenedThePreviousVersionsAre)
 {
     test::awaitTask(controller.check());
     printed.clear();
     openDialog();
     press("downloadButton");
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(opened, QList<QUrl> {UpdateCheckService::previousVersionsPage()});
     EXPECT_TRUE(controller.dismissed());
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(printed[0].startsWith(QStringLiteral("[UpdateCheck] download page not opened: ")))
