@@ -10,6 +10,7 @@
 #include "app/controllers/resources_menu_settings_controller.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/web_resources_settings_controller.h"
+#include "app/controls/about_app_dialog.h"
 #include "app/main/app_shell.h"
 #include "app/services/app_log_service.h"
 #include "app/services/pdf_download_log.h"
@@ -20,6 +21,7 @@
 #include "engine/plugin_registry.h"
 #include "platform/plugin_keys.h"
 #include "platform/preferences_store.h"
+#include "platform/url_opener.h"
 #include "pdfview/pdf_worker.h"
 
 #include <QApplication>
@@ -230,6 +232,8 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     steps.installExitListener();
     started->updateCheckService
         = steps.makeUpdateCheckService(preferences, registry.plugin(packageInfoPluginKey));
+    const std::shared_ptr<UrlOpener> urlOpener = registry.plugin(urlOpenerPluginKey);
+    setAboutAppPlatform({registry.plugin(packageInfoPluginKey), urlOpener});
 
     if (!rootSlot)
         throw std::runtime_error("The application window no longer exists.");
@@ -242,6 +246,8 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     config.handbookPdfDownloadService = started->handbookPdfDownloadService.get();
     config.userManualPdfDownloadService = started->userManualPdfDownloadService.get();
     config.updateCheckService = started->updateCheckService.get();
+    if (urlOpener)
+        config.openDownloadPage = [urlOpener](const QUrl& url) { return urlOpener->openUrl(url); };
     started->app = steps.startRootApplication(config, settings, context);
 
     detach(refreshDocumentsAfterStart(started.get(), steps.refreshDocument,

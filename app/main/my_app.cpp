@@ -59,7 +59,8 @@ MyApp::MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder s
     Controllers& c = *controllers_;
     c.keyboardShortcuts =
         std::make_unique<KeyboardShortcutsController>(config_.initialShortcutOverrides, preferences);
-    c.updateNotice = std::make_unique<UpdateNoticeController>(config_.updateCheckService);
+    c.updateNotice = std::make_unique<UpdateNoticeController>(
+        config_.updateCheckService, config_.openDownloadPage);
     c.theme = std::make_unique<ThemeController>(preferences, config_.initialThemeMode);
     firstScreen_ = new QWidget;
     firstScreen_->setObjectName(QStringLiteral("firstScreen"));

@@ -5,6 +5,7 @@
 #include "app/theme/app_theme.h"
 #include "app/theme/theme_mode.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +47,8 @@ public:
         PdfDownloadService* handbookPdfDownloadService = nullptr;
         PdfDownloadService* userManualPdfDownloadService = nullptr;
         UpdateCheckService* updateCheckService = nullptr;
+        // Hands a release's download page to the desktop; answers whether it was taken.
+        std::function<bool(const QUrl& url)> openDownloadPage;
     };
 
     // Builds the shell inside the first screen (`parent`), below the settings scopes.

@@ -11,6 +11,7 @@
 #include "app/util/debug_print.h"
 #include "engine/exit_gate.h"
 #include "engine/plugin_registry.h"
+#include "platform/url_opener.h"
 #include "platform/display_list.h"
 #include "platform/plugin_keys.h"
 #include "platform/screen_display_list.h"
@@ -223,6 +224,16 @@ BootstrapSteps recordingSteps(Trace& trace, const QString& supportDirectory)
     return steps;
 }
 
+struct RecordingUrlOpener : UrlOpener
+{
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
 class BootstrapApplicationTest : public ::testing::Test
 {
 protected:
@@ -234,6 +245,7 @@ protected:
         registry.registerPlugin(preferencesStorePluginKey, std::shared_ptr<PreferencesStore>(store));
         registry.registerPlugin(windowControlPluginKey,
             std::shared_ptr<WindowControl>(std::make_shared<RecordingWindowControl>(trace)));
+        registry.registerPlugin(urlOpenerPluginKey, std::shared_ptr<UrlOpener>(urlOpener));
     }
 
     EngineContext context() { return EngineContext {nullptr, &registry, &root}; }
@@ -257,6 +269,7 @@ protected:
     QTemporaryDir home;
     Trace trace;
     std::shared_ptr<RecordingStore> store;
+    std::shared_ptr<RecordingUrlOpener> urlOpener = std::make_shared<RecordingUrlOpener>();
     PluginRegistry registry;
     QWidget root;
 };
@@ -330,6 +343,11 @@ TEST_F(BootstrapApplicationTest, RunsEveryStepInOrderAndHandsTheValuesOn)
     EXPECT_EQ(handedConfig->handbookPdfDownloadService, started->handbookPdfDownloadService.get());
     EXPECT_EQ(handedConfig->userManualPdfDownloadService, started->userManualPdfDownloadService.get());
     EXPECT_EQ(handedConfig->updateCheckService, started->updateCheckService.get());
+    // A release's download page goes to the desktop through the platform's opener.
+    ASSERT_TRUE(handedConfig->openDownloadPage);
+    const QUrl page(QStringLiteral("https://veloran.example/download"));
+    EXPECT_TRUE(handedConfig->openDownloadPage(page));
+    EXPECT_EQ(urlOpener->opened, QList<QUrl> {page});
     EXPECT_EQ(started->handbookPdfDownloadService->documentConfig().type, PdfDocumentType::handbook);
     EXPECT_EQ(started->userManualPdfDownloadService->documentConfig().type, PdfDocumentType::userManual);
     setEmbeddedWebViewPlayVideosInFullScreen(false);
