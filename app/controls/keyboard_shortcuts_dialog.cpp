@@ -8,6 +8,7 @@
 #include "app/controls/keyboard_shortcuts_dialog_rows.h"
 #include "app/controls/shortcut_recorder_dialog.h"
 #include "app/controls/shortcut_recorder_key_capture.h"
+#include "app/controls/transparent_scroll_content.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
 #include "app/theme/app_theme.h"
@@ -525,7 +526,7 @@ void KeyboardShortcutsDialog::refresh()
     const int position = scroll_->verticalScrollBar()->value();
     QWidget* old = scroll_->takeWidget();
     content->setParent(scroll_);
-    scroll_->setWidget(content);
+    setTransparentScrollContent(scroll_, content);
     scroll_->verticalScrollBar()->setValue(position);
     if (old) {
         old->hide();

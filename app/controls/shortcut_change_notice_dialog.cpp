@@ -3,6 +3,7 @@
 #include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controls/keyboard_shortcuts_dialog.h"
+#include "app/controls/transparent_scroll_content.h"
 #include "app/navigation/dialog_route.h"
 #include "app/navigation/navigator.h"
 #include "app/theme/app_theme.h"
@@ -97,7 +98,7 @@ ShortcutUpdateNoticeDialog::ShortcutUpdateNoticeDialog(
         columnLayout->addSpacing(8);
     }
     columnLayout->addStretch(1);
-    scroll->setWidget(column);
+    setTransparentScrollContent(scroll, column);
     column->adjustSize();
     scroll->setMinimumHeight(qMin(column->sizeHint().height(), 360));
     layout->addWidget(scroll, 1);

@@ -3,6 +3,7 @@
 #include "app/controls/side_menu_destination.h"
 #include "app/controls/side_menu_quit_row.h"
 #include "app/controls/todo_navigation_drawer_destination.h"
+#include "app/controls/transparent_scroll_content.h"
 #include "app/navigation/destinations.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
@@ -159,7 +160,7 @@ void SideMenu::build(int selectedIndex, bool showQuitRow)
     palette.setColor(QPalette::WindowText, appThemeOf(this).colorScheme.onSurface);
     header->setPalette(palette);
     delete scroll_->takeWidget();
-    scroll_->setWidget(column);
+    setTransparentScrollContent(scroll_, column);
 }
 
 void SideMenu::open(int selectedIndex, bool showQuitRow)

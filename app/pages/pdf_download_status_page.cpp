@@ -1,5 +1,6 @@
 #include "app/pages/pdf_download_status_page.h"
 
+#include "app/controls/transparent_scroll_content.h"
 #include "app/services/pdf_download_service.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
@@ -102,7 +103,7 @@ PdfDownloadStatusPage::PdfDownloadStatusPage(
     content->setAutoFillBackground(false);
     auto* centring = new QGridLayout(content);
     centring->setContentsMargins(24, 24, 24, 24);
-    scroll->setWidget(content);
+    setTransparentScrollContent(scroll, content);
     scroll->viewport()->setAutoFillBackground(false);
 
     // Preparing: bar, title, size line while downloading, explanation.

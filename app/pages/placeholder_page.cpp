@@ -1,5 +1,6 @@
 #include "app/pages/placeholder_page.h"
 
+#include "app/controls/transparent_scroll_content.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
 
@@ -74,7 +75,7 @@ PlaceholderPage::PlaceholderPage(const QString& title, IconGlyph icon, QWidget* 
     messageLabel_ = centredLabel(underConstructionText, TypeScale::bodyLarge, content);
     column->addWidget(messageLabel_);
     column->addStretch(1);
-    setWidget(content);
+    setTransparentScrollContent(this, content);
     viewport()->setAutoFillBackground(false);
     applyTheme();
 }

@@ -15,6 +15,7 @@
 #include "app/controls/highlighted_text.h"
 #include "app/controls/keyboard_shortcuts_dialog.h"
 #include "app/controls/snack_message_host.h"
+#include "app/controls/transparent_scroll_content.h"
 #include "app/main/active_root_destination_scope.h"
 #include "app/navigation/destinations.h"
 #include "app/shortcuts/app_action_handlers.h"
@@ -469,7 +470,7 @@ void SettingsPage::refresh()
 
     const int position = scroll_->verticalScrollBar()->value();
     QWidget* old = scroll_->takeWidget();
-    scroll_->setWidget(content);
+    setTransparentScrollContent(scroll_, content);
     scroll_->verticalScrollBar()->setValue(position);
     if (old) {
         old->hide();

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -136,6 +137,35 @@ TEST_F(ShortcutChangeNoticeTest, KeyboardShortcutsOpensTheDialogOnTheSectionsCon
     EXPECT_TRUE(expanded.contains(AppActionSection::general));
     EXPECT_TRUE(expanded.contains(AppActionSection::pdfViewer));
     EXPECT_TRUE(expanded.contains(AppActionSection::webViewer));
+}
+
+TEST_F(ShortcutChangeNoticeTest, TheTextColumnShowsTheDialogSurface)
+{
+    {
+        JsonFilePreferencesStore seed(dir.filePath("preferences.json"));
+        ASSERT_TRUE(seed.setString(KeyboardShortcutsController::overridesKey,
+                                   R"({"general.toggleDarkMode":[{"key":61,"meta":true}]})"));
+    }
+    start();
+    const AppTheme appTheme = buildAppTheme(Brightness::light);
+    attachAppTheme(window.get(), &appTheme);
+    window->setPalette(appTheme.palette);
+    window->setStyleSheet(appTheme.styleSheet);
+    showNotices();
+    QWidget* dialog = noticeDialog();
+    ASSERT_TRUE(dialog);
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    // Below the last notice and beside the column: the same colour, not the window's.
+    QTest::qWait(400); // the route's entrance
+    const QImage image = window->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QPoint inColumn = scroll->mapTo(window.get(), QPoint(scroll->width() - 4, scroll->height() - 4));
+    const QPoint besideIt = scroll->mapTo(window.get(), QPoint(-8, scroll->height() - 4));
+    EXPECT_EQ(image.pixelColor(inColumn * ratio), image.pixelColor(besideIt * ratio));
+    navigator->popUntilFirst();
+    QTest::qWait(250);
+    attachAppTheme(window.get(), nullptr);
 }
 
 // Writes the notice dialog as a PNG file into $VELORAN_SCREENSHOT_DIR (skipped without it).
