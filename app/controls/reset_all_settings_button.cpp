@@ -1,12 +1,8 @@
 #include "app/controls/reset_all_settings_button.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controllers/keyboard_shortcuts_scope.h"
-#include "app/controllers/pdf_navigation_settings_scope.h"
-#include "app/controllers/resources_menu_settings_scope.h"
+#include "app/controllers/settings_change_follower.h"
 #include "app/controllers/settings_resetter.h"
-#include "app/controllers/theme_controller_scope.h"
-#include "app/controllers/web_resources_settings_scope.h"
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/confirmation_dialog.h"
 #include "app/controls/snack_message_host.h"
@@ -15,7 +11,6 @@
 #include "app/theme/icon_glyph.h"
 #include "engine/async.h"
 
-#include <QEvent>
 #include <QPointer>
 
 namespace veloran {
@@ -64,42 +59,14 @@ ResetAllSettingsButton::ResetAllSettingsButton(QWidget* parent)
     setIconSize(QSize(24, 24));
     new AutoDismissTooltip(this, QStringLiteral("Reset All Settings"));
     connect(this, &QToolButton::clicked, this, &ResetAllSettingsButton::confirmAndReset);
-    connectControllers();
+    auto refreshButton = [this] { refresh(); };
+    (new SettingsChangeFollower(this, refreshButton, refreshButton))->lookUp();
 }
 
 void ResetAllSettingsButton::confirmAndReset()
 {
     if (isEnabled())
         detach(confirmAndResetAll(QPointer<QWidget>(this)));
-}
-
-bool ResetAllSettingsButton::event(QEvent* event)
-{
-    // The controllers are found once the button sits under their scopes. A scope can also
-    // arrive when an ancestor is moved, which sends this button no event of its own, so look
-    // again whenever the button is shown.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
-        connectControllers();
-    return QToolButton::event(event);
-}
-
-void ResetAllSettingsButton::connectControllers()
-{
-    for (const QMetaObject::Connection& connection : connections_)
-        disconnect(connection);
-    connections_.clear();
-    auto follow = [this](auto* controller) {
-        if (controller)
-            connections_.append(
-                connect(controller, &std::remove_pointer_t<decltype(controller)>::changed, this,
-                    &ResetAllSettingsButton::refresh));
-    };
-    follow(WidgetScope<ThemeControllerScope, ThemeController>::find(this));
-    follow(WidgetScope<PdfNavigationSettingsScope, PdfNavigationSettingsController>::find(this));
-    follow(WidgetScope<WebResourcesSettingsScope, WebResourcesSettingsController>::find(this));
-    follow(WidgetScope<ResourcesMenuSettingsScope, ResourcesMenuSettingsController>::find(this));
-    follow(KeyboardShortcutsScope::maybeOf(this));
-    refresh();
 }
 
 void ResetAllSettingsButton::refresh()

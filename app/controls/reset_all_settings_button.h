@@ -20,15 +20,10 @@ public:
     // Asks for a confirmation, then resets every group.
     void confirmAndReset();
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
-    void connectControllers();
     void refresh();
 
     AppActionHandlers* handlers_;
-    QList<QMetaObject::Connection> connections_;
 };
 
 } // namespace veloran

@@ -6,6 +6,7 @@
 #include "app/controllers/pdf_navigation_settings_scope.h"
 #include "app/controllers/resources_menu_settings_controller.h"
 #include "app/controllers/resources_menu_settings_scope.h"
+#include "app/controllers/settings_change_follower.h"
 #include "app/controllers/settings_resetter.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/theme_controller_scope.h"
@@ -27,7 +28,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -204,7 +204,14 @@ SettingsPage::SettingsPage(QWidget* parent)
         {{AppAction::settingsSearchField,
             [this] { searchField_->lineEdit()->setFocus(Qt::ShortcutFocusReason); }}},
         true, false);
-    connectControllers();
+    follower_ = new SettingsChangeFollower(this, [this] { scheduleRefresh(); }, [this] {
+        if (auto* active = ActiveRootDestinationScope::maybeOf(this))
+            follower_->keep(connect(active, &ActiveRootDestinationScope::activeDestinationIndexChanged,
+                this, &SettingsPage::updateHandlers));
+        updateHandlers();
+        scheduleRefresh();
+    });
+    follower_->lookUp();
     refresh();
 }
 
@@ -307,37 +314,6 @@ QList<SettingsPage::Section> SettingsPage::sections()
                 return button;
             }}}});
     return result;
-}
-
-bool SettingsPage::event(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange)
-        connectControllers();
-    return QWidget::event(event);
-}
-
-void SettingsPage::connectControllers()
-{
-    for (const QMetaObject::Connection& connection : connections_)
-        disconnect(connection);
-    connections_.clear();
-    auto follow = [this](auto* controller) {
-        if (controller)
-            connections_.append(
-                connect(controller, &std::remove_pointer_t<decltype(controller)>::changed, this,
-                    &SettingsPage::scheduleRefresh));
-    };
-    follow(findController<ThemeControllerScope, ThemeController>(this));
-    follow(findController<PdfNavigationSettingsScope, PdfNavigationSettingsController>(this));
-    follow(findController<WebResourcesSettingsScope, WebResourcesSettingsController>(this));
-    follow(findController<ResourcesMenuSettingsScope, ResourcesMenuSettingsController>(this));
-    follow(KeyboardShortcutsScope::maybeOf(this));
-    if (auto* active = ActiveRootDestinationScope::maybeOf(this))
-        connections_.append(
-            connect(active, &ActiveRootDestinationScope::activeDestinationIndexChanged, this,
-                &SettingsPage::updateHandlers));
-    updateHandlers();
-    scheduleRefresh();
 }
 
 void SettingsPage::updateHandlers()

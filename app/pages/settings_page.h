@@ -17,6 +17,7 @@ namespace veloran {
 
 class AppActionHandlers;
 class AppSearchField;
+class SettingsChangeFollower;
 
 // Root destination "Settings": the settings by group, filtered by a search, each changed at
 // once through its controller; one reset per group with an "Undo" snack message. It keeps
@@ -40,9 +41,6 @@ public:
     // Rebuilds at once (changes are otherwise applied after the current event).
     void refreshNow();
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     struct Item
     {
@@ -60,7 +58,6 @@ private:
     };
 
     QList<Section> sections();
-    void connectControllers();
     void scheduleRefresh();
     void refresh();
     void handleSearchChanged(const QString& text);
@@ -73,7 +70,7 @@ private:
     QWidget* list_ = nullptr;
     QString query_;
     AppActionHandlers* handlers_;
-    QList<QMetaObject::Connection> connections_;
+    SettingsChangeFollower* follower_ = nullptr;
     bool refreshScheduled_ = false;
 };
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+class QWidget;
+
+namespace veloran {
+
+// Runs `onChange` whenever one of the settings controllers handed down to `widget` changes
+// (theme, PDF navigation, web resources, Resources menu, keyboard shortcuts). The
+// controllers are looked up again whenever the widget gets a new parent or is shown: a scope
+// can arrive with an ancestor that moves, which sends the widget no event of its own.
+class VELORAN_APP_EXPORT SettingsChangeFollower : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `onLookup` runs after every lookup, for the widget's own extra connections (see keep())
+    // and to bring itself up to date.
+    SettingsChangeFollower(
+        QWidget* widget, std::function<void()> onChange, std::function<void()> onLookup);
+
+    // Looks the controllers up now.
+    void lookUp();
+    // Drops `connection` at the next lookup, with the controllers' own.
+    void keep(QMetaObject::Connection connection) { connections_.append(connection); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* widget_;
+    std::function<void()> onChange_;
+    std::function<void()> onLookup_;
+    QList<QMetaObject::Connection> connections_;
+};
+
+} // namespace veloran
