@@ -3,6 +3,7 @@
 #include "app/controls/about_legal_text.h"
 #include "app/controls/about_libraries_tab.h"
 #include "app/controls/auto_dismiss_tooltip.h"
+#include "app/controls/loading_pages.h"
 #include "app/controls/update_available_insert.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -292,20 +292,8 @@ QWidget* AboutAppDialog::buildLicenseTab()
     m_licenseStack = new QStackedWidget(this);
     m_licenseStack->setObjectName(QStringLiteral("licenseTab"));
 
-    auto* loading = new QWidget(m_licenseStack);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar(loading);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setMaximumWidth(160);
-    loadingLayout->addWidget(progress, 0, Qt::AlignCenter);
-    m_licenseStack->addWidget(loading);
-
-    auto* failed = new QLabel(QStringLiteral("The license could not be loaded."), m_licenseStack);
-    failed->setObjectName(QStringLiteral("licenseFailed"));
-    failed->setTextFormat(Qt::PlainText);
-    failed->setAlignment(Qt::AlignCenter);
-    m_licenseStack->addWidget(failed);
+    addLoadingPages(m_licenseStack, QStringLiteral("The license could not be loaded."),
+        QStringLiteral("licenseFailed"));
 
     m_licenseText = new QTextBrowser(m_licenseStack);
     m_licenseText->setObjectName(QStringLiteral("licenseText"));

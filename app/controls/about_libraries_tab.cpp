@@ -1,8 +1,9 @@
 #include "app/controls/about_libraries_tab.h"
 
 #include "app/constants/application_constants.h"
-#include "app/controls/app_search_field.h"
 #include "app/controls/about_package_licenses.h"
+#include "app/controls/app_search_field.h"
+#include "app/controls/loading_pages.h"
 #include "app/shortcuts/focus_request.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
-#include <QProgressBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -156,20 +156,8 @@ AboutLibrariesTab::AboutLibrariesTab(LoadLicenses loadLicenses, FocusRequest* se
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack);
 
-    auto* loading = new QWidget(m_stack);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar(loading);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setMaximumWidth(160);
-    loadingLayout->addWidget(progress, 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
-
-    auto* failed = new QLabel(QStringLiteral("The library licenses could not be loaded."), m_stack);
-    failed->setObjectName(QStringLiteral("librariesFailed"));
-    failed->setTextFormat(Qt::PlainText);
-    failed->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(failed);
+    addLoadingPages(m_stack, QStringLiteral("The library licenses could not be loaded."),
+        QStringLiteral("librariesFailed"));
 
     m_listPage = new QWidget(m_stack);
     auto* listLayout = new QVBoxLayout(m_listPage);
