@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 #include <qcoro/qcorosignal.h>
 
 namespace veloran {
@@ -59,10 +60,7 @@ QCoro::Task<QString> failWith(QString message)
 
 QCoro::Task<QString> answerLater(QString text, int delayMs)
 {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(delayMs);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     co_return text;
 }
 
