@@ -138,9 +138,8 @@ TEST_F(AboutFixture, ASecondOpenGivesOneDialog)
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
     QTest::mouseClick(close, Qt::LeftButton);
-    QTest::qWait(250);
-    EXPECT_EQ(navigator->routes().size(), 1);
-    EXPECT_FALSE(isAboutAppDialogOpen());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return navigator->routes().size() == 1 && !isAboutAppDialogOpen(); }, 5000));
 
     open();
     EXPECT_EQ(navigator->routes().size(), 2);

@@ -248,13 +248,14 @@ TEST_F(RailFixture, ExtendedWidthFollowsTheLongestLabel)
     const QString longLabel = QStringLiteral("A label far too long to fit the standard rail width");
     rail->setDestinations(tenEntries(longLabel));
     rail->setExtended(true);
-    QTest::qWait(300);
     const qreal expected =
         QFontMetricsF(typeScaleFont(TypeScale::labelMedium, rail->font())).horizontalAdvance(longLabel)
         + 80 + 8 + 1;
     EXPECT_GT(expected, 256);
     EXPECT_DOUBLE_EQ(rail->metrics().extendedWidth, expected);
-    EXPECT_EQ(rail->width(), int(std::ceil(expected)));
+    // The width animates there; a slow machine may need more than the animation's time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rail->width() == int(std::ceil(expected)); }, 5000))
+        << rail->width();
 
     auto* toggle = rail->findChild<NavigationRailToggleButton*>(
         QStringLiteral("resources-hub-rail-toggle"));
@@ -263,8 +264,7 @@ TEST_F(RailFixture, ExtendedWidthFollowsTheLongestLabel)
     EXPECT_TRUE(toggle->toolTip().isEmpty());
 
     rail->setExtended(false);
-    QTest::qWait(300);
-    EXPECT_EQ(rail->width(), 80);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return rail->width() == 80; }, 5000)) << rail->width();
     EXPECT_EQ(toggle->label(), QStringLiteral("Expand Menu"));
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Expand Menu"));
 }
