@@ -12,6 +12,7 @@
 #include "app/controllers/theme_controller_scope.h"
 #include "app/controllers/web_resources_settings_scope.h"
 #include "app/controls/app_search_field.h"
+#include "app/controls/app_switch.h"
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/highlighted_text.h"
 #include "app/controls/keyboard_shortcuts_dialog.h"
@@ -79,7 +80,7 @@ QString distributionLabel(PdfPageDistribution distribution)
 
 QCheckBox* settingSwitch(bool value, std::function<void(bool)> onChanged, QWidget* parent)
 {
-    auto* box = new QCheckBox(parent);
+    auto* box = new AppSwitch(parent);
     box->setObjectName(QStringLiteral("settingSwitch"));
     box->setChecked(value);
     QObject::connect(box, &QCheckBox::toggled, box,
