@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/memory_preferences_store.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -357,13 +358,20 @@ TEST_F(WindowStateServiceOnARealWindow, TenQuickResizesWriteThePreferencesOnce)
     QTest::qWait(500);
     run.store.writes.clear();
 
+    QElapsedTimer sinceLastResize;
     for (int i = 1; i <= 10; ++i) {
+        sinceLastResize.start();
         run.window->resize(600 + 10 * i, 500 + 5 * i);
         QTest::qWait(20);
     }
     QTest::qWait(300);
-    EXPECT_TRUE(run.store.writes.isEmpty()) << "saved before the window was still for 400 ms";
-    QTest::qWait(400);
+    // A loaded machine can overshoot the pause; the check only means something before the
+    // window has been still for 400 ms.
+    if (sinceLastResize.elapsed() < 390) {
+        EXPECT_TRUE(run.store.writes.isEmpty()) << "saved before the window was still for 400 ms";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.store.writes.isEmpty(); }, 5000));
+    QTest::qWait(100);
     for (const QString& key : {WindowStateService::xKey, WindowStateService::yKey,
              WindowStateService::widthKey, WindowStateService::heightKey,
              WindowStateService::isMaximizedKey}) {
