@@ -145,6 +145,8 @@ QCoro::Task<bool> PdfDownloadRequest::waitForHead(std::chrono::milliseconds time
 QCoro::Task<PdfDownloadRequest::BodyRead> PdfDownloadRequest::readChunk(
     std::chrono::milliseconds wait)
 {
+    // A wake-up that brings no bytes must not restart the wait.
+    const QDeadlineTimer deadline(wait);
     for (;;) {
         if (!reply_)
             throwTransportError();
@@ -155,10 +157,11 @@ QCoro::Task<PdfDownloadRequest::BodyRead> PdfDownloadRequest::readChunk(
                 throwTransportError();
             co_return BodyRead {BodyRead::Status::end, {}};
         }
-        PdfDownloadSignalWait activity = activityWait(wait);
-        const bool active = co_await activity;
-        if (!active)
+        if (deadline.hasExpired())
             co_return BodyRead {BodyRead::Status::timedOut, {}};
+        PdfDownloadSignalWait activity
+            = activityWait(std::chrono::milliseconds(deadline.remainingTime()));
+        co_await activity; // the deadline above tells a time-out from activity
     }
 }
 

@@ -369,15 +369,19 @@ QCoro::Task<PdfDownloadManifest> PdfDownloadService::fetchRemoteManifest()
             using Status = PdfDownloadRequest::BodyRead::Status;
             const auto left
                 = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
-            const auto read = co_await request->readChunk(std::min(left, options_.requestTimeout));
+            const auto silenceLeft = std::chrono::milliseconds(
+                std::max<qint64>(options_.requestTimeout.count() - silence.elapsed(), 0));
+            // Which limit ends this wait decides the message; timers may fire a little early,
+            // so it is chosen before waiting rather than read from a clock afterwards.
+            const bool silenceBinds = silenceLeft <= left;
+            const auto read = co_await request->readChunk(std::min(left, silenceLeft));
             if (read.status == Status::end)
                 break;
             if (read.status == Status::timedOut) {
                 abortActiveRequest();
                 throw PdfDownloadIoError(IoKind::timeout,
-                    silence.elapsed() >= options_.requestTimeout.count()
-                        ? QStringLiteral("PDF manifest stream timed out.")
-                        : QStringLiteral("PDF request timed out."));
+                    silenceBinds ? QStringLiteral("PDF manifest stream timed out.")
+                                 : QStringLiteral("PDF request timed out."));
             }
             body += read.data;
             silence.restart();

@@ -24,6 +24,8 @@ public:
         if (timeout.count() >= 0) {
             state_->timer = std::make_unique<QTimer>();
             state_->timer->setSingleShot(true);
+            // A coarse timer may fire early, which would end a wait before its time limit.
+            state_->timer->setTimerType(Qt::PreciseTimer);
             state_->timer->setInterval(timeout);
             QObject::connect(state_->timer.get(), &QTimer::timeout,
                 [state = std::weak_ptr(state_)] { finish(state.lock(), false); });
