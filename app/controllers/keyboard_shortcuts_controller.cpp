@@ -253,21 +253,53 @@ QString KeyboardShortcutsController::hintFor(AppAction action, const QString& te
 QCoro::Task<> KeyboardShortcutsController::setShortcuts(
     AppAction action, QList<AppShortcut> shortcuts)
 {
+    if (!applyShortcuts(action, shortcuts))
+        co_return;
+    notify();
+    co_await save();
+}
+
+QCoro::Task<> KeyboardShortcutsController::assignShortcut(
+    AppAction action, AppShortcut shortcut, std::optional<AppShortcut> replaced)
+{
+    // One change and one write for the whole move, so a failed write cannot leave the
+    // combination taken from the others but not given to `action`.
+    bool changed = false;
+    for (const AppAction other : conflictsFor(action, shortcut)) {
+        QList<AppShortcut> kept = shortcutsFor(other);
+        kept.removeAll(shortcut);
+        changed |= applyShortcuts(other, kept);
+    }
+    QList<AppShortcut> list = shortcutsFor(action);
+    const qsizetype at = replaced ? list.indexOf(*replaced) : -1;
+    if (at >= 0)
+        list[at] = shortcut;
+    else
+        list.append(shortcut);
+    changed |= applyShortcuts(action, list);
+    if (!changed)
+        co_return;
+    notify();
+    co_await save();
+}
+
+bool KeyboardShortcutsController::applyShortcuts(AppAction action, const QList<AppShortcut>& shortcuts)
+{
     const std::optional<QList<AppShortcut>> cleaned = sanitized(action, shortcuts);
     if (!cleaned)
-        co_return;
+        return false;
     const QList<AppShortcut>* override = m_overrides.find(action);
     const QList<AppShortcut> current = override ? *override : shortcutsFor(action);
     if (*cleaned == current)
-        co_return;
+        return false;
     if (*cleaned == factoryOf(action)) {
         m_overrides.remove(action);
         takeBackFactoryShortcuts(action);
     } else {
         m_overrides.set(action, *cleaned);
     }
-    notify();
-    co_await save();
+    m_index.reset(); // the next read sees this change
+    return true;
 }
 
 QCoro::Task<> KeyboardShortcutsController::resetAction(AppAction action)

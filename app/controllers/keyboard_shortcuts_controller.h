@@ -60,6 +60,10 @@ public:
     QString hintFor(AppAction action, const QString& text) const;
 
     QCoro::Task<> setShortcuts(AppAction action, QList<AppShortcut> shortcuts);
+    // Takes `shortcut` from the other actions it conflicts with and gives it to `action`, in
+    // place of `replaced` or at the end; one notice and one write for all of it.
+    QCoro::Task<> assignShortcut(
+        AppAction action, AppShortcut shortcut, std::optional<AppShortcut> replaced);
     QCoro::Task<> resetAction(AppAction action);
     QCoro::Task<> resetToFactoryDefaults();
     // Replaces every override; lists equal to the defaults are dropped.
@@ -78,6 +82,8 @@ private:
     QList<AppShortcut> computeShortcutsFor(AppAction action) const;
     std::optional<AppAction> customizedOwner(AppAction action, const AppShortcut& shortcut) const;
     void takeBackFactoryShortcuts(AppAction action);
+    // Changes the override without telling anyone; answers whether anything changed.
+    bool applyShortcuts(AppAction action, const QList<AppShortcut>& shortcuts);
     QList<ShortcutUpdateNotice> updateNotices() const;
     void notify();
     QCoro::Task<> save();

@@ -116,23 +116,7 @@ QCoro::Task<> recordShortcut(QPointer<QWidget> context,
         = co_await showShortcutRecorderDialog(context, controller, action, replaced);
     if (!result || !controller)
         co_return;
-    const QList<AppAction> conflicts = controller->conflictsFor(action, *result);
-    for (AppAction other : conflicts) {
-        if (!controller)
-            co_return;
-        QList<AppShortcut> kept = controller->shortcutsFor(other);
-        kept.removeAll(*result);
-        co_await controller->setShortcuts(other, kept);
-    }
-    if (!controller)
-        co_return;
-    QList<AppShortcut> list = controller->shortcutsFor(action);
-    const qsizetype at = replaced ? list.indexOf(*replaced) : -1;
-    if (at >= 0)
-        list[at] = *result;
-    else
-        list.append(*result);
-    co_await controller->setShortcuts(action, list);
+    co_await controller->assignShortcut(action, *result, replaced);
 }
 
 QCoro::Task<> confirmAndResetAllShortcuts(

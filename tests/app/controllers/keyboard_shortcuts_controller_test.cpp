@@ -353,6 +353,23 @@ TEST(KeyboardShortcutsController, FailedWriteFailsTheTaskAndKeepsTheChange)
     EXPECT_TRUE(controller.isAtFactoryDefaults());
 }
 
+TEST(KeyboardShortcutsController, AssigningMovesTheShortcutInOneChangeEvenWhenTheWriteFails)
+{
+    MemoryPreferencesStore store;
+    store.failWrites = true;
+    KeyboardShortcutsController controller({}, &store);
+    ASSERT_TRUE(controller.shortcutsFor(A::settings).contains(cmd(',')));
+    QSignalSpy changed(&controller, &KeyboardShortcutsController::changed);
+    const QList<AppShortcut> homeBefore = controller.shortcutsFor(A::home);
+
+    EXPECT_FALSE(awaitTask(failureOf(controller.assignShortcut(A::home, cmd(','), std::nullopt))).isEmpty());
+    EXPECT_EQ(changed.count(), 1);
+    // Taken from Settings and given to Home: never lost half-way.
+    EXPECT_FALSE(controller.shortcutsFor(A::settings).contains(cmd(',')));
+    EXPECT_EQ(controller.shortcutsFor(A::home), homeBefore + QList<AppShortcut> {cmd(',')});
+    EXPECT_EQ(controller.actionsDispatchedBy(cmd(',')), QList<AppAction> {A::home});
+}
+
 TEST(KeyboardShortcutsController, UpdateNoticesAreTakenOnceAndComeBackAfterReturning)
 {
     MemoryPreferencesStore store;
