@@ -77,8 +77,9 @@ AppShell::AppShell(AppShellOptions options, QWidget* parent)
     for (PdfDownloadService* service :
         {options_.handbookPdfDownloadService, options_.userManualPdfDownloadService}) {
         if (service) {
-            listenerConnections_.push_back(
-                connect(service, &PdfDownloadService::changed, this, &AppShell::refresh));
+            documentAvailability_[service] = service->snapshot().hasCachedPdf;
+            listenerConnections_.push_back(connect(service, &PdfDownloadService::changed, this,
+                [this, service] { handleDownloadServiceChanged(service); }));
         }
     }
     if (auto* settings
@@ -235,6 +236,21 @@ void AppShell::refresh()
     activeRootScope_->setActiveDestinationIndex(root);
     refreshResourcesHub();
     pages_->setCurrentIndex(root);
+    --building_;
+}
+
+void AppShell::handleDownloadServiceChanged(const PdfDownloadService* service)
+{
+    // A download notifies on every percent; only whether its document is there changes the
+    // actions.
+    const bool available = service->snapshot().hasCachedPdf;
+    bool& known = documentAvailability_[service];
+    const bool changed = known != available;
+    known = available;
+    if (!changed || !pages_)
+        return;
+    ++building_;
+    actionHandlers_->setActions(allActions());
     --building_;
 }
 

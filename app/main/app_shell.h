@@ -170,6 +170,7 @@ private:
     void buildScreen();
     void buildPages();
     void refresh();
+    void handleDownloadServiceChanged(const PdfDownloadService* service);
     void refreshResourcesHub();
     void refreshAppBar();
     void applyStateSafely(std::function<void()> change);
@@ -227,6 +228,8 @@ private:
     QPointer<BinaryMessenger> messenger_;
     bool appMenuHandlerInstalled_ = false;
     std::vector<QMetaObject::Connection> listenerConnections_;
+    // Whether each document was there when the actions were last built.
+    std::map<const PdfDownloadService*, bool> documentAvailability_;
     std::vector<QMetaObject::Connection> windowConnections_;
     int building_ = 0;
     bool startupNoticesDone_ = false;

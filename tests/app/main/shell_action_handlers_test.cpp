@@ -171,6 +171,18 @@ TEST(ShellActions, DocumentActionsExistOnlyWhileAnAvailableDocumentIsShown)
     callback(AppAction::verticalSinglePage)();
     EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::handbook).pageDistribution(),
         PdfPageDistribution::verticalSingle);
+
+    // The copy goes away while its page is shown: the actions go with it, and come back.
+    const QString copy = home.filePath("support") + QStringLiteral("/pdf/")
+        + PdfDocumentConfig::handbook().pdfFileName;
+    ASSERT_TRUE(QFile::rename(copy, copy + QStringLiteral(".away")));
+    test::awaitTask(handbook->initialize());
+    ASSERT_FALSE(handbook->snapshot().hasCachedPdf);
+    EXPECT_FALSE(callback(AppAction::nextPage));
+    ASSERT_TRUE(QFile::rename(copy + QStringLiteral(".away"), copy));
+    test::awaitTask(handbook->initialize());
+    ASSERT_TRUE(handbook->snapshot().hasCachedPdf);
+    EXPECT_TRUE(callback(AppAction::nextPage));
 }
 
 TEST(ShellActions, ToggleDarkModeFlipsTheBrightnessInForce)
