@@ -63,9 +63,15 @@ QString ensureFolder(const QString& supportDirectory)
 PdfDownloadLocalState readLocalState(
     const QString& folder, const PdfDocumentConfig& config, const PreferencesStore& preferences)
 {
+    return readLocalState(folder, config, preferences.getString(config.manifestPreferenceKey));
+}
+
+PdfDownloadLocalState readLocalState(const QString& folder, const PdfDocumentConfig& config,
+    const std::optional<QString>& preferenceText)
+{
     std::optional<PdfDownloadManifest> preference;
-    if (const auto text = preferences.getString(config.manifestPreferenceKey))
-        preference = parseStoredManifest(text->toUtf8());
+    if (preferenceText)
+        preference = parseStoredManifest(preferenceText->toUtf8());
     const auto sidecar = readSidecar(QDir(folder).filePath(config.manifestFileName));
 
     const QString pdfPath = QDir(folder).filePath(config.pdfFileName);

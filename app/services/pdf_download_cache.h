@@ -30,6 +30,10 @@ VELORAN_APP_EXPORT QString ensureFolder(const QString& supportDirectory);
 // matches that manifest.
 VELORAN_APP_EXPORT PdfDownloadLocalState readLocalState(
     const QString& folder, const PdfDocumentConfig& config, const PreferencesStore& preferences);
+// The same with the manifest preference's text already read, so that the files can be read
+// and hashed on another thread.
+VELORAN_APP_EXPORT PdfDownloadLocalState readLocalState(const QString& folder,
+    const PdfDocumentConfig& config, const std::optional<QString>& preferenceText);
 
 // The manifest's content rules, then the file's length, then its streamed SHA-256; stops at
 // the first that fails, so a file of the wrong length is never read.

@@ -21,12 +21,28 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorofuture.h>
+#include <variant>
 
 namespace veloran {
 
 namespace {
+
+using LocalStateOrError = std::variant<PdfDownloadLocalState, std::exception_ptr>;
+
+// Exceptions cannot cross QtConcurrent as they are; they travel back as a value.
+LocalStateOrError readLocalStateOrError(
+    QString folder, PdfDocumentConfig config, std::optional<QString> preferenceText)
+{
+    try {
+        return pdf_download_cache::readLocalState(folder, config, preferenceText);
+    } catch (...) {
+        return std::current_exception();
+    }
+}
 
 using IoKind = PdfDownloadIoError::Kind;
 
@@ -161,9 +177,16 @@ QString PdfDownloadService::cacheFolder() const
     return pdf_download_cache::ensureFolder(options_.supportDirectoryProvider());
 }
 
-PdfDownloadLocalState PdfDownloadService::readLocalCacheState() const
+QCoro::Task<PdfDownloadLocalState> PdfDownloadService::readLocalCacheState(QString folder) const
 {
-    return pdf_download_cache::readLocalState(cacheFolder(), config_, preferences_);
+    // A document can be large: hashing it on the GUI thread would hold up the first frame.
+    std::optional<QString> preferenceText = preferences_.getString(config_.manifestPreferenceKey);
+    auto job = QtConcurrent::run(&readLocalStateOrError, std::move(folder), config_,
+        std::move(preferenceText));
+    LocalStateOrError result = co_await job;
+    if (auto* error = std::get_if<std::exception_ptr>(&result))
+        std::rethrow_exception(*error);
+    co_return std::get<PdfDownloadLocalState>(std::move(result));
 }
 
 QCoro::Task<> PdfDownloadService::initialize()
@@ -172,8 +195,11 @@ QCoro::Task<> PdfDownloadService::initialize()
     // A running refresh owns its temporary files; only a crashed run's are stale.
     if (!refreshRunning_)
         pdf_download_cache::removeStaleTemporaryFiles(folder, config_);
-    const PdfDownloadLocalState local
-        = pdf_download_cache::readLocalState(folder, config_, preferences_);
+    const quint64 refreshesBefore = finishedRefreshes_;
+    const PdfDownloadLocalState local = co_await readLocalCacheState(folder);
+    // A refresh that ended meanwhile saw a newer state than this check did.
+    if (finishedRefreshes_ != refreshesBefore)
+        co_return;
     update({
         .hasCachedPdf = local.isValid,
         .cachedFilePath = local.filePath,
@@ -208,7 +234,7 @@ QCoro::Task<> PdfDownloadService::runRefresh()
     update({.isCheckingForUpdates = true, .clearErrorMessage = true});
     try {
         const PdfDownloadManifest remote = co_await fetchRemoteManifest();
-        const PdfDownloadLocalState local = readLocalCacheState();
+        const PdfDownloadLocalState local = co_await readLocalCacheState(cacheFolder());
         if (local.isValid && local.manifest == remote) {
             update({
                 .hasCachedPdf = true,

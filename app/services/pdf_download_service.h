@@ -100,7 +100,8 @@ private:
 
     void update(const PdfDownloadSnapshot::Change& change);
     QString cacheFolder() const;
-    PdfDownloadLocalState readLocalCacheState() const;
+    // Reads the files and hashes the copy off the GUI thread; throws as the cache functions do.
+    QCoro::Task<PdfDownloadLocalState> readLocalCacheState(QString folder) const;
 
     QCoro::Task<> runRefresh();
     void handleRefreshFailure(std::exception_ptr error);
