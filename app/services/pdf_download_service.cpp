@@ -14,7 +14,6 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -385,32 +384,24 @@ QCoro::Task<PdfDownloadManifest> PdfDownloadService::fetchRemoteManifest()
             = [failedMessage] { throw PdfManifestException(failedMessage); };
         const auto request
             = co_await sendRequest(address, options_.manifestRequestOpener, statusFailure);
-        // Two limits: no data for the time-out, and the whole body within it. The silence is
-        // measured from before the whole-body limit starts, so a body that never begins
-        // counts as a silent stream.
-        QElapsedTimer silence;
-        silence.start();
+        // Two limits of the same length: no data for the time-out, and the whole body within
+        // it. The silence counts from before the whole-body limit starts, so until the first
+        // byte the silence ends first, and after it the whole-body limit always does.
         const QDeadlineTimer deadline(options_.requestTimeout);
         for (;;) {
             using Status = PdfDownloadRequest::BodyRead::Status;
             const auto left
                 = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
-            const auto silenceLeft = std::chrono::milliseconds(
-                std::max<qint64>(options_.requestTimeout.count() - silence.elapsed(), 0));
-            // Which limit ends this wait decides the message; timers may fire a little early,
-            // so it is chosen before waiting rather than read from a clock afterwards.
-            const bool silenceBinds = silenceLeft <= left;
-            const auto read = co_await request->readChunk(std::min(left, silenceLeft));
+            const auto read = co_await request->readChunk(left);
             if (read.status == Status::end)
                 break;
             if (read.status == Status::timedOut) {
                 abortActiveRequest();
                 throw PdfDownloadIoError(IoKind::timeout,
-                    silenceBinds ? QStringLiteral("PDF manifest stream timed out.")
-                                 : QStringLiteral("PDF request timed out."));
+                    body.isEmpty() ? QStringLiteral("PDF manifest stream timed out.")
+                                   : QStringLiteral("PDF request timed out."));
             }
             body += read.data;
-            silence.restart();
         }
     } catch (...) {
         activeRequest_.reset();
