@@ -276,10 +276,12 @@ QCoro::Task<> PdfTextSearch::searchPages(
             return results;
         });
     QList<PageResult> results;
+    bool read = true;
     try {
         results = co_await std::move(job);
     } catch (const std::exception&) {
         // Pages that cannot be read have no matches.
+        read = false;
         for (int page : pages)
             results.append(PageResult {page, {}, {}});
     }
@@ -287,7 +289,8 @@ QCoro::Task<> PdfTextSearch::searchPages(
         co_return;
     if (m_inFlightRun == runNumber)
         m_inFlightRun.reset();
-    if (document == m_document) {
+    // A failed read is not remembered as empty text: the next search tries those pages again.
+    if (read && document == m_document) {
         for (const PageResult& result : std::as_const(results))
             m_pageTexts.insert(result.pageIndex, result.text);
     }
