@@ -73,6 +73,18 @@ SettingsResetter SettingsResetter::of(const QWidget* context)
     return SettingsResetter(&theme, &pdfNavigation, &webResources, &resourcesMenu, keyboard);
 }
 
+std::optional<SettingsResetter> SettingsResetter::maybeOf(const QWidget* context)
+{
+    ThemeController* theme = ThemeControllerScope::maybeOf(context);
+    SettingsResetTarget* pdfNavigation = PdfNavigationSettingsResetScope::maybeOf(context);
+    WebResourcesSettingsController* webResources = WebResourcesSettingsScope::maybeOf(context);
+    ResourcesMenuSettingsController* resourcesMenu = ResourcesMenuSettingsScope::maybeOf(context);
+    KeyboardShortcutsController* keyboard = KeyboardShortcutsScope::maybeOf(context);
+    if (!theme || !pdfNavigation || !webResources || !resourcesMenu || !keyboard)
+        return std::nullopt;
+    return SettingsResetter(theme, pdfNavigation, webResources, resourcesMenu, keyboard);
+}
+
 bool SettingsResetter::isAtFactoryDefaults(SettingsGroup group) const
 {
     return targets_[std::size_t(group)]->isAtFactoryDefaults();

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -47,6 +48,8 @@ public:
     // The resetter over the controllers of the scopes above `context`; throws
     // std::logic_error naming the first scope that is missing.
     static SettingsResetter of(const QWidget* context);
+    // None when a scope is missing, for widgets that may stand outside the settings screens.
+    static std::optional<SettingsResetter> maybeOf(const QWidget* context);
 
     bool isAtFactoryDefaults(SettingsGroup group) const;
     bool isEverythingAtFactoryDefaults() const;

@@ -40,6 +40,12 @@ public:
             return *controller;
         throw std::logic_error(missingSettingsScopeMessage(QString::fromLatin1(Scope::scopeName)));
     }
+
+    // The same, or null when there is none.
+    static Controller* maybeOf(const QWidget* context)
+    {
+        return WidgetScope<Scope, Controller>::find(context);
+    }
 };
 
 } // namespace veloran

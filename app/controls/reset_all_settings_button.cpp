@@ -19,15 +19,6 @@ namespace {
 
 constexpr char32_t resetGlyph = 0xE8BA;
 
-std::optional<SettingsResetter> resetterFor(const QWidget* context)
-{
-    try {
-        return SettingsResetter::of(context);
-    } catch (const std::logic_error&) {
-        return std::nullopt;
-    }
-}
-
 QCoro::Task<> confirmAndResetAll(QPointer<QWidget> button)
 {
     QPointer<SnackMessageHost> snacks = SnackMessageHost::maybeOf(button);
@@ -38,7 +29,7 @@ QCoro::Task<> confirmAndResetAll(QPointer<QWidget> button)
             QStringLiteral("Reset")});
     if (!confirmed || !button)
         co_return;
-    std::optional<SettingsResetter> resetter = resetterFor(button);
+    std::optional<SettingsResetter> resetter = SettingsResetter::maybeOf(button);
     if (!resetter)
         co_return;
     // A pending group "Undo" would no longer make sense.
@@ -79,7 +70,7 @@ void ResetAllSettingsButton::refresh()
     setAccessibleName(tooltip);
     if (auto* tip = findChild<AutoDismissTooltip*>())
         tip->setMessage(tooltip);
-    const std::optional<SettingsResetter> resetter = resetterFor(this);
+    const std::optional<SettingsResetter> resetter = SettingsResetter::maybeOf(this);
     const bool enabled = resetter && !resetter->isEverythingAtFactoryDefaults();
     setEnabled(enabled);
     handlers_->setEnabled(enabled);

@@ -368,10 +368,7 @@ void SettingsPage::refresh()
 {
     refreshScheduled_ = false;
     const AppTheme& theme = appThemeOf(this);
-    std::optional<SettingsResetter> resetter;
-    try {
-        resetter = SettingsResetter::of(this);
-    } catch (const std::logic_error&) { }
+    const std::optional<SettingsResetter> resetter = SettingsResetter::maybeOf(this);
 
     // Moving the search field into the new list takes its focus away.
     const bool hadFocus = searchField_->lineEdit()->hasFocus();
