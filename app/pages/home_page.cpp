@@ -28,7 +28,8 @@ constexpr qreal captionSize = 16;
 // The dark scheme's surface: the eagle's colour in the light theme.
 QColor lightThemeEagleColor()
 {
-    return AppColorScheme::fromSeed(Brightness::dark).surface;
+    static const QColor color = AppColorScheme::fromSeed(Brightness::dark).surface;
+    return color;
 }
 
 QFont titleFont(const QFont& base)
@@ -70,6 +71,16 @@ QImage tinted(const QImage& image, const QColor& color)
 } // namespace
 
 const QString HomePage::title = QStringLiteral("Veloran");
+
+const QImage& HomePage::tintedEagle(const QColor& color)
+{
+    // The page repaints under every frame of a dialog's fade: tint once per colour.
+    if (tintedEagleColor_ != color || tintedEagle_.isNull()) {
+        tintedEagle_ = tinted(eagle_, color);
+        tintedEagleColor_ = color;
+    }
+    return tintedEagle_;
+}
 
 HomePage::HomePage(std::shared_ptr<PackageInfo> packageInfo, QWidget* parent)
     : QWidget(parent)
@@ -190,7 +201,7 @@ void HomePage::paintEvent(QPaintEvent*)
         QString caption;
     };
     const Tile tiles[] = {
-        {tinted(eagle_, eagleColor), QStringLiteral("Orvanta")},
+        {tintedEagle(eagleColor), QStringLiteral("Orvanta")},
         {eagleEmblem_, QStringLiteral("Lumenhall")},
     };
     painter.setFont(captionFont(font()));

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 
+#include <QColor>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -46,12 +47,15 @@ private:
     struct Layout;
     Layout layout() const;
     void readVersion();
+    const QImage& tintedEagle(const QColor& color);
 
     std::shared_ptr<PackageInfo> packageInfo_;
     std::optional<QString> version_;
     QImage appIcon_;
     QImage eagle_;
     QImage eagleEmblem_;
+    QImage tintedEagle_;
+    QColor tintedEagleColor_;
 };
 
 } // namespace veloran
