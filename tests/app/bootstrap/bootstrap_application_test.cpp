@@ -18,6 +18,7 @@
 #include "platform/widget_window_control.h"
 #include "platform/window_control.h"
 #include "support/await.h"
+#include "support/debug_print_capture.h"
 #include "support/memory_preferences_store.h"
 
 #include <QCryptographicHash>
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <optional>
 #include <qcoro/qcorotimer.h>
 
 using namespace veloran;
@@ -421,14 +423,15 @@ TEST(BootstrapDocumentRefresh, PrintsOnlyTheFirstFailureOnceBothHaveEnded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList printed;
-        const DebugPrintFunction previous = setDebugPrint([&](const QString& line) { printed << line; });
+        std::optional<test::DebugPrintCapture> capture(std::in_place);
         bool done = false;
         awaitBothReportingFirstFailure(after(c.firstDelay, c.firstFailure), after(c.secondDelay, c.secondFailure))
             .then([&] { done = true; });
         QTest::qWait(static_cast<int>(std::min(c.firstDelay, c.secondDelay).count()) + 40);
-        EXPECT_TRUE(printed.isEmpty()) << "printed before both ended";
+        EXPECT_TRUE(capture->lines.isEmpty()) << "printed before both ended";
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
-        setDebugPrint(previous);
+        printed = capture->lines;
+        capture.reset();
         EXPECT_EQ(printed, c.expected);
     }
 }
@@ -528,7 +531,7 @@ TEST_F(BootstrapApplicationTest, AnOfflineStartShowsTheFirstFrameAndKeepsTheCach
         std::shared_ptr<WindowControl>(std::make_shared<WidgetWindowControl>(&window)));
 
     QStringList printed;
-    const DebugPrintFunction previous = setDebugPrint([&](const QString& line) { printed << line; });
+    std::optional<test::DebugPrintCapture> capture(std::in_place);
     BootstrapSteps steps;
     steps.downloadServiceOptions = offlineDownloads(supportDirectory());
     steps.startLog = [] { return noop(); };
@@ -547,7 +550,8 @@ TEST_F(BootstrapApplicationTest, AnOfflineStartShowsTheFirstFrameAndKeepsTheCach
     EXPECT_TRUE(started->handbookPdfDownloadService->snapshot().hasCachedPdf);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return started->documentsRefreshed(); }, 15000));
-    setDebugPrint(previous);
+    printed = capture->lines;
+    capture.reset();
     const PdfDownloadSnapshot& handbookState = started->handbookPdfDownloadService->snapshot();
     EXPECT_TRUE(handbookState.hasCachedPdf);
     EXPECT_EQ(handbookState.cachedFilePath, pdfFile.fileName());

@@ -5,6 +5,7 @@
 #include "app/util/debug_print.h"
 #include "platform/json_file_preferences_store.h"
 #include "support/await.h"
+#include "support/debug_print_capture.h"
 #include "support/memory_preferences_store.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <optional>
 #include <memory>
 
 namespace veloran {
@@ -246,11 +248,11 @@ TEST_F(PdfNavigationSettingsTest, AFailedWriteIsLoggedAndTheValueStaysForTheRun)
     PdfNavigationSettingsController controller(
         &store, PdfNavigationTabId::tableOfContent, PdfPageDistribution::verticalSingle, true);
     QStringList printed;
-    const DebugPrintFunction previous
-        = setDebugPrint([&printed](const QString& line) { printed.append(line); });
+    std::optional<test::DebugPrintCapture> capture(std::in_place);
     awaitTask(controller.setPageNumberOverlayVisible(false));
     awaitTask(controller.setDefaultTab(PdfNavigationTabId::search));
-    setDebugPrint(previous);
+    printed = capture->lines;
+    capture.reset();
 
     EXPECT_FALSE(controller.pageNumberOverlayVisible());
     EXPECT_EQ(controller.defaultTab(), PdfNavigationTabId::search);

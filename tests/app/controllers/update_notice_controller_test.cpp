@@ -3,6 +3,7 @@
 #include "app/util/debug_print.h"
 #include "platform/package_info.h"
 #include "support/await.h"
+#include "support/debug_print_capture.h"
 #include "support/memory_preferences_store.h"
 
 #include <QSignalSpy>
@@ -131,9 +132,7 @@ TEST(UpdateNoticeDownloadPage, OnlyAbsoluteWebAddressesAreOpened)
     };
     for (const Case& c : cases) {
         QList<QUrl> opened;
-        QStringList printed;
-        const DebugPrintFunction previous =
-            setDebugPrint([&printed](const QString& line) { printed.append(line); });
+        const test::DebugPrintCapture printed;
         UpdateNoticeController controller(nullptr, [&opened](const QUrl& url) {
             opened.append(url);
             return true;
@@ -143,8 +142,7 @@ TEST(UpdateNoticeDownloadPage, OnlyAbsoluteWebAddressesAreOpened)
         // A refused address leaves a line and sends the user to the previous versions.
         const QUrl expected = c.refused ? UpdateCheckService::previousVersionsPage() : url;
         EXPECT_EQ(opened, QList<QUrl> {expected}) << c.url;
-        EXPECT_EQ(printed.size(), c.refused ? 1 : 0) << c.url;
-        setDebugPrint(previous);
+        EXPECT_EQ(printed.lines.size(), c.refused ? 1 : 0) << c.url;
     }
 
     UpdateNoticeController failing(nullptr, [](const QUrl&) { return false; });

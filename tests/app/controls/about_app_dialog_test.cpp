@@ -13,6 +13,7 @@
 #include "app/util/debug_print.h"
 #include "platform/package_info.h"
 #include "platform/url_opener.h"
+#include "support/debug_print_capture.h"
 #include "support/memory_preferences_store.h"
 
 #include <QAbstractItemModel>
@@ -27,6 +28,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace veloran {
 namespace {
@@ -198,15 +200,15 @@ TEST_F(AboutFixture, HeaderAndPreviousVersions)
     EXPECT_EQ(version->text(), QStringLiteral("Version 1.4.2 (build 31)"));
 
     QStringList printed;
-    const DebugPrintFunction previous =
-        setDebugPrint([&printed](const QString& line) { printed.append(line); });
+    std::optional<test::DebugPrintCapture> capture(std::in_place);
     auto* button = dialog()->findChild<QPushButton*>(QStringLiteral("previousVersionsButton"));
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(opener->opened.size(), 1);
     EXPECT_EQ(opener->opened[0].path(), QStringLiteral("/versions"));
     opener->succeed = false;
     QTest::mouseClick(button, Qt::LeftButton);
-    setDebugPrint(previous);
+    printed = capture->lines;
+    capture.reset();
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(printed[0].startsWith(QStringLiteral("[About] previous versions page not opened: ")));
 }

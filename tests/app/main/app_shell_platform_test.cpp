@@ -13,6 +13,7 @@
 #include "engine/method_channel.h"
 #include "platform/package_info.h"
 #include "platform/widget_window_control.h"
+#include "support/debug_print_capture.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -66,19 +67,6 @@ QCborValue menuArguments(const QString& key, QStringList modifiers)
     return QCborMap {{QStringLiteral("keyEquivalent"), key}, {QStringLiteral("modifiers"), list}};
 }
 
-class PrintCapture
-{
-public:
-    PrintCapture()
-        : previous_(setDebugPrint([this](const QString& line) { lines.append(line); }))
-    { }
-    ~PrintCapture() { setDebugPrint(previous_); }
-    QStringList lines;
-
-private:
-    DebugPrintFunction previous_;
-};
-
 // Delivery over the messenger is queued: wait for what must come, and long enough for what
 // must not.
 bool sentCount(const HostMenu& menu, qsizetype count)
@@ -116,7 +104,7 @@ TEST(AppShellMenu, SettingsShortcutIsSentOncePerDistinctShortcut)
 
 TEST(AppShellMenu, AFailedSendIsPrintedAndNotRepeatedForTheSameShortcut)
 {
-    PrintCapture print;
+    test::DebugPrintCapture print;
     HostMenu menu;
     menu.answer = MethodResult::error("MENU_GONE", "no menu");
     ShellHarness h([&](AppShellOptions& o) { o.messenger = menu.app.get(); });
@@ -202,7 +190,7 @@ TEST(AppShellQuit, EveryStepRunsAndTheWindowCloses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PrintCapture print;
+        test::DebugPrintCapture print;
         QWidget window;
         window.resize(400, 300);
         window.show();

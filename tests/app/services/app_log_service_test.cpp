@@ -4,6 +4,7 @@
 #include "app/util/error_reporter.h"
 #include "engine/async.h"
 #include "support/await.h"
+#include "support/debug_print_capture.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -27,6 +28,8 @@ using veloran::AppLogService;
 using veloran::test::awaitTask;
 
 namespace {
+
+using veloran::test::DebugPrintCapture;
 
 using Clock = std::chrono::system_clock;
 
@@ -114,21 +117,6 @@ bool isStrictUtf8(const QByteArray& bytes)
     Q_UNUSED(text);
     return !decoder.hasError();
 }
-
-// Restores the process-wide debug print when a test replaced it.
-class DebugPrintCapture
-{
-public:
-    DebugPrintCapture()
-        : m_previous(veloran::setDebugPrint([this](const QString& line) { lines.append(line); }))
-    {
-    }
-    ~DebugPrintCapture() { veloran::setDebugPrint(m_previous); }
-    QStringList lines;
-
-private:
-    veloran::DebugPrintFunction m_previous;
-};
 
 class AppLogServiceTest : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 #include "app/util/debug_print.h"
 #include "platform/package_info.h"
 #include "support/await.h"
+#include "support/debug_print_capture.h"
 #include "support/memory_preferences_store.h"
 
 #include <QStringList>
@@ -30,21 +31,6 @@ public:
 private:
     QString m_version;
     qint64 m_build;
-};
-
-// Collects what the service prints for the length of a test.
-class PrintedLines
-{
-public:
-    PrintedLines()
-    {
-        m_previous = setDebugPrint([this](const QString& line) { lines.append(line); });
-    }
-    ~PrintedLines() { setDebugPrint(m_previous); }
-    QStringList lines;
-
-private:
-    DebugPrintFunction m_previous;
 };
 
 QCoro::Task<QString> answerWith(QString text)
@@ -180,7 +166,7 @@ TEST(AppRelease, ValidPayloads)
 struct CheckFixture : ::testing::Test
 {
     test::MemoryPreferencesStore preferences;
-    PrintedLines printed;
+    test::DebugPrintCapture printed;
 
     std::unique_ptr<UpdateCheckService> service(const char* installedVersion,
                                                 qint64 installedBuild,
