@@ -31,6 +31,17 @@ QCoro::Task<> runDetached(QCoro::Task<T> task)
 }
 } // namespace detail
 
+// A task that has already finished, for functions that answer at once on some paths.
+inline QCoro::Task<> readyTask()
+{
+    co_return;
+}
+template<class T>
+QCoro::Task<T> readyTask(T value)
+{
+    co_return value;
+}
+
 // Lets a task run to its end without anyone awaiting it; an exception escaping it goes to
 // the uncaught-error hook instead of vanishing.
 //

@@ -22,9 +22,4 @@ void removePreference(PreferencesStore& preferences, const QString& key)
         throw PreferenceWriteError(key);
 }
 
-QCoro::Task<> completedSettingsTask()
-{
-    co_return;
-}
-
 } // namespace veloran

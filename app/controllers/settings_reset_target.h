@@ -24,7 +24,4 @@ public:
     virtual QCoro::Task<> resetToFactoryDefaults() = 0;
 };
 
-// A task that has already finished; for restore actions that have nothing to do.
-VELORAN_APP_EXPORT QCoro::Task<> completedSettingsTask();
-
 } // namespace veloran

@@ -1,6 +1,7 @@
 #include "app/controllers/theme_controller.h"
 
 #include "app/controllers/settings_preferences.h"
+#include "engine/async.h"
 #include "platform/preferences_store.h"
 
 namespace veloran {
@@ -48,7 +49,7 @@ bool ThemeController::isAtFactoryDefaults() const
 SettingsRestore ThemeController::restorerForCurrentValues() const
 {
     if (themeMode_ == ThemeMode::system)
-        return [] { return completedSettingsTask(); };
+        return [] { return readyTask(); };
     auto* self = const_cast<ThemeController*>(this);
     const bool dark = themeMode_ == ThemeMode::dark;
     return [self, dark] { return self->setDarkMode(dark); };

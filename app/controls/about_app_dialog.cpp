@@ -365,18 +365,13 @@ QCoro::Task<> runAboutDialog(QPointer<Navigator> navigator, quint64 opening)
         aboutDialogOpen = false;
 }
 
-QCoro::Task<> alreadyOpen()
-{
-    co_return;
-}
-
 } // namespace
 
 QCoro::Task<> showAboutAppDialog(QWidget* context)
 {
     Navigator* navigator = Navigator::maybeOf(context);
     if (aboutDialogOpen || !navigator)
-        return alreadyOpen();
+        return readyTask();
     aboutDialogOpen = true;
     return runAboutDialog(navigator, ++currentOpening);
 }

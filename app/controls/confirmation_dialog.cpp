@@ -4,6 +4,7 @@
 #include "app/navigation/navigator.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
+#include "engine/async.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -111,18 +112,13 @@ QCoro::Task<bool> askWithDialog(QPointer<Navigator> navigator, ConfirmationDialo
     co_return answer.isValid() && answer.toBool();
 }
 
-QCoro::Task<bool> answerNo()
-{
-    co_return false;
-}
-
 } // namespace
 
 QCoro::Task<bool> showConfirmationDialog(QWidget* context, ConfirmationDialogOptions options)
 {
     QPointer<Navigator> navigator = Navigator::maybeOf(context);
     if (!navigator)
-        return answerNo();
+        return readyTask(false);
     return askWithDialog(navigator, std::move(options));
 }
 

@@ -136,11 +136,6 @@ QCoro::Task<> showDialog(QPointer<Navigator> navigator)
     co_await navigator->pushAndWait(std::make_unique<KeyboardShortcutsDialogRoute>(fullScreen));
 }
 
-QCoro::Task<> finishAtOnce()
-{
-    co_return;
-}
-
 } // namespace
 
 void KeyboardShortcutsDialogSessionState::expand(const QSet<AppActionSection>& sections)
@@ -546,7 +541,7 @@ QCoro::Task<> showKeyboardShortcutsDialog(QWidget* context, QSet<AppActionSectio
     KeyboardShortcutsDialogSessionState::expand(expand);
     QPointer<Navigator> navigator = Navigator::maybeOf(context);
     if (!navigator)
-        return finishAtOnce();
+        return readyTask();
     return showDialog(navigator);
 }
 

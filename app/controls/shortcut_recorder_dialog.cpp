@@ -8,6 +8,7 @@
 #include "app/shortcuts/logical_key.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
+#include "engine/async.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -83,11 +84,6 @@ QCoro::Task<std::optional<AppShortcut>> recordWithDialog(QPointer<Navigator> nav
     const auto json
         = nlohmann::ordered_json::parse(answer.toString().toStdString(), nullptr, false);
     co_return json.is_discarded() ? std::nullopt : AppShortcut::fromJson(json);
-}
-
-QCoro::Task<std::optional<AppShortcut>> recordNothing()
-{
-    co_return std::nullopt;
 }
 
 } // namespace
@@ -308,7 +304,7 @@ QCoro::Task<std::optional<AppShortcut>> showShortcutRecorderDialog(QWidget* cont
 {
     QPointer<Navigator> navigator = Navigator::maybeOf(context);
     if (!navigator || !controller)
-        return recordNothing();
+        return readyTask(std::optional<AppShortcut>());
     return recordWithDialog(navigator, controller, action, replaced);
 }
 

@@ -72,11 +72,6 @@ QCoro::Task<> runUpdateDialog(QPointer<Navigator> navigator,
     }
 }
 
-QCoro::Task<> nothing()
-{
-    co_return;
-}
-
 } // namespace
 
 UpdateAvailableDialog::UpdateAvailableDialog(const AppRelease& release, bool showSkip,
@@ -139,7 +134,7 @@ QCoro::Task<> showUpdateAvailableDialog(QWidget* context, UpdateNoticeController
 {
     Navigator* navigator = Navigator::maybeOf(context);
     if (!controller || !controller->release() || !navigator)
-        return nothing();
+        return readyTask();
     return runUpdateDialog(navigator, controller, *controller->release(), !controller->skipped());
 }
 

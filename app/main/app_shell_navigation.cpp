@@ -52,11 +52,6 @@ private:
     WebViewDestinationNavigationState state_;
 };
 
-QCoro::Task<> completed()
-{
-    co_return;
-}
-
 class DestinationHistory : public BackForwardHistory
 {
 public:
@@ -68,12 +63,12 @@ public:
     QCoro::Task<> goBack() override
     {
         controller_.goBack();
-        return completed();
+        return readyTask();
     }
     QCoro::Task<> goForward() override
     {
         controller_.goForward();
-        return completed();
+        return readyTask();
     }
 
 private:
@@ -107,11 +102,6 @@ QCoro::Task<bool> awaitMove(QCoro::Task<> move)
 {
     co_await std::move(move);
     co_return true;
-}
-
-QCoro::Task<bool> answer(bool value)
-{
-    co_return value;
 }
 
 } // namespace
@@ -248,7 +238,7 @@ QCoro::Task<bool> AppShell::handleInAppBack()
     ShellHistories histories(sources.pageHistory, sources.webState, false, *controller_);
     BackForwardHistory* target = histories.chain.backTarget();
     if (!target)
-        return answer(false);
+        return readyTask(false);
     return awaitMove(target->goBack());
 }
 

@@ -110,11 +110,6 @@ QCoro::Task<> deleteArchiveThenFlushLog(
     co_await flushLog();
 }
 
-QCoro::Task<> nothingToSave()
-{
-    co_return;
-}
-
 } // namespace
 
 // --- application menu -----------------------------------------------------------------------
@@ -238,12 +233,12 @@ std::function<QCoro::Task<>()> AppShell::flushLogStep() const
 QCoro::Task<> AppShell::quitApplication()
 {
     QCoro::Task<> savePlacement
-        = windowStateService_ ? windowStateService_->flushPendingSave() : nothingToSave();
+        = windowStateService_ ? windowStateService_->flushPendingSave() : readyTask();
     std::vector<std::function<QCoro::Task<>()>> steps {deleteLogsArchiveStep(), flushLogStep()};
     if (std::shared_ptr<WindowControl> window = options_.windowControl) {
         steps.push_back([window]() -> QCoro::Task<> {
             window->close();
-            return nothingToSave();
+            return readyTask();
         });
     }
     return runQuitSequence(std::move(savePlacement), std::move(steps));

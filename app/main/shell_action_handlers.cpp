@@ -39,11 +39,6 @@ QCoro::Task<> goToPageAndSettle(
         holder->notifyPageSettled();
 }
 
-QCoro::Task<> nothing()
-{
-    co_return;
-}
-
 enum class PageMove { first, previous, next, last };
 
 // Decided when the handler runs, so a move that makes no sense starts nothing.
@@ -51,7 +46,7 @@ QCoro::Task<> movePage(QPointer<PdfViewerController> controller,
     QPointer<PdfViewerControllerHolding> holder, PageMove move)
 {
     if (!controller || !controller->isReady())
-        return nothing();
+        return readyTask();
     const int count = controller->pageCount();
     const std::optional<int> current = controller->currentPageNumber();
     switch (move) {
@@ -61,14 +56,14 @@ QCoro::Task<> movePage(QPointer<PdfViewerController> controller,
         return goToPageAndSettle(controller, holder, count);
     case PageMove::previous:
         if (!current || *current <= 1)
-            return nothing();
+            return readyTask();
         return goToPageAndSettle(controller, holder, *current - 1);
     case PageMove::next:
         if (!current || *current >= count)
-            return nothing();
+            return readyTask();
         return goToPageAndSettle(controller, holder, *current + 1);
     }
-    return nothing();
+    return readyTask();
 }
 
 PdfActionHandler pageHandler(

@@ -1,6 +1,7 @@
 #include "app/models/pdf_zoom_target.h"
 
 #include "app/models/zoom_arithmetic.h"
+#include "engine/async.h"
 #include "pdfview/pdf_viewer_controller.h"
 
 #include <algorithm>
@@ -14,11 +15,6 @@ namespace {
 constexpr double kOtherFitMargin = 16;
 // Distance of a page's start from the view's edge.
 constexpr double kPageStartInset = 8;
-
-QCoro::Task<> completed()
-{
-    co_return;
-}
 
 double clampZoom(double zoom, double low, double high)
 {
@@ -195,7 +191,7 @@ QCoro::Task<> fitPdfZoom(PdfViewerController& controller, PdfFit fit, bool horiz
 QCoro::Task<> setPdfZoom(PdfViewerController& controller, double zoom)
 {
     if (!controller.isReady())
-        return completed();
+        return readyTask();
     return controller.setZoom(
         controller.centerPosition(), clampZoom(zoom, controller.minScale(), controller.maxScale()));
 }
@@ -203,7 +199,7 @@ QCoro::Task<> setPdfZoom(PdfViewerController& controller, double zoom)
 QCoro::Task<> fitPdfToCurrentDistribution(PdfViewerController& controller)
 {
     if (!controller.isReady())
-        return completed();
+        return readyTask();
     return controller.setZoom(controller.centerPosition(), controller.coverScale());
 }
 

@@ -3,16 +3,12 @@
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/navigation/zoom_preserving_pdf_navigation.h"
 #include "app/util/clock.h"
+#include "engine/async.h"
 #include "pdfview/pdf_viewer_controller.h"
 
 namespace veloran {
 
 namespace {
-
-QCoro::Task<> completed()
-{
-    co_return;
-}
 
 } // namespace
 
@@ -111,7 +107,7 @@ PdfViewerController* PdfToolbarHistoryTracker::activeController() const
 QCoro::Task<> PdfToolbarHistoryTracker::goToRecordedPage(std::optional<int> page)
 {
     if (!page)
-        return completed();
+        return readyTask();
     PdfViewerControllerHolding* holder = holder_;
     QPointer<PdfViewerController> controller = activeController();
     QPointer<PdfToolbarHistoryTracker> tracker = this;

@@ -14,11 +14,6 @@ namespace {
 // Distance of a page's start (or a destination) from the view's start edge, in layout units.
 constexpr double kPageStartInset = 8;
 
-QCoro::Task<bool> completedWith(bool value)
-{
-    co_return value;
-}
-
 class ControllerViewer : public PdfNavigableViewer
 {
 public:
@@ -105,7 +100,7 @@ QCoro::Task<bool> ZoomPreservingPdfNavigation::goToPageKeepingZoom(
     const ControllerViewer viewer(controller);
     const std::optional<PdfDest> dest = pageKeepingZoomDest(viewer, pageNumber);
     if (!dest)
-        return completedWith(false);
+        return readyTask(false);
     return controller.goToDest(*dest);
 }
 
@@ -114,7 +109,7 @@ QCoro::Task<bool> ZoomPreservingPdfNavigation::goToPageKeepingZoom(
 {
     const std::optional<PdfDest> dest = pageKeepingZoomDest(viewer, pageNumber);
     if (!dest)
-        return completedWith(false);
+        return readyTask(false);
     return viewer.goToDest(*dest);
 }
 

@@ -7,6 +7,7 @@
 #include "app/controllers/theme_controller_scope.h"
 #include "app/controllers/web_resources_settings_controller.h"
 #include "app/controllers/web_resources_settings_scope.h"
+#include "engine/async.h"
 #include "platform/json_file_preferences_store.h"
 #include "support/await.h"
 
@@ -37,14 +38,14 @@ public:
         return [self, saved] {
             ++self->restores;
             self->overlayHidden = saved;
-            return completedSettingsTask();
+            return readyTask();
         };
     }
     QCoro::Task<> resetToFactoryDefaults() override
     {
         ++resets;
         overlayHidden = false;
-        return completedSettingsTask();
+        return readyTask();
     }
 };
 

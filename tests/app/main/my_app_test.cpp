@@ -13,6 +13,7 @@
 #include "app/navigation/navigator.h"
 #include "app/shortcuts/app_action_dispatcher.h"
 #include "app/theme/system_brightness_monitor.h"
+#include "engine/async.h"
 #include "platform/json_file_preferences_store.h"
 #include "support/await.h"
 
@@ -157,9 +158,9 @@ public:
     bool isAtFactoryDefaults() const override { return true; }
     SettingsRestore restorerForCurrentValues() const override
     {
-        return [] { return completedSettingsTask(); };
+        return [] { return readyTask(); };
     }
-    QCoro::Task<> resetToFactoryDefaults() override { return completedSettingsTask(); }
+    QCoro::Task<> resetToFactoryDefaults() override { return readyTask(); }
 };
 
 MyApp::ReaderSettingsFactory fakeReaderSettings()
