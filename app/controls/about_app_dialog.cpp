@@ -285,16 +285,15 @@ QCoro::Task<> AboutAppDialog::loadLegalTexts(QPointer<AboutAppDialog> self)
         self->m_licenseStack->setCurrentIndex(1);
         co_return;
     }
-    const AppTheme& theme = appThemeOf(self);
     QTextDocument* document = self->m_licenseText->document();
     QTextCursor cursor(document);
-    appendLegalText(cursor, parseLegalText(QString::fromUtf8(terms.readAll())), theme);
+    appendLegalText(cursor, parseLegalText(QString::fromUtf8(terms.readAll())));
     QTextBlockFormat divider;
     divider.setTopMargin(16);
     divider.setBottomMargin(16);
     divider.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, 1);
     cursor.insertBlock(divider);
-    appendLegalText(cursor, parseLegalText(QString::fromUtf8(license.readAll())), theme);
+    appendLegalText(cursor, parseLegalText(QString::fromUtf8(license.readAll())));
     self->m_licenseText->moveCursor(QTextCursor::Start);
     self->m_licenseStack->setCurrentWidget(self->m_licenseText);
 }

@@ -12,6 +12,7 @@
 #include "app/navigation/navigator.h"
 #include "app/shortcuts/app_action_dispatcher.h"
 #include "app/theme/system_brightness_monitor.h"
+#include "app/theme/theme_follower.h"
 #include "app/theme/theme_transition.h"
 #include "app/theme/tooltip_timing.h"
 
@@ -193,6 +194,7 @@ void MyApp::applyTheme()
     // application, not from parent widgets.
     QApplication::setPalette(theme_->palette);
     qApp->setStyleSheet(theme_->styleSheet);
+    announceAppThemeChange();
     emit themeChanged(brightness);
 }
 

@@ -12,8 +12,8 @@ namespace veloran {
 
 // Keeps colours that a widget takes from the theme (label palettes, icon pixmaps, text
 // styles) in step with the theme in force for it: runs `apply` now, when the widget moves
-// under another ancestor, and when the theme changes (the palette the theme hands down
-// changes). Owned by the widget.
+// under another ancestor or is shown (a widget built before its ancestors joined the window
+// finds its theme only then), and when the theme changes. Owned by the widget.
 class VELORAN_APP_EXPORT ThemeFollower : public QObject
 {
     Q_OBJECT
@@ -34,6 +34,11 @@ private:
     Apply apply_;
     bool applying_ = false;
 };
+
+// Tells every ThemeFollower that the application theme changed in place. The widgets' own
+// palette changes are not enough: with an application style sheet in force Qt does not send
+// them to every widget.
+VELORAN_APP_EXPORT void announceAppThemeChange();
 
 // Shorthand: a ThemeFollower owned by `widget`.
 VELORAN_APP_EXPORT ThemeFollower* followTheme(QWidget* widget, ThemeFollower::Apply apply);

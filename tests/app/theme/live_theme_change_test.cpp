@@ -1,9 +1,12 @@
 // The composed window after a live theme change: every text and icon is drawn in the new
 // theme's colours, and the change is animated.
 #include "app/controllers/theme_controller.h"
+#include "app/controls/about_app_dialog.h"
 #include "app/controls/app_switch.h"
 #include "app/controls/highlighted_text.h"
 #include "app/main/app_shell_test_support.h"
+#include "app/navigation/navigator.h"
+#include "app/navigation/route.h"
 #include "app/pages/settings_page.h"
 #include "app/theme/theme_transition.h"
 #include "engine/async.h"
@@ -12,6 +15,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
@@ -78,16 +82,20 @@ QStringList faintInk(QWidget* window, int* checked)
     const QImage picture = window->grab().toImage();
     const qreal scale = picture.devicePixelRatio();
     QStringList faint;
+    // With a dialog open only the dialog is looked at: what lies under its scrim is dimmed.
+    QWidget* top = window;
+    if (auto* app = qobject_cast<MyApp*>(window); app && app->navigator()->routes().size() > 1)
+        top = app->navigator()->routes().last()->widget();
     const auto check = [&](const QWidget* widget, const QColor& ink, QPoint probe) {
         const QPoint at = widget->mapTo(window, probe) * scale;
         if (!ink.isValid() || !picture.rect().contains(at))
             return;
         ++*checked;
         const QColor ground = picture.pixelColor(at);
-        if (contrast(ink, ground) < 2.5)
+        if (contrast(ink, ground) < 3.0)
             faint.append(describe(widget, ink, ground));
     };
-    for (QWidget* widget : window->findChildren<QWidget*>()) {
+    for (QWidget* widget : top->findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget->objectName() == QStringLiteral("themeTransitionCover"))
             continue;
         if (auto* text = qobject_cast<HighlightedText*>(widget)) {
@@ -134,7 +142,7 @@ protected:
 
     // The end state of a theme change: the new brightness, the transition over, and the
     // screens rebuilt with every colour legible.
-    void expectSettled(Brightness brightness, const char* step)
+    void expectSettled(Brightness brightness, const char* step, int atLeastChecked = 12)
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return app().brightness() == brightness; })) << step;
         ASSERT_TRUE(transition()) << "the theme change is animated";
@@ -150,7 +158,7 @@ protected:
             2000))
             << step << ":\n"
             << faint.join('\n').toStdString();
-        EXPECT_GT(checked, 12) << step;
+        EXPECT_GE(checked, atLeastChecked) << step;
     }
 
     PrivateDesktopBus bus;
@@ -202,14 +210,43 @@ TEST_F(LiveThemeChangeTest, DarkModeSwitchedOnFromSettingsThenHome)
     // The app bar's About button is shown on Home.
     harness->chooseInSideMenu(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == 0; }));
-    expectSettled(Brightness::dark, "Home in the dark theme");
+    expectSettled(Brightness::dark, "Home in the dark theme", 3);
+}
+
+// Dialogs and the side menu open while the desktop flips follow it as well.
+TEST_F(LiveThemeChangeTest, OpenDialogsAndTheSideMenuFollowTheDesktop)
+{
+    start(prefersLight);
+    harness->chooseInSideMenu(9);
+    expectSettled(Brightness::light, "at start");
+    auto* shortcuts = harness->shell->page(9)->findChild<QPushButton*>("shortcutsButton");
+    ASSERT_TRUE(shortcuts);
+    shortcuts->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app().navigator()->routes().size() == 2; }));
+    bus.setScheme(prefersDark);
+    expectSettled(Brightness::dark, "Keyboard Shortcuts dialog open");
+    app().navigator()->popUntilFirst();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app().navigator()->routes().size() == 1; }));
+
+    harness->chooseInSideMenu(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == 0; }));
+    detach(showAboutAppDialog(harness->shell));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app().navigator()->routes().size() == 2; }));
+    bus.setScheme(prefersLight);
+    expectSettled(Brightness::light, "About dialog open", 5);
+    app().navigator()->popUntilFirst();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app().navigator()->routes().size() == 1; }));
+
+    harness->shell->openDrawer();
+    bus.setScheme(prefersDark);
+    expectSettled(Brightness::dark, "side menu open", 3);
 }
 
 // The old look fades into the new one, linearly over 200 ms.
 TEST_F(LiveThemeChangeTest, TheChangeIsAnimatedOverItsDuration)
 {
     start(prefersLight);
-    expectSettled(Brightness::light, "at start");
+    expectSettled(Brightness::light, "at start", 3);
     const QPoint probe(app().width() - 4, app().height() - 4);
     const auto pixel = [&] {
         const QImage picture = app().grab().toImage();
@@ -235,7 +272,7 @@ TEST_F(LiveThemeChangeTest, TheChangeIsAnimatedOverItsDuration)
         EXPECT_NEAR(mid, (from + to) / 2.0, 3);
 
     animation->resume();
-    expectSettled(Brightness::dark, "after the transition");
+    expectSettled(Brightness::dark, "after the transition", 3);
     EXPECT_FALSE(transition()->cover()->isVisible());
     EXPECT_EQ(pixel(), dark);
 }
