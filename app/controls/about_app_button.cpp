@@ -6,6 +6,7 @@
 #include "app/shortcuts/app_action.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
+#include "app/theme/theme_follower.h"
 #include "engine/async.h"
 
 #include <QEvent>
@@ -24,8 +25,12 @@ AboutAppButton::AboutAppButton(QWidget* parent)
     setAutoRaise(true);
     setIconSize(QSize(24, 24));
     setAccessibleName(QStringLiteral("About Veloran"));
-    setIcon(glyphIcon(IconGlyph{aboutGlyph, false}, IconFill::outlined,
-                      appThemeOf(this).colorScheme.onSurfaceVariant));
+    // Made before it joins the app bar: the icon takes its colour once it is there, and again
+    // whenever the theme changes.
+    followTheme(this, [this](const AppTheme& theme) {
+        setIcon(glyphIcon(
+            IconGlyph {aboutGlyph, false}, IconFill::outlined, theme.colorScheme.onSurfaceVariant));
+    });
     connect(this, &QToolButton::clicked, this, [this] { detach(showAboutAppDialog(this)); });
     refreshTooltip();
 }
@@ -41,8 +46,8 @@ bool AboutAppButton::event(QEvent* event)
 
 void AboutAppButton::refreshTooltip()
 {
-    m_tooltip->setMessage(KeyboardShortcutsScope::hintFor(this, AppAction::about,
-                                                          QStringLiteral("About Veloran")));
+    m_tooltip->setMessage(
+        KeyboardShortcutsScope::hintFor(this, AppAction::about, QStringLiteral("About Veloran")));
 }
 
 } // namespace veloran

@@ -4,6 +4,7 @@
 #include "app/controls/about_libraries_tab.h"
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/loading_pages.h"
+#include "app/controls/sized_dialog_route.h"
 #include "app/controls/update_available_insert.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
@@ -12,6 +13,7 @@
 #include "app/shortcuts/focus_request.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
+#include "app/theme/theme_follower.h"
 #include "app/theme/typography.h"
 #include "app/util/debug_print.h"
 #include "app/util/license_loader.h"
@@ -22,8 +24,6 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -39,10 +39,7 @@ namespace veloran {
 
 namespace {
 
-constexpr int dialogWidth = 760;
-constexpr int dialogHeight = 680;
 constexpr int compactBelow = 600;
-constexpr int transitionMs = 150;
 constexpr char32_t closeGlyph = 0xE5CD;
 constexpr char32_t previousVersionsGlyph = 0xE8B3;
 
@@ -57,11 +54,6 @@ AboutAppPlatform& platform()
     return instance;
 }
 
-bool isFullScreenArea(const QSize& area)
-{
-    return area.width() < compactBelow || area.height() < compactBelow;
-}
-
 void openPreviousVersions()
 {
     const QUrl page = UpdateCheckService::previousVersionsPage();
@@ -73,55 +65,28 @@ void openPreviousVersions()
     }
 }
 
-QLabel* plainLabel(const QString& text, TypeScale scale, const QColor& color, QWidget* parent)
+using ColorRole = QColor AppColorScheme::*;
+
+QLabel* plainLabel(const QString& text, TypeScale scale, ColorRole role, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(typeScaleFont(scale, parent->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    followTheme(label, [label, role](const AppTheme& theme) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, theme.colorScheme.*role);
+        label->setPalette(palette);
+    });
     return label;
 }
 
-QIcon themedGlyph(char32_t glyph, const QWidget* widget)
+template<class Button> void setThemedGlyph(Button* button, char32_t glyph)
 {
-    return glyphIcon(IconGlyph{glyph, false}, IconFill::outlined,
-                     appThemeOf(widget).colorScheme.onSurfaceVariant);
+    followTheme(button, [button, glyph](const AppTheme& theme) {
+        button->setIcon(glyphIcon(
+            IconGlyph {glyph, false}, IconFill::outlined, theme.colorScheme.onSurfaceVariant));
+    });
 }
-
-// A dialog of 760 × 680 (kept inside the window's margins) when the window is at least
-// 600 × 600; otherwise the whole window, without fade.
-class AboutDialogRoute : public OverlayRoute
-{
-public:
-    explicit AboutDialogRoute(bool fullScreenAtOpening)
-        : OverlayRoute(QColor(0, 0, 0, 0x8A), true, fullScreenAtOpening ? 0 : transitionMs)
-    {
-    }
-
-protected:
-    QWidget* buildContent(QWidget* parent) override
-    {
-        return new AboutAppDialog(this, parent->width() < compactBelow, parent);
-    }
-
-    void layoutContent(QWidget* content, const QRect& area) override
-    {
-        auto* dialog = static_cast<AboutAppDialog*>(content);
-        const bool fullScreen = isFullScreenArea(area.size());
-        dialog->setFullScreen(fullScreen);
-        dialog->setCompact(area.width() < compactBelow);
-        if (fullScreen) {
-            content->setGeometry(area);
-            return;
-        }
-        const QSize size(std::min(dialogWidth, area.width() - 80),
-                         std::min(dialogHeight, area.height() - 48));
-        content->setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2),
-                                   size));
-    }
-};
 
 } // namespace
 
@@ -145,7 +110,7 @@ bool isAboutAppDialogOpen()
 }
 
 AboutAppDialog::AboutAppDialog(OverlayRoute* route, bool compact, QWidget* parent)
-    : QWidget(parent)
+    : SizedDialogSurface(parent)
     , m_route(route)
     , m_compact(compact)
     , m_opening(currentOpening)
@@ -187,10 +152,10 @@ void AboutAppDialog::setCompact(bool compact)
     m_previousText->setVisible(!compact);
 }
 
-void AboutAppDialog::setFullScreen(bool fullScreen)
+void AboutAppDialog::placed(const QSize& area, bool fullScreen)
 {
-    m_fullScreen = fullScreen;
-    update();
+    SizedDialogSurface::placed(area, fullScreen);
+    setCompact(area.width() < compactBelow);
 }
 
 void AboutAppDialog::focusLibrariesSearch()
@@ -201,7 +166,6 @@ void AboutAppDialog::focusLibrariesSearch()
 
 QWidget* AboutAppDialog::buildHeader()
 {
-    const AppColorScheme& colors = appThemeOf(parentWidget()).colorScheme;
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("aboutHeader"));
     auto* row = new QHBoxLayout(header);
@@ -227,16 +191,16 @@ QWidget* AboutAppDialog::buildHeader()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->setContentsMargins(0, 20, 0, 0);
-    texts->addWidget(plainLabel(QStringLiteral("Veloran"), TypeScale::titleLarge, colors.onSurface,
+    texts->addWidget(plainLabel(QStringLiteral("Veloran"), TypeScale::titleLarge, &AppColorScheme::onSurface,
                                 header));
     auto* version = plainLabel(aboutVersionText(platform().packageInfo.get()).value_or(QString()),
-                               TypeScale::bodyMedium, colors.onSurface, header);
+                               TypeScale::bodyMedium, &AppColorScheme::onSurface, header);
     version->setObjectName(QStringLiteral("versionText"));
     texts->addWidget(version);
     texts->addWidget(plainLabel(QStringLiteral("Developed by Corvessa"), TypeScale::bodySmall,
-                                colors.onSurfaceVariant, header));
+                                &AppColorScheme::onSurfaceVariant, header));
     texts->addWidget(plainLabel(QStringLiteral("Copyright \u00A9 2026 Corvessa. All rights reserved."),
-                                TypeScale::bodySmall, colors.onSurfaceVariant, header));
+                                TypeScale::bodySmall, &AppColorScheme::onSurfaceVariant, header));
     texts->addStretch(1);
     row->addLayout(texts, 2);
 
@@ -254,7 +218,7 @@ QWidget* AboutAppDialog::buildHeader()
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoRaise(true);
-    close->setIcon(themedGlyph(closeGlyph, this));
+    setThemedGlyph(close, closeGlyph);
     close->setIconSize(QSize(24, 24));
     new AutoDismissTooltip(close, QStringLiteral("Close"));
     close->setAccessibleName(QStringLiteral("Close"));
@@ -266,7 +230,7 @@ QWidget* AboutAppDialog::buildHeader()
     m_previousIcon = new QToolButton(header);
     m_previousIcon->setObjectName(QStringLiteral("previousVersionsIconButton"));
     m_previousIcon->setAutoRaise(true);
-    m_previousIcon->setIcon(themedGlyph(previousVersionsGlyph, this));
+    setThemedGlyph(m_previousIcon, previousVersionsGlyph);
     m_previousIcon->setIconSize(QSize(24, 24));
     new AutoDismissTooltip(m_previousIcon, QStringLiteral("Previous Versions"));
     m_previousIcon->setAccessibleName(QStringLiteral("Previous Versions"));
@@ -276,7 +240,7 @@ QWidget* AboutAppDialog::buildHeader()
     m_previousText = new QPushButton(QStringLiteral("Previous Versions"), header);
     m_previousText->setObjectName(QStringLiteral("previousVersionsButton"));
     m_previousText->setProperty("buttonStyle", "text");
-    m_previousText->setIcon(themedGlyph(previousVersionsGlyph, this));
+    setThemedGlyph(m_previousText, previousVersionsGlyph);
     m_previousText->setIconSize(QSize(18, 18));
     new AutoDismissTooltip(m_previousText, QStringLiteral("Download an earlier version of the app"));
     connect(m_previousText, &QPushButton::clicked, this, &openPreviousVersions);
@@ -321,32 +285,17 @@ QCoro::Task<> AboutAppDialog::loadLegalTexts(QPointer<AboutAppDialog> self)
         self->m_licenseStack->setCurrentIndex(1);
         co_return;
     }
-    const AppTheme& theme = appThemeOf(self);
     QTextDocument* document = self->m_licenseText->document();
     QTextCursor cursor(document);
-    appendLegalText(cursor, parseLegalText(QString::fromUtf8(terms.readAll())), theme);
+    appendLegalText(cursor, parseLegalText(QString::fromUtf8(terms.readAll())));
     QTextBlockFormat divider;
     divider.setTopMargin(16);
     divider.setBottomMargin(16);
     divider.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, 1);
     cursor.insertBlock(divider);
-    appendLegalText(cursor, parseLegalText(QString::fromUtf8(license.readAll())), theme);
+    appendLegalText(cursor, parseLegalText(QString::fromUtf8(license.readAll())));
     self->m_licenseText->moveCursor(QTextCursor::Start);
     self->m_licenseStack->setCurrentWidget(self->m_licenseText);
-}
-
-void AboutAppDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor surface = appThemeOf(this).colorScheme.surfaceContainerHigh;
-    if (m_fullScreen) {
-        painter.fillRect(rect(), surface);
-        return;
-    }
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 28, 28);
-    painter.fillPath(path, surface);
 }
 
 namespace {
@@ -354,8 +303,10 @@ namespace {
 QCoro::Task<> runAboutDialog(QPointer<Navigator> navigator, quint64 opening)
 {
     try {
-        co_await navigator->pushAndWait(
-            std::make_unique<AboutDialogRoute>(isFullScreenArea(navigator->size())));
+        co_await navigator->pushAndWait(std::make_unique<SizedDialogRoute>(navigator->size(),
+            [](SizedDialogRoute* route, QWidget* parent) -> SizedDialogSurface* {
+                return new AboutAppDialog(route, parent->width() < compactBelow, parent);
+            }));
     } catch (...) {
         if (opening == currentOpening)
             aboutDialogOpen = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/controls/sized_dialog_surface.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -39,7 +40,7 @@ VELORAN_APP_EXPORT void setAboutAppPlatform(AboutAppPlatform platform);
 VELORAN_APP_EXPORT std::optional<QString> aboutVersionText(const PackageInfo* packageInfo);
 
 // The About dialog's panel: header, and the "License" and "Libraries" tabs.
-class VELORAN_APP_EXPORT AboutAppDialog : public QWidget
+class VELORAN_APP_EXPORT AboutAppDialog : public SizedDialogSurface
 {
     Q_OBJECT
 public:
@@ -53,15 +54,10 @@ public:
     // Narrow windows get the icon-only "Previous Versions" button.
     bool isCompact() const { return m_compact; }
     void setCompact(bool compact);
-    // Filling the window: no rounded corners.
-    bool isFullScreen() const { return m_fullScreen; }
-    void setFullScreen(bool fullScreen);
+    void placed(const QSize& area, bool fullScreen) override;
 
     // Shows the Libraries tab and asks it to focus its search field.
     void focusLibrariesSearch();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     static QCoro::Task<> loadLegalTexts(QPointer<AboutAppDialog> self);
@@ -70,7 +66,6 @@ private:
 
     QPointer<OverlayRoute> m_route;
     bool m_compact;
-    bool m_fullScreen = false;
     quint64 m_opening;
     QToolButton* m_previousIcon = nullptr;
     QPushButton* m_previousText = nullptr;

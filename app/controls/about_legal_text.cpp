@@ -28,11 +28,12 @@ QString withoutTrailingWhitespace(const QString& line)
     return line.left(end);
 }
 
-QTextCharFormat charFormat(const QFont& font, const QColor& color)
+// No colour of its own: the text is drawn in the browser's text colour, which follows the
+// theme.
+QTextCharFormat charFormat(const QFont& font)
 {
     QTextCharFormat format;
     format.setFont(font);
-    format.setForeground(color);
     return format;
 }
 
@@ -89,10 +90,8 @@ QList<LegalTextBlock> parseLegalText(const QString& text)
     return blocks;
 }
 
-void appendLegalText(QTextCursor& cursor, const QList<LegalTextBlock>& blocks,
-                     const AppTheme& theme)
+void appendLegalText(QTextCursor& cursor, const QList<LegalTextBlock>& blocks)
 {
-    const QColor color = theme.colorScheme.onSurface;
     const QFont base = cursor.document()->defaultFont();
     for (const LegalTextBlock& block : blocks) {
         QTextBlockFormat format;
@@ -124,7 +123,7 @@ void appendLegalText(QTextCursor& cursor, const QList<LegalTextBlock>& blocks,
             if (span.bold)
                 spanFont.setWeight(QFont::Bold);
             spanFont.setItalic(span.italic);
-            cursor.insertText(span.text, charFormat(spanFont, color));
+            cursor.insertText(span.text, charFormat(spanFont));
         }
     }
 }

@@ -9,8 +9,6 @@ class QTextCursor;
 
 namespace veloran {
 
-struct AppTheme;
-
 // A run of a legal text line with its emphasis.
 struct LegalTextSpan
 {
@@ -37,8 +35,8 @@ struct LegalTextBlock
 VELORAN_APP_EXPORT QList<LegalTextBlock> parseLegalText(const QString& text);
 VELORAN_APP_EXPORT QList<LegalTextSpan> parseLegalInline(const QString& line);
 
-// Appends the blocks at the cursor in the theme's text styles.
-VELORAN_APP_EXPORT void appendLegalText(QTextCursor& cursor, const QList<LegalTextBlock>& blocks,
-                                        const AppTheme& theme);
+// Appends the blocks at the cursor in the theme's type scale; the colour is the text colour of
+// the document's view, which follows the theme.
+VELORAN_APP_EXPORT void appendLegalText(QTextCursor& cursor, const QList<LegalTextBlock>& blocks);
 
 } // namespace veloran

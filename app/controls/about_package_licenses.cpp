@@ -3,6 +3,7 @@
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
+#include "app/theme/theme_follower.h"
 #include "app/theme/typography.h"
 
 #include <QHBoxLayout>
@@ -23,13 +24,11 @@ constexpr int indentPerLevel = 16;
 } // namespace
 
 AboutPackageLicenses::AboutPackageLicenses(const QString& packageName,
-                                           const QList<LicenseEntry>& entries,
-                                           std::function<void()> onBack, QWidget* parent)
+    const QList<LicenseEntry>& entries, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent)
     , m_packageName(packageName)
 {
     setObjectName(QStringLiteral("aboutPackageLicenses"));
-    const AppTheme& theme = appThemeOf(parent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(8);
@@ -38,8 +37,10 @@ AboutPackageLicenses::AboutPackageLicenses(const QString& packageName,
     auto* back = new QToolButton(this);
     back->setObjectName(QStringLiteral("backToLibraries"));
     back->setAutoRaise(true);
-    back->setIcon(glyphIcon(IconGlyph{backGlyph, true}, IconFill::outlined,
-                            theme.colorScheme.onSurfaceVariant));
+    followTheme(back, [back](const AppTheme& theme) {
+        back->setIcon(glyphIcon(
+            IconGlyph {backGlyph, true}, IconFill::outlined, theme.colorScheme.onSurfaceVariant));
+    });
     back->setIconSize(QSize(24, 24));
     new AutoDismissTooltip(back, QStringLiteral("Back to Libraries"));
     back->setAccessibleName(QStringLiteral("Back to Libraries"));
@@ -88,7 +89,6 @@ AboutPackageLicenses::AboutPackageLicenses(const QString& packageName,
                 format.setLeftMargin(indentPerLevel * paragraph.indent);
             }
             chars.setFont(font);
-            chars.setForeground(theme.colorScheme.onSurface);
             if (first)
                 cursor.setBlockFormat(format);
             else

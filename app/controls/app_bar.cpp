@@ -2,6 +2,7 @@
 
 #include "app/controls/app_bar_button.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/theme_follower.h"
 #include "app/theme/typography.h"
 
 #include <QEvent>
@@ -51,7 +52,7 @@ AppBar::AppBar(QWidget* parent)
     row->addLayout(contextActions_);
     row->addWidget(backButton_);
     row->addWidget(forwardButton_);
-    applyTheme();
+    followTheme(this, [this](const AppTheme&) { applyTheme(); });
 }
 
 QString AppBar::title() const

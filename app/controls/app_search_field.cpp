@@ -3,6 +3,7 @@
 #include "app/constants/application_constants.h"
 #include "app/controls/typing_panel_field.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/theme_follower.h"
 #include "app/theme/typography.h"
 
 #include <QAbstractButton>
@@ -154,9 +155,9 @@ AppSearchField::AppSearchField(AppSearchFieldOptions options, QWidget* parent)
     row->addWidget(icon);
     row->addSpacing(8);
     row->addWidget(lineEdit_, 1);
-    row->addSpacing(8);
+    // The counter's 8 on either side are its own margins: a hidden counter leaves no gap.
+    counter_->setContentsMargins(8, 0, 8, 0);
     row->addWidget(counter_);
-    row->addSpacing(8);
     row->addWidget(previous_);
     row->addWidget(next_);
     row->addWidget(stop_);
@@ -190,7 +191,8 @@ AppSearchField::AppSearchField(AppSearchFieldOptions options, QWidget* parent)
             options_.onStop();
     });
     connect(clear_, &QAbstractButton::clicked, this, &AppSearchField::clear);
-    refresh();
+    // The text, hint and counter colours are the theme's: follow it when it changes.
+    followTheme(this, [this](const AppTheme&) { refresh(); });
 }
 
 AppSearchField::~AppSearchField()

@@ -57,6 +57,8 @@ void HighlightedText::setQuery(const QString& query)
     if (query == query_)
         return;
     query_ = query;
+    // The marked runs are bold: the text's width and its wrapping change with the query.
+    updateGeometry();
     update();
 }
 

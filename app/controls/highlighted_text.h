@@ -33,6 +33,7 @@ public:
 
     QString text() const;
     QString query() const { return query_; }
+    const TextStyle& baseStyle() const { return style_; }
     // The spans shown now.
     QList<TextSpan> spans() const;
 

@@ -8,11 +8,13 @@
 #include "app/controls/keyboard_shortcuts_dialog_rows.h"
 #include "app/controls/shortcut_recorder_dialog.h"
 #include "app/controls/shortcut_recorder_key_capture.h"
+#include "app/controls/sized_dialog_route.h"
 #include "app/controls/transparent_scroll_content.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
+#include "app/theme/theme_follower.h"
 #include "app/theme/typography.h"
 #include "app/util/search_text.h"
 #include "engine/async.h"
@@ -40,48 +42,12 @@ constexpr char32_t collapseAllGlyph = 0xE5D6;
 constexpr char32_t resetGlyph = 0xE8BA;
 constexpr char32_t closeGlyph = 0xE5CD;
 constexpr char32_t keyboardGlyph = 0xE312;
-constexpr int transitionMs = 150;
 
 QSet<AppActionSection>& expandedSectionSet()
 {
     static QSet<AppActionSection> sections;
     return sections;
 }
-
-bool isFullScreenArea(const QSize& area)
-{
-    return area.width() < KeyboardShortcutsDialog::fullScreenBelow
-        || area.height() < KeyboardShortcutsDialog::fullScreenBelow;
-}
-
-// 760 × 680 in a window of at least 600 × 600; otherwise the whole window, without fade.
-class KeyboardShortcutsDialogRoute : public OverlayRoute
-{
-public:
-    explicit KeyboardShortcutsDialogRoute(bool fullScreenAtOpening)
-        : OverlayRoute(QColor(0, 0, 0, 0x8A), true, fullScreenAtOpening ? 0 : transitionMs)
-    { }
-
-protected:
-    QWidget* buildContent(QWidget* parent) override
-    {
-        return new KeyboardShortcutsDialog(this, parent);
-    }
-
-    void layoutContent(QWidget* content, const QRect& area) override
-    {
-        if (isFullScreenArea(area.size())) {
-            content->setGeometry(area);
-            content->setProperty("fullScreen", true);
-            return;
-        }
-        content->setProperty("fullScreen", false);
-        const QSize size(
-            KeyboardShortcutsDialog::dialogWidth, KeyboardShortcutsDialog::dialogHeight);
-        content->setGeometry(
-            QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
-    }
-};
 
 QToolButton* headerButton(char32_t glyph, const QString& tooltip, QWidget* parent)
 {
@@ -132,8 +98,10 @@ QCoro::Task<> confirmAndResetAllShortcuts(
 
 QCoro::Task<> showDialog(QPointer<Navigator> navigator)
 {
-    const bool fullScreen = isFullScreenArea(navigator->size());
-    co_await navigator->pushAndWait(std::make_unique<KeyboardShortcutsDialogRoute>(fullScreen));
+    co_await navigator->pushAndWait(std::make_unique<SizedDialogRoute>(navigator->size(),
+        [](SizedDialogRoute* route, QWidget* parent) -> SizedDialogSurface* {
+            return new KeyboardShortcutsDialog(route, parent);
+        }));
 }
 
 } // namespace
@@ -157,12 +125,11 @@ QSet<AppActionSection> KeyboardShortcutsDialogSessionState::expandedSections()
 }
 
 KeyboardShortcutsDialog::KeyboardShortcutsDialog(OverlayRoute* route, QWidget* parent)
-    : QWidget(parent)
+    : SizedDialogSurface(parent)
     , controller_(KeyboardShortcutsScope::maybeOf(parent))
     , route_(route)
 {
     setObjectName(QStringLiteral("keyboardShortcutsDialog"));
-    const AppTheme& theme = appThemeOf(parent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
@@ -171,9 +138,6 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(OverlayRoute* route, QWidget* p
     auto* title = new QLabel(QStringLiteral("Keyboard Shortcuts"), this);
     title->setTextFormat(Qt::PlainText);
     title->setFont(typeScaleFont(TypeScale::headlineSmall, font()));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, theme.colorScheme.onSurface);
-    title->setPalette(titlePalette);
     header->addWidget(title, 1);
     expandAll_ = headerButton(expandAllGlyph, QStringLiteral("Expand All"), this);
     expandAll_->setObjectName(QStringLiteral("expandAll"));
@@ -208,8 +172,6 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(OverlayRoute* route, QWidget* p
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                               .arg(theme.colorScheme.outlineVariant.name()));
     layout->addWidget(divider);
 
     scroll_ = new QScrollArea(this);
@@ -238,6 +200,18 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(OverlayRoute* route, QWidget* p
     if (controller_)
         connect(controller_, &KeyboardShortcutsController::changed, this,
             &KeyboardShortcutsDialog::scheduleRefresh);
+    // Everything drawn in the theme's colours follows a theme change; the list is rebuilt.
+    followTheme(this, [this, title, close, divider](const AppTheme& theme) {
+        QPalette titlePalette = title->palette();
+        titlePalette.setColor(QPalette::WindowText, theme.colorScheme.onSurface);
+        title->setPalette(titlePalette);
+        setButtonGlyph(resetAll_, resetGlyph, IconFill::outlined,
+            QStringLiteral("Reset All Shortcuts"));
+        setButtonGlyph(close, closeGlyph, IconFill::outlined, QStringLiteral("Close"));
+        divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                   .arg(theme.colorScheme.outlineVariant.name()));
+        scheduleRefresh();
+    });
     refresh();
 }
 
@@ -469,7 +443,9 @@ void KeyboardShortcutsDialog::refresh()
                   .arg(appThemeOf(this).colorScheme.primaryContainer.name())
             : QString());
 
-    auto* content = new QWidget;
+    // Made inside the dialog so that the rows find the dialog's theme.
+    auto* content = new QWidget(this);
+    content->hide();
     content->setObjectName(QStringLiteral("shortcutList"));
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
@@ -504,8 +480,8 @@ void KeyboardShortcutsDialog::refresh()
     column->addStretch(1);
     const int position = scroll_->verticalScrollBar()->value();
     QWidget* old = scroll_->takeWidget();
-    content->setParent(scroll_);
     setTransparentScrollContent(scroll_, content);
+    content->show();
     scroll_->verticalScrollBar()->setValue(position);
     if (old) {
         old->hide();
@@ -520,20 +496,6 @@ void KeyboardShortcutsDialog::refresh()
     }
     empty_->setVisible(listed.isEmpty());
     scroll_->setVisible(!listed.isEmpty());
-}
-
-void KeyboardShortcutsDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const AppTheme& theme = appThemeOf(this);
-    if (property("fullScreen").toBool()) {
-        painter.fillRect(rect(), theme.colorScheme.surfaceContainerHigh);
-        return;
-    }
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 28, 28);
-    painter.fillPath(path, theme.colorScheme.surfaceContainerHigh);
 }
 
 QCoro::Task<> showKeyboardShortcutsDialog(QWidget* context, QSet<AppActionSection> expand)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/controls/sized_dialog_surface.h"
 #include "app/shortcuts/app_action.h"
 #include "app/shortcuts/app_action_section.h"
 #include "app/shortcuts/app_shortcut.h"
@@ -41,16 +42,11 @@ public:
 // Lists every action by section with its shortcuts; searches by name or by key combination;
 // adds, changes, removes and restores shortcuts through the controller of the
 // KeyboardShortcutsScope above it, and follows that controller's changes.
-class VELORAN_APP_EXPORT KeyboardShortcutsDialog : public QWidget
+class VELORAN_APP_EXPORT KeyboardShortcutsDialog : public SizedDialogSurface
 {
     Q_OBJECT
 
 public:
-    static constexpr int dialogWidth = 760;
-    static constexpr int dialogHeight = 680;
-    // Below this width or height the dialog fills the window.
-    static constexpr int fullScreenBelow = 600;
-
     KeyboardShortcutsDialog(OverlayRoute* route, QWidget* parent);
     ~KeyboardShortcutsDialog() override;
 
@@ -75,9 +71,6 @@ public:
 
     // Rebuilds at once (changes are otherwise applied after the current event).
     void refreshNow();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Listed

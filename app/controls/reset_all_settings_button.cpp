@@ -9,6 +9,7 @@
 #include "app/shortcuts/app_action_handlers.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
+#include "app/theme/theme_follower.h"
 #include "engine/async.h"
 
 #include <QPointer>
@@ -52,6 +53,7 @@ ResetAllSettingsButton::ResetAllSettingsButton(QWidget* parent)
     connect(this, &QToolButton::clicked, this, &ResetAllSettingsButton::confirmAndReset);
     auto refreshButton = [this] { refresh(); };
     (new SettingsChangeFollower(this, refreshButton, refreshButton))->lookUp();
+    followTheme(this, [this](const AppTheme&) { refresh(); });
 }
 
 void ResetAllSettingsButton::confirmAndReset()

@@ -6,6 +6,7 @@
 #include "app/controls/transparent_scroll_content.h"
 #include "app/navigation/destinations.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/theme_follower.h"
 #include "app/theme/typography.h"
 
 #include <QApplication>
@@ -156,11 +157,13 @@ void SideMenu::build(int selectedIndex, bool showQuitRow)
     }
     layout->addStretch(1);
     column->setAutoFillBackground(false);
-    QPalette palette = header->palette();
-    palette.setColor(QPalette::WindowText, appThemeOf(this).colorScheme.onSurface);
-    header->setPalette(palette);
     delete scroll_->takeWidget();
     setTransparentScrollContent(scroll_, column);
+    followTheme(header, [header](const AppTheme& theme) {
+        QPalette palette = header->palette();
+        palette.setColor(QPalette::WindowText, theme.colorScheme.onSurface);
+        header->setPalette(palette);
+    });
 }
 
 void SideMenu::open(int selectedIndex, bool showQuitRow)

@@ -12,6 +12,8 @@
 #include "app/navigation/navigator.h"
 #include "app/shortcuts/app_action_dispatcher.h"
 #include "app/theme/system_brightness_monitor.h"
+#include "app/theme/theme_follower.h"
+#include "app/theme/theme_transition.h"
 #include "app/theme/tooltip_timing.h"
 
 #include <QApplication>
@@ -98,6 +100,7 @@ MyApp::MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder s
     WebResourcesSettingsScope::attach(firstScreen_, c.webResourcesSettings.get());
     ResourcesMenuSettingsScope::attach(firstScreen_, c.resourcesMenuSettings.get());
     navigator_->setFirstScreen(firstScreen_);
+    themeTransition_ = new ThemeTransition(this);
 
     applyTheme();
     tooltipTiming_ = new TooltipTimingFilter(this);
@@ -180,6 +183,8 @@ void MyApp::applyTheme()
     }
     if (themeApplied_ && brightness == theme_->brightness())
         return;
+    if (themeApplied_)
+        themeTransition_->begin();
     themeApplied_ = true;
     *theme_ = buildAppTheme(brightness);
     if (auto* style = qobject_cast<AppStyle*>(QApplication::style()); !style)
@@ -189,6 +194,7 @@ void MyApp::applyTheme()
     // application, not from parent widgets.
     QApplication::setPalette(theme_->palette);
     qApp->setStyleSheet(theme_->styleSheet);
+    announceAppThemeChange();
     emit themeChanged(brightness);
 }
 

@@ -22,6 +22,7 @@ class PreferencesStore;
 class ResourcesMenuSettingsController;
 class SystemBrightnessMonitor;
 class ThemeController;
+class ThemeTransition;
 class TooltipTimingFilter;
 class UpdateCheckService;
 class UpdateNoticeController;
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<SystemBrightnessMonitor> systemBrightness_;
     std::unique_ptr<AppTheme> theme_;
     TooltipTimingFilter* tooltipTiming_ = nullptr;
+    ThemeTransition* themeTransition_ = nullptr;
     QWidget* application_ = nullptr;
     Navigator* navigator_ = nullptr;
     QWidget* firstScreen_ = nullptr;

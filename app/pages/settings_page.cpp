@@ -23,6 +23,7 @@
 #include "app/shortcuts/app_action_handlers.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
+#include "app/theme/theme_follower.h"
 #include "app/theme/typography.h"
 #include "app/util/search_text.h"
 #include "engine/async.h"
@@ -205,14 +206,20 @@ SettingsPage::SettingsPage(QWidget* parent)
         {{AppAction::settingsSearchField,
             [this] { searchField_->lineEdit()->setFocus(Qt::ShortcutFocusReason); }}},
         true, false);
-    follower_ = new SettingsChangeFollower(this, [this] { scheduleRefresh(); }, [this] {
-        if (auto* active = ActiveRootDestinationScope::maybeOf(this))
-            follower_->keep(connect(active, &ActiveRootDestinationScope::activeDestinationIndexChanged,
-                this, &SettingsPage::updateHandlers));
-        updateHandlers();
-        scheduleRefresh();
-    });
+    follower_ = new SettingsChangeFollower(
+        this, [this] { scheduleRefresh(); },
+        [this] {
+            if (auto* active = ActiveRootDestinationScope::maybeOf(this))
+                follower_->keep(
+                    connect(active, &ActiveRootDestinationScope::activeDestinationIndexChanged,
+                        this, &SettingsPage::updateHandlers));
+            updateHandlers();
+            scheduleRefresh();
+        });
     follower_->lookUp();
+    // A new theme (the Dark Mode switch, or the desktop's brightness while Dark Mode follows
+    // it) changes the switch and every colour the cards were built with.
+    followTheme(this, [this](const AppTheme&) { scheduleRefresh(); });
     refresh();
 }
 
@@ -372,7 +379,9 @@ void SettingsPage::refresh()
 
     // Moving the search field into the new list takes its focus away.
     const bool hadFocus = searchField_->lineEdit()->hasFocus();
-    auto* content = new QWidget;
+    // Made inside the page so that everything built into it finds the page's theme.
+    auto* content = new QWidget(this);
+    content->hide();
     content->setObjectName(QStringLiteral("settingsList"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);
@@ -445,6 +454,7 @@ void SettingsPage::refresh()
     const int position = scroll_->verticalScrollBar()->value();
     QWidget* old = scroll_->takeWidget();
     setTransparentScrollContent(scroll_, content);
+    content->show();
     scroll_->verticalScrollBar()->setValue(position);
     if (old) {
         old->hide();

@@ -94,6 +94,7 @@ const QList<LicenseRegistry::BuiltIn>& LicenseRegistry::builtIns()
         {QStringLiteral("assets/licenses/qcoro.txt"), {QStringLiteral("QCoro")}},
         {QStringLiteral("assets/licenses/nlohmann_json.txt"), {QStringLiteral("nlohmann/json")}},
         {QStringLiteral("assets/licenses/libzip.txt"), {QStringLiteral("libzip")}},
+        {QStringLiteral("assets/licenses/qpdf.txt"), {QStringLiteral("qpdf")}},
         {QStringLiteral("assets/fonts/MaterialSymbolsOutlined-LICENSE.txt"),
          {QStringLiteral("Material Symbols")}},
     };

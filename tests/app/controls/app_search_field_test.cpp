@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -90,6 +91,30 @@ TEST_F(AppSearchFieldTest, CounterAndButtonsFollowTheMatches)
         EXPECT_EQ(field->nextButton()->isEnabled(), c.next) << c.counter.toStdString();
         EXPECT_EQ(field->clearButton()->isEnabled(), !c.text.isEmpty());
     }
+}
+
+TEST_F(AppSearchFieldTest, CounterHasEightOnEitherSideAndLeavesNoGapWhenHidden)
+{
+    AppSearchFieldOptions options;
+    options.onClear = [] {};
+    options.resultCount = 3;
+    AppSearchField* field = make(options);
+    auto* counter = field->findChild<QLabel*>();
+    ASSERT_TRUE(counter);
+    const auto gapAfterText = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return field->clearButton()->geometry().left() - field->lineEdit()->geometry().right() - 1;
+    };
+
+    field->setText("");
+    EXPECT_EQ(gapAfterText(), 0) << "hidden counter: the text reaches the buttons";
+
+    field->setText("abc");
+    ASSERT_EQ(field->counterText(), "3");
+    const int digits = QFontMetrics(counter->font()).horizontalAdvance("3");
+    EXPECT_NEAR(gapAfterText(), digits + 16, 1);
+    EXPECT_EQ(counter->geometry().left(), field->lineEdit()->geometry().right() + 1);
+    EXPECT_EQ(counter->contentsRect().left(), 8);
 }
 
 TEST_F(AppSearchFieldTest, ClearEmptiesTheTextThenReports)

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace veloran;
@@ -55,6 +56,31 @@ TEST_F(HighlightedTextTest, MarksMatchesInTheThemesHighlightStyle)
         EXPECT_EQ(pixelsOf(text, theme.colorScheme.secondaryContainer), 0);
         delete text;
     }
+}
+
+TEST_F(HighlightedTextTest, ARowFollowsTheHeightTheQueryGivesTheText)
+{
+    themed(Brightness::light);
+    // The row is as wide as the plain text: bold matches no longer fit on one line.
+    const QString words = QStringLiteral("Show the current page number on top of the viewer");
+    auto* row = new QWidget(&host);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* text = new HighlightedText(words, "", {}, row);
+    layout->addWidget(text);
+    host.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int plainHeight = row->height();
+    ASSERT_EQ(plainHeight, text->heightForWidth(text->width()));
+
+    for (const QString& query : {QStringLiteral("e"), QString()}) {
+        text->setQuery(query);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(text->size(), text->sizeHint()) << query.toStdString();
+        EXPECT_EQ(text->height(), text->heightForWidth(text->width())) << query.toStdString();
+    }
+    EXPECT_EQ(row->height(), plainHeight);
 }
 
 TEST_F(HighlightedTextTest, CutsAfterMaxLinesWithAnEllipsis)

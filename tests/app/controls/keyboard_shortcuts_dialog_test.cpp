@@ -1,5 +1,6 @@
 #include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/controls/about_app_dialog.h"
 #include "app/controls/app_search_field.h"
 #include "app/controls/keyboard_shortcuts_dialog.h"
 #include "app/controls/keyboard_shortcuts_dialog_rows.h"
@@ -7,6 +8,7 @@
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
 #include "app/theme/app_theme.h"
+#include "engine/async.h"
 #include "support/await.h"
 #include "support/memory_preferences_store.h"
 
@@ -196,6 +198,55 @@ TEST_F(KeyboardShortcutsDialogTest, FillsASmallWindow)
     KeyboardShortcutsDialog* dialog = open();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->size(), QSize(800, 500));
+}
+
+// Both large dialogs place themselves by one rule, and the shortcuts dialog's header buttons
+// stay inside every window.
+TEST_F(KeyboardShortcutsDialogTest, SharesTheAboutDialogsPlacementAndKeepsInsideTheWindow)
+{
+    struct Case
+    {
+        QSize window;
+        QSize dialog;
+    };
+    const Case cases[] = {
+        {{1000, 800}, {760, 680}},
+        {{640, 700}, {560, 652}}, // 760 wide would cut Close and Reset off
+        {{700, 640}, {620, 592}},
+        {{600, 600}, {520, 552}},
+        {{599, 800}, {599, 800}},
+        {{800, 500}, {800, 500}},
+    };
+    const auto closeAll = [this] {
+        navigator->popUntilFirst();
+        return QTest::qWaitFor([this] { return navigator->routes().size() == 1; });
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.window.width()) + "x"
+            + std::to_string(c.window.height());
+        window.resize(c.window);
+        navigator->resize(c.window);
+        KeyboardShortcutsDialog* dialog = open();
+        ASSERT_TRUE(dialog) << name;
+        EXPECT_EQ(dialog->size(), c.dialog) << name;
+        const QRect shortcutsRect = dialog->geometry();
+        for (QToolButton* button : dialog->findChildren<QToolButton*>()) {
+            if (!button->isVisible())
+                continue;
+            const QRect inWindow(button->mapTo(navigator, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(navigator->rect().contains(inWindow))
+                << name << " " << button->accessibleName().toStdString();
+        }
+        ASSERT_TRUE(closeAll()) << name;
+
+        detach(showAboutAppDialog(shell));
+        auto* about = current<AboutAppDialog>();
+        ASSERT_TRUE(about) << name;
+        EXPECT_EQ(about->geometry(), shortcutsRect) << name;
+        EXPECT_EQ(about->isFullScreen(), c.dialog == c.window) << name;
+        ASSERT_TRUE(closeAll()) << name;
+        ASSERT_TRUE(QTest::qWaitFor([] { return !isAboutAppDialogOpen(); })) << name;
+    }
 }
 
 // Writes the dialog and the recorder as PNG files into $VELORAN_SCREENSHOT_DIR (skipped

@@ -32,11 +32,18 @@ class ShellHarness
 public:
     using Customize = std::function<void(AppShellOptions&)>;
 
-    explicit ShellHarness(Customize customize = {}, MyApp::Config config = {})
+    // `desktop`: the desktop's brightness to follow, with the theme mode of `config`; without
+    // one there is no desktop and the theme is light.
+    explicit ShellHarness(Customize customize = {}, MyApp::Config config = {},
+        std::unique_ptr<SystemBrightnessMonitor> desktop = {})
         : customize_(std::move(customize))
     {
         config.preferences = &store;
-        config.initialThemeMode = ThemeMode::light;
+        if (!desktop) {
+            config.initialThemeMode = ThemeMode::light;
+            desktop = std::make_unique<SystemBrightnessMonitor>(
+                QDBusConnection(QStringLiteral("none")));
+        }
         MyApp::ReaderSettingsFactory readerSettings = [](PreferencesStore* preferences,
                                                           QWidget* firstScreen) {
             auto controller = std::make_unique<PdfNavigationSettingsController>(preferences,
@@ -69,8 +76,7 @@ public:
             return shell;
         };
         app = std::make_unique<MyApp>(config, std::move(readerSettings), std::move(shellBuilder),
-            nullptr,
-            std::make_unique<SystemBrightnessMonitor>(QDBusConnection(QStringLiteral("none"))));
+            nullptr, std::move(desktop));
         app->resize(1024, 768);
     }
 

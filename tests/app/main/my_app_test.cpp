@@ -16,119 +16,24 @@
 #include "engine/async.h"
 #include "platform/json_file_preferences_store.h"
 #include "support/await.h"
+#include "support/fake_desktop_portal.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace veloran;
 
 namespace {
 
-// The desktop portal's appearance setting, served from its own thread on a private bus.
-class FakePortal : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-
-public:
-    uint scheme = 0;
-
-public slots:
-    QDBusVariant Read(const QString& group, const QString& key)
-    {
-        if (group != "org.freedesktop.appearance" || key != "color-scheme")
-            return QDBusVariant(QVariant());
-        // The portal answers a variant inside a variant.
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
-    }
-    void setScheme(uint value)
-    {
-        scheme = value;
-        emit SettingChanged("org.freedesktop.appearance", "color-scheme", QDBusVariant(value));
-    }
-
-signals:
-    void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
-};
-
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000))
-            return;
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        stopPortal();
-        QDBusConnection::disconnectFromBus(address_ + "-client");
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-
-    bool ok() const { return !address_.isEmpty(); }
-
-    // Connection names are per process: each bus gets its own.
-    QDBusConnection client() { return QDBusConnection::connectToBus(address_, address_ + "-client"); }
-
-    // Serves the portal with `scheme` from a thread of its own.
-    void startPortal(uint scheme)
-    {
-        thread_.start();
-        portal_ = new FakePortal;
-        portal_->scheme = scheme;
-        portal_->moveToThread(&thread_);
-        const QString address = address_;
-        FakePortal* portal = portal_;
-        QMetaObject::invokeMethod(
-            portal_,
-            [address, portal] {
-                QDBusConnection bus = QDBusConnection::connectToBus(address, address + "-portal");
-                bus.registerObject("/org/freedesktop/portal/desktop", portal,
-                                   QDBusConnection::ExportAllSlots
-                                       | QDBusConnection::ExportAllSignals);
-                bus.registerService("org.freedesktop.portal.Desktop");
-            },
-            Qt::BlockingQueuedConnection);
-    }
-
-    void setScheme(uint scheme)
-    {
-        QMetaObject::invokeMethod(portal_, "setScheme", Qt::QueuedConnection, Q_ARG(uint, scheme));
-    }
-
-private:
-    void stopPortal()
-    {
-        if (!portal_)
-            return;
-        const QString name = address_ + "-portal";
-        QMetaObject::invokeMethod(
-            portal_, [name] { QDBusConnection::disconnectFromBus(name); },
-            Qt::BlockingQueuedConnection);
-        portal_->deleteLater();
-        thread_.quit();
-        thread_.wait();
-    }
-
-    QProcess daemon_;
-    QString address_;
-    QThread thread_;
-    FakePortal* portal_ = nullptr;
-};
+using test::PrivateDesktopBus;
 
 TEST(SystemBrightnessMonitor, ReadsThePortalAndFollowsItsChanges)
 {
-    PrivateBus bus;
+    PrivateDesktopBus bus;
     if (!bus.ok())
         GTEST_SKIP() << "no dbus-daemon";
     {
@@ -201,7 +106,7 @@ protected:
 
 TEST_F(MyAppTest, InSystemModeTheDesktopsAppearanceDrivesTheThemeWithoutAWrite)
 {
-    PrivateBus bus;
+    PrivateDesktopBus bus;
     if (!bus.ok())
         GTEST_SKIP() << "no dbus-daemon";
     bus.startPortal(2);
@@ -309,4 +214,3 @@ TEST(ActiveRootDestinationScope, TellsListenersOnlyOfRealChanges)
 
 } // namespace
 
-#include "my_app_test.moc"

@@ -87,11 +87,18 @@ TEST(LoadAppLicenses, RegistryThenPdfiumTidied)
     }
 
     QSet<QString> packages;
-    for (const auto& [name, list] : groupLicensesByPackage(entries))
+    for (const auto& [name, list] : groupLicensesByPackage(entries)) {
         packages.insert(name);
+        // The viewer links the PDF link library: its Apache licence is listed in full.
+        if (name == QStringLiteral("qpdf")) {
+            ASSERT_EQ(list.size(), 1);
+            EXPECT_TRUE(list[0].text.contains(QStringLiteral("Jay Berkenbilt")));
+            EXPECT_TRUE(list[0].text.contains(QStringLiteral("TERMS AND CONDITIONS FOR USE")));
+        }
+    }
     for (const char* expected : {"Qt Core", "Qt GUI", "Qt Widgets", "Qt Network", "Qt Concurrent",
                                  "Qt D-Bus", "Qt PDF", "Qt WebEngine", "Chromium", "QCoro",
-                                 "nlohmann/json", "libzip", "Material Symbols", "pdfium"}) {
+                                 "nlohmann/json", "libzip", "qpdf", "Material Symbols", "pdfium"}) {
         EXPECT_TRUE(packages.contains(QString::fromUtf8(expected))) << expected;
     }
 }

@@ -1,0 +1,36 @@
+#include "app/controls/sized_dialog_surface.h"
+
+#include "app/theme/app_theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace veloran {
+
+SizedDialogSurface::SizedDialogSurface(QWidget* parent)
+    : QWidget(parent)
+{ }
+
+void SizedDialogSurface::placed(const QSize&, bool fullScreen)
+{
+    if (fullScreen == fullScreen_)
+        return;
+    fullScreen_ = fullScreen;
+    update();
+}
+
+void SizedDialogSurface::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor surface = appThemeOf(this).colorScheme.surfaceContainerHigh;
+    if (fullScreen_) {
+        painter.fillRect(rect(), surface);
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 28, 28);
+    painter.fillPath(path, surface);
+}
+
+} // namespace veloran
