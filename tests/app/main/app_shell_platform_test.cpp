@@ -8,11 +8,11 @@
 #include "app/services/window_state_service.h"
 #include "app/shortcuts/logical_key.h"
 #include "app/util/debug_print.h"
-#include "app_shell_test_support.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "platform/package_info.h"
 #include "platform/widget_window_control.h"
+#include "support/app_shell_harness.h"
 #include "support/debug_print_capture.h"
 
 #include <QCborArray>

@@ -11,9 +11,9 @@
 #include "app/navigation/zoom_preserving_pdf_navigation.h"
 #include "app/pages/home_page.h"
 #include "app/pages/placeholder_page.h"
-#include "app_shell_test_support.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "support/app_shell_harness.h"
 
 #include <QLabel>
 #include <QStackedWidget>

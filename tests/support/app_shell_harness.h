@@ -32,11 +32,12 @@ class ShellHarness
 public:
     using Customize = std::function<void(AppShellOptions&)>;
 
-    explicit ShellHarness(Customize customize = {}, MyApp::Config config = {})
+    explicit ShellHarness(Customize customize = {}, MyApp::Config config = {},
+        ThemeMode initialThemeMode = ThemeMode::light)
         : customize_(std::move(customize))
     {
         config.preferences = &store;
-        config.initialThemeMode = ThemeMode::light;
+        config.initialThemeMode = initialThemeMode;
         MyApp::ReaderSettingsFactory readerSettings = [](PreferencesStore* preferences,
                                                           QWidget* firstScreen) {
             auto controller = std::make_unique<PdfNavigationSettingsController>(preferences,
