@@ -1,6 +1,6 @@
 #include "app/shell/shell_app_menu.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/mac_menu_shortcut.h"
 #include "app/util/debug_print.h"
 #include "engine/async.h"

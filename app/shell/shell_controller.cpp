@@ -1,6 +1,5 @@
 #include "app/shell/shell_controller.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controllers/pdf_navigation_session_state.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/controllers/theme_controller.h"
@@ -18,6 +17,7 @@
 #include "app/shell/shell_app_menu.h"
 #include "app/shell/shell_screen.h"
 #include "app/shell/shell_window_persistence.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "engine/async.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "platform/window_control.h"
