@@ -37,7 +37,7 @@ MainWindow::~MainWindow()
 void MainWindow::buildMenus()
 {
     // No key shortcuts here: keys belong to the application's dispatcher. The Settings
-    // item only displays the shortcut the application sends (see AppMenuChannel).
+    // item takes the shortcut the application sends (see AppMenuChannel).
     QMenu* appMenu = menuBar()->addMenu(QStringLiteral("Veloran"));
     m_aboutAction = appMenu->addAction(QStringLiteral("About Veloran"));
     m_aboutAction->setObjectName(QStringLiteral("showAboutDialog"));

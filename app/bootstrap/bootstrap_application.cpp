@@ -3,7 +3,6 @@
 #include "app/bootstrap/configure_desktop_window.h"
 #include "app/bootstrap/embedded_web_view_play_videos.h"
 #include "app/bootstrap/support_archive_exit_listener.h"
-#include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controllers/pdf_navigation_session_state.h"
 #include "app/controllers/pdf_navigation_settings_controller.h"
 #include "app/controllers/pdf_navigation_settings_scope.h"
@@ -16,17 +15,17 @@
 #include "app/services/pdf_download_log.h"
 #include "app/services/support_email_service.h"
 #include "app/services/update_check_service.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/theme/system_brightness_monitor.h"
 #include "engine/async.h"
 #include "engine/plugin_registry.h"
+#include "pdfview/pdf_worker.h"
 #include "platform/plugin_keys.h"
 #include "platform/preferences_store.h"
 #include "platform/url_opener.h"
-#include "pdfview/pdf_worker.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
-
 #include <stdexcept>
 
 namespace veloran {

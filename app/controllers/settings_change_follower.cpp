@@ -1,7 +1,5 @@
 #include "app/controllers/settings_change_follower.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controllers/pdf_navigation_settings_controller.h"
 #include "app/controllers/pdf_navigation_settings_scope.h"
 #include "app/controllers/resources_menu_settings_controller.h"
@@ -10,6 +8,8 @@
 #include "app/controllers/theme_controller_scope.h"
 #include "app/controllers/web_resources_settings_controller.h"
 #include "app/controllers/web_resources_settings_scope.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,13 +1,13 @@
 #include "app/controllers/settings_resetter.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controllers/resources_menu_settings_controller.h"
 #include "app/controllers/resources_menu_settings_scope.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/theme_controller_scope.h"
 #include "app/controllers/web_resources_settings_controller.h"
 #include "app/controllers/web_resources_settings_scope.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 
 namespace veloran {
 

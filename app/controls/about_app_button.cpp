@@ -1,9 +1,9 @@
 #include "app/controls/about_app_button.h"
 
-#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controls/about_app_dialog.h"
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/shortcuts/app_action.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
 #include "app/theme/theme_follower.h"

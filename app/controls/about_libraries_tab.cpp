@@ -6,6 +6,7 @@
 #include "app/controls/loading_pages.h"
 #include "app/shortcuts/focus_request.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/highlighted_spans.h"
 #include "app/theme/icon_glyph.h"
 #include "app/theme/typography.h"
 #include "app/util/search_text.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/theme/highlighted_spans.h"
 #include "app/theme/text_style.h"
 #include "app/util/search_text.h"
 
 #include <QWidget>
-
 #include <optional>
 
 class QTextLayout;

@@ -1,7 +1,5 @@
 #include "app/controls/keyboard_shortcuts_dialog.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controls/app_search_field.h"
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/confirmation_dialog.h"
@@ -12,6 +10,8 @@
 #include "app/controls/transparent_scroll_content.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
 #include "app/theme/theme_follower.h"

@@ -1,8 +1,8 @@
 #include "app/controls/keyboard_shortcuts_dialog_rows.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/highlighted_text.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
 #include "app/theme/typography.h"

@@ -1,12 +1,12 @@
 #include "app/controls/reset_all_settings_button.h"
 
-#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controllers/settings_change_follower.h"
 #include "app/controllers/settings_resetter.h"
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/confirmation_dialog.h"
 #include "app/controls/snack_message_host.h"
 #include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
 #include "app/theme/theme_follower.h"

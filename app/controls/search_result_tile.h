@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/theme/highlighted_spans.h"
 #include "app/theme/text_style.h"
 #include "app/util/search_text.h"
 
 #include <QColor>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 

@@ -1,11 +1,11 @@
 #include "app/controls/shortcut_change_notice_dialog.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controls/keyboard_shortcuts_dialog.h"
 #include "app/controls/transparent_scroll_content.h"
 #include "app/navigation/dialog_route.h"
 #include "app/navigation/navigator.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
 #include "engine/async.h"

@@ -1,10 +1,10 @@
 #include "app/controls/shortcut_recorder_dialog.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controls/shortcut_recorder_key_capture.h"
 #include "app/navigation/dialog_route.h"
 #include "app/navigation/navigator.h"
 #include "app/shortcuts/app_action_dispatcher.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/logical_key.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"

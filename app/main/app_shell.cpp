@@ -1,161 +1,127 @@
 #include "app/main/app_shell.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controllers/resources_menu_settings_scope.h"
-#include "app/controllers/shared_pdf_viewer_controller_holder.h"
+#include "app/controllers/theme_controller_scope.h"
+#include "app/controllers/update_notice_controller.h"
 #include "app/controls/about_app_button.h"
+#include "app/controls/about_app_dialog.h"
 #include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
 #include "app/controls/reset_all_settings_button.h"
 #include "app/controls/shortcut_change_notice_dialog.h"
 #include "app/controls/side_menu.h"
+#include "app/controls/snack_message_host.h"
 #include "app/controls/update_available_insert_overlay.h"
-#include "app/main/active_root_destination_scope.h"
 #include "app/main/app_shell_resources_placeholder.h"
+#include "app/navigation/active_root_destination_scope.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/navigation_history_controller.h"
-#include "app/navigation/pdf_toolbar_history_tracker.h"
-#include "app/navigation/resources_hub_session_state.h"
+#include "app/navigation/navigator.h"
 #include "app/navigation/web_view_navigation_generation_tracker.h"
-#include "app/services/pdf_download_service.h"
-#include "app/services/window_state_service.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
+#include "app/theme/app_theme.h"
 #include "engine/async.h"
 #include "engine/binary_messenger.h"
+#include "engine/plugin_registry.h"
+#include "platform/plugin_keys.h"
 
+#include <QEvent>
+#include <QMouseEvent>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace veloran {
 
-
 AppShell::AppShell(AppShellOptions options, QWidget* parent)
     : QWidget(parent)
-    , options_(std::move(options))
-    , controller_(std::make_unique<NavigationHistoryController>())
-    , handbookHolder_(options_.handbookHolder ? options_.handbookHolder
-                                              : &HandbookPdfViewerControllerHolder::instance())
-    , userManualHolder_(options_.userManualHolder
-              ? options_.userManualHolder
-              : &UserManualPdfViewerControllerHolder::instance())
-    , activeResourcesSubDestinationIndex_(
-          ResourcesHubSessionState::lastSelectedSubDestinationIndex())
-    , messenger_(options_.messenger)
+    , m_pageBuilder(options.pageBuilder ? std::move(options.pageBuilder) : buildPageForDestination)
+    , m_resourcesHubPageBuilder(options.resourcesHubPageBuilder
+              ? std::move(options.resourcesHubPageBuilder)
+              : defaultResourcesHubPageBuilder)
+    , m_showShortcutUpdateNotices(options.showShortcutUpdateNotices
+              ? std::move(options.showShortcutUpdateNotices)
+              : showNewShortcutUpdateNotices)
 {
     setObjectName(QStringLiteral("appShell"));
-    if (!options_.pageBuilder)
-        options_.pageBuilder = buildPageForDestination;
-    if (!options_.resourcesHubPageBuilder)
-        options_.resourcesHubPageBuilder = defaultResourcesHubPageBuilder;
-    if (!options_.showShortcutUpdateNotices)
-        options_.showShortcutUpdateNotices = showNewShortcutUpdateNotices;
-
-    handbookPdfHistory_ = std::make_unique<PdfToolbarHistoryTracker>(
-        handbookHolder_, [this] { handlePdfHistoryChanged(); }, pdfHistoryDebounce);
-    userManualPdfHistory_ = std::make_unique<PdfToolbarHistoryTracker>(
-        userManualHolder_, [this] { handlePdfHistoryChanged(); }, pdfHistoryDebounce);
-    webViewGenerationTracker_
-        = std::make_unique<WebViewNavigationGenerationTracker>(controller_->currentLocation());
-
-    webViewGenerationTracker_->attach(
-        controller_.get(), [this](int left) { webViewNavigationStates_.erase(left); });
-    handbookPdfHistory_->attach();
-    userManualPdfHistory_->attach();
-    for (PdfViewerControllerHolding* holder : {handbookHolder_, userManualHolder_}) {
-        listenerConnections_.push_back(
-            connect(holder, &PdfViewerControllerHolding::navigationInFlightChanged, this,
-                &AppShell::handlePdfNavigationInFlightChanged));
-    }
-    initializeDesktopWindowPersistence();
-    installAppMenuHandler();
-
+    ShellScreen* screen = this;
+    m_controller = std::make_unique<ShellController>(
+        static_cast<ShellControllerOptions>(std::move(options)), screen);
     buildScreen();
     lookUpShortcutsController();
 
-    listenerConnections_.push_back(connect(
-        controller_.get(), &NavigationHistoryController::changed, this, &AppShell::refresh));
-    for (PdfDownloadService* service :
-        {options_.handbookPdfDownloadService, options_.userManualPdfDownloadService}) {
-        if (service) {
-            documentAvailability_[service] = service->snapshot().hasCachedPdf;
-            listenerConnections_.push_back(connect(service, &PdfDownloadService::changed, this,
-                [this, service] { handleDownloadServiceChanged(service); }));
-        }
-    }
+    connect(m_controller.get(), &ShellController::changed, this, &AppShell::refresh);
+    connect(m_controller.get(), &ShellController::actionsChanged, this, &AppShell::refreshActions);
     if (auto* settings
         = WidgetScope<ResourcesMenuSettingsScope, ResourcesMenuSettingsController>::find(this)) {
-        listenerConnections_.push_back(connect(settings, &ResourcesMenuSettingsController::changed,
-            this, &AppShell::refreshResourcesHub));
+        connect(settings, &ResourcesMenuSettingsController::changed, this,
+            &AppShell::refreshResourcesHub);
     }
 }
 
 AppShell::~AppShell()
 {
-    if (releaseDrawerWebViewCover_) {
-        auto release = std::move(releaseDrawerWebViewCover_);
-        releaseDrawerWebViewCover_ = {};
-        release();
+    disconnect(m_shortcutsConnection);
+    delete m_actionHandlers;
+    m_actionHandlers = nullptr;
+    // The pages go while the controller is still whole: they may report to it as they go.
+    {
+        ShellController::BuildScope building(*m_controller);
+        delete m_sideMenu;
+        m_sideMenu = nullptr;
+        delete m_pages;
+        m_pages = nullptr;
+        m_resourcesHub = nullptr;
     }
-    disconnect(shortcutsConnection_);
-    shortcutsController_ = nullptr;
-    removeAppMenuHandler();
-    disposeDesktopWindowPersistence();
-    handbookPdfHistory_->dispose();
-    userManualPdfHistory_->dispose();
-    for (const QMetaObject::Connection& connection : listenerConnections_)
-        disconnect(connection);
-    webViewGenerationTracker_->detach();
-    // The pages go while the shell is still whole: they may report to it as they go.
-    ++building_;
-    delete sideMenu_;
-    delete pages_;
-    pages_ = nullptr;
-    resourcesHub_ = nullptr;
+    m_controller.reset();
 }
 
-// --- building -------------------------------------------------------------------------------
+// --- building ---------------------------------------------------------------------------------
 
 void AppShell::buildScreen()
 {
-    ++building_;
+    ShellController::BuildScope building(*m_controller);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    appBar_ = new AppBar;
-    appBarOverlay_ = new UpdateAvailableInsertOverlay(appBar_, 0, this);
-    column->addWidget(appBarOverlay_);
-    aboutButton_ = new AboutAppButton;
-    aboutButton_->setProperty("iconButton", true);
-    aboutButton_->setFixedSize(AppBarButton::buttonSize, AppBarButton::buttonSize);
-    appBar_->addContextAction(aboutButton_);
-    resetAllSettingsButton_ = new ResetAllSettingsButton;
-    resetAllSettingsButton_->setProperty("iconButton", true);
-    resetAllSettingsButton_->setFixedSize(AppBarButton::buttonSize, AppBarButton::buttonSize);
-    appBar_->addContextAction(resetAllSettingsButton_);
-    connect(appBar_->menuButton(), &QAbstractButton::clicked, this, &AppShell::openDrawer);
-    connect(appBar_->backButton(), &QAbstractButton::clicked, this,
-        [this] { detach(handleInAppBack()); });
-    connect(appBar_->forwardButton(), &QAbstractButton::clicked, this,
-        [this] { detach(handleForward()); });
+    m_appBar = new AppBar;
+    m_appBarOverlay = new UpdateAvailableInsertOverlay(m_appBar, 0, this);
+    column->addWidget(m_appBarOverlay);
+    m_aboutButton = new AboutAppButton;
+    m_aboutButton->setProperty("iconButton", true);
+    m_aboutButton->setFixedSize(AppBarButton::buttonSize, AppBarButton::buttonSize);
+    m_appBar->addContextAction(m_aboutButton);
+    m_resetAllSettingsButton = new ResetAllSettingsButton;
+    m_resetAllSettingsButton->setProperty("iconButton", true);
+    m_resetAllSettingsButton->setFixedSize(AppBarButton::buttonSize, AppBarButton::buttonSize);
+    m_appBar->addContextAction(m_resetAllSettingsButton);
+    ShellController* controller = m_controller.get();
+    connect(m_appBar->menuButton(), &QAbstractButton::clicked, this, &AppShell::openDrawer);
+    connect(m_appBar->backButton(), &QAbstractButton::clicked, controller,
+        [controller] { detach(controller->handleInAppBack()); });
+    connect(m_appBar->forwardButton(), &QAbstractButton::clicked, controller,
+        [controller] { detach(controller->handleForward()); });
 
-    pages_ = new QStackedWidget(this);
-    pages_->setObjectName(QStringLiteral("rootPages"));
-    activeRootScope_ = new ActiveRootDestinationScope(rootIndex(), this);
-    ActiveRootDestinationScope::attach(pages_, activeRootScope_);
-    column->addWidget(pages_, 1);
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("rootPages"));
+    m_activeRootScope = new ActiveRootDestinationScope(controller->rootIndex(), this);
+    ActiveRootDestinationScope::attach(m_pages, m_activeRootScope);
+    column->addWidget(m_pages, 1);
 
-    actionHandlers_ = new AppActionHandlers(this, {}, true, false);
-    sideMenu_ = new SideMenu(this);
-    connect(sideMenu_, &SideMenu::openChanged, this, &AppShell::handleDrawerChanged);
-    connect(sideMenu_, &SideMenu::destinationSelected, this, &AppShell::selectDrawerDestination);
-    connect(sideMenu_, &SideMenu::quitRequested, this, [this] {
+    m_actionHandlers = new AppActionHandlers(this, {}, true, false);
+    // The screen frame shows the snack messages of every page in it (a group reset's Undo).
+    m_snackMessages = new SnackMessageHost(this);
+    m_sideMenu = new SideMenu(this);
+    connect(m_sideMenu, &SideMenu::openChanged, controller, &ShellController::handleDrawerChanged);
+    connect(m_sideMenu, &SideMenu::destinationSelected, controller,
+        &ShellController::selectDrawerDestination);
+    connect(m_sideMenu, &SideMenu::quitRequested, this, [this] {
         closeDrawer();
-        detach(quitApplication());
+        detach(m_controller->quitApplication());
     });
 
     buildPages();
-    --building_;
     refresh();
 }
 
@@ -164,54 +130,55 @@ void AppShell::buildPages()
     const DestinationPageArguments arguments = pageArguments();
     for (int i = 0; i < rootDestinationCount; ++i) {
         if (i == resourcesDestinationIndex) {
-            resourcesHub_
-                = options_.resourcesHubPageBuilder(pages_, resourcesHubArguments(), nullptr);
-            pages_->addWidget(resourcesHub_);
+            m_resourcesHub = m_resourcesHubPageBuilder(m_pages, resourcesHubArguments(), nullptr);
+            m_pages->addWidget(m_resourcesHub);
         } else {
-            pages_->addWidget(options_.pageBuilder(i, arguments, pages_));
+            m_pages->addWidget(m_pageBuilder(i, arguments, m_pages));
         }
     }
 }
 
 QWidget* AppShell::page(int destinationIndex) const
 {
-    return pages_ ? pages_->widget(destinationIndex) : nullptr;
+    return m_pages ? m_pages->widget(destinationIndex) : nullptr;
 }
 
 DestinationPageArguments AppShell::pageArguments()
 {
     DestinationPageArguments arguments;
-    arguments.activeDestinationIndex = rootIndex();
-    arguments.webViewPageGenerations = webViewGenerationTracker_->generations();
-    QPointer<AppShell> self(this);
+    arguments.activeDestinationIndex = m_controller->rootIndex();
+    arguments.webViewPageGenerations = m_controller->webViewGenerationTracker().generations();
+    QPointer<ShellController> controller(m_controller.get());
     arguments.onWebViewNavigationStateChanged
-        = [self](const WebViewDestinationNavigationState& state) {
-              if (self)
-                  self->handleWebViewNavigationStateChanged(state);
+        = [controller](const WebViewDestinationNavigationState& state) {
+              if (controller)
+                  controller->handleWebViewNavigationStateChanged(state);
           };
     return arguments;
 }
 
 ResourcesHubPageArguments AppShell::resourcesHubArguments()
 {
-    QPointer<AppShell> self(this);
+    QPointer<ShellController> controller(m_controller.get());
+    const int remembered = m_controller->activeResourcesSubDestinationIndex();
     ResourcesHubPageArguments arguments;
-    arguments.initialSubDestinationIndex = activeResourcesSubDestinationIndex_;
+    arguments.initialSubDestinationIndex = remembered;
     arguments.selectedSubDestinationIndex
-        = resourcesSubDestinationIndexForNavigationLocation(currentLocation())
-              .value_or(activeResourcesSubDestinationIndex_);
-    arguments.onSubDestinationChanged = [self](int index) {
-        if (self)
-            self->handleResourcesSubDestinationChanged(index);
+        = resourcesSubDestinationIndexForNavigationLocation(m_controller->currentLocation())
+              .value_or(remembered);
+    arguments.onSubDestinationChanged = [controller](int index) {
+        if (controller)
+            controller->handleResourcesSubDestinationChanged(index);
     };
-    arguments.activeWebViewDestinationIndex = effectiveActiveWebViewDestinationIndex();
-    arguments.webViewPageGenerations = webViewGenerationTracker_->generations();
+    arguments.activeWebViewDestinationIndex
+        = m_controller->effectiveActiveWebViewDestinationIndex();
+    arguments.webViewPageGenerations = m_controller->webViewGenerationTracker().generations();
     arguments.onWebViewNavigationStateChanged = pageArguments().onWebViewNavigationStateChanged;
-    arguments.handbookPdfDownloadService = options_.handbookPdfDownloadService;
-    arguments.userManualPdfDownloadService = options_.userManualPdfDownloadService;
-    arguments.onReturnToWebViewDestination = [self](int location) {
-        if (self)
-            self->handleReturnToWebViewDestination(location);
+    arguments.handbookPdfDownloadService = m_controller->options().handbookPdfDownloadService;
+    arguments.userManualPdfDownloadService = m_controller->options().userManualPdfDownloadService;
+    arguments.onReturnToWebViewDestination = [controller](int location) {
+        if (controller)
+            controller->handleReturnToWebViewDestination(location);
     };
     return arguments;
 }
@@ -223,91 +190,154 @@ QWidget* AppShell::defaultResourcesHubPageBuilder(
     return ResourcesHubPlaceholderPage::build(parent, arguments, current, showOpenLogsFolder);
 }
 
+// --- rendering the controller's state ---------------------------------------------------------
+
 void AppShell::refresh()
 {
-    if (!pages_)
+    if (!m_pages)
         return;
-    ++building_;
-    syncRememberedResourcesSubDestinationFromHistory();
-    syncEffectiveActiveWebViewDestination();
-    actionHandlers_->setActions(allActions());
+    ShellController::BuildScope building(*m_controller);
+    m_actionHandlers->setActions(m_controller->actions());
     refreshAppBar();
-    const int root = rootIndex();
-    activeRootScope_->setActiveDestinationIndex(root);
+    const int root = m_controller->rootIndex();
+    m_activeRootScope->setActiveDestinationIndex(root);
     refreshResourcesHub();
-    pages_->setCurrentIndex(root);
-    --building_;
+    m_pages->setCurrentIndex(root);
 }
 
-void AppShell::handleDownloadServiceChanged(const PdfDownloadService* service)
+void AppShell::refreshActions()
 {
-    // A download notifies on every percent; only whether its document is there changes the
-    // actions.
-    const bool available = service->snapshot().hasCachedPdf;
-    bool& known = documentAvailability_[service];
-    const bool changed = known != available;
-    known = available;
-    if (!changed || !pages_)
+    if (!m_pages)
         return;
-    ++building_;
-    actionHandlers_->setActions(allActions());
-    --building_;
+    ShellController::BuildScope building(*m_controller);
+    m_actionHandlers->setActions(m_controller->actions());
 }
 
 void AppShell::refreshResourcesHub()
 {
-    if (!pages_ || !resourcesHub_)
+    if (!m_pages || !m_resourcesHub)
         return;
-    ++building_;
-    QWidget* hub = options_.resourcesHubPageBuilder(pages_, resourcesHubArguments(), resourcesHub_);
-    if (hub && hub != resourcesHub_) {
-        const int current = pages_->currentIndex();
-        pages_->insertWidget(resourcesDestinationIndex, hub);
-        pages_->removeWidget(resourcesHub_);
-        resourcesHub_->deleteLater();
-        resourcesHub_ = hub;
-        pages_->setCurrentIndex(current);
+    ShellController::BuildScope building(*m_controller);
+    QWidget* hub = m_resourcesHubPageBuilder(m_pages, resourcesHubArguments(), m_resourcesHub);
+    if (hub && hub != m_resourcesHub) {
+        const int current = m_pages->currentIndex();
+        m_pages->insertWidget(resourcesDestinationIndex, hub);
+        m_pages->removeWidget(m_resourcesHub);
+        m_resourcesHub->deleteLater();
+        m_resourcesHub = hub;
+        m_pages->setCurrentIndex(current);
     }
-    --building_;
 }
 
 void AppShell::refreshAppBar()
 {
-    const int root = rootIndex();
-    appBar_->setTitle(title());
-    aboutButton_->setVisible(root == homeDestinationIndex);
-    resetAllSettingsButton_->setVisible(root == settingsDestinationIndex);
-    appBar_->backButton()->setEnabled(effectiveCanGoBack());
-    appBar_->forwardButton()->setEnabled(effectiveCanGoForward());
+    const int root = m_controller->rootIndex();
+    m_appBar->setTitle(m_controller->title());
+    m_aboutButton->setVisible(root == homeDestinationIndex);
+    m_resetAllSettingsButton->setVisible(root == settingsDestinationIndex);
+    m_appBar->backButton()->setEnabled(m_controller->effectiveCanGoBack());
+    m_appBar->forwardButton()->setEnabled(m_controller->effectiveCanGoForward());
 }
 
-void AppShell::applyStateSafely(std::function<void()> change)
+// --- the user and the tree --------------------------------------------------------------------
+
+void AppShell::openDrawer()
 {
-    if (building_ == 0) {
-        change();
+    m_sideMenu->open(m_controller->rootIndex(), isDestinationVisible(quitDestinationIndex, true));
+}
+
+void AppShell::closeDrawer()
+{
+    if (m_sideMenu && m_sideMenu->isOpen())
+        m_sideMenu->close();
+}
+
+void AppShell::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton) {
+        m_controller->handleSystemBack();
+        event->accept();
         return;
     }
-    // Asked for while the shell or a page below it is being built: after this turn.
-    QTimer::singleShot(0, this, std::move(change));
+    QWidget::mousePressEvent(event);
 }
 
-void AppShell::syncRememberedResourcesSubDestinationFromHistory()
+bool AppShell::event(QEvent* event)
 {
-    const std::optional<int> named
-        = resourcesSubDestinationIndexForNavigationLocation(currentLocation());
-    if (!named || *named == activeResourcesSubDestinationIndex_)
+    if (event->type() == QEvent::ParentChange)
+        lookUpShortcutsController();
+    if (event->type() == QEvent::Show)
+        m_controller->handleFirstFrame();
+    return QWidget::event(event);
+}
+
+void AppShell::lookUpShortcutsController()
+{
+    KeyboardShortcutsController* shortcuts = KeyboardShortcutsScope::maybeOf(this);
+    if (shortcuts == m_shortcutsController)
         return;
-    activeResourcesSubDestinationIndex_ = *named;
-    ResourcesHubSessionState::setLastSelectedSubDestinationIndex(*named);
+    disconnect(m_shortcutsConnection);
+    m_shortcutsController = shortcuts;
+    m_controller->setShortcutsController(shortcuts);
+    if (shortcuts) {
+        m_shortcutsConnection = connect(shortcuts, &KeyboardShortcutsController::changed, this,
+            [this] { m_appBar->refreshHints(); });
+    }
+    m_appBar->refreshHints();
 }
 
-void AppShell::syncEffectiveActiveWebViewDestination()
+// --- what the controller asks of the screen ---------------------------------------------------
+
+void AppShell::showAboutDialog()
 {
-    const std::optional<int> left
-        = webViewGenerationTracker_->handleEffectiveActiveDestinationChanged(
-            effectiveActiveWebViewDestinationIndex());
-    if (left)
-        webViewNavigationStates_.erase(*left);
+    detach(showAboutAppDialog(this));
+}
+
+void AppShell::closeRoutesAboveFirst()
+{
+    if (Navigator* navigator = Navigator::maybeOf(this))
+        navigator->popUntilFirst();
+}
+
+ThemeController& AppShell::themeController()
+{
+    return ThemeControllerScope::of(this);
+}
+
+Brightness AppShell::brightnessInForce() const
+{
+    return appThemeOf(this).brightness();
+}
+
+QCoro::Task<> AppShell::showShortcutUpdateNotices()
+{
+    return m_showShortcutUpdateNotices ? m_showShortcutUpdateNotices(this) : readyTask();
+}
+
+QCoro::Task<> AppShell::checkForNewerRelease()
+{
+    if (UpdateNoticeController* notices = UpdateNoticeScope::maybeOf(this))
+        return notices->check();
+    return readyTask();
+}
+
+// --- the run's shell --------------------------------------------------------------------------
+
+MyApp::ShellBuilder makeAppShellBuilder(const PluginRegistry& registry, BinaryMessenger* messenger)
+{
+    std::shared_ptr<WindowControl> window = registry.plugin(windowControlPluginKey);
+    std::shared_ptr<DisplayList> displays = registry.plugin(displayListPluginKey);
+    QPointer<BinaryMessenger> appMessenger(messenger);
+    return [window, displays, appMessenger](QWidget* parent, const MyApp::Config& config) {
+        AppShellOptions options;
+        options.handbookPdfDownloadService = config.handbookPdfDownloadService;
+        options.userManualPdfDownloadService = config.userManualPdfDownloadService;
+        options.messenger = appMessenger;
+        options.preferences = config.preferences;
+        options.windowControl = window;
+        options.displays = displays;
+        return new AppShell(std::move(options), parent);
+    };
 }
 
 } // namespace veloran

@@ -5,8 +5,9 @@
 #include "app/main/my_app.h"
 #include "app/models/pdf_document_config.h"
 #include "app/navigation/web_view_destination_navigation_state.h"
+#include "app/shell/shell_controller.h"
+#include "app/shell/shell_screen.h"
 #include "app/shortcuts/app_action_handlers.h"
-#include "engine/method_result.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -17,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
-#include <vector>
 
 class QStackedWidget;
 
@@ -26,60 +26,32 @@ namespace veloran {
 class ActiveRootDestinationScope;
 class AppBar;
 class AppBarButton;
-class BinaryMessenger;
-class DisplayList;
 class KeyboardShortcutsController;
 class NavigationHistoryController;
-class PdfDownloadService;
 class PdfToolbarHistoryTracker;
-class PdfViewerControllerHolding;
 class PluginRegistry;
-class PreferencesStore;
 class SideMenu;
+class SnackMessageHost;
 class UpdateAvailableInsertOverlay;
 class WebViewNavigationGenerationTracker;
-class WindowControl;
-class WindowStateService;
 
-// What the shell is built from. Builders and services as the root application gives them;
-// then the shell's outside effects, each empty member doing without it or taking the working
-// default named beside it.
-struct AppShellOptions
+// What the shell is built from: the controller's services and outside effects, and the
+// widgets' own builders.
+struct AppShellOptions : ShellControllerOptions
 {
     DestinationPageBuilder pageBuilder; // empty: buildPageForDestination
     ResourcesHubPageBuilder resourcesHubPageBuilder; // empty: defaultResourcesHubPageBuilder
-    PdfDownloadService* handbookPdfDownloadService = nullptr;
-    PdfDownloadService* userManualPdfDownloadService = nullptr;
-
-    // The application's end of the messenger: "veloran/app_menu" with the host.
-    BinaryMessenger* messenger = nullptr;
-    // The run's preferences store, window and displays: the window placement is saved while
-    // all three are given. The window is also what the quit sequence closes.
-    PreferencesStore* preferences = nullptr;
-    std::shared_ptr<WindowControl> windowControl;
-    std::shared_ptr<DisplayList> displays;
-    // The documents' shared holders; empty: the process-wide ones.
-    PdfViewerControllerHolding* handbookHolder = nullptr;
-    PdfViewerControllerHolding* userManualHolder = nullptr;
-    // Quit and window-close steps; empty: SupportEmailService::instance().deleteLogsArchive()
-    // and AppLogService::instance().flushAndClose().
-    std::function<QCoro::Task<>()> deleteLogsArchive;
-    std::function<QCoro::Task<>()> flushLog;
     // Once after the first frame: shows the keyboard-shortcut change notices (if any) and
     // completes when they are closed; the release check waits for it. Empty:
     // showNewShortcutUpdateNotices.
     std::function<QCoro::Task<>(QWidget* context)> showShortcutUpdateNotices;
-    // Covers the native web views while the side menu is open; answers the release, which
-    // may be called any number of times. Empty: nothing to cover.
-    std::function<std::function<void()>()> coverWebViews;
 };
 
 // The application's only top-level screen: the app bar, the side menu and the ten root pages,
-// all built at once and kept alive with one shown. It owns the destination history and the
-// documents' page histories, combines them with the shown web page's own history for Back
-// and Forward, answers the general and document actions and the application menu, mirrors
-// the Settings shortcut into that menu, shows the start-up notices and runs the quit sequence.
-class VELORAN_APP_EXPORT AppShell : public QWidget
+// all built at once and kept alive with one shown, and the snack messages of the pages in it.
+// It renders what its ShellController decides (histories, Back and Forward, actions, the
+// application menu, start-up notices and quit) and hands it what the user does.
+class VELORAN_APP_EXPORT AppShell : public QWidget, private ShellScreen
 {
     Q_OBJECT
 
@@ -92,157 +64,106 @@ public:
     // sub-destination.
     static QWidget* defaultResourcesHubPageBuilder(
         QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current);
-    // Listed in the side menu: every visible destination, and the quit row on a desktop.
-    static bool isDestinationVisible(int destinationIndex, bool desktopPlatform);
-    static constexpr std::chrono::milliseconds pdfHistoryDebounce {250};
+    static bool isDestinationVisible(int destinationIndex, bool desktopPlatform)
+    {
+        return ShellController::isDestinationVisible(destinationIndex, desktopPlatform);
+    }
+    static constexpr std::chrono::milliseconds pdfHistoryDebounce
+        = ShellController::pdfHistoryDebounce;
 
-    // --- state ---------------------------------------------------------------------------
-    NavigationHistoryController& history() const { return *controller_; }
-    int currentLocation() const;
-    int rootIndex() const;
-    int activeResourcesSubDestinationIndex() const { return activeResourcesSubDestinationIndex_; }
-    // The sub-destination the current location names, else the remembered one.
-    int effectiveActiveResourcesSubDestinationIndex() const;
-    std::optional<int> effectiveActiveWebViewDestinationIndex() const;
-    std::optional<PdfDocumentType> activePdfDocumentType() const;
-    // True when no document is shown.
-    bool isActivePdfDocumentAvailable() const;
-    bool isActivePdfNavigationInFlight() const;
-    bool effectiveCanGoBack();
-    bool effectiveCanGoForward();
-    QString title() const;
-    bool isDrawerOpen() const { return isDrawerOpen_; }
+    ShellController& controller() const { return *m_controller; }
+
+    // --- the controller's state, as the screen shows it ----------------------------------
+    NavigationHistoryController& history() const { return m_controller->history(); }
+    int currentLocation() const { return m_controller->currentLocation(); }
+    int rootIndex() const { return m_controller->rootIndex(); }
+    int activeResourcesSubDestinationIndex() const
+    {
+        return m_controller->activeResourcesSubDestinationIndex();
+    }
+    bool isActivePdfDocumentAvailable() const
+    {
+        return m_controller->isActivePdfDocumentAvailable();
+    }
+    bool effectiveCanGoBack() { return m_controller->effectiveCanGoBack(); }
+    bool effectiveCanGoForward() { return m_controller->effectiveCanGoForward(); }
+    QString title() const { return m_controller->title(); }
+    bool isDrawerOpen() const { return m_controller->isDrawerOpen(); }
     const std::map<int, WebViewDestinationNavigationState>& webViewNavigationStates() const
     {
-        return webViewNavigationStates_;
+        return m_controller->webViewNavigationStates();
     }
     const WebViewNavigationGenerationTracker& webViewGenerationTracker() const
     {
-        return *webViewGenerationTracker_;
+        return m_controller->webViewGenerationTracker();
     }
-    PdfToolbarHistoryTracker& pdfHistory(PdfDocumentType type) const;
+    PdfToolbarHistoryTracker& pdfHistory(PdfDocumentType type) const
+    {
+        return m_controller->pdfHistory(type);
+    }
 
-    AppBar* appBar() const { return appBar_; }
-    SideMenu* sideMenu() const { return sideMenu_; }
-    QStackedWidget* pageStack() const { return pages_; }
+    // --- widgets -------------------------------------------------------------------------
+    AppBar* appBar() const { return m_appBar; }
+    SideMenu* sideMenu() const { return m_sideMenu; }
+    QStackedWidget* pageStack() const { return m_pages; }
     QWidget* page(int destinationIndex) const;
-    AppActionHandlers* actionHandlers() const { return actionHandlers_; }
+    AppActionHandlers* actionHandlers() const { return m_actionHandlers; }
+    SnackMessageHost* snackMessages() const { return m_snackMessages; }
 
-    // --- operations ----------------------------------------------------------------------
     void openDrawer();
     void closeDrawer();
-    // A side-menu choice: Resources opens the remembered sub-destination.
-    void selectDrawerDestination(int destinationIndex);
-    void navigateFromShortcut(int location);
-    // Back as the app bar runs it; answers whether something moved back.
-    QCoro::Task<bool> handleInAppBack();
-    QCoro::Task<> handleForward();
-    // The platform's own back request (the mouse's back button): the first screen never
-    // closes, so it becomes the in-app Back.
-    void handleSystemBack();
-    // Saves the window placement, deletes this run's support archive, waits for the log and
-    // closes the window. A failing step is printed ("Quit flow error: …") and the others
-    // still run.
-    QCoro::Task<> quitApplication();
 
     // Reports from the Resources hub and the pages in it.
-    void handleWebViewNavigationStateChanged(const WebViewDestinationNavigationState& state);
-    void handleReturnToWebViewDestination(int location);
-    void handleResourcesSubDestinationChanged(int subDestinationIndex);
-
-    // A call of the host's application menu on "veloran/app_menu".
-    QCoro::Task<MethodResult> handleAppMenuCall(MethodCall call);
+    void handleWebViewNavigationStateChanged(const WebViewDestinationNavigationState& state)
+    {
+        m_controller->handleWebViewNavigationStateChanged(state);
+    }
+    void handleResourcesSubDestinationChanged(int subDestinationIndex)
+    {
+        m_controller->handleResourcesSubDestinationChanged(subDestinationIndex);
+    }
 
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    struct ActiveDocument
-    {
-        PdfDocumentType type;
-        PdfViewerControllerHolding* holder;
-        PdfToolbarHistoryTracker* history;
-        PdfDownloadService* service;
-    };
+    // ShellScreen
+    void closeSideMenu() override { closeDrawer(); }
+    void showAboutDialog() override;
+    void closeRoutesAboveFirst() override;
+    ThemeController& themeController() override;
+    Brightness brightnessInForce() const override;
+    QCoro::Task<> showShortcutUpdateNotices() override;
+    QCoro::Task<> checkForNewerRelease() override;
 
-    // Set-up and rebuilding (app_shell.cpp).
     void buildScreen();
     void buildPages();
     void refresh();
-    void handleDownloadServiceChanged(const PdfDownloadService* service);
+    void refreshActions();
     void refreshResourcesHub();
     void refreshAppBar();
-    void applyStateSafely(std::function<void()> change);
-    void syncRememberedResourcesSubDestinationFromHistory();
-    void syncEffectiveActiveWebViewDestination();
-    void handleDrawerChanged(bool open);
-    void handlePdfHistoryChanged();
-    void handlePdfNavigationInFlightChanged();
-    std::optional<ActiveDocument> activeDocument() const;
-    const WebViewDestinationNavigationState* activeWebViewNavigationState() const;
+    void lookUpShortcutsController();
     ResourcesHubPageArguments resourcesHubArguments();
     DestinationPageArguments pageArguments();
-    struct BackForwardSources
-    {
-        PdfToolbarHistoryTracker* pageHistory = nullptr;
-        const WebViewDestinationNavigationState* webState = nullptr;
-        bool navigationInFlight = false;
-    };
-    BackForwardSources backForwardSources() const;
 
-    // Host, window and start-up (app_shell_platform.cpp).
-    void installAppMenuHandler();
-    void removeAppMenuHandler();
-    void lookUpShortcutsController();
-    void syncSettingsMenuShortcut();
-    void initializeDesktopWindowPersistence();
-    void disposeDesktopWindowPersistence();
-    void handleWindowClosed();
-    void runStartupNoticesAfterFirstFrame();
-    std::function<QCoro::Task<>()> deleteLogsArchiveStep() const;
-    std::function<QCoro::Task<>()> flushLogStep() const;
+    DestinationPageBuilder m_pageBuilder;
+    ResourcesHubPageBuilder m_resourcesHubPageBuilder;
+    std::function<QCoro::Task<>(QWidget* context)> m_showShortcutUpdateNotices;
+    std::unique_ptr<ShellController> m_controller;
+    QPointer<KeyboardShortcutsController> m_shortcutsController;
+    QMetaObject::Connection m_shortcutsConnection;
 
-    // Action maps (shell_action_handlers.cpp).
-    AppActionCallbacks generalActions();
-    AppActionCallbacks pdfActions();
-    AppActionCallbacks allActions();
-    void toggleDarkMode();
-    void navigateToResourcesSubDestination(int subDestinationIndex);
-
-    AppShellOptions options_;
-    std::unique_ptr<NavigationHistoryController> controller_;
-    std::map<int, WebViewDestinationNavigationState> webViewNavigationStates_;
-    PdfViewerControllerHolding* handbookHolder_;
-    PdfViewerControllerHolding* userManualHolder_;
-    std::unique_ptr<PdfToolbarHistoryTracker> handbookPdfHistory_;
-    std::unique_ptr<PdfToolbarHistoryTracker> userManualPdfHistory_;
-    int activeResourcesSubDestinationIndex_;
-    std::unique_ptr<WebViewNavigationGenerationTracker> webViewGenerationTracker_;
-    std::unique_ptr<WindowStateService> windowStateService_;
-    bool isDrawerOpen_ = false;
-    std::function<void()> releaseDrawerWebViewCover_;
-    QPointer<KeyboardShortcutsController> shortcutsController_;
-    QMetaObject::Connection shortcutsConnection_;
-    std::optional<QString> lastSettingsMenuShortcutArguments_;
-    QPointer<BinaryMessenger> messenger_;
-    bool appMenuHandlerInstalled_ = false;
-    std::vector<QMetaObject::Connection> listenerConnections_;
-    // Whether each document was there when the actions were last built.
-    std::map<const PdfDownloadService*, bool> documentAvailability_;
-    std::vector<QMetaObject::Connection> windowConnections_;
-    int building_ = 0;
-    bool startupNoticesDone_ = false;
-
-    UpdateAvailableInsertOverlay* appBarOverlay_ = nullptr;
-    AppBar* appBar_ = nullptr;
-    QWidget* aboutButton_ = nullptr;
-    QWidget* resetAllSettingsButton_ = nullptr;
-    QStackedWidget* pages_ = nullptr;
-    QWidget* resourcesHub_ = nullptr;
-    ActiveRootDestinationScope* activeRootScope_ = nullptr;
-    SideMenu* sideMenu_ = nullptr;
-    AppActionHandlers* actionHandlers_ = nullptr;
+    UpdateAvailableInsertOverlay* m_appBarOverlay = nullptr;
+    AppBar* m_appBar = nullptr;
+    QWidget* m_aboutButton = nullptr;
+    QWidget* m_resetAllSettingsButton = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_resourcesHub = nullptr;
+    ActiveRootDestinationScope* m_activeRootScope = nullptr;
+    SideMenu* m_sideMenu = nullptr;
+    AppActionHandlers* m_actionHandlers = nullptr;
+    SnackMessageHost* m_snackMessages = nullptr;
 };
 
 // The root application's shell builder for a run: the shell over the registry's window,

@@ -1,7 +1,5 @@
 #include "app/main/my_app.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controllers/resources_menu_settings_controller.h"
 #include "app/controllers/resources_menu_settings_scope.h"
 #include "app/controllers/theme_controller.h"
@@ -11,6 +9,8 @@
 #include "app/controllers/web_resources_settings_scope.h"
 #include "app/navigation/navigator.h"
 #include "app/shortcuts/app_action_dispatcher.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/system_brightness_monitor.h"
 #include "app/theme/theme_follower.h"
 #include "app/theme/theme_transition.h"

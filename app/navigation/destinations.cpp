@@ -1,5 +1,6 @@
 #include "app/navigation/destinations.h"
 
+#include <QFlags>
 #include <iterator>
 #include <stdexcept>
 
@@ -7,12 +8,22 @@ namespace veloran {
 
 namespace {
 
-AppDestination entry(const QString& title, char32_t codePoint, bool mirrored = false,
-    bool startsGroup = false, bool isToDo = false, bool isVisible = true, const QString& label = {})
+enum class EntryFlag : unsigned {
+    mirrored = 1, // the glyph follows the text direction
+    startsGroup = 2,
+    toDo = 4,
+    hidden = 8, // listed only where the platform adds it (the quit row)
+};
+Q_DECLARE_FLAGS(EntryFlags, EntryFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(EntryFlags)
+
+AppDestination entry(
+    const QString& title, char32_t codePoint, EntryFlags flags = {}, const QString& label = {})
 {
-    const IconGlyph glyph {codePoint, mirrored};
-    return AppDestination {
-        title, glyph, glyph, label.isEmpty() ? title : label, isVisible, startsGroup, isToDo};
+    const IconGlyph glyph {codePoint, flags.testFlag(EntryFlag::mirrored)};
+    return AppDestination {title, glyph, glyph, label.isEmpty() ? title : label,
+        !flags.testFlag(EntryFlag::hidden), flags.testFlag(EntryFlag::startsGroup),
+        flags.testFlag(EntryFlag::toDo)};
 }
 
 } // namespace
@@ -20,17 +31,18 @@ AppDestination entry(const QString& title, char32_t codePoint, bool mirrored = f
 const std::array<AppDestination, rootDestinationCount + 1>& appDestinations()
 {
     static const std::array<AppDestination, rootDestinationCount + 1> table {
-        entry(QStringLiteral("Veloran"), 0xE9B2, false, false, false, true, QStringLiteral("Home")),
-        entry(QStringLiteral("Scales"), 0xFFFD8, false, true, true),
-        entry(QStringLiteral("Root Cycles"), 0xF854, false, false, true),
-        entry(QStringLiteral("Series"), 0xE40A, false, false, true),
-        entry(QStringLiteral("Equivalent ICs"), 0xE1B8, false, false, true),
-        entry(QStringLiteral("3p ICs & Scales"), 0xF46C, true, false, true),
-        entry(QStringLiteral("3p ICs Matrices"), 0xE3EC, false, false, true),
-        entry(QStringLiteral("Sketch"), 0xE745, false, false, true),
-        entry(QStringLiteral("Resources"), 0xE250, false, true),
+        entry(QStringLiteral("Veloran"), 0xE9B2, {}, QStringLiteral("Home")),
+        entry(QStringLiteral("Scales"), 0xFFFD8, EntryFlag::startsGroup | EntryFlag::toDo),
+        entry(QStringLiteral("Root Cycles"), 0xF854, EntryFlag::toDo),
+        entry(QStringLiteral("Series"), 0xE40A, EntryFlag::toDo),
+        entry(QStringLiteral("Equivalent ICs"), 0xE1B8, EntryFlag::toDo),
+        entry(QStringLiteral("3p ICs & Scales"), 0xF46C, EntryFlag::mirrored | EntryFlag::toDo),
+        entry(QStringLiteral("3p ICs Matrices"), 0xE3EC, EntryFlag::toDo),
+        entry(QStringLiteral("Sketch"), 0xE745, EntryFlag::toDo),
+        entry(QStringLiteral("Resources"), 0xE250, EntryFlag::startsGroup),
         entry(QStringLiteral("Settings"), 0xE8B8),
-        entry(QStringLiteral("Quit Application"), 0xE879, true, true, false, false),
+        entry(QStringLiteral("Quit Application"), 0xE879,
+            EntryFlag::mirrored | EntryFlag::startsGroup | EntryFlag::hidden),
     };
     return table;
 }

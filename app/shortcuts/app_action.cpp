@@ -19,11 +19,7 @@ struct FactoryShortcut
     unsigned modifiers;
     bool viewer; // the focused PDF or web viewer handles it itself
 
-    AppShortcut resolve() const
-    {
-        return AppShortcut(
-            key, modifiers & cmd, modifiers & ctrl, modifiers & opt, modifiers & shf);
-    }
+    AppShortcut resolve() const { return AppShortcut(key, ShortcutModifiers::fromInt(modifiers)); }
 };
 
 constexpr FactoryShortcut replaceable(qint64 key, unsigned modifiers = 0)

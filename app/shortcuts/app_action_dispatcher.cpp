@@ -1,7 +1,7 @@
 #include "app/shortcuts/app_action_dispatcher.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/logical_key.h"
 #include "app/util/widget_scope.h"
 #include "engine/async.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/app_shortcut.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 
 #include <QList>
 #include <QObject>

@@ -73,22 +73,26 @@ std::optional<AppShortcut> AppShortcut::fromQtKey(int qtKey, Qt::KeyboardModifie
     const std::optional<qint64> key = logicalKeyFromQtKey(qtKey);
     if (!key)
         return std::nullopt;
-    return AppShortcut(*key, modifiers.testFlag(Qt::ControlModifier),
-        modifiers.testFlag(Qt::MetaModifier), modifiers.testFlag(Qt::AltModifier),
-        modifiers.testFlag(Qt::ShiftModifier) || qtKeyImpliesShift(qtKey));
+    ShortcutModifiers flags;
+    flags.setFlag(ShortcutModifier::meta, modifiers.testFlag(Qt::ControlModifier));
+    flags.setFlag(ShortcutModifier::control, modifiers.testFlag(Qt::MetaModifier));
+    flags.setFlag(ShortcutModifier::alt, modifiers.testFlag(Qt::AltModifier));
+    flags.setFlag(
+        ShortcutModifier::shift, modifiers.testFlag(Qt::ShiftModifier) || qtKeyImpliesShift(qtKey));
+    return AppShortcut(*key, flags);
 }
 
 nlohmann::ordered_json AppShortcut::toJson() const
 {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["key"] = m_key;
-    if (m_meta)
+    if (meta())
         json["meta"] = true;
-    if (m_control)
+    if (control())
         json["control"] = true;
-    if (m_alt)
+    if (alt())
         json["alt"] = true;
-    if (m_shift)
+    if (shift())
         json["shift"] = true;
     return json;
 }
@@ -112,20 +116,24 @@ std::optional<AppShortcut> AppShortcut::fromJson(const nlohmann::ordered_json& v
     } else {
         return std::nullopt;
     }
-    return AppShortcut(key, isTrue(value, "meta"), isTrue(value, "control"), isTrue(value, "alt"),
-        isTrue(value, "shift"));
+    ShortcutModifiers modifiers;
+    modifiers.setFlag(ShortcutModifier::meta, isTrue(value, "meta"));
+    modifiers.setFlag(ShortcutModifier::control, isTrue(value, "control"));
+    modifiers.setFlag(ShortcutModifier::alt, isTrue(value, "alt"));
+    modifiers.setFlag(ShortcutModifier::shift, isTrue(value, "shift"));
+    return AppShortcut(key, modifiers);
 }
 
 QString AppShortcut::label() const
 {
     QString text;
-    if (m_control)
+    if (control())
         text += QStringLiteral("⌃");
-    if (m_alt)
+    if (alt())
         text += QStringLiteral("⌥");
-    if (m_shift)
+    if (shift())
         text += QStringLiteral("⇧");
-    if (m_meta)
+    if (meta())
         text += QStringLiteral("⌘");
     return text + keyName(m_key);
 }

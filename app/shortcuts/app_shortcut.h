@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 
+#include <QFlags>
 #include <QHashFunctions>
 #include <QString>
 #include <Qt>
@@ -13,26 +14,28 @@ class QKeyEvent;
 
 namespace veloran {
 
-// One key combination: a logical key (see logical_key.h) and the four modifier flags.
-// `meta` is Command, which on this platform is the Ctrl key (Qt::ControlModifier); `control`
-// is Qt::MetaModifier, `alt` Option (Qt::AltModifier) and `shift` Shift.
+// The modifiers of a shortcut. `meta` is Command, which on this platform is the Ctrl key
+// (Qt::ControlModifier); `control` is Qt::MetaModifier, `alt` Option (Qt::AltModifier) and
+// `shift` Shift.
+enum class ShortcutModifier : unsigned { meta = 1, control = 2, alt = 4, shift = 8 };
+Q_DECLARE_FLAGS(ShortcutModifiers, ShortcutModifier)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ShortcutModifiers)
+
+// One key combination: a logical key (see logical_key.h) and its modifiers.
 class VELORAN_APP_EXPORT AppShortcut
 {
 public:
-    constexpr explicit AppShortcut(
-        qint64 key, bool meta = false, bool control = false, bool alt = false, bool shift = false)
+    constexpr explicit AppShortcut(qint64 key, ShortcutModifiers modifiers = {})
         : m_key(key)
-        , m_meta(meta)
-        , m_control(control)
-        , m_alt(alt)
-        , m_shift(shift)
+        , m_modifiers(modifiers)
     { }
 
     constexpr qint64 key() const { return m_key; }
-    constexpr bool meta() const { return m_meta; }
-    constexpr bool control() const { return m_control; }
-    constexpr bool alt() const { return m_alt; }
-    constexpr bool shift() const { return m_shift; }
+    constexpr ShortcutModifiers modifiers() const { return m_modifiers; }
+    constexpr bool meta() const { return m_modifiers.testFlag(ShortcutModifier::meta); }
+    constexpr bool control() const { return m_modifiers.testFlag(ShortcutModifier::control); }
+    constexpr bool alt() const { return m_modifiers.testFlag(ShortcutModifier::alt); }
+    constexpr bool shift() const { return m_modifiers.testFlag(ShortcutModifier::shift); }
 
     // A key press (not a release, not an auto-repeat) of a key that is not a lone modifier.
     static std::optional<AppShortcut> fromKeyEvent(const QKeyEvent& event);
@@ -49,21 +52,19 @@ public:
     QString label() const;
     QString toString() const;
 
-    constexpr bool operator==(const AppShortcut&) const = default;
+    constexpr bool operator==(const AppShortcut& other) const
+    {
+        return m_key == other.m_key && m_modifiers == other.m_modifiers;
+    }
 
 private:
     qint64 m_key;
-    bool m_meta;
-    bool m_control;
-    bool m_alt;
-    bool m_shift;
+    ShortcutModifiers m_modifiers;
 };
 
 inline size_t qHash(const AppShortcut& shortcut, size_t seed = 0) noexcept
 {
-    const int flags = (shortcut.meta() ? 1 : 0) | (shortcut.control() ? 2 : 0)
-        | (shortcut.alt() ? 4 : 0) | (shortcut.shift() ? 8 : 0);
-    return qHashMulti(seed, shortcut.key(), flags);
+    return qHashMulti(seed, shortcut.key(), shortcut.modifiers().toInt());
 }
 
 } // namespace veloran

@@ -82,37 +82,8 @@ bool searchTextMatches(const QString& text, const QString& query)
     return needle.isEmpty() || foldText(text).text.contains(needle);
 }
 
-QList<TextSpan> buildHighlightedSpans(const TextStyle& baseStyle, const TextStyle& highlightStyle,
-                                      const QString& query, const QString& text)
-{
-    const QString needle = foldText(query.trimmed()).text;
-    if (needle.isEmpty())
-        return {TextSpan{text, std::nullopt}};
-
-    TextStyle highlighted = baseStyle;
-    highlighted.backgroundColor = highlightStyle.backgroundColor;
-    highlighted.color = highlightStyle.color;
-    highlighted.fontWeight = highlightStyle.fontWeight;
-
-    const FoldedText folded = foldText(text);
-    QList<TextSpan> spans;
-    int cursor = 0;
-    for (qsizetype hit = folded.text.indexOf(needle); hit >= 0;
-         hit = folded.text.indexOf(needle, hit + needle.size())) {
-        const int start = folded.starts.at(hit);
-        const int end = folded.ends.at(hit + needle.size() - 1);
-        if (start > cursor)
-            spans.append({text.mid(cursor, start - cursor), std::nullopt});
-        spans.append({text.mid(start, end - start), highlighted});
-        cursor = end;
-    }
-    if (cursor < text.size())
-        spans.append({text.mid(cursor), std::nullopt});
-    return spans;
-}
-
-SearchSnippet searchSnippet(const QString& text, const std::function<QString(const QString&)>& display,
-                            int start, int end)
+SearchSnippet searchSnippet(
+    const QString& text, const std::function<QString(const QString&)>& display, int start, int end)
 {
     const int length = int(text.size());
     start = qBound(0, start, length);
@@ -139,29 +110,11 @@ SearchSnippet searchSnippet(const QString& text, const std::function<QString(con
         suffix = ellipsis;
     }
 
-    return SearchSnippet{
+    return SearchSnippet {
         prefix + display(text.mid(snippetStart, start - snippetStart)),
         display(text.mid(start, end - start)),
         display(text.mid(end, snippetEnd - end)) + suffix,
     };
-}
-
-TextStyle searchSnippetRootStyle()
-{
-    TextStyle style;
-    style.fontSize = 14;
-    return style;
-}
-
-QList<TextSpan> searchSnippetSpans(const SearchSnippet& snippet, const TextStyle& highlightStyle)
-{
-    TextStyle match;
-    match.fontSize = 14;
-    match.backgroundColor = highlightStyle.backgroundColor;
-    match.color = highlightStyle.color;
-    match.fontWeight = highlightStyle.fontWeight;
-    return {TextSpan{snippet.before, std::nullopt}, TextSpan{snippet.match, match},
-            TextSpan{snippet.after, std::nullopt}};
 }
 
 } // namespace veloran

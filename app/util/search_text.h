@@ -1,11 +1,9 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/theme/text_style.h"
 
 #include <QList>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -27,23 +25,6 @@ VELORAN_APP_EXPORT FoldedText foldText(const QString& text);
 // True when the trimmed query folds to nothing or its folding occurs in the text's folding.
 VELORAN_APP_EXPORT bool searchTextMatches(const QString& text, const QString& query);
 
-// A run of text: plain (no style: it inherits its parent's) or highlighted.
-struct TextSpan
-{
-    QString text;
-    std::optional<TextStyle> style;
-
-    bool operator==(const TextSpan&) const = default;
-};
-
-// The text cut into plain spans and, for each non-overlapping match of the query, a span in
-// the base style with the highlight's colour, background and weight. An empty text gives no
-// span; a text without a match one plain span.
-VELORAN_APP_EXPORT QList<TextSpan> buildHighlightedSpans(const TextStyle& baseStyle,
-                                                          const TextStyle& highlightStyle,
-                                                          const QString& query,
-                                                          const QString& text);
-
 // One search result's line: up to 80 units of context on either side of the match, never
 // across a line break, never splitting a surrogate pair; "…" marks a cut.
 struct SearchSnippet
@@ -57,14 +38,7 @@ struct SearchSnippet
 
 // The snippet of the match [start, end) (UTF-16 offsets, clamped). `display` is applied to
 // each piece after the cut, so the limits count the raw text.
-VELORAN_APP_EXPORT SearchSnippet searchSnippet(const QString& text,
-                                               const std::function<QString(const QString&)>& display,
-                                               int start, int end);
-
-// A snippet as rich text: the root style (size 14), the match in size 14 with the highlight's
-// colour, background and weight, and the pieces around it plain.
-VELORAN_APP_EXPORT TextStyle searchSnippetRootStyle();
-VELORAN_APP_EXPORT QList<TextSpan> searchSnippetSpans(const SearchSnippet& snippet,
-                                                      const TextStyle& highlightStyle);
+VELORAN_APP_EXPORT SearchSnippet searchSnippet(
+    const QString& text, const std::function<QString(const QString&)>& display, int start, int end);
 
 } // namespace veloran

@@ -13,19 +13,6 @@ namespace veloran {
 const QString AppMenuChannel::channelName = QStringLiteral("veloran/app_menu");
 const QString AppMenuChannel::settingsItemName = QStringLiteral("showSettings");
 
-namespace {
-
-const QChar shortcutSeparator = QLatin1Char('\t');
-
-QString plainText(const QAction* item)
-{
-    const QString text = item->text();
-    const qsizetype tab = text.indexOf(shortcutSeparator);
-    return tab < 0 ? text : text.left(tab);
-}
-
-} // namespace
-
 AppMenuChannel::AppMenuChannel(QMenuBar* mainMenu)
     : m_mainMenu(mainMenu)
 { }
@@ -87,19 +74,14 @@ void AppMenuChannel::setSettingsShortcut(const QString& keyEquivalent, const QSt
 
 QKeySequence AppMenuChannel::displayedShortcut(const QAction* item)
 {
-    const QString text = item->text();
-    const qsizetype tab = text.indexOf(shortcutSeparator);
-    if (tab < 0)
-        return {};
-    return QKeySequence::fromString(text.mid(tab + 1), QKeySequence::NativeText);
+    return item->shortcut();
 }
 
 void AppMenuChannel::setDisplayedShortcut(QAction* item, const QKeySequence& shortcut)
 {
-    QString text = plainText(item);
-    if (!shortcut.isEmpty())
-        text += shortcutSeparator + shortcut.toString(QKeySequence::NativeText);
-    item->setText(text);
+    // Settings is not a repeatable action: holding the keys opens it once.
+    item->setAutoRepeat(false);
+    item->setShortcut(shortcut);
 }
 
 } // namespace veloran

@@ -21,10 +21,10 @@ class BinaryMessenger;
 // The "veloran/app_menu" channel: the application sets the Settings item's shortcut, and
 // the host's menu actions send "showAbout", "showSettings" and "showUserManual".
 //
-// The Settings item shows its shortcut but never triggers on it: every key goes through
-// the application's own key dispatcher, which runs the Settings action itself, so a live
-// menu shortcut would run it a second time. The item's text therefore carries the
-// shortcut after a tab, which QMenu draws as the shortcut column, and no QShortcut exists.
+// The Settings item holds the shortcut as its own, so the keys reach "showSettings" also
+// while a dialog or popover keeps the application's handlers from answering. It never runs
+// twice: when the application's dispatcher handles the keys it claims them before any
+// shortcut is matched (QEvent::ShortcutOverride), and the item then stays quiet.
 class VELORAN_HOST_EXPORT AppMenuChannel
 {
 public:
@@ -46,7 +46,7 @@ public:
     // Never fails; without an application menu or a Settings item nothing changes.
     void setSettingsShortcut(const QString& keyEquivalent, const QStringList& modifiers);
 
-    // The shortcut an item shows (empty when none).
+    // The shortcut an item shows and answers (empty when none).
     static QKeySequence displayedShortcut(const QAction* item);
     static void setDisplayedShortcut(QAction* item, const QKeySequence& shortcut);
 

@@ -1,5 +1,3 @@
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controllers/resources_menu_settings_controller.h"
 #include "app/controllers/resources_menu_settings_scope.h"
 #include "app/controllers/settings_resetter.h"
@@ -7,6 +5,8 @@
 #include "app/controllers/theme_controller_scope.h"
 #include "app/controllers/web_resources_settings_controller.h"
 #include "app/controllers/web_resources_settings_scope.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "engine/async.h"
 #include "platform/json_file_preferences_store.h"
 #include "support/await.h"
@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using namespace veloran;
@@ -81,8 +80,9 @@ protected:
 
     void customizeSettingsShortcut()
     {
-        test::awaitTask(keyboard->setShortcuts(
-            AppAction::settings, {AppShortcut(qint64(QLatin1Char('p').unicode()), true, false, true)}));
+        test::awaitTask(keyboard->setShortcuts(AppAction::settings,
+            {AppShortcut(qint64(QLatin1Char('p').unicode()),
+                ShortcutModifier::meta | ShortcutModifier::alt)}));
         ASSERT_FALSE(keyboard->isAtFactoryDefaults());
     }
 

@@ -1,5 +1,3 @@
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controls/about_app_dialog.h"
 #include "app/controls/app_search_field.h"
 #include "app/controls/keyboard_shortcuts_dialog.h"
@@ -7,6 +5,8 @@
 #include "app/controls/shortcut_recorder_dialog.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/app_theme.h"
 #include "engine/async.h"
 #include "support/await.h"
@@ -129,7 +129,7 @@ TEST_F(KeyboardShortcutsDialogTest, SearchByShortcut)
     press(Qt::Key_F, Qt::ControlModifier);
     dialog->refreshNow();
     EXPECT_FALSE(dialog->isWaitingForKeys());
-    EXPECT_EQ(dialog->searchField()->text(), AppShortcut('f', true).label());
+    EXPECT_EQ(dialog->searchField()->text(), AppShortcut('f', ShortcutModifier::meta).label());
     EXPECT_EQ(
         dialog->listedSections(), (QList<S> {S::pdfViewer, S::webViewer, S::settings, S::about}));
     EXPECT_EQ(dialog->listedActions().size(), 4);
@@ -143,9 +143,9 @@ TEST_F(KeyboardShortcutsDialogTest, SearchByShortcut)
     EXPECT_TRUE(dialog->isWaitingForKeys());
     press(Qt::Key_Escape, Qt::ShiftModifier);
     dialog->refreshNow();
-    EXPECT_EQ(dialog->searchedShortcut(), AppShortcut(0x10000001B, false, false, false, true));
+    EXPECT_EQ(dialog->searchedShortcut(), AppShortcut(0x10000001B, ShortcutModifier::shift));
     EXPECT_EQ(dialog->emptyText(),
-        AppShortcut(0x10000001B, false, false, false, true).label()
+        AppShortcut(0x10000001B, ShortcutModifier::shift).label()
             + QStringLiteral(" is not used by any action."));
 
     // Escape alone while waiting leaves shortcut mode, and the dialog stays.
@@ -168,8 +168,9 @@ TEST_F(KeyboardShortcutsDialogTest, ReassigningTakesTheShortcutFromTheOtherActio
     press(Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(recorder->saveButton()->text(), QStringLiteral("Reassign"));
     recorder->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return controller.shortcutsFor(A::home).contains(AppShortcut('t', true)); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        return controller.shortcutsFor(A::home).contains(AppShortcut('t', ShortcutModifier::meta));
+    }));
     EXPECT_TRUE(controller.shortcutsFor(A::toggleDarkMode).isEmpty());
     EXPECT_TRUE(controller.takeNewUpdateNotices().isEmpty());
 }
@@ -260,7 +261,7 @@ TEST_F(KeyboardShortcutsDialogTest, Screenshots)
     attachAppTheme(&window, &appTheme);
     window.setPalette(appTheme.palette);
     window.setStyleSheet(appTheme.styleSheet);
-    awaitTask(controller.setShortcuts(A::home, {AppShortcut('t', true)}));
+    awaitTask(controller.setShortcuts(A::home, {AppShortcut('t', ShortcutModifier::meta)}));
     KeyboardShortcutsDialog* dialog = open({S::general});
     ASSERT_TRUE(dialog);
     QTest::qWait(400);

@@ -1,9 +1,9 @@
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controls/keyboard_shortcuts_dialog.h"
 #include "app/controls/shortcut_change_notice_dialog.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/app_theme.h"
 #include "platform/json_file_preferences_store.h"
 

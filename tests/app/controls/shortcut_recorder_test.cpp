@@ -1,9 +1,9 @@
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controls/shortcut_recorder_dialog.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
 #include "app/shortcuts/app_action_dispatcher.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "support/await.h"
 #include "support/memory_preferences_store.h"
 
@@ -93,8 +93,8 @@ TEST_F(ShortcutRecorderTest, VerdictOfEachRecordedCombination)
             textNote, true, "Save"},
         {"own shortcut elsewhere in the list", A::toggleDarkMode, {}, Qt::Key_T,
             Qt::ControlModifier, "Toggle Dark Mode already has this shortcut.", false, "Save"},
-        {"the chip's own shortcut", A::toggleDarkMode, AppShortcut('t', true), Qt::Key_T,
-            Qt::ControlModifier, "", true, "Save"},
+        {"the chip's own shortcut", A::toggleDarkMode, AppShortcut('t', ShortcutModifier::meta),
+            Qt::Key_T, Qt::ControlModifier, "", true, "Save"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,10 +123,11 @@ TEST_F(ShortcutRecorderTest, EnterSavesOnlyASavableCombination)
     EXPECT_EQ(dialog->recordedText(), AppShortcut(0x10000000D).label());
     EXPECT_FALSE(closed);
     press(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(dialog->recordedText(), AppShortcut('k', true, false, true).label());
+    EXPECT_EQ(dialog->recordedText(),
+        AppShortcut('k', ShortcutModifier::meta | ShortcutModifier::alt).label());
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([this] { return closed; }));
-    EXPECT_EQ(result, AppShortcut('k', true, false, true));
+    EXPECT_EQ(result, AppShortcut('k', ShortcutModifier::meta | ShortcutModifier::alt));
 }
 
 TEST_F(ShortcutRecorderTest, LoneModifiersRecordNothingAndCancelAnswersNone)

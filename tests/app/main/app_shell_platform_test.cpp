@@ -1,4 +1,3 @@
-#include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controllers/update_notice_controller.h"
 #include "app/controls/about_app_dialog.h"
 #include "app/controls/side_menu_quit_row.h"
@@ -6,13 +5,14 @@
 #include "app/navigation/navigator.h"
 #include "app/services/update_check_service.h"
 #include "app/services/window_state_service.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/logical_key.h"
 #include "app/util/debug_print.h"
-#include "app_shell_test_support.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "platform/package_info.h"
 #include "platform/widget_window_control.h"
+#include "support/app_shell_harness.h"
 #include "support/debug_print_capture.h"
 
 #include <QCborArray>
@@ -84,20 +84,21 @@ TEST(AppShellMenu, SettingsShortcutIsSentOncePerDistinctShortcut)
     ASSERT_TRUE(sentCount(menu, 1));
     EXPECT_EQ(menu.calls[0], menuArguments(",", {"command"}));
 
-    test::awaitTask(
-        shortcuts.setShortcuts(AppAction::settings, {AppShortcut('.', true, false, true)}));
+    test::awaitTask(shortcuts.setShortcuts(
+        AppAction::settings, {AppShortcut('.', ShortcutModifier::meta | ShortcutModifier::alt)}));
     ASSERT_TRUE(sentCount(menu, 2));
     EXPECT_EQ(menu.calls[1], menuArguments(".", {"command", "option"}));
 
     // The same shortcut again, or another action's change: nothing is sent.
+    test::awaitTask(shortcuts.setShortcuts(
+        AppAction::settings, {AppShortcut('.', ShortcutModifier::meta | ShortcutModifier::alt)}));
     test::awaitTask(
-        shortcuts.setShortcuts(AppAction::settings, {AppShortcut('.', true, false, true)}));
-    test::awaitTask(shortcuts.setShortcuts(AppAction::home, {AppShortcut('j', false, true)}));
+        shortcuts.setShortcuts(AppAction::home, {AppShortcut('j', ShortcutModifier::control)}));
     EXPECT_TRUE(sentCount(menu, 2));
 
     // A key the menu cannot show: an empty key and no modifiers.
-    test::awaitTask(
-        shortcuts.setShortcuts(AppAction::settings, {AppShortcut(LogicalKey::tab, true)}));
+    test::awaitTask(shortcuts.setShortcuts(
+        AppAction::settings, {AppShortcut(LogicalKey::tab, ShortcutModifier::meta)}));
     ASSERT_TRUE(sentCount(menu, 3));
     EXPECT_EQ(menu.calls[2], menuArguments("", {}));
 }
@@ -114,7 +115,7 @@ TEST(AppShellMenu, AFailedSendIsPrintedAndNotRepeatedForTheSameShortcut)
         << print.lines.join('\n').toStdString();
     // A change that leaves the Settings shortcut as it was sends nothing.
     test::awaitTask(h.app->keyboardShortcutsController()->setShortcuts(
-        AppAction::about, {AppShortcut('k', true)}));
+        AppAction::about, {AppShortcut('k', ShortcutModifier::meta)}));
     EXPECT_TRUE(sentCount(menu, 1));
     EXPECT_EQ(print.lines.filter(failure).size(), 1);
 }

@@ -1,9 +1,8 @@
-#include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
 #include "app/controls/side_menu_quit_row.h"
-#include "app/main/active_root_destination_scope.h"
 #include "app/main/app_shell_resources_placeholder.h"
+#include "app/navigation/active_root_destination_scope.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/pdf_toolbar_history_tracker.h"
 #include "app/navigation/resources_hub_session_state.h"
@@ -11,9 +10,10 @@
 #include "app/navigation/zoom_preserving_pdf_navigation.h"
 #include "app/pages/home_page.h"
 #include "app/pages/placeholder_page.h"
-#include "app_shell_test_support.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "support/app_shell_harness.h"
 
 #include <QLabel>
 #include <QStackedWidget>

@@ -7,13 +7,16 @@
 #include "app/controls/side_menu_destination.h"
 #include "app/controls/side_menu_quit_row.h"
 #include "app/main/app_shell.h"
+#include "app/main/my_app.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/navigation_history_controller.h"
+#include "app/navigation/navigator.h"
 #include "engine/engine_view.h"
 #include "engine/exit_gate.h"
 #include "host/app_delegate.h"
 #include "host/main_window.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -142,6 +146,52 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
     const QJsonObject preferences = readPreferences(configHome);
     EXPECT_EQ(storedNumber(preferences, "window_state_width"), 900);
     EXPECT_EQ(storedNumber(preferences, "window_state_height"), 700);
+    ExitGate::instance().setListener({});
+}
+
+// The Settings keys are the menu item's too: over a dialog (where the shell's handlers do not
+// answer) they still reach Settings through the menu, and without one the dispatcher runs
+// Settings and the menu item stays quiet, so it never runs twice.
+TEST(AppShellWindow, SettingsKeysReachSettingsOverADialogAndRunOnce)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    AppDelegate delegate(AppDelegate::Options {[] {}, 3000ms});
+    MainWindow window(&delegate);
+    delegate.setWindow(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<AppShell*>() != nullptr; }, 20000))
+        << window.engineView()->errorText().toStdString();
+    AppShell& shell = *window.findChild<AppShell*>();
+    Navigator& navigator = *window.findChild<MyApp*>()->navigator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.isVisible(); }, 10000));
+    const QKeySequence settingsKeys(Qt::CTRL | Qt::Key_Comma);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.settingsAction()->shortcut() == settingsKeys; }, 5000));
+    QSignalSpy menuRuns(window.settingsAction(), &QAction::triggered);
+
+    // No dialog: the application's own handler.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(shell.currentLocation(), 9);
+    EXPECT_EQ(menuRuns.count(), 0);
+
+    // Home, then the About dialog with its keys.
+    QTest::keyClick(window.windowHandle(), Qt::Key_H, Qt::MetaModifier);
+    ASSERT_EQ(shell.currentLocation(), 0);
+    QTest::keyClick(window.windowHandle(), Qt::Key_I, Qt::MetaModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator.routes().size() == 2; }));
+
+    // Over the dialog: the menu's shortcut closes it and shows Settings.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return navigator.routes().size() == 1 && shell.currentLocation() == 9; }));
+    EXPECT_EQ(menuRuns.count(), 1);
+    EXPECT_EQ(shell.history().locations(), (QList<int> {0, 9, 0, 9}));
+
+    // Settings shown, no dialog: the dispatcher again, not the menu.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(menuRuns.count(), 1);
     ExitGate::instance().setListener({});
 }
 

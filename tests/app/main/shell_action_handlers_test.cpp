@@ -1,11 +1,11 @@
 #include "app/controllers/pdf_navigation_session_state.h"
 #include "app/controllers/theme_controller.h"
-#include "app/main/shell_action_handlers.h"
 #include "app/models/pdf_download_manifest.h"
 #include "app/services/pdf_download_service.h"
-#include "app_shell_test_support.h"
+#include "app/shell/shell_action_handlers.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "support/app_shell_harness.h"
 
 #include <QCryptographicHash>
 #include <QDir>

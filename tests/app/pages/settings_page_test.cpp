@@ -1,5 +1,3 @@
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
 #include "app/controllers/pdf_navigation_settings_controller.h"
 #include "app/controllers/pdf_navigation_settings_scope.h"
 #include "app/controllers/resources_menu_settings_controller.h"
@@ -11,11 +9,15 @@
 #include "app/controls/app_search_field.h"
 #include "app/controls/reset_all_settings_button.h"
 #include "app/controls/snack_message_host.h"
+#include "app/navigation/destinations.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
 #include "app/pages/settings_page.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/app_theme.h"
 #include "platform/json_file_preferences_store.h"
+#include "support/app_shell_harness.h"
 #include "support/await.h"
 
 #include <QCheckBox>
@@ -31,41 +33,38 @@
 
 using namespace veloran;
 using namespace veloran::test;
+using veloran::test::ShellHarness;
 
 namespace {
 
-// The page and the Reset All button under the real controllers over a preferences file.
+// The page and the Reset All button as the application composes them: the root application
+// with its controllers over a preferences file, and the shell showing Settings.
 class SettingsPageTest : public ::testing::Test
 {
 protected:
     SettingsPageTest()
+        : harness({}, {}, ThemeMode::system)
     {
-        const QString path = dir.filePath("preferences.json");
-        store = std::make_unique<JsonFilePreferencesStore>(path);
-        theme = std::make_unique<ThemeController>(store.get(), ThemeMode::system);
-        reader = std::make_unique<PdfNavigationSettingsController>(
-            store.get(), PdfNavigationTabId::tableOfContent, PdfPageDistribution::verticalSingle, true,
-            [](PdfNavigationTabId) {}, [](PdfPageDistribution) {});
-        web = std::make_unique<WebResourcesSettingsController>(store.get(), false);
-        menu = std::make_unique<ResourcesMenuSettingsController>(store.get(), false);
-        keyboard = std::make_unique<KeyboardShortcutsController>(ShortcutOverrides {}, store.get());
-        KeyboardShortcutsScope::attach(&window, keyboard.get());
-        navigator = new Navigator(&window);
-        screen = new QWidget;
-        ThemeControllerScope::attach(screen, theme.get());
-        PdfNavigationSettingsScope::attach(screen, reader.get());
-        WebResourcesSettingsScope::attach(screen, web.get());
-        ResourcesMenuSettingsScope::attach(screen, menu.get());
-        auto* layout = new QVBoxLayout(screen);
-        resetAll = new ResetAllSettingsButton(screen);
-        layout->addWidget(resetAll);
-        page = new SettingsPage(screen);
-        layout->addWidget(page, 1);
-        snacks = new SnackMessageHost(screen);
-        navigator->setFirstScreen(screen);
-        window.resize(900, 760);
-        navigator->resize(900, 760);
-        window.show();
+        MyApp& app = *harness.app;
+        theme = app.themeController();
+        reader
+            = qobject_cast<PdfNavigationSettingsController*>(app.pdfNavigationSettingsController());
+        web = app.webResourcesSettingsController();
+        menu = app.resourcesMenuSettingsController();
+        keyboard = app.keyboardShortcutsController();
+        navigator = app.navigator();
+        harness.show();
+        harness.chooseInSideMenu(settingsDestinationIndex);
+        page = qobject_cast<SettingsPage*>(harness.shell->page(settingsDestinationIndex));
+        resetAll = harness.shell->findChild<ResetAllSettingsButton*>();
+        if (page)
+            snacks = SnackMessageHost::maybeOf(page);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(resetAll, nullptr);
         page->refreshNow();
     }
 
@@ -81,7 +80,7 @@ protected:
 
     QString fileText() const
     {
-        QFile file(dir.filePath("preferences.json"));
+        QFile file(harness.dir.filePath("preferences.json"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
@@ -94,19 +93,16 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<JsonFilePreferencesStore> store;
-    std::unique_ptr<ThemeController> theme;
-    std::unique_ptr<PdfNavigationSettingsController> reader;
-    std::unique_ptr<WebResourcesSettingsController> web;
-    std::unique_ptr<ResourcesMenuSettingsController> menu;
-    std::unique_ptr<KeyboardShortcutsController> keyboard;
-    QWidget window;
-    Navigator* navigator;
-    QWidget* screen;
-    SettingsPage* page;
-    ResetAllSettingsButton* resetAll;
-    SnackMessageHost* snacks;
+    ShellHarness harness;
+    ThemeController* theme = nullptr;
+    PdfNavigationSettingsController* reader = nullptr;
+    WebResourcesSettingsController* web = nullptr;
+    ResourcesMenuSettingsController* menu = nullptr;
+    KeyboardShortcutsController* keyboard = nullptr;
+    Navigator* navigator = nullptr;
+    SettingsPage* page = nullptr;
+    ResetAllSettingsButton* resetAll = nullptr;
+    SnackMessageHost* snacks = nullptr;
 };
 
 TEST_F(SettingsPageTest, SearchFiltersCardsAndGroups)
@@ -163,6 +159,7 @@ TEST_F(SettingsPageTest, ChangesReachTheFileAndResetButtonsIgnoreTheSearch)
 
 TEST_F(SettingsPageTest, UndoRestoresOnlyWhileTheGroupIsStillAtDefaults)
 {
+    ASSERT_NE(snacks, nullptr) << "the window shows the page's snack messages";
     switchOf(QStringLiteral("Page Number Overlay"))->click();
     page->refreshNow();
     page->resetButton(SettingsGroup::pdfNavigation)->click();
@@ -209,6 +206,7 @@ TEST_F(SettingsPageTest, Screenshot)
     if (folder.isEmpty())
         GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
     const AppTheme appTheme = buildAppTheme(Brightness::light);
+    QWidget& window = *harness.app;
     attachAppTheme(&window, &appTheme);
     window.setPalette(appTheme.palette);
     window.setStyleSheet(appTheme.styleSheet);

@@ -1,7 +1,7 @@
 // The dispatcher driven by real key events sent to a real window, as the platform sends them.
-#include "app/controllers/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/app_action_dispatcher.h"
 #include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/logical_key.h"
 #include "app/shortcuts/route_context.h"
 #include "engine/async.h"
@@ -176,7 +176,7 @@ TEST_F(AppActionDispatcherTest, FollowsTheControllersCurrentShortcuts)
 {
     QWidget* page = addPage();
     addHandlers(page, {A::home});
-    awaitTask(controller.setShortcuts(A::home, {AppShortcut('j', false, true)}));
+    awaitTask(controller.setShortcuts(A::home, {AppShortcut('j', ShortcutModifier::control)}));
     click(Qt::Key_H, ctl);
     click(Qt::Key_J, ctl);
     EXPECT_EQ(runs, (QList<Run> {{page, A::home}}));
@@ -191,26 +191,29 @@ TEST(AppActionDispatcherRule, ReservedForText)
         bool reserved;
     };
     const Case cases[] = {
-        {AppShortcut(LogicalKey::arrowLeft, true), true},
-        {AppShortcut(LogicalKey::arrowLeft, false, false, true, true), true},
-        {AppShortcut(LogicalKey::backspace, true, true, true, true), true},
-        {AppShortcut(LogicalKey::pageDown, true), true},
+        {AppShortcut(LogicalKey::arrowLeft, ShortcutModifier::meta), true},
+        {AppShortcut(LogicalKey::arrowLeft, ShortcutModifier::alt | ShortcutModifier::shift), true},
+        {AppShortcut(LogicalKey::backspace,
+             ShortcutModifier::meta | ShortcutModifier::control | ShortcutModifier::alt
+                 | ShortcutModifier::shift),
+            true},
+        {AppShortcut(LogicalKey::pageDown, ShortcutModifier::meta), true},
         {AppShortcut(LogicalKey::space), true},
         {AppShortcut('h'), true},
-        {AppShortcut('x', false, false, true, true), true},
+        {AppShortcut('x', ShortcutModifier::alt | ShortcutModifier::shift), true},
         {AppShortcut(LogicalKey::function(5)), true},
-        {AppShortcut('n', false, true), true},
-        {AppShortcut('h', false, true, false, true), true},
-        {AppShortcut('a', true), true},
-        {AppShortcut('z', true, false, false, true), true},
-        {AppShortcut('y', true), true},
-        {AppShortcut('l', false, true), false},
-        {AppShortcut('s', false, true, false, true), false},
-        {AppShortcut('h', true, true), false},
-        {AppShortcut('f', true), false},
-        {AppShortcut('t', true), false},
-        {AppShortcut(',', true), false},
-        {AppShortcut(LogicalKey::function(5), true), false},
+        {AppShortcut('n', ShortcutModifier::control), true},
+        {AppShortcut('h', ShortcutModifier::control | ShortcutModifier::shift), true},
+        {AppShortcut('a', ShortcutModifier::meta), true},
+        {AppShortcut('z', ShortcutModifier::meta | ShortcutModifier::shift), true},
+        {AppShortcut('y', ShortcutModifier::meta), true},
+        {AppShortcut('l', ShortcutModifier::control), false},
+        {AppShortcut('s', ShortcutModifier::control | ShortcutModifier::shift), false},
+        {AppShortcut('h', ShortcutModifier::meta | ShortcutModifier::control), false},
+        {AppShortcut('f', ShortcutModifier::meta), false},
+        {AppShortcut('t', ShortcutModifier::meta), false},
+        {AppShortcut(',', ShortcutModifier::meta), false},
+        {AppShortcut(LogicalKey::function(5), ShortcutModifier::meta), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppActionDispatcher::isReservedForText(c.shortcut), c.reserved)
@@ -221,10 +224,13 @@ TEST_F(AppActionDispatcherTest, FocusedTextFieldKeepsTheKeysItTypesAndEditsWith)
 {
     // Plain, Option and function-key combinations only run when given to an action.
     awaitTask(controller.setShortcuts(A::scales, {AppShortcut('h')}));
-    awaitTask(controller.setShortcuts(A::rootCycles, {AppShortcut('x', false, false, true, true)}));
+    awaitTask(controller.setShortcuts(
+        A::rootCycles, {AppShortcut('x', ShortcutModifier::alt | ShortcutModifier::shift)}));
     awaitTask(controller.setShortcuts(A::series, {AppShortcut(LogicalKey::function(5))}));
-    awaitTask(controller.setShortcuts(A::equivalentIcs, {AppShortcut('z', true)}));
-    awaitTask(controller.setShortcuts(A::sketch, {AppShortcut('h', true, true)}));
+    awaitTask(
+        controller.setShortcuts(A::equivalentIcs, {AppShortcut('z', ShortcutModifier::meta)}));
+    awaitTask(controller.setShortcuts(
+        A::sketch, {AppShortcut('h', ShortcutModifier::meta | ShortcutModifier::control)}));
 
     QWidget* page = addPage();
     addHandlers(page,

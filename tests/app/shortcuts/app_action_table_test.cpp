@@ -110,21 +110,21 @@ qint64 namedKey(const QString& name)
 
 AppShortcut parseCombination(QString text)
 {
-    bool meta = false, control = false, alt = false, shift = false;
+    ShortcutModifiers modifiers;
     for (;;) {
         if (text.startsWith(u'⌘'))
-            meta = true;
+            modifiers |= ShortcutModifier::meta;
         else if (text.startsWith(u'⌃'))
-            control = true;
+            modifiers |= ShortcutModifier::control;
         else if (text.startsWith(u'⌥'))
-            alt = true;
+            modifiers |= ShortcutModifier::alt;
         else if (text.startsWith(u'⇧'))
-            shift = true;
+            modifiers |= ShortcutModifier::shift;
         else
             break;
         text.remove(0, 1);
     }
-    return AppShortcut(namedKey(text), meta, control, alt, shift);
+    return AppShortcut(namedKey(text), modifiers);
 }
 
 struct ExpectedShortcuts

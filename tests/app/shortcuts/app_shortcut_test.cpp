@@ -19,15 +19,19 @@ TEST(AppShortcut, Labels)
         const char* label;
     };
     const Case cases[] = {
-        {AppShortcut(LogicalKey::function(5), true, true, true, true), "⌃⌥⇧⌘F5"},
-        {AppShortcut(keyA, false, true, false, true), "⌃⇧A"},
-        {AppShortcut(LogicalKey::arrowUp, true, false, false, true), "⇧⌘↑"},
-        {AppShortcut(',', true), "⌘,"},
-        {AppShortcut(keyQ, true), "⌘Q"},
-        {AppShortcut(LogicalKey::arrowLeft, false, false, true, true), "⌥⇧←"},
+        {AppShortcut(LogicalKey::function(5),
+             ShortcutModifier::meta | ShortcutModifier::control | ShortcutModifier::alt
+                 | ShortcutModifier::shift),
+            "⌃⌥⇧⌘F5"},
+        {AppShortcut(keyA, ShortcutModifier::control | ShortcutModifier::shift), "⌃⇧A"},
+        {AppShortcut(LogicalKey::arrowUp, ShortcutModifier::meta | ShortcutModifier::shift), "⇧⌘↑"},
+        {AppShortcut(',', ShortcutModifier::meta), "⌘,"},
+        {AppShortcut(keyQ, ShortcutModifier::meta), "⌘Q"},
+        {AppShortcut(LogicalKey::arrowLeft, ShortcutModifier::alt | ShortcutModifier::shift),
+            "⌥⇧←"},
         {AppShortcut(LogicalKey::arrowRight), "→"},
         {AppShortcut(LogicalKey::arrowDown), "↓"},
-        {AppShortcut(LogicalKey::space, false, false, false, true), "⇧Space"},
+        {AppShortcut(LogicalKey::space, ShortcutModifier::shift), "⇧Space"},
         {AppShortcut(LogicalKey::escape), "Esc"},
         {AppShortcut(LogicalKey::enter), "Enter"},
         {AppShortcut(LogicalKey::tab), "Tab"},
@@ -41,24 +45,27 @@ TEST(AppShortcut, Labels)
         {AppShortcut(LogicalKey::numpadEnter), "NUMPAD ENTER"},
         {AppShortcut(0xE9), "É"},
         // Identifiers that name no key keep their place but show "?".
-        {AppShortcut(0x100000999, true), "⌘?"},
+        {AppShortcut(0x100000999, ShortcutModifier::meta), "⌘?"},
         {AppShortcut(-5), "?"},
         {AppShortcut(0x1F), "?"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.shortcut.label(), QString::fromUtf8(c.label)) << c.label;
-    EXPECT_EQ(AppShortcut(keyQ, true).toString(), QStringLiteral("AppShortcut(⌘Q)"));
+    EXPECT_EQ(
+        AppShortcut(keyQ, ShortcutModifier::meta).toString(), QStringLiteral("AppShortcut(⌘Q)"));
 }
 
 TEST(AppShortcut, EqualityTellsEveryFlagApart)
 {
-    EXPECT_NE(AppShortcut(keyA, true), AppShortcut(keyA, true, false, false, true));
-    EXPECT_NE(AppShortcut(keyA, false, true), AppShortcut(keyA, false, false, true));
-    EXPECT_NE(AppShortcut(keyA, true), AppShortcut(keyQ, true));
-    EXPECT_EQ(
-        AppShortcut(keyA, true, false, false, true), AppShortcut(keyA, true, false, false, true));
-    EXPECT_EQ(qHash(AppShortcut(keyS, false, true, false, true)),
-        qHash(AppShortcut(keyS, false, true, false, true)));
+    EXPECT_NE(AppShortcut(keyA, ShortcutModifier::meta),
+        AppShortcut(keyA, ShortcutModifier::meta | ShortcutModifier::shift));
+    EXPECT_NE(
+        AppShortcut(keyA, ShortcutModifier::control), AppShortcut(keyA, ShortcutModifier::alt));
+    EXPECT_NE(AppShortcut(keyA, ShortcutModifier::meta), AppShortcut(keyQ, ShortcutModifier::meta));
+    EXPECT_EQ(AppShortcut(keyA, ShortcutModifier::meta | ShortcutModifier::shift),
+        AppShortcut(keyA, ShortcutModifier::meta | ShortcutModifier::shift));
+    EXPECT_EQ(qHash(AppShortcut(keyS, ShortcutModifier::control | ShortcutModifier::shift)),
+        qHash(AppShortcut(keyS, ShortcutModifier::control | ShortcutModifier::shift)));
 }
 
 TEST(AppShortcut, JsonWritesKeyThenOnlyTheSetFlagsInOrder)
@@ -69,11 +76,15 @@ TEST(AppShortcut, JsonWritesKeyThenOnlyTheSetFlagsInOrder)
         const char* json;
     };
     const Case cases[] = {
-        {AppShortcut(keyA, false, true, false, true), R"({"key":97,"control":true,"shift":true})"},
+        {AppShortcut(keyA, ShortcutModifier::control | ShortcutModifier::shift),
+            R"({"key":97,"control":true,"shift":true})"},
         {AppShortcut(keyQ), R"({"key":113})"},
-        {AppShortcut(LogicalKey::function(1), true, true, true, true),
+        {AppShortcut(LogicalKey::function(1),
+             ShortcutModifier::meta | ShortcutModifier::control | ShortcutModifier::alt
+                 | ShortcutModifier::shift),
             R"({"key":4294969345,"meta":true,"control":true,"alt":true,"shift":true})"},
-        {AppShortcut(LogicalKey::arrowLeft, true), R"({"key":4294968066,"meta":true})"},
+        {AppShortcut(LogicalKey::arrowLeft, ShortcutModifier::meta),
+            R"({"key":4294968066,"meta":true})"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.shortcut.toJson().dump(), c.json);
@@ -91,8 +102,9 @@ TEST(AppShortcut, JsonReadsOnlyIntegerKeysAndBooleanTrueFlags)
     const Case cases[] = {
         {R"({"key":113,"meta":"true"})", AppShortcut(keyQ)},
         {R"({"key":113,"meta":1,"control":null,"alt":{},"shift":false})", AppShortcut(keyQ)},
-        {R"({"shift":true,"key":115,"control":true})", AppShortcut(keyS, false, true, false, true)},
-        {R"({"key":113,"meta":true,"extra":[1,2]})", AppShortcut(keyQ, true)},
+        {R"({"shift":true,"key":115,"control":true})",
+            AppShortcut(keyS, ShortcutModifier::control | ShortcutModifier::shift)},
+        {R"({"key":113,"meta":true,"extra":[1,2]})", AppShortcut(keyQ, ShortcutModifier::meta)},
         {R"({"key":-5})", AppShortcut(-5)},
         {R"({"key":4294969345})", AppShortcut(LogicalKey::function(1))},
         {R"({"key":113.0})", std::nullopt},
@@ -127,25 +139,33 @@ TEST(AppShortcut, FromKeyEventMapsQtKeysAndModifiers)
     };
     const Case cases[] = {
         // Command is Ctrl (Qt's ControlModifier); Control is Qt's MetaModifier.
-        {Qt::Key_Q, ctrl, AppShortcut(keyQ, true)},
-        {Qt::Key_Q, meta, AppShortcut(keyQ, false, true)},
-        {Qt::Key_A, meta | shift, AppShortcut(keyA, false, true, false, true)},
-        {Qt::Key_Left, alt | shift, AppShortcut(LogicalKey::arrowLeft, false, false, true, true)},
+        {Qt::Key_Q, ctrl, AppShortcut(keyQ, ShortcutModifier::meta)},
+        {Qt::Key_Q, meta, AppShortcut(keyQ, ShortcutModifier::control)},
+        {Qt::Key_A, meta | shift,
+            AppShortcut(keyA, ShortcutModifier::control | ShortcutModifier::shift)},
+        {Qt::Key_Left, alt | shift,
+            AppShortcut(LogicalKey::arrowLeft, ShortcutModifier::alt | ShortcutModifier::shift)},
         {Qt::Key_F5, ctrl | meta | alt | shift,
-            AppShortcut(LogicalKey::function(5), true, true, true, true)},
+            AppShortcut(LogicalKey::function(5),
+                ShortcutModifier::meta | ShortcutModifier::control | ShortcutModifier::alt
+                    | ShortcutModifier::shift)},
         // Shifted punctuation is the unshifted key of the US layout.
-        {Qt::Key_Exclam, ctrl | shift, AppShortcut('1', true, false, false, true)},
-        {Qt::Key_Less, ctrl | shift, AppShortcut(',', true, false, false, true)},
-        {Qt::Key_Plus, ctrl | shift, AppShortcut('=', true, false, false, true)},
-        {Qt::Key_Underscore, ctrl | shift, AppShortcut('-', true, false, false, true)},
-        {Qt::Key_Equal, ctrl, AppShortcut('=', true)},
-        {Qt::Key_Comma, ctrl, AppShortcut(',', true)},
-        {Qt::Key_Backtab, shift, AppShortcut(LogicalKey::tab, false, false, false, true)},
-        {Qt::Key_Backtab, Qt::NoModifier, AppShortcut(LogicalKey::tab, false, false, false, true)},
+        {Qt::Key_Exclam, ctrl | shift,
+            AppShortcut('1', ShortcutModifier::meta | ShortcutModifier::shift)},
+        {Qt::Key_Less, ctrl | shift,
+            AppShortcut(',', ShortcutModifier::meta | ShortcutModifier::shift)},
+        {Qt::Key_Plus, ctrl | shift,
+            AppShortcut('=', ShortcutModifier::meta | ShortcutModifier::shift)},
+        {Qt::Key_Underscore, ctrl | shift,
+            AppShortcut('-', ShortcutModifier::meta | ShortcutModifier::shift)},
+        {Qt::Key_Equal, ctrl, AppShortcut('=', ShortcutModifier::meta)},
+        {Qt::Key_Comma, ctrl, AppShortcut(',', ShortcutModifier::meta)},
+        {Qt::Key_Backtab, shift, AppShortcut(LogicalKey::tab, ShortcutModifier::shift)},
+        {Qt::Key_Backtab, Qt::NoModifier, AppShortcut(LogicalKey::tab, ShortcutModifier::shift)},
         {Qt::Key_Return, Qt::NoModifier, AppShortcut(LogicalKey::enter)},
         {Qt::Key_Enter, Qt::KeypadModifier, AppShortcut(LogicalKey::numpadEnter)},
-        {Qt::Key_5, Qt::KeypadModifier | ctrl, AppShortcut('5', true)},
-        {Qt::Key_Space, shift, AppShortcut(LogicalKey::space, false, false, false, true)},
+        {Qt::Key_5, Qt::KeypadModifier | ctrl, AppShortcut('5', ShortcutModifier::meta)},
+        {Qt::Key_Space, shift, AppShortcut(LogicalKey::space, ShortcutModifier::shift)},
         {Qt::Key_Eacute, Qt::NoModifier, AppShortcut(0xE9)},
         {Qt::Key_Insert, Qt::NoModifier, AppShortcut(LogicalKey::qtPlane + Qt::Key_Insert)},
         // Lone modifiers never form a shortcut.
@@ -174,7 +194,8 @@ TEST(AppShortcut, OnlyFirstPressesFormAShortcut)
     EXPECT_EQ(AppShortcut::fromKeyEvent(release), std::nullopt);
     EXPECT_EQ(AppShortcut::fromKeyEvent(repeat), std::nullopt);
     // The dispatcher still forms repeats through the plain mapping.
-    EXPECT_EQ(AppShortcut::fromQtKey(repeat.key(), repeat.modifiers()), AppShortcut(keyQ, true));
+    EXPECT_EQ(AppShortcut::fromQtKey(repeat.key(), repeat.modifiers()),
+        AppShortcut(keyQ, ShortcutModifier::meta));
 }
 
 } // namespace

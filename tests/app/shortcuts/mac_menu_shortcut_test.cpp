@@ -49,11 +49,15 @@ TEST(MacMenuShortcutArguments, KeyEquivalentAndOrderedModifiers)
     const QStringList all = {QStringLiteral("command"), QStringLiteral("control"),
         QStringLiteral("option"), QStringLiteral("shift")};
     const Case cases[] = {
-        {AppShortcut(',', true), QStringLiteral(","), {QStringLiteral("command")}},
-        {AppShortcut('s', true, true, true, true), QStringLiteral("s"), all},
-        {AppShortcut(LogicalKey::arrowLeft, false, true, false, true), QString(QChar(0xF702)),
-            {QStringLiteral("control"), QStringLiteral("shift")}},
-        {AppShortcut(LogicalKey::enter, true), QString(), {}},
+        {AppShortcut(',', ShortcutModifier::meta), QStringLiteral(","),
+            {QStringLiteral("command")}},
+        {AppShortcut('s',
+             ShortcutModifier::meta | ShortcutModifier::control | ShortcutModifier::alt
+                 | ShortcutModifier::shift),
+            QStringLiteral("s"), all},
+        {AppShortcut(LogicalKey::arrowLeft, ShortcutModifier::control | ShortcutModifier::shift),
+            QString(QChar(0xF702)), {QStringLiteral("control"), QStringLiteral("shift")}},
+        {AppShortcut(LogicalKey::enter, ShortcutModifier::meta), QString(), {}},
         {std::nullopt, QString(), {}},
     };
     for (const Case& c : cases) {

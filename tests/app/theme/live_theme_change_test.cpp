@@ -4,7 +4,7 @@
 #include "app/controls/about_app_dialog.h"
 #include "app/controls/app_switch.h"
 #include "app/controls/highlighted_text.h"
-#include "app/main/app_shell_test_support.h"
+#include "support/app_shell_harness.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/route.h"
 #include "app/pages/settings_page.h"

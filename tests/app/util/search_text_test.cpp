@@ -1,3 +1,4 @@
+#include "app/theme/highlighted_spans.h"
 #include "app/util/search_text.h"
 
 #include <gtest/gtest.h>

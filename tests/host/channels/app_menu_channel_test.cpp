@@ -102,15 +102,15 @@ TEST_F(AppMenuChannelTest, SetSettingsShortcutCoercesItsArguments)
     EXPECT_EQ(about->text(), QStringLiteral("About Veloran"));
 }
 
-TEST_F(AppMenuChannelTest, ShortcutIsDisplayedButNeverTriggers)
+TEST_F(AppMenuChannelTest, ShortcutIsTheItemsOwnAndDoesNotRepeat)
 {
     call(QStringLiteral("setSettingsShortcut"), shortcutArguments(",", QCborArray {"command"}));
-    // The application's key dispatcher runs Settings; the item must not be a second route.
-    EXPECT_TRUE(settings->shortcut().isEmpty());
+    // The item answers the keys itself when the application's dispatcher leaves them.
+    EXPECT_EQ(settings->shortcuts(), QList<QKeySequence> {QKeySequence(Qt::CTRL | Qt::Key_Comma)});
+    EXPECT_FALSE(settings->autoRepeat());
+    EXPECT_EQ(settings->text(), QStringLiteral("Settings…"));
+    call(QStringLiteral("setSettingsShortcut"), shortcutArguments("", QCborArray {}));
     EXPECT_TRUE(settings->shortcuts().isEmpty());
-    EXPECT_EQ(settings->text(),
-        QStringLiteral("Settings…\t")
-            + QKeySequence(Qt::CTRL | Qt::Key_Comma).toString(QKeySequence::NativeText));
 }
 
 TEST_F(AppMenuChannelTest, UnknownMethodIsNotImplemented)

@@ -32,6 +32,19 @@ class ShellHarness
 public:
     using Customize = std::function<void(AppShellOptions&)>;
 
+    static MyApp::Config withThemeMode(MyApp::Config config, ThemeMode mode)
+    {
+        config.initialThemeMode = mode;
+        return config;
+    }
+
+    // Starts in `initialThemeMode` with no desktop to follow (system mode then reads light).
+    ShellHarness(Customize customize, MyApp::Config config, ThemeMode initialThemeMode)
+        : ShellHarness(std::move(customize), withThemeMode(std::move(config), initialThemeMode),
+            std::make_unique<SystemBrightnessMonitor>(QDBusConnection(QStringLiteral("none"))))
+    {
+    }
+
     // `desktop`: the desktop's brightness to follow, with the theme mode of `config`; without
     // one there is no desktop and the theme is light.
     explicit ShellHarness(Customize customize = {}, MyApp::Config config = {},

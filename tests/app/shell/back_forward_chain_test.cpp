@@ -1,4 +1,4 @@
-#include "app/main/app_shell_back_forward.h"
+#include "app/shell/back_forward_chain.h"
 #include "support/await.h"
 
 #include <gtest/gtest.h>

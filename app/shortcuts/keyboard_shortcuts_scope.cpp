@@ -1,6 +1,6 @@
-#include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 
 #include <stdexcept>
 

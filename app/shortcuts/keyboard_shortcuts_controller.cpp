@@ -1,4 +1,4 @@
-#include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 
 #include "engine/async.h"
 #include "platform/preferences_store.h"
@@ -283,7 +283,8 @@ QCoro::Task<> KeyboardShortcutsController::assignShortcut(
     co_await save();
 }
 
-bool KeyboardShortcutsController::applyShortcuts(AppAction action, const QList<AppShortcut>& shortcuts)
+bool KeyboardShortcutsController::applyShortcuts(
+    AppAction action, const QList<AppShortcut>& shortcuts)
 {
     const std::optional<QList<AppShortcut>> cleaned = sanitized(action, shortcuts);
     if (!cleaned)

@@ -1,7 +1,8 @@
+#include "engine/app_entry.h"
+
 #include "app/app_export.h"
 #include "app/bootstrap/bootstrap_application.h"
 #include "app/bootstrap/startup_failure_view.h"
-#include "engine/app_entry.h"
 #include "engine/async.h"
 
 #include <QPointer>

@@ -1,5 +1,5 @@
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "support/memory_preferences_store.h"
 
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/main/active_root_destination_scope.h"
+#include "app/navigation/active_root_destination_scope.h"
 
 #include "app/util/widget_scope.h"
 
@@ -12,11 +12,10 @@ struct ActiveRootDestinationTag
 using Scope = WidgetScope<ActiveRootDestinationTag, ActiveRootDestinationScope>;
 } // namespace
 
-ActiveRootDestinationScope::ActiveRootDestinationScope(int activeDestinationIndex,
-                                                       QObject* parent)
-    : QObject(parent), activeDestinationIndex_(activeDestinationIndex)
-{
-}
+ActiveRootDestinationScope::ActiveRootDestinationScope(int activeDestinationIndex, QObject* parent)
+    : QObject(parent)
+    , activeDestinationIndex_(activeDestinationIndex)
+{ }
 
 void ActiveRootDestinationScope::attach(QWidget* host, ActiveRootDestinationScope* scope)
 {

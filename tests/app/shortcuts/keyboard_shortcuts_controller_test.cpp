@@ -1,4 +1,4 @@
-#include "app/controllers/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/logical_key.h"
 #include "engine/async.h"
 #include "platform/json_file_preferences_store.h"
@@ -18,15 +18,15 @@ using A = AppAction;
 
 AppShortcut cmd(qint64 key)
 {
-    return AppShortcut(key, true);
+    return AppShortcut(key, ShortcutModifier::meta);
 }
 AppShortcut ctrl(qint64 key)
 {
-    return AppShortcut(key, false, true);
+    return AppShortcut(key, ShortcutModifier::control);
 }
 AppShortcut ctrlShift(qint64 key)
 {
-    return AppShortcut(key, false, true, false, true);
+    return AppShortcut(key, ShortcutModifier::control | ShortcutModifier::shift);
 }
 
 QCoro::Task<QString> failureOf(QCoro::Task<> task)
@@ -362,7 +362,8 @@ TEST(KeyboardShortcutsController, AssigningMovesTheShortcutInOneChangeEvenWhenTh
     QSignalSpy changed(&controller, &KeyboardShortcutsController::changed);
     const QList<AppShortcut> homeBefore = controller.shortcutsFor(A::home);
 
-    EXPECT_FALSE(awaitTask(failureOf(controller.assignShortcut(A::home, cmd(','), std::nullopt))).isEmpty());
+    EXPECT_FALSE(
+        awaitTask(failureOf(controller.assignShortcut(A::home, cmd(','), std::nullopt))).isEmpty());
     EXPECT_EQ(changed.count(), 1);
     // Taken from Settings and given to Home: never lost half-way.
     EXPECT_FALSE(controller.shortcutsFor(A::settings).contains(cmd(',')));

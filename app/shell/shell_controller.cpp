@@ -1,0 +1,657 @@
+#include "app/shell/shell_controller.h"
+
+#include "app/controllers/pdf_navigation_session_state.h"
+#include "app/controllers/shared_pdf_viewer_controller_holder.h"
+#include "app/controllers/theme_controller.h"
+#include "app/navigation/destinations.h"
+#include "app/navigation/navigation_history_controller.h"
+#include "app/navigation/pdf_toolbar_history_tracker.h"
+#include "app/navigation/resources_hub_session_state.h"
+#include "app/navigation/web_view_navigation_generation_tracker.h"
+#include "app/services/app_log_service.h"
+#include "app/services/pdf_download_service.h"
+#include "app/services/support_email_service.h"
+#include "app/shell/back_forward_chain.h"
+#include "app/shell/quit_sequence.h"
+#include "app/shell/shell_action_handlers.h"
+#include "app/shell/shell_app_menu.h"
+#include "app/shell/shell_screen.h"
+#include "app/shell/shell_window_persistence.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "engine/async.h"
+#include "pdfview/pdf_viewer_controller.h"
+#include "platform/window_control.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace veloran {
+
+namespace {
+
+// Back and Forward over the shell's three histories, for one decision.
+class PageHistory : public BackForwardHistory
+{
+public:
+    explicit PageHistory(PdfToolbarHistoryTracker& tracker)
+        : m_tracker(tracker)
+    { }
+    bool canGoBack() override { return m_tracker.canGoBack(); }
+    bool canGoForward() override { return m_tracker.canGoForward(); }
+    QCoro::Task<> goBack() override { return m_tracker.goBack(); }
+    QCoro::Task<> goForward() override { return m_tracker.goForward(); }
+
+private:
+    PdfToolbarHistoryTracker& m_tracker;
+};
+
+class WebHistory : public BackForwardHistory
+{
+public:
+    explicit WebHistory(const WebViewDestinationNavigationState& state)
+        : m_state(state)
+    { }
+    bool canGoBack() override { return m_state.canGoBack && m_state.goBack; }
+    bool canGoForward() override { return m_state.canGoForward && m_state.goForward; }
+    QCoro::Task<> goBack() override { return m_state.goBack(); }
+    QCoro::Task<> goForward() override { return m_state.goForward(); }
+
+private:
+    WebViewDestinationNavigationState m_state;
+};
+
+class DestinationHistory : public BackForwardHistory
+{
+public:
+    explicit DestinationHistory(NavigationHistoryController& history)
+        : m_history(history)
+    { }
+    bool canGoBack() override { return m_history.canGoBack(); }
+    bool canGoForward() override { return m_history.canGoForward(); }
+    QCoro::Task<> goBack() override
+    {
+        m_history.goBack();
+        return readyTask();
+    }
+    QCoro::Task<> goForward() override
+    {
+        m_history.goForward();
+        return readyTask();
+    }
+
+private:
+    NavigationHistoryController& m_history;
+};
+
+struct ShellHistories
+{
+    std::optional<PageHistory> page;
+    std::optional<WebHistory> web;
+    DestinationHistory destinations;
+    BackForwardChain chain;
+
+    ShellHistories(PdfToolbarHistoryTracker* pageHistory,
+        const WebViewDestinationNavigationState* webState, bool inFlight,
+        NavigationHistoryController& history)
+        : destinations(history)
+    {
+        if (pageHistory)
+            page.emplace(*pageHistory);
+        if (webState)
+            web.emplace(*webState);
+        chain.navigationInFlight = inFlight;
+        chain.pageHistory = page ? &*page : nullptr;
+        chain.webHistory = web ? &*web : nullptr;
+        chain.destinations = &destinations;
+    }
+};
+
+QCoro::Task<bool> awaitMove(QCoro::Task<> move)
+{
+    co_await std::move(move);
+    co_return true;
+}
+
+QCoro::Task<> deleteArchiveThenFlushLog(
+    std::function<QCoro::Task<>()> deleteLogsArchive, std::function<QCoro::Task<>()> flushLog)
+{
+    QCoro::Task<> deleting = deleteLogsArchive();
+    co_await std::move(deleting);
+    QCoro::Task<> flushing = flushLog();
+    co_await std::move(flushing);
+}
+
+} // namespace
+
+// --- set-up and disposal ----------------------------------------------------------------------
+
+ShellController::BuildScope::BuildScope(ShellController& controller)
+    : m_controller(controller)
+{
+    ++m_controller.m_building;
+}
+
+ShellController::BuildScope::~BuildScope()
+{
+    --m_controller.m_building;
+}
+
+ShellController::ShellController(
+    ShellControllerOptions options, ShellScreen* screen, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_screen(screen)
+    , m_history(std::make_unique<NavigationHistoryController>())
+    , m_handbookHolder(m_options.handbookHolder ? m_options.handbookHolder
+                                                : &HandbookPdfViewerControllerHolder::instance())
+    , m_userManualHolder(m_options.userManualHolder
+              ? m_options.userManualHolder
+              : &UserManualPdfViewerControllerHolder::instance())
+    , m_activeResourcesSubDestinationIndex(
+          ResourcesHubSessionState::lastSelectedSubDestinationIndex())
+{
+    m_handbookPdfHistory = std::make_unique<PdfToolbarHistoryTracker>(
+        m_handbookHolder, [this] { handlePdfHistoryChanged(); }, pdfHistoryDebounce);
+    m_userManualPdfHistory = std::make_unique<PdfToolbarHistoryTracker>(
+        m_userManualHolder, [this] { handlePdfHistoryChanged(); }, pdfHistoryDebounce);
+    m_webViewGenerationTracker
+        = std::make_unique<WebViewNavigationGenerationTracker>(m_history->currentLocation());
+
+    m_webViewGenerationTracker->attach(
+        m_history.get(), [this](int left) { m_webViewNavigationStates.erase(left); });
+    m_handbookPdfHistory->attach();
+    m_userManualPdfHistory->attach();
+    for (PdfViewerControllerHolding* holder : {m_handbookHolder, m_userManualHolder}) {
+        m_listenerConnections.append(
+            connect(holder, &PdfViewerControllerHolding::navigationInFlightChanged, this,
+                &ShellController::handlePdfHistoryChanged));
+    }
+    m_windowPersistence = new ShellWindowPersistence(
+        m_options.preferences, m_options.windowControl, m_options.displays,
+        [this] { detach(deleteArchiveThenFlushLog(deleteLogsArchiveStep(), flushLogStep())); },
+        this);
+    m_appMenu = new ShellAppMenu(
+        m_options.messenger,
+        [self = QPointer<ShellController>(this)](MethodCall call) {
+            if (!self)
+                return readyTask(MethodResult::success());
+            return self->handleAppMenuCall(std::move(call));
+        },
+        this);
+
+    syncRememberedResourcesSubDestinationFromHistory();
+    syncEffectiveActiveWebViewDestination();
+    m_listenerConnections.append(connect(m_history.get(), &NavigationHistoryController::changed,
+        this, &ShellController::notifyChanged));
+    for (PdfDownloadService* service :
+        {m_options.handbookPdfDownloadService, m_options.userManualPdfDownloadService}) {
+        if (service) {
+            m_documentAvailability[service] = service->snapshot().hasCachedPdf;
+            m_listenerConnections.append(connect(service, &PdfDownloadService::changed, this,
+                [this, service] { handleDownloadServiceChanged(service); }));
+        }
+    }
+}
+
+ShellController::~ShellController()
+{
+    // Changes reported from here on are dropped with this object.
+    ++m_building;
+    releaseDrawerWebViewCover();
+    m_appMenu->dispose();
+    m_windowPersistence->dispose();
+    m_handbookPdfHistory->dispose();
+    m_userManualPdfHistory->dispose();
+    for (const QMetaObject::Connection& connection : m_listenerConnections)
+        disconnect(connection);
+    m_webViewGenerationTracker->detach();
+}
+
+void ShellController::setShortcutsController(KeyboardShortcutsController* controller)
+{
+    m_appMenu->setShortcutsController(controller);
+}
+
+// --- derived state ----------------------------------------------------------------------------
+
+int ShellController::currentLocation() const
+{
+    return m_history->currentLocation();
+}
+
+int ShellController::rootIndex() const
+{
+    return rootDestinationIndexForNavigationLocation(currentLocation());
+}
+
+int ShellController::effectiveActiveResourcesSubDestinationIndex() const
+{
+    return resourcesSubDestinationIndexForNavigationLocation(currentLocation())
+        .value_or(m_activeResourcesSubDestinationIndex);
+}
+
+std::optional<int> ShellController::effectiveActiveWebViewDestinationIndex() const
+{
+    const int sub = effectiveActiveResourcesSubDestinationIndex();
+    if (rootIndex() != resourcesDestinationIndex || !isWebViewBackedResourcesSubDestination(sub))
+        return std::nullopt;
+    return webViewDestinationIndexForResourcesSubDestination(sub);
+}
+
+std::optional<PdfDocumentType> ShellController::activePdfDocumentType() const
+{
+    if (rootIndex() != resourcesDestinationIndex)
+        return std::nullopt;
+    switch (effectiveActiveResourcesSubDestinationIndex()) {
+    case 6:
+        return PdfDocumentType::handbook;
+    case 7:
+        return PdfDocumentType::userManual;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<ShellController::ActiveDocument> ShellController::activeDocument() const
+{
+    const std::optional<PdfDocumentType> type = activePdfDocumentType();
+    if (!type)
+        return std::nullopt;
+    if (*type == PdfDocumentType::handbook) {
+        return ActiveDocument {*type, m_handbookHolder, m_handbookPdfHistory.get(),
+            m_options.handbookPdfDownloadService};
+    }
+    return ActiveDocument {*type, m_userManualHolder, m_userManualPdfHistory.get(),
+        m_options.userManualPdfDownloadService};
+}
+
+PdfToolbarHistoryTracker& ShellController::pdfHistory(PdfDocumentType type) const
+{
+    return type == PdfDocumentType::handbook ? *m_handbookPdfHistory : *m_userManualPdfHistory;
+}
+
+bool ShellController::isActivePdfDocumentAvailable() const
+{
+    const std::optional<ActiveDocument> document = activeDocument();
+    if (!document)
+        return true;
+    return document->service && document->service->snapshot().hasCachedPdf;
+}
+
+bool ShellController::isActivePdfNavigationInFlight() const
+{
+    const std::optional<ActiveDocument> document = activeDocument();
+    return document && document->holder->navigationInFlight();
+}
+
+const WebViewDestinationNavigationState* ShellController::activeWebViewNavigationState() const
+{
+    const std::optional<int> web = effectiveActiveWebViewDestinationIndex();
+    if (!web)
+        return nullptr;
+    const auto it = m_webViewNavigationStates.find(*web);
+    return it == m_webViewNavigationStates.end() ? nullptr : &it->second;
+}
+
+ShellController::BackForwardSources ShellController::backForwardSources() const
+{
+    const std::optional<ActiveDocument> document = activeDocument();
+    return BackForwardSources {document ? document->history : nullptr,
+        activeWebViewNavigationState(), document && document->holder->navigationInFlight()};
+}
+
+bool ShellController::effectiveCanGoBack()
+{
+    const BackForwardSources sources = backForwardSources();
+    ShellHistories histories(
+        sources.pageHistory, sources.webState, sources.navigationInFlight, *m_history);
+    return histories.chain.canGoBack();
+}
+
+bool ShellController::effectiveCanGoForward()
+{
+    const BackForwardSources sources = backForwardSources();
+    ShellHistories histories(
+        sources.pageHistory, sources.webState, sources.navigationInFlight, *m_history);
+    return histories.chain.canGoForward();
+}
+
+QString ShellController::title() const
+{
+    const int root = rootIndex();
+    if (root == resourcesDestinationIndex)
+        return resourcesSubDestinationTitle(effectiveActiveResourcesSubDestinationIndex());
+    const auto& table = appDestinations();
+    if (root >= 0 && root < int(table.size()))
+        return table[size_t(root)].title;
+    return QStringLiteral("Veloran");
+}
+
+bool ShellController::isDestinationVisible(int destinationIndex, bool desktopPlatform)
+{
+    const auto& table = appDestinations();
+    if (destinationIndex < 0 || destinationIndex >= int(table.size()))
+        return false;
+    return table[size_t(destinationIndex)].isVisible
+        || (destinationIndex == quitDestinationIndex && desktopPlatform);
+}
+
+// --- changes ----------------------------------------------------------------------------------
+
+void ShellController::notifyChanged()
+{
+    syncRememberedResourcesSubDestinationFromHistory();
+    syncEffectiveActiveWebViewDestination();
+    emit changed();
+}
+
+void ShellController::applyStateSafely(std::function<void()> change)
+{
+    if (m_building == 0) {
+        change();
+        return;
+    }
+    // Asked for while the screen or a page below it is being built: after this turn.
+    QTimer::singleShot(0, this, std::move(change));
+}
+
+void ShellController::syncRememberedResourcesSubDestinationFromHistory()
+{
+    const std::optional<int> named
+        = resourcesSubDestinationIndexForNavigationLocation(currentLocation());
+    if (!named || *named == m_activeResourcesSubDestinationIndex)
+        return;
+    m_activeResourcesSubDestinationIndex = *named;
+    ResourcesHubSessionState::setLastSelectedSubDestinationIndex(*named);
+}
+
+void ShellController::syncEffectiveActiveWebViewDestination()
+{
+    const std::optional<int> left
+        = m_webViewGenerationTracker->handleEffectiveActiveDestinationChanged(
+            effectiveActiveWebViewDestinationIndex());
+    if (left)
+        m_webViewNavigationStates.erase(*left);
+}
+
+void ShellController::handlePdfHistoryChanged()
+{
+    applyStateSafely([self = QPointer<ShellController>(this)] {
+        if (self)
+            self->notifyChanged();
+    });
+}
+
+void ShellController::handleDownloadServiceChanged(const PdfDownloadService* service)
+{
+    // A download notifies on every percent; only whether its document is there changes the
+    // actions.
+    const bool available = service->snapshot().hasCachedPdf;
+    bool& known = m_documentAvailability[service];
+    const bool changedAvailability = known != available;
+    known = available;
+    if (changedAvailability)
+        emit actionsChanged();
+}
+
+// --- navigation -------------------------------------------------------------------------------
+
+QCoro::Task<bool> ShellController::handleInAppBack()
+{
+    const BackForwardSources sources = backForwardSources();
+    ShellHistories histories(sources.pageHistory, sources.webState, false, *m_history);
+    BackForwardHistory* target = histories.chain.backTarget();
+    if (!target)
+        return readyTask(false);
+    return awaitMove(target->goBack());
+}
+
+QCoro::Task<> ShellController::handleForward()
+{
+    const BackForwardSources sources = backForwardSources();
+    ShellHistories histories(sources.pageHistory, sources.webState, false, *m_history);
+    return histories.chain.forwardTarget()->goForward();
+}
+
+void ShellController::handleSystemBack()
+{
+    detach(handleInAppBack());
+}
+
+void ShellController::navigateFromShortcut(int location)
+{
+    m_screen->closeSideMenu();
+    m_history->navigateTo(location);
+}
+
+void ShellController::navigateToResourcesSubDestination(int subDestinationIndex)
+{
+    navigateFromShortcut(navigationLocationForResourcesSubDestination(subDestinationIndex));
+}
+
+void ShellController::selectDrawerDestination(int destinationIndex)
+{
+    if (destinationIndex < 0 || destinationIndex >= rootDestinationCount)
+        return;
+    const int location = destinationIndex == resourcesDestinationIndex
+        ? navigationLocationForResourcesSubDestination(m_activeResourcesSubDestinationIndex)
+        : destinationIndex;
+    m_history->navigateTo(location);
+    m_screen->closeSideMenu();
+}
+
+void ShellController::releaseDrawerWebViewCover()
+{
+    if (!m_releaseDrawerWebViewCover)
+        return;
+    auto release = std::move(m_releaseDrawerWebViewCover);
+    m_releaseDrawerWebViewCover = {};
+    release();
+}
+
+void ShellController::handleDrawerChanged(bool open)
+{
+    releaseDrawerWebViewCover();
+    if (open && m_options.coverWebViews)
+        m_releaseDrawerWebViewCover = m_options.coverWebViews();
+    m_isDrawerOpen = open;
+    notifyChanged();
+}
+
+// --- reports from the Resources hub -----------------------------------------------------------
+
+void ShellController::handleWebViewNavigationStateChanged(
+    const WebViewDestinationNavigationState& state)
+{
+    if (!WebViewNavigationGenerationTracker::isWebViewDestinationIndex(state.destination))
+        return;
+    applyStateSafely([self = QPointer<ShellController>(this), state] {
+        if (!self
+            || state.generation
+                != self->m_webViewGenerationTracker->generationFor(state.destination))
+            return;
+        self->m_webViewNavigationStates[state.destination] = state;
+        self->notifyChanged();
+    });
+}
+
+void ShellController::handleReturnToWebViewDestination(int location)
+{
+    m_history->navigateTo(location);
+}
+
+void ShellController::handleResourcesSubDestinationChanged(int subDestinationIndex)
+{
+    if (effectiveActiveResourcesSubDestinationIndex() == subDestinationIndex)
+        return;
+    applyStateSafely([self = QPointer<ShellController>(this), subDestinationIndex] {
+        if (!self || self->effectiveActiveResourcesSubDestinationIndex() == subDestinationIndex)
+            return;
+        self->m_activeResourcesSubDestinationIndex = subDestinationIndex;
+        ResourcesHubSessionState::setLastSelectedSubDestinationIndex(subDestinationIndex);
+        if (self->rootIndex() == resourcesDestinationIndex) {
+            self->m_history->navigateTo(
+                navigationLocationForResourcesSubDestination(subDestinationIndex));
+        }
+        if (const std::optional<ActiveDocument> document = self->activeDocument())
+            document->history->recordCurrentPage();
+        self->notifyChanged();
+    });
+}
+
+// --- actions ----------------------------------------------------------------------------------
+
+AppActionCallbacks ShellController::actions()
+{
+    AppActionCallbacks all = generalActions();
+    all.merge(pdfActions());
+    return all;
+}
+
+AppActionCallbacks ShellController::generalActions()
+{
+    AppActionCallbacks general {
+        {AppAction::quit, [this] { detach(quitApplication()); }},
+        {AppAction::toggleDarkMode, [this] { toggleDarkMode(); }},
+        {AppAction::settings, [this] { navigateFromShortcut(settingsDestinationIndex); }},
+        {AppAction::back,
+            [this] {
+                if (!effectiveCanGoBack())
+                    return;
+                m_screen->closeSideMenu();
+                detach(handleInAppBack());
+            }},
+        {AppAction::forward,
+            [this] {
+                if (!effectiveCanGoForward())
+                    return;
+                m_screen->closeSideMenu();
+                detach(handleForward());
+            }},
+        {AppAction::home, [this] { navigateFromShortcut(homeDestinationIndex); }},
+        {AppAction::about, [this] { m_screen->showAboutDialog(); }},
+        {AppAction::resources,
+            [this] {
+                navigateFromShortcut(navigationLocationForResourcesSubDestination(
+                    m_activeResourcesSubDestinationIndex));
+            }},
+    };
+    // Only finished tool pages answer their shortcut.
+    for (const auto& [destination, action] : toolDestinationActions()) {
+        if (!appDestinations()[size_t(destination)].isToDo)
+            general[action] = [this, destination] { navigateFromShortcut(destination); };
+    }
+    // Open Logs Folder (8) is the hub's own action.
+    for (const auto& [subDestination, action] : resourcesSubDestinationActions()) {
+        if (subDestination != 8)
+            general[action]
+                = [this, subDestination] { navigateToResourcesSubDestination(subDestination); };
+    }
+    return general;
+}
+
+AppActionCallbacks ShellController::pdfActions()
+{
+    const std::optional<ActiveDocument> document = activeDocument();
+    if (!document || !isActivePdfDocumentAvailable())
+        return {};
+    PdfViewerControllerHolding* holder = document->holder;
+    PdfViewerController* controller = holder->controller();
+    PdfNavigationSessionState* session = &PdfNavigationSessionState::of(document->type);
+    const auto serialized = [holder](PdfActionHandler handler) {
+        return [holder = QPointer<PdfViewerControllerHolding>(holder), handler] {
+            if (holder)
+                detach(holder->runSerializedNavigation(handler));
+        };
+    };
+    const auto distribution = [session](PdfPageDistribution value) {
+        return [session, value] { session->rememberPageDistribution(value); };
+    };
+    return {
+        {AppAction::verticalSinglePage, distribution(PdfPageDistribution::verticalSingle)},
+        {AppAction::verticalDoublePage, distribution(PdfPageDistribution::verticalDouble)},
+        {AppAction::horizontalSinglePage, distribution(PdfPageDistribution::horizontalSingle)},
+        {AppAction::zoomIn, [handler = pdfZoomInHandler(controller)] { detach(handler()); }},
+        {AppAction::zoomOut, [handler = pdfZoomOutHandler(controller)] { detach(handler()); }},
+        {AppAction::firstPage, serialized(pdfFirstPageHandler(controller, holder))},
+        {AppAction::previousPage, serialized(pdfPreviousPageHandler(controller, holder))},
+        {AppAction::nextPage, serialized(pdfNextPageHandler(controller, holder))},
+        {AppAction::lastPage, serialized(pdfLastPageHandler(controller, holder))},
+    };
+}
+
+void ShellController::toggleDarkMode()
+{
+    ThemeController& theme = m_screen->themeController();
+    detach(theme.setDarkMode(m_screen->brightnessInForce() == Brightness::light));
+}
+
+// --- host, start-up and quit ------------------------------------------------------------------
+
+QCoro::Task<MethodResult> ShellController::handleAppMenuCall(MethodCall call)
+{
+    if (call.method == QLatin1String("showAbout")) {
+        m_screen->showAboutDialog();
+    } else if (call.method == QLatin1String("showSettings")) {
+        m_screen->closeRoutesAboveFirst();
+        navigateFromShortcut(settingsDestinationIndex);
+    } else if (call.method == QLatin1String("showUserManual")) {
+        m_screen->closeRoutesAboveFirst();
+        const AppActionCallbacks general = generalActions();
+        if (const auto it = general.find(AppAction::userManual); it != general.end() && it->second)
+            it->second();
+    }
+    return readyTask(MethodResult::success());
+}
+
+void ShellController::handleFirstFrame()
+{
+    if (m_startupNoticesDone)
+        return;
+    m_startupNoticesDone = true;
+    QTimer::singleShot(0, this, [this] { detach(runStartupNotices()); });
+}
+
+QCoro::Task<> ShellController::runStartupNotices()
+{
+    const QPointer<ShellController> self(this);
+    // The release check never opens over the shortcut notice.
+    QCoro::Task<> notices = m_screen->showShortcutUpdateNotices();
+    co_await std::move(notices);
+    if (!self)
+        co_return;
+    QCoro::Task<> check = m_screen->checkForNewerRelease();
+    co_await std::move(check);
+}
+
+std::function<QCoro::Task<>()> ShellController::deleteLogsArchiveStep() const
+{
+    if (m_options.deleteLogsArchive)
+        return m_options.deleteLogsArchive;
+    return [] { return SupportEmailService::instance().deleteLogsArchive(); };
+}
+
+std::function<QCoro::Task<>()> ShellController::flushLogStep() const
+{
+    if (m_options.flushLog)
+        return m_options.flushLog;
+    return [] { return AppLogService::instance().flushAndClose(); };
+}
+
+QCoro::Task<> ShellController::quitApplication()
+{
+    std::vector<QuitStep> steps {
+        [persistence = QPointer<ShellWindowPersistence>(m_windowPersistence)] {
+            return persistence ? persistence->flushPendingSave() : readyTask();
+        },
+        deleteLogsArchiveStep(), flushLogStep()};
+    if (std::shared_ptr<WindowControl> window = m_options.windowControl) {
+        steps.push_back([window]() -> QCoro::Task<> {
+            window->close();
+            return readyTask();
+        });
+    }
+    return runQuitSequence(std::move(steps));
+}
+
+} // namespace veloran

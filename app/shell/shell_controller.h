@@ -1,0 +1,216 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/models/pdf_document_config.h"
+#include "app/navigation/web_view_destination_navigation_state.h"
+#include "app/shortcuts/app_action_handlers.h"
+#include "engine/method_result.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace veloran {
+
+class BinaryMessenger;
+class DisplayList;
+class KeyboardShortcutsController;
+class NavigationHistoryController;
+class PdfDownloadService;
+class PdfToolbarHistoryTracker;
+class PdfViewerControllerHolding;
+class PreferencesStore;
+class ShellAppMenu;
+class ShellScreen;
+class ShellWindowPersistence;
+class WebViewNavigationGenerationTracker;
+class WindowControl;
+
+// The services and outside effects the shell works with. Each empty member does without it or
+// takes the working default named beside it.
+struct ShellControllerOptions
+{
+    PdfDownloadService* handbookPdfDownloadService = nullptr;
+    PdfDownloadService* userManualPdfDownloadService = nullptr;
+
+    // The application's end of the messenger: "veloran/app_menu" with the host.
+    BinaryMessenger* messenger = nullptr;
+    // The run's preferences store, window and displays: the window placement is saved while
+    // all three are given. The window is also what the quit sequence closes.
+    PreferencesStore* preferences = nullptr;
+    std::shared_ptr<WindowControl> windowControl;
+    std::shared_ptr<DisplayList> displays;
+    // The documents' shared holders; empty: the process-wide ones.
+    PdfViewerControllerHolding* handbookHolder = nullptr;
+    PdfViewerControllerHolding* userManualHolder = nullptr;
+    // Quit and window-close steps; empty: SupportEmailService::instance().deleteLogsArchive()
+    // and AppLogService::instance().flushAndClose().
+    std::function<QCoro::Task<>()> deleteLogsArchive;
+    std::function<QCoro::Task<>()> flushLog;
+    // Covers the native web views while the side menu is open; answers the release, which
+    // may be called any number of times. Empty: nothing to cover.
+    std::function<std::function<void()>()> coverWebViews;
+};
+
+// The shell's state and rules, without widgets: the destination history and the documents'
+// page histories, the remembered Resources page, the web pages' latest reports, Back and
+// Forward over the three histories, the action maps, the application menu's calls, the side
+// menu's web-view cover, the start-up notices and the quit sequence. The screen (ShellScreen)
+// observes `changed()` and renders; what only a widget can do it asks of the screen.
+//
+// Reports that arrive while the screen is being built (the Resources hub reports its first
+// selection from its own construction) are applied after the current event, each checked
+// again then (see BuildScope).
+class VELORAN_APP_EXPORT ShellController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds pdfHistoryDebounce {250};
+
+    ShellController(ShellControllerOptions options, ShellScreen* screen, QObject* parent = nullptr);
+    ~ShellController() override;
+
+    // Held by the screen while it builds: changes reported meanwhile wait for the next turn.
+    class BuildScope
+    {
+    public:
+        explicit BuildScope(ShellController& controller);
+        ~BuildScope();
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+    private:
+        ShellController& m_controller;
+    };
+
+    // --- state ---------------------------------------------------------------------------
+    const ShellControllerOptions& options() const { return m_options; }
+    NavigationHistoryController& history() const { return *m_history; }
+    int currentLocation() const;
+    int rootIndex() const;
+    int activeResourcesSubDestinationIndex() const { return m_activeResourcesSubDestinationIndex; }
+    // The sub-destination the current location names, else the remembered one.
+    int effectiveActiveResourcesSubDestinationIndex() const;
+    std::optional<int> effectiveActiveWebViewDestinationIndex() const;
+    std::optional<PdfDocumentType> activePdfDocumentType() const;
+    // True when no document is shown.
+    bool isActivePdfDocumentAvailable() const;
+    bool isActivePdfNavigationInFlight() const;
+    bool effectiveCanGoBack();
+    bool effectiveCanGoForward();
+    QString title() const;
+    bool isDrawerOpen() const { return m_isDrawerOpen; }
+    const std::map<int, WebViewDestinationNavigationState>& webViewNavigationStates() const
+    {
+        return m_webViewNavigationStates;
+    }
+    const WebViewNavigationGenerationTracker& webViewGenerationTracker() const
+    {
+        return *m_webViewGenerationTracker;
+    }
+    PdfToolbarHistoryTracker& pdfHistory(PdfDocumentType type) const;
+    // The union of the general map and, while a document is shown and available, its map.
+    AppActionCallbacks actions();
+
+    // Listed in the side menu: every visible destination, and the quit row on a desktop.
+    static bool isDestinationVisible(int destinationIndex, bool desktopPlatform);
+
+    // --- operations ----------------------------------------------------------------------
+    // A side-menu choice: Resources opens the remembered sub-destination.
+    void selectDrawerDestination(int destinationIndex);
+    void navigateFromShortcut(int location);
+    void navigateToResourcesSubDestination(int subDestinationIndex);
+    // Back as the app bar runs it; answers whether something moved back.
+    QCoro::Task<bool> handleInAppBack();
+    QCoro::Task<> handleForward();
+    // The platform's own back request: the first screen never closes, so it is the in-app
+    // Back.
+    void handleSystemBack();
+    // Saves the window placement, deletes this run's support archive, waits for the log and
+    // closes the window. A failing step is printed ("Quit flow error: …") and the others
+    // still run.
+    QCoro::Task<> quitApplication();
+    // Dark when the theme in force is light, light when it is dark.
+    void toggleDarkMode();
+    // The side menu opened or closed: the web views stay covered while it is open.
+    void handleDrawerChanged(bool open);
+    // Once, after the first frame: the shortcut-change notices, then the release check.
+    void handleFirstFrame();
+
+    // Reports from the Resources hub and the pages in it.
+    void handleWebViewNavigationStateChanged(const WebViewDestinationNavigationState& state);
+    void handleReturnToWebViewDestination(int location);
+    void handleResourcesSubDestinationChanged(int subDestinationIndex);
+
+    // A call of the host's application menu on "veloran/app_menu".
+    QCoro::Task<MethodResult> handleAppMenuCall(MethodCall call);
+    // The keyboard-shortcuts controller above the screen; its Settings shortcut is mirrored.
+    void setShortcutsController(KeyboardShortcutsController* controller);
+
+signals:
+    // Anything the screen shows has changed.
+    void changed();
+    // Only the action maps have changed (a document became available or went).
+    void actionsChanged();
+
+private:
+    struct ActiveDocument
+    {
+        PdfDocumentType type;
+        PdfViewerControllerHolding* holder;
+        PdfToolbarHistoryTracker* history;
+        PdfDownloadService* service;
+    };
+    struct BackForwardSources
+    {
+        PdfToolbarHistoryTracker* pageHistory = nullptr;
+        const WebViewDestinationNavigationState* webState = nullptr;
+        bool navigationInFlight = false;
+    };
+
+    void notifyChanged();
+    void applyStateSafely(std::function<void()> change);
+    void syncRememberedResourcesSubDestinationFromHistory();
+    void syncEffectiveActiveWebViewDestination();
+    void handlePdfHistoryChanged();
+    void handleDownloadServiceChanged(const PdfDownloadService* service);
+    void releaseDrawerWebViewCover();
+    std::optional<ActiveDocument> activeDocument() const;
+    const WebViewDestinationNavigationState* activeWebViewNavigationState() const;
+    BackForwardSources backForwardSources() const;
+    AppActionCallbacks generalActions();
+    AppActionCallbacks pdfActions();
+    QCoro::Task<> runStartupNotices();
+    std::function<QCoro::Task<>()> deleteLogsArchiveStep() const;
+    std::function<QCoro::Task<>()> flushLogStep() const;
+
+    ShellControllerOptions m_options;
+    ShellScreen* m_screen;
+    std::unique_ptr<NavigationHistoryController> m_history;
+    std::map<int, WebViewDestinationNavigationState> m_webViewNavigationStates;
+    PdfViewerControllerHolding* m_handbookHolder;
+    PdfViewerControllerHolding* m_userManualHolder;
+    std::unique_ptr<PdfToolbarHistoryTracker> m_handbookPdfHistory;
+    std::unique_ptr<PdfToolbarHistoryTracker> m_userManualPdfHistory;
+    int m_activeResourcesSubDestinationIndex;
+    std::unique_ptr<WebViewNavigationGenerationTracker> m_webViewGenerationTracker;
+    ShellWindowPersistence* m_windowPersistence = nullptr;
+    ShellAppMenu* m_appMenu = nullptr;
+    bool m_isDrawerOpen = false;
+    std::function<void()> m_releaseDrawerWebViewCover;
+    QList<QMetaObject::Connection> m_listenerConnections;
+    // Whether each document was there when the actions were last built.
+    std::map<const PdfDownloadService*, bool> m_documentAvailability;
+    int m_building = 0;
+    bool m_startupNoticesDone = false;
+};
+
+} // namespace veloran

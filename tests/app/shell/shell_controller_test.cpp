@@ -1,0 +1,376 @@
+// The shell's rules without a widget: the controller over its real histories and holders, with
+// a recording stand-in for the screen and the window.
+
+#include "app/controllers/shared_pdf_viewer_controller_holder.h"
+#include "app/navigation/destinations.h"
+#include "app/navigation/navigation_history_controller.h"
+#include "app/navigation/pdf_toolbar_history_tracker.h"
+#include "app/navigation/resources_hub_session_state.h"
+#include "app/navigation/web_view_navigation_generation_tracker.h"
+#include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/shell/shell_controller.h"
+#include "app/shell/shell_screen.h"
+#include "pdfview/pdf_document.h"
+#include "pdfview/pdf_viewer_controller.h"
+#include "platform/window_control.h"
+#include "support/await.h"
+#include "support/debug_print_capture.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
+#include <stdexcept>
+
+using namespace veloran;
+
+namespace {
+
+class Gate : public QObject
+{
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+QCoro::Task<> waitFor(Gate* gate)
+{
+    co_await qCoro(gate, &Gate::opened);
+}
+
+QCoro::Task<> done()
+{
+    co_return;
+}
+
+// The screen as the controller sees it: what it was asked to do, in order.
+class RecordingScreen : public ShellScreen
+{
+public:
+    void closeSideMenu() override { calls << "closeSideMenu"; }
+    void showAboutDialog() override { calls << "showAbout"; }
+    void closeRoutesAboveFirst() override { calls << "closeRoutes"; }
+    ThemeController& themeController() override { throw std::logic_error("no theme here"); }
+    Brightness brightnessInForce() const override { return Brightness::light; }
+    QCoro::Task<> showShortcutUpdateNotices() override
+    {
+        calls << "shortcutNotices";
+        return noticesClosed ? waitFor(noticesClosed) : done();
+    }
+    QCoro::Task<> checkForNewerRelease() override
+    {
+        calls << "releaseCheck";
+        return done();
+    }
+
+    QStringList calls;
+    Gate* noticesClosed = nullptr;
+};
+
+// The window the quit sequence closes.
+class RecordingWindow : public WindowControl
+{
+public:
+    explicit RecordingWindow(QStringList& steps)
+        : m_steps(steps)
+    { }
+    QCoro::Task<> initialize() override { return done(); }
+    QCoro::Task<> waitUntilReadyToShow(ShowOptions) override { return done(); }
+    void setSize(const QSizeF&) override { }
+    void center() override { }
+    void setMinimumSize(const QSizeF&) override { }
+    QRectF bounds() const override { return {0, 0, 800, 600}; }
+    void setBounds(const QRectF&) override { }
+    QPointF position() const override { return {}; }
+    QSizeF size() const override { return {800, 600}; }
+    bool isMaximized() const override { return false; }
+    void maximize() override { }
+    void unmaximize() override { }
+    bool isFullScreen() const override { return false; }
+    void leaveFullScreen() override { }
+    bool isMinimized() const override { return false; }
+    void restore() override { }
+    void show() override { }
+    void focus() override { }
+    void close() override { m_steps << "closeWindow"; }
+    bool isVisible() const override { return true; }
+
+private:
+    QStringList& m_steps;
+};
+
+struct ControllerHarness
+{
+    using Customize = std::function<void(ShellControllerOptions&, QStringList& steps)>;
+
+    explicit ControllerHarness(Customize customize = {})
+    {
+        ResourcesHubSessionState::setLastSelectedSubDestinationIndex(0);
+        ShellControllerOptions options;
+        options.handbookHolder = &handbook;
+        options.userManualHolder = &userManual;
+        options.deleteLogsArchive = [this] {
+            steps << "deleteLogsArchive";
+            return done();
+        };
+        options.flushLog = [this] {
+            steps << "flushLog";
+            return done();
+        };
+        if (customize)
+            customize(options, steps);
+        controller = std::make_unique<ShellController>(std::move(options), &screen);
+    }
+
+    static void settle() { QTest::qWait(20); }
+    int location() const { return controller->currentLocation(); }
+
+    QStringList steps;
+    RecordingScreen screen;
+    SharedPdfViewerControllerHolder handbook;
+    SharedPdfViewerControllerHolder userManual;
+    std::unique_ptr<ShellController> controller;
+};
+
+WebViewDestinationNavigationState webState(
+    int destination, bool canGoBack, bool canGoForward, QStringList* moves)
+{
+    WebViewDestinationNavigationState state;
+    state.destination = destination;
+    state.canGoBack = canGoBack;
+    state.canGoForward = canGoForward;
+    state.goBack = [moves] {
+        *moves << "webBack";
+        return done();
+    };
+    state.goForward = [moves] {
+        *moves << "webForward";
+        return done();
+    };
+    return state;
+}
+
+TEST(ShellController, NeedsNoWidget)
+{
+    ControllerHarness h;
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    EXPECT_EQ(h.controller->title(), "Veloran");
+}
+
+// Back and Forward: whether each is enabled, and what each moves, over the destination history
+// and the shown web page's own history.
+TEST(ShellController, BackAndForwardOverTheDestinationsAndTheWebPage)
+{
+    enum class Move { none, back, forward };
+    struct Case
+    {
+        const char* name;
+        QList<int> visits; // after the first location, 0
+        int backsFirst; // destination Back steps taken before the check
+        std::optional<std::pair<bool, bool>> web; // the shown page's report: back, forward
+        bool canGoBack;
+        bool canGoForward;
+        Move move;
+        int locationAfter;
+        QStringList webMoves;
+    };
+    const Case cases[] = {
+        {"new history", {}, 0, {}, false, false, Move::back, 0, {}},
+        {"a place visited", {9}, 0, {}, true, false, Move::back, 0, {}},
+        {"after Back", {9, 107}, 1, {}, true, true, Move::forward, 107, {}},
+        {"Forward at the last entry", {9}, 0, {}, true, false, Move::forward, 9, {}},
+        {"web page first", {9, 100}, 0, {{true, false}}, true, false, Move::back, 100, {"webBack"}},
+        {"web page at its start", {9, 100}, 0, {{false, false}}, true, false, Move::back, 9, {}},
+        {"web page forward", {100}, 0, {{false, true}}, true, true, Move::forward, 100,
+            {"webForward"}},
+        {"web page on the first entry", {100, 9}, 2, {{true, false}}, false, true, Move::back, 0,
+            {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerHarness h;
+        ShellController& shell = *h.controller;
+        for (int location : c.visits)
+            shell.navigateFromShortcut(location);
+        for (int i = 0; i < c.backsFirst; ++i)
+            shell.history().goBack();
+        QStringList webMoves;
+        if (c.web) {
+            const int web = 100;
+            WebViewDestinationNavigationState state
+                = webState(web, c.web->first, c.web->second, &webMoves);
+            state.generation = shell.webViewGenerationTracker().generationFor(web);
+            shell.handleWebViewNavigationStateChanged(state);
+        }
+        EXPECT_EQ(shell.effectiveCanGoBack(), c.canGoBack);
+        EXPECT_EQ(shell.effectiveCanGoForward(), c.canGoForward);
+        if (c.move == Move::back)
+            test::awaitTask(shell.handleInAppBack());
+        else if (c.move == Move::forward)
+            test::awaitTask(shell.handleForward());
+        EXPECT_EQ(h.location(), c.locationAfter);
+        EXPECT_EQ(webMoves, c.webMoves);
+    }
+}
+
+// The shown document's page history comes first; its navigation in flight disables both.
+TEST(ShellController, DocumentPageHistoryFirstAndNothingWhileItsNavigationRuns)
+{
+    ControllerHarness h;
+    ShellController& shell = *h.controller;
+    PdfViewerController& viewer = *h.handbook.controller();
+    const PdfOpenResult opened = test::awaitTask(
+        PdfDocument::open(QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf")));
+    ASSERT_TRUE(opened.document);
+    viewer.setViewSize(QSizeF(600, 800));
+    viewer.setDocument(opened.document);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.isReady(); }));
+    PdfToolbarHistoryTracker& pages = shell.pdfHistory(PdfDocumentType::handbook);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.history().pages() == QList<int> {1}; }));
+
+    shell.navigateFromShortcut(9);
+    shell.navigateToResourcesSubDestination(6); // the handbook, 106
+    ASSERT_EQ(h.location(), 106);
+    test::awaitTask(navigateToPageKeepingZoom(h.handbook, 3));
+    h.settle();
+    EXPECT_EQ(pages.history().pages(), (QList<int> {1, 3}));
+
+    Gate gate;
+    QCoro::Task<> navigation
+        = h.handbook.runSerializedNavigation([&gate] { return waitFor(&gate); });
+    h.settle();
+    EXPECT_FALSE(shell.effectiveCanGoBack());
+    EXPECT_FALSE(shell.effectiveCanGoForward());
+    emit gate.opened();
+    test::awaitTask(std::move(navigation));
+    EXPECT_TRUE(shell.effectiveCanGoBack());
+
+    test::awaitTask(shell.handleInAppBack());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.currentPageNumber() == 1; }));
+    EXPECT_EQ(h.location(), 106) << "the document's history is walked first";
+    EXPECT_TRUE(shell.effectiveCanGoForward());
+    test::awaitTask(shell.handleInAppBack());
+    EXPECT_EQ(h.location(), 9);
+}
+
+// Which actions answer, and what the host's menu calls do.
+TEST(ShellController, ActionsAndMenuCalls)
+{
+    ControllerHarness h;
+    ShellController& shell = *h.controller;
+    AppActionCallbacks actions = shell.actions();
+    for (AppAction absent : {AppAction::scales, AppAction::sketch, AppAction::openLogsFolder,
+             AppAction::nextPage, AppAction::zoomIn})
+        EXPECT_FALSE(actions.contains(absent));
+    actions.at(AppAction::settings)();
+    EXPECT_EQ(h.location(), 9);
+    EXPECT_EQ(h.screen.calls, QStringList {"closeSideMenu"});
+    actions.at(AppAction::resources)();
+    EXPECT_EQ(h.location(), 103) << "the remembered Resources page";
+    actions.at(AppAction::handbook)();
+    EXPECT_EQ(h.location(), 106);
+    // A document without a copy at hand has no document actions.
+    EXPECT_FALSE(shell.isActivePdfDocumentAvailable());
+    EXPECT_FALSE(shell.actions().contains(AppAction::nextPage));
+
+    h.screen.calls.clear();
+    const struct
+    {
+        const char* method;
+        QStringList calls;
+        int location;
+    } calls[] = {
+        {"showSettings", {"closeRoutes", "closeSideMenu"}, 9},
+        {"showUserManual", {"closeRoutes", "closeSideMenu"}, 108},
+        {"showAbout", {"showAbout"}, 108},
+        {"showSomethingElse", {}, 108},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.method);
+        h.screen.calls.clear();
+        const MethodResult result
+            = test::awaitTask(shell.handleAppMenuCall(MethodCall {c.method, QCborValue()}));
+        EXPECT_TRUE(result.isSuccess());
+        EXPECT_EQ(h.screen.calls, c.calls);
+        EXPECT_EQ(h.location(), c.location);
+    }
+}
+
+// The quit sequence runs every step in order, whatever fails, and closes the window.
+TEST(ShellController, QuitRunsEveryStepAndClosesTheWindow)
+{
+    struct Case
+    {
+        const char* name;
+        const char* failing; // the step that fails, if any
+        QStringList printed;
+    };
+    const Case cases[] = {
+        {"all well", nullptr, {}},
+        {"archive fails", "deleteLogsArchive", {"Quit flow error: deleteLogsArchive failed"}},
+        {"log fails", "flushLog", {"Quit flow error: flushLog failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::DebugPrintCapture print;
+        const auto step
+            = [failing = QString::fromLatin1(c.failing)](QStringList& steps, QString name) {
+                  return [&steps, failing, name]() -> QCoro::Task<> {
+                      steps << name;
+                      if (name == failing)
+                          throw std::runtime_error((name + " failed").toStdString());
+                      return done();
+                  };
+              };
+        ControllerHarness h([&](ShellControllerOptions& o, QStringList& steps) {
+            o.deleteLogsArchive = step(steps, "deleteLogsArchive");
+            o.flushLog = step(steps, "flushLog");
+            o.windowControl = std::make_shared<RecordingWindow>(steps);
+        });
+        test::awaitTask(h.controller->quitApplication());
+        EXPECT_EQ(h.steps, (QStringList {"deleteLogsArchive", "flushLog", "closeWindow"}));
+        EXPECT_EQ(print.lines.filter("Quit flow error"), c.printed);
+    }
+}
+
+// The side menu holds the web views' cover while open; the start-up notices run once, after
+// the first frame, and the release check waits for the shortcut notice.
+TEST(ShellController, SideMenuCoverAndStartupNotices)
+{
+    int covers = 0;
+    int releases = 0;
+    Gate noticesClosed;
+    ControllerHarness h([&](ShellControllerOptions& o, QStringList&) {
+        o.coverWebViews = [&] {
+            ++covers;
+            return std::function<void()>([&] { ++releases; });
+        };
+    });
+    h.screen.noticesClosed = &noticesClosed;
+    ShellController& shell = *h.controller;
+    shell.handleDrawerChanged(true);
+    EXPECT_TRUE(shell.isDrawerOpen());
+    shell.handleDrawerChanged(false);
+    EXPECT_EQ(covers, 1);
+    EXPECT_EQ(releases, 1);
+
+    shell.handleFirstFrame();
+    shell.handleFirstFrame();
+    EXPECT_TRUE(h.screen.calls.isEmpty()) << "after the first frame, not during it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.screen.calls.contains("shortcutNotices"); }));
+    h.settle();
+    EXPECT_EQ(h.screen.calls, QStringList {"shortcutNotices"});
+    emit noticesClosed.opened();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.screen.calls.contains("releaseCheck"); }));
+    EXPECT_EQ(h.screen.calls, (QStringList {"shortcutNotices", "releaseCheck"}));
+
+    // Disposed with the side menu open: released exactly once.
+    shell.handleDrawerChanged(true);
+    h.controller.reset();
+    EXPECT_EQ(covers, 2);
+    EXPECT_EQ(releases, 2);
+}
+
+} // namespace
+
+#include "shell_controller_test.moc"
