@@ -1,7 +1,7 @@
 #include "app/services/pdf_download_cache.h"
 
 #include "app/models/pdf_download_exception.h"
-#include "app/services/sha256_digest.h"
+#include "app/services/file_verification.h"
 #include "platform/preferences_store.h"
 
 #include <QDir>
@@ -9,19 +9,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
 namespace veloran::pdf_download_cache {
 
 namespace {
-
-// Large enough that reading costs few system calls, small enough to stay in the processor's
-// cache between the read and the digest.
-constexpr qint64 kHashChunkSize = 1024 * 1024;
 
 PdfDownloadFault fileError(const QString& what, const QString& path, const QString& error)
 {
@@ -99,32 +93,19 @@ PdfDownloadResult<bool> matchesManifest(
 {
     if (!manifest.isUsable())
         return false;
-    if (QFileInfo(filePath).size() != manifest.size)
-        return false;
-    const auto digest = sha256HexOfFile(filePath);
-    if (!digest)
-        return digest.fault();
-    return *digest == manifest.sha256;
+    const auto verification = FileVerification::check(filePath, manifest.size, manifest.sha256);
+    if (!verification.error.isEmpty())
+        return PdfDownloadFault::fileSystem(verification.error);
+    return verification.matches;
 }
 
 PdfDownloadResult<QString> sha256HexOfFile(const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return fileError(QStringLiteral("could not read"), filePath, file.errorString());
-    // Read once from start to end: the kernel may read ahead as far as it likes.
-    ::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    Sha256Digest digest;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kHashChunkSize);
-    for (;;) {
-        const qint64 read = file.read(buffer.get(), kHashChunkSize);
-        if (read < 0)
-            return fileError(QStringLiteral("could not read"), filePath, file.errorString());
-        if (read == 0)
-            break;
-        digest.addData(buffer.get(), std::size_t(read));
-    }
-    return digest.hexResult();
+    QString error;
+    const QString digest = veloran::sha256HexOfFile(filePath, error);
+    if (!error.isEmpty())
+        return PdfDownloadFault::fileSystem(error);
+    return digest;
 }
 
 PdfDownloadResult<QString> createTemporaryFile(const QString& folder, const QString& baseName)
