@@ -10,8 +10,11 @@ namespace veloran {
 
 namespace {
 
-// Bounds what Qt buffers ahead of us, so memory does not grow with the document.
-constexpr qint64 kReadBufferSize = 1024 * 1024;
+// Bounds what Qt buffers ahead of us, so memory does not grow with the document; large enough
+// that the network thread rarely waits for us to make room.
+constexpr qint64 kReadBufferSize = 16 * 1024 * 1024;
+// The most handed on at once.
+constexpr qint64 kChunkSize = 1024 * 1024;
 
 bool isRedirectStatus(int status)
 {
@@ -51,6 +54,7 @@ PdfDownloadRequest::PdfDownloadRequest(QNetworkReply* reply)
     : reply_(reply)
 {
     reply->setReadBufferSize(kReadBufferSize);
+    buffer_.resize(kChunkSize);
     // Recorded for the log text only; the errors are never ignored.
     sslConnection_ = QObject::connect(
         reply, &QNetworkReply::sslErrors, reply, [this](const QList<QSslError>& errors) {
@@ -149,8 +153,11 @@ QCoro::Task<PdfDownloadRequest::BodyRead> PdfDownloadRequest::readChunk(
     for (;;) {
         if (!reply_)
             co_return BodyRead {BodyRead::Status::failed, {}, transportFault()};
-        if (reply_->bytesAvailable() > 0)
-            co_return BodyRead {BodyRead::Status::chunk, reply_->readAll(), {}};
+        if (reply_->bytesAvailable() > 0) {
+            const qint64 read = reply_->read(buffer_.data(), buffer_.size());
+            co_return BodyRead {
+                BodyRead::Status::chunk, QByteArrayView(buffer_.constData(), read), {}};
+        }
         if (reply_->isFinished()) {
             if (reply_->error() != QNetworkReply::NoError)
                 co_return BodyRead {BodyRead::Status::failed, {}, transportFault()};

@@ -34,7 +34,8 @@ public:
     {
         enum class Status { chunk, end, timedOut, failed };
         Status status;
-        QByteArray data;
+        // Into the request's own buffer: valid until the next read.
+        QByteArrayView data;
         PdfDownloadStatus fault; // `failed` only
     };
     // Every byte of the body that has arrived, waiting for the first when none has; timedOut
@@ -53,6 +54,8 @@ private:
     QPointer<QNetworkReply> reply_;
     QMetaObject::Connection sslConnection_;
     QStringList sslErrors_;
+    // Reused for every chunk: a new allocation per chunk costs a page fault per page.
+    QByteArray buffer_;
 };
 
 } // namespace veloran

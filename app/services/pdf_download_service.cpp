@@ -42,7 +42,8 @@ QString defaultSupportDirectory()
 PdfDownloadResult<std::unique_ptr<QIODevice>> openFileSink(const QString& filePath)
 {
     auto file = std::make_unique<QFile>(filePath);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered: the chunks are large already, another copy would only cost time.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         return PdfDownloadFault::fileSystem(
             QStringLiteral("could not write %1: %2").arg(filePath, file->errorString()));
     }
