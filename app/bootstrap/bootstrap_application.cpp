@@ -47,9 +47,29 @@ QCoro::Task<> startPdfWorker()
     co_await std::move(ran);
 }
 
-QCoro::Task<> initializeService(PdfDownloadService& service)
+QCoro::Task<PdfDownloadStatus> initializeService(PdfDownloadService& service)
 {
     return service.initialize();
+}
+
+// A cache that cannot be read must not keep the application from starting: the document
+// starts as not cached (the service publishes that) and its next refresh downloads it.
+QCoro::Task<std::optional<QString>> checkDocumentCache(
+    std::function<QCoro::Task<PdfDownloadStatus>(PdfDownloadService&)> check,
+    PdfDownloadService& service)
+{
+    PdfDownloadStatus fault;
+    try {
+        auto checked = check(service);
+        fault = co_await std::move(checked);
+    } catch (...) {
+        fault = PdfDownloadFault {.kind = PdfDownloadFault::Kind::unexpected,
+            .text = describeException(std::current_exception())};
+    }
+    if (!fault)
+        co_return std::nullopt;
+    co_return QStringLiteral("%1 cache check failed: %2")
+        .arg(service.documentConfig().displayName, fault->text);
 }
 
 QCoro::Task<> refreshService(PdfDownloadService& service)
@@ -118,7 +138,7 @@ void fillDefaults(BootstrapSteps& steps)
     takeDefault<void()>(steps.initializeUiBindings, &requireUiToolkit);
     takeDefault<QCoro::Task<>()>(steps.initializePdfViewer, &startPdfWorker);
     takeDefault<QCoro::Task<>(const PluginRegistry&)>(steps.configureDesktopWindow, &configureDesktopWindow);
-    takeDefault<QCoro::Task<>(PdfDownloadService&)>(steps.initializeDownloadService, &initializeService);
+    takeDefault<QCoro::Task<PdfDownloadStatus>(PdfDownloadService&)>(steps.initializeDownloadService, &initializeService);
     takeDefault<QCoro::Task<>()>(steps.startLog, &startApplicationLog);
     takeDefault<void(const PluginRegistry&)>(steps.startStaleSupportArchiveDeletion, &startSupportArchiveCleanup);
     takeDefault<void()>(steps.installExitListener, &installSupportArchiveExitListener);
@@ -222,10 +242,19 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
         preferences, PdfDocumentConfig::handbook(), steps.downloadServiceOptions);
     started->userManualPdfDownloadService = std::make_shared<PdfDownloadService>(
         preferences, PdfDocumentConfig::userManual(), steps.downloadServiceOptions);
-    co_await steps.initializeDownloadService(*started->handbookPdfDownloadService);
-    co_await steps.initializeDownloadService(*started->userManualPdfDownloadService);
+    QStringList cacheCheckFailures;
+    for (PdfDownloadService* service :
+        {started->handbookPdfDownloadService.get(), started->userManualPdfDownloadService.get()}) {
+        auto check = checkDocumentCache(steps.initializeDownloadService, *service);
+        if (const std::optional<QString> failure = co_await std::move(check))
+            cacheCheckFailures.append(*failure);
+    }
 
-    co_await steps.startLog();
+    auto log = steps.startLog();
+    co_await std::move(log);
+    // Printed only now, so that the lines reach the log file as well.
+    for (const QString& failure : std::as_const(cacheCheckFailures))
+        logPdfDownloadError(failure);
 
     steps.startStaleSupportArchiveDeletion(registry);
     steps.installExitListener();

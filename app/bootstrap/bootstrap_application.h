@@ -73,8 +73,8 @@ struct BootstrapSteps
     std::function<QCoro::Task<>(const PluginRegistry&)> configureDesktopWindow;
     // 6. Outside effects of both download services (folders, requests).
     PdfDownloadServiceOptions downloadServiceOptions;
-    // 6. The local-only check of one service.
-    std::function<QCoro::Task<>(PdfDownloadService&)> initializeDownloadService;
+    // 6. The local-only check of one service; answers the check's fault, if any.
+    std::function<QCoro::Task<PdfDownloadStatus>(PdfDownloadService&)> initializeDownloadService;
     // 7. AppLogService::instance(): initialise, then install the global hooks.
     std::function<QCoro::Task<>()> startLog;
     // 8. Hands the support service the registry's mail composer and package information,
@@ -98,9 +98,10 @@ struct BootstrapSteps
 // the next: UI, PDF component, window, preferences, initial settings, both documents'
 // cache checks, the log and its hooks, the stale-archive cleanup (not awaited), the exit
 // listener, the release check and the root application in the context's root slot.
-// Completes then; the refresh of both documents goes on in the background. Any failure of
-// these steps ends the sequence and reaches the caller; the root application is then not
-// started. The context's registry and messenger must outlive the run.
+// Completes then; the refresh of both documents goes on in the background. A document whose
+// cache cannot be checked starts as not cached, its failure logged once the log is up; any
+// other failure of these steps ends the sequence and reaches the caller, and the root
+// application is then not started. The context's registry and messenger must outlive the run.
 VELORAN_APP_EXPORT QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     EngineContext context, BootstrapSteps steps = {});
 

@@ -1,6 +1,6 @@
 #include "app/models/pdf_download_manifest.h"
 
-#include "app/services/pdf_download_exception.h"
+#include "app/models/pdf_download_exception.h"
 
 #include <QRegularExpression>
 #include <limits>

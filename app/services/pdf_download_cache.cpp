@@ -1,10 +1,9 @@
 #include "app/services/pdf_download_cache.h"
 
-#include "app/services/pdf_download_exception.h"
-#include "app/services/pdf_download_io_error.h"
+#include "app/models/pdf_download_exception.h"
+#include "app/services/file_verification.h"
 #include "platform/preferences_store.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,11 +17,9 @@ namespace veloran::pdf_download_cache {
 
 namespace {
 
-constexpr qint64 kHashChunkSize = 1024 * 1024;
-
-[[noreturn]] void throwFileError(const QString& what, const QString& path, const QString& error)
+PdfDownloadFault fileError(const QString& what, const QString& path, const QString& error)
 {
-    throw PdfDownloadIoError(PdfDownloadIoError::Kind::fileSystem,
+    return PdfDownloadFault::fileSystem(
         QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), error));
 }
 
@@ -40,79 +37,82 @@ std::optional<PdfDownloadManifest> parseStoredManifest(const QByteArray& text)
     }
 }
 
-std::optional<PdfDownloadManifest> readSidecar(const QString& path)
+PdfDownloadResult<std::optional<PdfDownloadManifest>> readSidecar(const QString& path)
 {
     QFile file(path);
     if (!file.exists())
-        return std::nullopt;
+        return std::optional<PdfDownloadManifest>();
     if (!file.open(QIODevice::ReadOnly))
-        throwFileError(QStringLiteral("could not read"), path, file.errorString());
-    return parseStoredManifest(file.readAll());
+        return fileError(QStringLiteral("could not read"), path, file.errorString());
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fileError(QStringLiteral("could not read"), path, file.errorString());
+    return parseStoredManifest(text);
 }
 
 } // namespace
 
-QString ensureFolder(const QString& supportDirectory)
+PdfDownloadResult<QString> ensureFolder(const QString& supportDirectory)
 {
     const QString folder = QDir(supportDirectory).filePath(QStringLiteral("pdf"));
     if (!QDir().mkpath(folder))
-        throwFileError(QStringLiteral("could not create"), folder, QStringLiteral("mkpath failed"));
+        return fileError(
+            QStringLiteral("could not create"), folder, QStringLiteral("mkpath failed"));
     return folder;
 }
 
-PdfDownloadLocalState readLocalState(
+PdfDownloadResult<PdfDownloadLocalState> readLocalState(
     const QString& folder, const PdfDocumentConfig& config, const PreferencesStore& preferences)
 {
     return readLocalState(folder, config, preferences.getString(config.manifestPreferenceKey));
 }
 
-PdfDownloadLocalState readLocalState(const QString& folder, const PdfDocumentConfig& config,
-    const std::optional<QString>& preferenceText)
+PdfDownloadResult<PdfDownloadLocalState> readLocalState(const QString& folder,
+    const PdfDocumentConfig& config, const std::optional<QString>& preferenceText)
 {
     std::optional<PdfDownloadManifest> preference;
     if (preferenceText)
         preference = parseStoredManifest(preferenceText->toUtf8());
     const auto sidecar = readSidecar(QDir(folder).filePath(config.manifestFileName));
+    if (!sidecar)
+        return sidecar.fault();
 
     const QString pdfPath = QDir(folder).filePath(config.pdfFileName);
-    if (!QFileInfo(pdfPath).isFile() || !preference || preference != sidecar
-        || !matchesManifest(pdfPath, *preference)) {
-        return {};
-    }
-    return {.isValid = true, .filePath = pdfPath, .manifest = preference};
+    if (!QFileInfo(pdfPath).isFile() || !preference || preference != *sidecar)
+        return PdfDownloadLocalState();
+    const auto matches = matchesManifest(pdfPath, *preference);
+    if (!matches)
+        return matches.fault();
+    if (!*matches)
+        return PdfDownloadLocalState();
+    return PdfDownloadLocalState {.isValid = true, .filePath = pdfPath, .manifest = preference};
 }
 
-bool matchesManifest(const QString& filePath, const PdfDownloadManifest& manifest)
+PdfDownloadResult<bool> matchesManifest(
+    const QString& filePath, const PdfDownloadManifest& manifest)
 {
     if (!manifest.isUsable())
         return false;
-    if (QFileInfo(filePath).size() != manifest.size)
-        return false;
-    return sha256HexOfFile(filePath) == manifest.sha256;
+    const auto verification = FileVerification::check(filePath, manifest.size, manifest.sha256);
+    if (!verification.error.isEmpty())
+        return PdfDownloadFault::fileSystem(verification.error);
+    return verification.matches;
 }
 
-QString sha256HexOfFile(const QString& filePath)
+PdfDownloadResult<QString> sha256HexOfFile(const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throwFileError(QStringLiteral("could not read"), filePath, file.errorString());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray buffer(kHashChunkSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = file.read(buffer.data(), buffer.size());
-        if (read < 0)
-            throwFileError(QStringLiteral("could not read"), filePath, file.errorString());
-        if (read == 0)
-            break;
-        hash.addData(QByteArrayView(buffer.constData(), read));
-    }
-    return QString::fromLatin1(hash.result().toHex());
+    QString error;
+    const QString digest = veloran::sha256HexOfFile(filePath, error);
+    if (!error.isEmpty())
+        return PdfDownloadFault::fileSystem(error);
+    return digest;
 }
 
-QString createTemporaryFile(const QString& folder, const QString& baseName)
+PdfDownloadResult<QString> createTemporaryFile(const QString& folder, const QString& baseName)
 {
     if (!QDir().mkpath(folder))
-        throwFileError(QStringLiteral("could not create"), folder, QStringLiteral("mkpath failed"));
+        return fileError(
+            QStringLiteral("could not create"), folder, QStringLiteral("mkpath failed"));
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::system_clock::now().time_since_epoch())
                             .count();
@@ -121,7 +121,7 @@ QString createTemporaryFile(const QString& folder, const QString& baseName)
     QFile file(path);
     // NewOnly: never reuse or follow whatever already sits under that name.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throwFileError(QStringLiteral("could not create"), path, file.errorString());
+        return fileError(QStringLiteral("could not create"), path, file.errorString());
     return path;
 }
 
@@ -139,25 +139,28 @@ void removeStaleTemporaryFiles(const QString& folder, const PdfDocumentConfig& c
     }
 }
 
-void replaceFile(const QString& from, const QString& to)
+PdfDownloadStatus replaceFile(const QString& from, const QString& to)
 {
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
         std::filesystem::path(QFile::encodeName(to).toStdString()), error);
-    if (error)
-        throwFileError(QStringLiteral("could not move %1 to").arg(from), to,
+    if (error) {
+        return fileError(QStringLiteral("could not move %1 to").arg(from), to,
             QString::fromStdString(error.message()));
+    }
+    return std::nullopt;
 }
 
-void writeTextFile(const QString& filePath, const QString& text)
+PdfDownloadStatus writeTextFile(const QString& filePath, const QString& text)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throwFileError(QStringLiteral("could not write"), filePath, file.errorString());
+        return fileError(QStringLiteral("could not write"), filePath, file.errorString());
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush())
-        throwFileError(QStringLiteral("could not write"), filePath, file.errorString());
+        return fileError(QStringLiteral("could not write"), filePath, file.errorString());
     file.close();
+    return std::nullopt;
 }
 
 QString temporaryBaseName(const QString& fileName)

@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/models/pdf_document_config.h"
 #include "app/models/pdf_download_manifest.h"
+#include "app/services/pdf_download_fault.h"
 
 #include <QString>
 #include <optional>
@@ -20,41 +21,42 @@ struct PdfDownloadLocalState
 };
 
 // The local stores of one document: the PDF file, its manifest sidecar and the manifest
-// preference, all three in agreement. File-system failures throw PdfDownloadIoError.
+// preference, all three in agreement. File-system failures are answered as faults.
 namespace pdf_download_cache {
 
 // "<support folder>/pdf", created with its parents when missing.
-VELORAN_APP_EXPORT QString ensureFolder(const QString& supportDirectory);
+VELORAN_APP_EXPORT PdfDownloadResult<QString> ensureFolder(const QString& supportDirectory);
 
 // Valid only when the file exists, preference and sidecar hold equal manifests and the file
 // matches that manifest.
-VELORAN_APP_EXPORT PdfDownloadLocalState readLocalState(
+VELORAN_APP_EXPORT PdfDownloadResult<PdfDownloadLocalState> readLocalState(
     const QString& folder, const PdfDocumentConfig& config, const PreferencesStore& preferences);
 // The same with the manifest preference's text already read, so that the files can be read
 // and hashed on another thread.
-VELORAN_APP_EXPORT PdfDownloadLocalState readLocalState(const QString& folder,
+VELORAN_APP_EXPORT PdfDownloadResult<PdfDownloadLocalState> readLocalState(const QString& folder,
     const PdfDocumentConfig& config, const std::optional<QString>& preferenceText);
 
 // The manifest's content rules, then the file's length, then its streamed SHA-256; stops at
 // the first that fails, so a file of the wrong length is never read.
-VELORAN_APP_EXPORT bool matchesManifest(
+VELORAN_APP_EXPORT PdfDownloadResult<bool> matchesManifest(
     const QString& filePath, const PdfDownloadManifest& manifest);
 
 // Lower-case hex SHA-256 of a file, read in chunks.
-VELORAN_APP_EXPORT QString sha256HexOfFile(const QString& filePath);
+VELORAN_APP_EXPORT PdfDownloadResult<QString> sha256HexOfFile(const QString& filePath);
 
 // "<folder>/<baseName>.download.<microseconds since the epoch>.tmp", created empty and new.
-VELORAN_APP_EXPORT QString createTemporaryFile(const QString& folder, const QString& baseName);
+VELORAN_APP_EXPORT PdfDownloadResult<QString> createTemporaryFile(
+    const QString& folder, const QString& baseName);
 
 // Removes this document's temporary files left by an interrupted run.
 VELORAN_APP_EXPORT void removeStaleTemporaryFiles(
     const QString& folder, const PdfDocumentConfig& config);
 
 // Renames `from` over `to` in one step: `to` is either the old or the new file, never missing.
-VELORAN_APP_EXPORT void replaceFile(const QString& from, const QString& to);
+VELORAN_APP_EXPORT PdfDownloadStatus replaceFile(const QString& from, const QString& to);
 
-// Writes a whole small text file; throws on any failure.
-VELORAN_APP_EXPORT void writeTextFile(const QString& filePath, const QString& text);
+// Writes a whole small text file.
+VELORAN_APP_EXPORT PdfDownloadStatus writeTextFile(const QString& filePath, const QString& text);
 
 // The file name without its extension ("brindlebook.pdf" -> "brindlebook").
 VELORAN_APP_EXPORT QString temporaryBaseName(const QString& fileName);

@@ -1,6 +1,5 @@
 #include "app/services/pdf_download_request.h"
 
-#include "app/services/pdf_download_io_error.h"
 #include "app/services/pdf_download_signal_wait.h"
 
 #include <QDeadlineTimer>
@@ -11,9 +10,11 @@ namespace veloran {
 
 namespace {
 
-// Bounds what Qt buffers ahead of us, so memory does not grow with the document.
-constexpr qint64 kReadBufferSize = 1024 * 1024;
-constexpr qint64 kChunkSize = 256 * 1024;
+// Bounds what Qt buffers ahead of us, so memory does not grow with the document; large enough
+// that the network thread rarely waits for us to make room.
+constexpr qint64 kReadBufferSize = 16 * 1024 * 1024;
+// The most handed on at once.
+constexpr qint64 kChunkSize = 1024 * 1024;
 
 bool isRedirectStatus(int status)
 {
@@ -21,12 +22,12 @@ bool isRedirectStatus(int status)
         || status == 308;
 }
 
-PdfDownloadIoError::Kind kindOf(QNetworkReply::NetworkError error)
+PdfDownloadFault::Kind kindOf(QNetworkReply::NetworkError error)
 {
     using E = QNetworkReply::NetworkError;
     switch (error) {
     case E::SslHandshakeFailedError:
-        return PdfDownloadIoError::Kind::tls;
+        return PdfDownloadFault::Kind::tls;
     case E::ConnectionRefusedError:
     case E::RemoteHostClosedError:
     case E::HostNotFoundError:
@@ -40,10 +41,10 @@ PdfDownloadIoError::Kind kindOf(QNetworkReply::NetworkError error)
     case E::ProxyConnectionClosedError:
     case E::ProxyNotFoundError:
     case E::ProxyTimeoutError:
-        return PdfDownloadIoError::Kind::socket;
+        return PdfDownloadFault::Kind::socket;
     default:
         // Redirect faults (too many, or to plain http) and malformed responses.
-        return PdfDownloadIoError::Kind::protocol;
+        return PdfDownloadFault::Kind::protocol;
     }
 }
 
@@ -53,6 +54,7 @@ PdfDownloadRequest::PdfDownloadRequest(QNetworkReply* reply)
     : reply_(reply)
 {
     reply->setReadBufferSize(kReadBufferSize);
+    buffer_.resize(kChunkSize);
     // Recorded for the log text only; the errors are never ignored.
     sslConnection_ = QObject::connect(
         reply, &QNetworkReply::sslErrors, reply, [this](const QList<QSslError>& errors) {
@@ -86,15 +88,15 @@ bool PdfDownloadRequest::headReady() const
     return status != 0 && !isRedirectStatus(status);
 }
 
-void PdfDownloadRequest::throwTransportError() const
+PdfDownloadFault PdfDownloadRequest::transportFault() const
 {
     if (!reply_)
-        throw PdfDownloadIoError(
-            PdfDownloadIoError::Kind::socket, QStringLiteral("request was closed"));
+        return {
+            .kind = PdfDownloadFault::Kind::socket, .text = QStringLiteral("request was closed")};
     QString text = reply_->errorString();
     auto kind = kindOf(reply_->error());
     if (!sslErrors_.isEmpty()) {
-        kind = PdfDownloadIoError::Kind::tls;
+        kind = PdfDownloadFault::Kind::tls;
         QStringList details;
         for (const QString& error : sslErrors_) {
             if (!text.contains(error) && !details.contains(error))
@@ -103,7 +105,7 @@ void PdfDownloadRequest::throwTransportError() const
         if (!details.isEmpty())
             text += QStringLiteral(" (") + details.join(QStringLiteral("; ")) + QLatin1Char(')');
     }
-    throw PdfDownloadIoError(kind, text);
+    return {.kind = kind, .text = text};
 }
 
 PdfDownloadSignalWait PdfDownloadRequest::activityWait(std::chrono::milliseconds timeout) const
@@ -116,7 +118,8 @@ PdfDownloadSignalWait PdfDownloadRequest::activityWait(std::chrono::milliseconds
     return wait;
 }
 
-QCoro::Task<bool> PdfDownloadRequest::waitForHead(std::chrono::milliseconds timeout)
+QCoro::Task<PdfDownloadResult<bool>> PdfDownloadRequest::waitForHead(
+    std::chrono::milliseconds timeout)
 {
     QDeadlineTimer deadline(timeout);
     while (!headReady()) {
@@ -131,13 +134,13 @@ QCoro::Task<bool> PdfDownloadRequest::waitForHead(std::chrono::milliseconds time
             co_return false;
     }
     if (!reply_)
-        throwTransportError();
+        co_return transportFault();
     // A failed reply whose last head is a redirect stopped on the way (too many redirects,
     // or one to plain http): a transport failure, not the server's answer.
     const int status = statusCode();
     if (reply_->isFinished() && reply_->error() != QNetworkReply::NoError
         && (status == 0 || isRedirectStatus(status))) {
-        throwTransportError();
+        co_return transportFault();
     }
     co_return true;
 }
@@ -149,16 +152,19 @@ QCoro::Task<PdfDownloadRequest::BodyRead> PdfDownloadRequest::readChunk(
     const QDeadlineTimer deadline(wait);
     for (;;) {
         if (!reply_)
-            throwTransportError();
-        if (reply_->bytesAvailable() > 0)
-            co_return BodyRead {BodyRead::Status::chunk, reply_->read(kChunkSize)};
+            co_return BodyRead {BodyRead::Status::failed, {}, transportFault()};
+        if (reply_->bytesAvailable() > 0) {
+            const qint64 read = reply_->read(buffer_.data(), buffer_.size());
+            co_return BodyRead {
+                BodyRead::Status::chunk, QByteArrayView(buffer_.constData(), read), {}};
+        }
         if (reply_->isFinished()) {
             if (reply_->error() != QNetworkReply::NoError)
-                throwTransportError();
-            co_return BodyRead {BodyRead::Status::end, {}};
+                co_return BodyRead {BodyRead::Status::failed, {}, transportFault()};
+            co_return BodyRead {BodyRead::Status::end, {}, {}};
         }
         if (deadline.hasExpired())
-            co_return BodyRead {BodyRead::Status::timedOut, {}};
+            co_return BodyRead {BodyRead::Status::timedOut, {}, {}};
         PdfDownloadSignalWait activity
             = activityWait(std::chrono::milliseconds(deadline.remainingTime()));
         co_await activity; // the deadline above tells a time-out from activity

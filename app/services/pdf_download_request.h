@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/pdf_download_fault.h"
 #include "app/services/pdf_download_signal_wait.h"
 
 #include <QByteArray>
@@ -14,7 +15,7 @@ class QNetworkReply;
 namespace veloran {
 
 // One HTTP GET in progress: waits for the response head and reads the body chunk by chunk.
-// Transport failures surface as PdfDownloadIoError. Owns the reply (deleted later).
+// Transport failures are answered as faults. Owns the reply (deleted later).
 class PdfDownloadRequest
 {
 public:
@@ -24,19 +25,21 @@ public:
     PdfDownloadRequest& operator=(const PdfDownloadRequest&) = delete;
 
     // Completes once the final (non-redirect) response head is in. Answers false when the
-    // time ran out first; throws for a request that failed without a response.
-    QCoro::Task<bool> waitForHead(std::chrono::milliseconds timeout);
+    // time ran out first, a fault for a request that failed without a response.
+    QCoro::Task<PdfDownloadResult<bool>> waitForHead(std::chrono::milliseconds timeout);
     // The HTTP status of the response head, 0 before it.
     int statusCode() const;
 
     struct BodyRead
     {
-        enum class Status { chunk, end, timedOut };
+        enum class Status { chunk, end, timedOut, failed };
         Status status;
-        QByteArray data;
+        // Into the request's own buffer: valid until the next read.
+        QByteArrayView data;
+        PdfDownloadStatus fault; // `failed` only
     };
-    // The next piece of the body; timedOut when nothing arrived within the wait. Throws for a
-    // transport failure during the body.
+    // Every byte of the body that has arrived, waiting for the first when none has; timedOut
+    // when nothing arrived within the wait, failed for a transport failure during the body.
     QCoro::Task<BodyRead> readChunk(std::chrono::milliseconds wait);
 
     // Stops the transfer; errors are ignored. The request is dead afterwards.
@@ -44,13 +47,15 @@ public:
 
 private:
     bool headReady() const;
-    [[noreturn]] void throwTransportError() const;
+    PdfDownloadFault transportFault() const;
     // Any sign of life of the reply, or the timeout.
     PdfDownloadSignalWait activityWait(std::chrono::milliseconds timeout) const;
 
     QPointer<QNetworkReply> reply_;
     QMetaObject::Connection sslConnection_;
     QStringList sslErrors_;
+    // Reused for every chunk: a new allocation per chunk costs a page fault per page.
+    QByteArray buffer_;
 };
 
 } // namespace veloran

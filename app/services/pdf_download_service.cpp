@@ -2,8 +2,6 @@
 
 #include "app/constants/server_addresses.h"
 #include "app/services/pdf_download_cache.h"
-#include "app/services/pdf_download_exception.h"
-#include "app/services/pdf_download_io_error.h"
 #include "app/services/pdf_download_log.h"
 #include "app/services/pdf_download_request.h"
 #include "app/services/pdf_download_signal_wait.h"
@@ -11,7 +9,6 @@
 #include "engine/async.h"
 #include "platform/preferences_store.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -24,26 +21,13 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorofuture.h>
-#include <variant>
 
 namespace veloran {
 
 namespace {
 
-using LocalStateOrError = std::variant<PdfDownloadLocalState, std::exception_ptr>;
-
-// Exceptions cannot cross QtConcurrent as they are; they travel back as a value.
-LocalStateOrError readLocalStateOrError(
-    QString folder, PdfDocumentConfig config, std::optional<QString> preferenceText)
-{
-    try {
-        return pdf_download_cache::readLocalState(folder, config, preferenceText);
-    } catch (...) {
-        return std::current_exception();
-    }
-}
-
-using IoKind = PdfDownloadIoError::Kind;
+using Kind = PdfDownloadFault::Kind;
+using Check = PdfDownloadVerifyingSink::Check;
 
 constexpr int kMaxDownloadAttempts = 3;
 constexpr int kMaxRedirects = 5;
@@ -55,14 +39,15 @@ QString defaultSupportDirectory()
         .filePath(QStringLiteral("com.corvessa.veloran"));
 }
 
-std::unique_ptr<QIODevice> openFileSink(const QString& filePath)
+PdfDownloadResult<std::unique_ptr<QIODevice>> openFileSink(const QString& filePath)
 {
     auto file = std::make_unique<QFile>(filePath);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw PdfDownloadIoError(IoKind::fileSystem,
+    // Unbuffered: the chunks are large already, another copy would only cost time.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        return PdfDownloadFault::fileSystem(
             QStringLiteral("could not write %1: %2").arg(filePath, file->errorString()));
     }
-    return file;
+    return std::unique_ptr<QIODevice>(std::move(file));
 }
 
 QString previewOf(const QString& body)
@@ -81,22 +66,22 @@ bool looksLikeHtml(const QString& body)
         || body.toLower().startsWith(QLatin1String("<!doctype"));
 }
 
-void writeChunk(QIODevice& sink, const QByteArray& chunk)
+PdfDownloadFault timedOut(const QString& text)
 {
-    if (sink.write(chunk) != chunk.size()) {
-        throw PdfDownloadIoError(IoKind::fileSystem,
-            QStringLiteral("could not write download: %1").arg(sink.errorString()));
-    }
+    return {.kind = Kind::timeout, .text = text};
 }
 
-void closeSink(QIODevice& sink)
+// Removes the attempt's temporary file however the attempt ends; after a commit it is gone
+// already.
+struct TemporaryFileGuard
 {
-    if (auto* file = qobject_cast<QFile*>(&sink); file && !file->flush()) {
-        throw PdfDownloadIoError(IoKind::fileSystem,
-            QStringLiteral("could not write download: %1").arg(file->errorString()));
+    QString path;
+    ~TemporaryFileGuard()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
     }
-    sink.close();
-}
+};
 
 } // namespace
 
@@ -108,27 +93,27 @@ void PdfDownloadService::DeleteLater::operator()(QObject* object) const
 PdfDownloadService::PdfDownloadService(PreferencesStore& preferences,
     const PdfDocumentConfig& documentConfig, Options options, QObject* parent)
     : QObject(parent)
-    , preferences_(preferences)
-    , config_(documentConfig)
-    , options_(std::move(options))
+    , m_preferences(preferences)
+    , m_config(documentConfig)
+    , m_options(std::move(options))
 {
-    if (!options_.supportDirectoryProvider)
-        options_.supportDirectoryProvider = &defaultSupportDirectory;
-    if (!options_.manifestRequestOpener)
-        options_.manifestRequestOpener = &PdfDownloadService::openDownloadServerRequest;
-    if (!options_.pdfRequestOpener)
-        options_.pdfRequestOpener = &PdfDownloadService::openDownloadServerRequest;
-    if (!options_.temporaryFileFactory)
-        options_.temporaryFileFactory = &pdf_download_cache::createTemporaryFile;
-    if (!options_.downloadSinkFactory)
-        options_.downloadSinkFactory = &openFileSink;
-    if (!options_.manifestWriter) {
-        options_.manifestWriter = [this](const QString& key, const QString& text) {
-            return preferences_.setString(key, text);
+    if (!m_options.supportDirectoryProvider)
+        m_options.supportDirectoryProvider = &defaultSupportDirectory;
+    if (!m_options.manifestRequestOpener)
+        m_options.manifestRequestOpener = &PdfDownloadService::openDownloadServerRequest;
+    if (!m_options.pdfRequestOpener)
+        m_options.pdfRequestOpener = &PdfDownloadService::openDownloadServerRequest;
+    if (!m_options.temporaryFileFactory)
+        m_options.temporaryFileFactory = &pdf_download_cache::createTemporaryFile;
+    if (!m_options.downloadSinkFactory)
+        m_options.downloadSinkFactory = &openFileSink;
+    if (!m_options.manifestWriter) {
+        m_options.manifestWriter = [this](const QString& key, const QString& text) {
+            return m_preferences.setString(key, text);
         };
     }
-    if (!options_.httpClientFactory)
-        options_.httpClientFactory = [] { return std::make_unique<QNetworkAccessManager>(); };
+    if (!m_options.httpClientFactory)
+        m_options.httpClientFactory = [] { return std::make_unique<QNetworkAccessManager>(); };
 }
 
 PdfDownloadService::~PdfDownloadService() = default;
@@ -167,60 +152,68 @@ QNetworkReply* PdfDownloadService::openDownloadServerRequest(
 
 void PdfDownloadService::update(const PdfDownloadSnapshot::Change& change)
 {
-    snapshot_ = snapshot_.copyWith(change);
+    m_snapshot = m_snapshot.copyWith(change);
     emit changed();
 }
 
-QString PdfDownloadService::cacheFolder() const
+PdfDownloadResult<QString> PdfDownloadService::cacheFolder() const
 {
-    return pdf_download_cache::ensureFolder(options_.supportDirectoryProvider());
+    return pdf_download_cache::ensureFolder(m_options.supportDirectoryProvider());
 }
 
-QCoro::Task<PdfDownloadLocalState> PdfDownloadService::readLocalCacheState(QString folder) const
+QCoro::Task<PdfDownloadResult<PdfDownloadLocalState>> PdfDownloadService::readLocalCacheState(
+    QString folder) const
 {
     // A document can be large: hashing it on the GUI thread would hold up the first frame.
-    std::optional<QString> preferenceText = preferences_.getString(config_.manifestPreferenceKey);
-    auto job = QtConcurrent::run(&readLocalStateOrError, std::move(folder), config_,
-        std::move(preferenceText));
-    LocalStateOrError result = co_await job;
-    if (auto* error = std::get_if<std::exception_ptr>(&result))
-        std::rethrow_exception(*error);
-    co_return std::get<PdfDownloadLocalState>(std::move(result));
+    std::optional<QString> preferenceText = m_preferences.getString(m_config.manifestPreferenceKey);
+    auto job = QtConcurrent::run(
+        [](QString folder, PdfDocumentConfig config, std::optional<QString> preferenceText) {
+            return pdf_download_cache::readLocalState(folder, config, preferenceText);
+        },
+        std::move(folder), m_config, std::move(preferenceText));
+    co_return co_await job;
 }
 
-QCoro::Task<> PdfDownloadService::initialize()
+QCoro::Task<PdfDownloadStatus> PdfDownloadService::initialize()
 {
-    const QString folder = cacheFolder();
+    const auto folder = cacheFolder();
+    if (!folder) {
+        update({.hasCachedPdf = false, .clearCachedFilePath = true, .clearErrorMessage = true});
+        co_return folder.fault();
+    }
     // A running refresh owns its temporary files; only a crashed run's are stale.
-    if (!refreshRunning_)
-        pdf_download_cache::removeStaleTemporaryFiles(folder, config_);
-    const quint64 refreshesBefore = finishedRefreshes_;
-    const PdfDownloadLocalState local = co_await readLocalCacheState(folder);
+    if (!m_refreshRunning)
+        pdf_download_cache::removeStaleTemporaryFiles(*folder, m_config);
+    const quint64 refreshesBefore = m_finishedRefreshes;
+    auto check = readLocalCacheState(*folder);
+    const auto local = co_await std::move(check);
+    const PdfDownloadStatus fault = local ? PdfDownloadStatus() : local.fault();
     // A refresh that ended meanwhile saw a newer state than this check did.
-    if (finishedRefreshes_ != refreshesBefore)
-        co_return;
+    if (m_finishedRefreshes != refreshesBefore)
+        co_return fault;
+    const bool valid = local && local->isValid;
     update({
-        .hasCachedPdf = local.isValid,
-        .cachedFilePath = local.filePath,
-        .clearCachedFilePath = !local.isValid,
+        .hasCachedPdf = valid,
+        .cachedFilePath = valid ? local->filePath : std::nullopt,
+        .clearCachedFilePath = !valid,
         .clearErrorMessage = true,
     });
-    co_return;
+    co_return fault;
 }
 
 QCoro::Task<> PdfDownloadService::refreshInBackground()
 {
-    if (!refreshRunning_) {
-        refreshRunning_ = true;
-        ++startedRefreshes_;
+    if (!m_refreshRunning) {
+        m_refreshRunning = true;
+        ++m_startedRefreshes;
         detach(runRefresh());
     }
-    return waitForRefresh(startedRefreshes_);
+    return waitForRefresh(m_startedRefreshes);
 }
 
 QCoro::Task<> PdfDownloadService::waitForRefresh(quint64 generation)
 {
-    while (finishedRefreshes_ < generation) {
+    while (m_finishedRefreshes < generation) {
         PdfDownloadSignalWait finished(std::chrono::milliseconds(-1));
         finished.on(this, &PdfDownloadService::refreshFinished);
         co_await finished;
@@ -229,196 +222,190 @@ QCoro::Task<> PdfDownloadService::waitForRefresh(quint64 generation)
 
 QCoro::Task<> PdfDownloadService::runRefresh()
 {
-    const quint64 generation = startedRefreshes_;
+    const quint64 generation = m_startedRefreshes;
     update({.isCheckingForUpdates = true, .clearErrorMessage = true});
+    PdfDownloadStatus fault;
     try {
-        const PdfDownloadManifest remote = co_await fetchRemoteManifest();
-        const PdfDownloadLocalState local = co_await readLocalCacheState(cacheFolder());
-        if (local.isValid && local.manifest == remote) {
-            update({
-                .hasCachedPdf = true,
-                .isCheckingForUpdates = false,
-                .isDownloading = false,
-                .cachedFilePath = local.filePath,
-                .clearErrorMessage = true,
-            });
-        } else {
-            // An outdated but valid copy stays shown while its replacement downloads; an
-            // invalid one is no longer named.
-            update({
-                .hasCachedPdf = local.isValid,
-                .isDownloading = true,
-                .cachedFilePath = local.filePath,
-                .downloadedBytes = 0,
-                .totalBytes = remote.size,
-                .clearCachedFilePath = !local.isValid,
-            });
-            const QString committed = co_await downloadAndCache(remote);
-            update({
-                .hasCachedPdf = true,
-                .isCheckingForUpdates = false,
-                .isDownloading = false,
-                .cachedFilePath = committed,
-                .clearErrorMessage = true,
-                .clearProgress = true,
-            });
-        }
+        auto refreshed = refresh();
+        fault = co_await std::move(refreshed);
     } catch (...) {
-        handleRefreshFailure(std::current_exception());
+        // Nothing in a refresh throws on purpose; what still does is a fault nobody foresaw.
+        fault = PdfDownloadFault {
+            .kind = Kind::unexpected, .text = describeException(std::current_exception())};
     }
-    refreshRunning_ = false;
-    finishedRefreshes_ = generation;
+    if (fault)
+        publishFailure(*fault);
+    m_refreshRunning = false;
+    m_finishedRefreshes = generation;
     emit refreshFinished();
 }
 
-void PdfDownloadService::handleRefreshFailure(std::exception_ptr error)
+QCoro::Task<PdfDownloadStatus> PdfDownloadService::refresh()
 {
-    QString logText;
-    QString message = config_.downloadFailedMessage;
-    PdfDownloadFailure failure = PdfDownloadFailure::unknown;
-    bool copyDiscarded = false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const ManifestPersistenceException& e) {
-        logText = e.message() + QLatin1Char(' ') + e.cause();
-        message = e.message();
-        failure = PdfDownloadFailure::storage;
-        copyDiscarded = e.copyDiscarded();
-    } catch (const PdfDownloadException& e) {
-        logText = e.message();
-        message = e.message();
-        failure = e.failure();
-    } catch (const PdfDownloadIoError& e) {
-        switch (e.kind()) {
-        case IoKind::timeout:
-            logText = QStringLiteral("request timed out: ") + e.text();
-            message = config_.displayName + QStringLiteral(" request timed out. Please retry.");
-            failure = PdfDownloadFailure::noConnection;
-            break;
-        case IoKind::socket:
-        case IoKind::protocol:
-            logText = QStringLiteral("connection failed: ") + e.text();
-            failure = PdfDownloadFailure::noConnection;
-            break;
-        case IoKind::tls:
-            logText = QStringLiteral("secure connection failed: ") + e.text();
-            failure = PdfDownloadFailure::certificate;
-            break;
-        case IoKind::fileSystem:
-            logText = QStringLiteral("save failed: ") + e.text();
-            message = config_.displayName
-                + QStringLiteral(" could not be saved locally. Please retry.");
-            failure = PdfDownloadFailure::storage;
-            break;
-        }
-    } catch (...) {
-        logText = describeException(std::current_exception());
-        reportError(logText + QStringLiteral(" (while refreshing ") + config_.displayName
+    auto fetch = fetchRemoteManifest();
+    const auto remote = co_await std::move(fetch);
+    if (!remote)
+        co_return remote.fault();
+    const auto folder = cacheFolder();
+    if (!folder)
+        co_return folder.fault();
+    auto check = readLocalCacheState(*folder);
+    const auto local = co_await std::move(check);
+    if (!local)
+        co_return local.fault();
+
+    if (local->isValid && local->manifest == *remote) {
+        update({
+            .hasCachedPdf = true,
+            .isCheckingForUpdates = false,
+            .isDownloading = false,
+            .cachedFilePath = local->filePath,
+            .clearErrorMessage = true,
+        });
+        co_return std::nullopt;
+    }
+    // An outdated but valid copy stays shown while its replacement downloads; an invalid one
+    // is no longer named.
+    update({
+        .hasCachedPdf = local->isValid,
+        .isDownloading = true,
+        .cachedFilePath = local->filePath,
+        .downloadedBytes = 0,
+        .totalBytes = remote->size,
+        .clearCachedFilePath = !local->isValid,
+    });
+    auto download = downloadAndCache(*remote);
+    const auto committed = co_await std::move(download);
+    if (!committed)
+        co_return committed.fault();
+    update({
+        .hasCachedPdf = true,
+        .isCheckingForUpdates = false,
+        .isDownloading = false,
+        .cachedFilePath = *committed,
+        .clearErrorMessage = true,
+        .clearProgress = true,
+    });
+    co_return std::nullopt;
+}
+
+void PdfDownloadService::publishFailure(const PdfDownloadFault& fault)
+{
+    const auto report = classifyPdfDownloadFault(fault, PdfDownloadStage::refresh, m_config);
+    Q_ASSERT(report); // the refresh has a row for every kind
+    logPdfDownloadError(report->logLine);
+    if (report->reportsError) {
+        reportError(report->logLine + QStringLiteral(" (while refreshing ") + m_config.displayName
             + QStringLiteral(" PDF cache)"));
     }
-    logPdfDownloadError(logText);
     PdfDownloadSnapshot::Change change {
         .isCheckingForUpdates = false,
         .isDownloading = false,
-        .errorMessage = message,
-        .failure = failure,
+        .errorMessage = report->message,
+        .failure = report->failure,
         .clearProgress = true,
     };
-    if (copyDiscarded) {
+    if (report->discardsCopy) {
         change.hasCachedPdf = false;
         change.clearCachedFilePath = true;
     }
     update(change);
 }
 
-QCoro::Task<std::shared_ptr<PdfDownloadRequest>> PdfDownloadService::sendRequest(
-    QUrl address, Options::RequestOpener opener, std::function<void()> throwStatusFailure)
+QCoro::Task<PdfDownloadResult<std::shared_ptr<PdfDownloadRequest>>> PdfDownloadService::sendRequest(
+    QUrl address, Options::RequestOpener opener, PdfDownloadFault statusFault)
 {
-    if (!httpClient_)
-        httpClient_.reset(options_.httpClientFactory().release());
+    if (!m_httpClient)
+        m_httpClient.reset(m_options.httpClientFactory().release());
     QNetworkRequest request(address);
     request.setRawHeader("accept", "application/json, */*");
     // Following redirects, but never from https down to plain http.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    QNetworkReply* reply = opener(*httpClient_, request);
+    QNetworkReply* reply = opener(*m_httpClient, request);
     if (!reply)
-        throw PdfDownloadIoError(IoKind::socket, QStringLiteral("the request could not be opened"));
+        co_return PdfDownloadFault {
+            .kind = Kind::socket, .text = QStringLiteral("the request could not be opened")};
     auto active = std::make_shared<PdfDownloadRequest>(reply);
-    activeRequest_ = active;
-    const bool headArrived = co_await active->waitForHead(options_.requestTimeout);
+    m_activeRequest = active;
+    auto head = active->waitForHead(m_options.requestTimeout);
+    const auto headArrived = co_await std::move(head);
     if (!headArrived) {
+        m_activeRequest.reset();
+        co_return headArrived.fault();
+    }
+    if (!*headArrived) {
         abortActiveRequest();
-        throw PdfDownloadIoError(IoKind::timeout, QStringLiteral("PDF request timed out."));
+        co_return timedOut(QStringLiteral("PDF request timed out."));
     }
     const int status = active->statusCode();
     if (status != 200) {
-        activeRequest_.reset();
+        m_activeRequest.reset();
         logPdfDownloadError(QStringLiteral("request failed for %1 with status %2")
                                 .arg(address.toString())
                                 .arg(status));
-        throwStatusFailure();
+        co_return statusFault;
     }
     co_return active;
 }
 
 void PdfDownloadService::abortActiveRequest()
 {
-    if (const auto request = std::exchange(activeRequest_, nullptr))
+    if (const auto request = std::exchange(m_activeRequest, nullptr))
         request->abort();
     // The next request starts on a fresh client.
-    httpClient_.reset();
+    m_httpClient.reset();
 }
 
-QCoro::Task<PdfDownloadManifest> PdfDownloadService::fetchRemoteManifest()
+QCoro::Task<PdfDownloadResult<PdfDownloadManifest>> PdfDownloadService::fetchRemoteManifest()
 {
-    const QString failedMessage
-        = config_.displayName + QStringLiteral(" manifest request failed. Please retry.");
+    auto sent = sendRequest(QUrl(m_config.manifestUrl), m_options.manifestRequestOpener,
+        PdfDownloadFault::rejected(PdfDownloadFailure::server,
+            m_config.displayName + QStringLiteral(" manifest request failed. Please retry.")));
+    const auto request = co_await std::move(sent);
+    if (!request)
+        co_return request.fault();
+
+    // Two limits of the same length: no data for the time-out, and the whole body within it.
+    // The silence counts from before the whole-body limit starts, so until the first byte the
+    // silence ends first, and after it the whole-body limit always does.
     QByteArray body;
-    try {
-        // Arguments are named first: this compiler mishandles temporaries in co_await
-        // expressions.
-        const QUrl address(config_.manifestUrl);
-        const std::function<void()> statusFailure
-            = [failedMessage] { throw PdfManifestException(failedMessage); };
-        const auto request
-            = co_await sendRequest(address, options_.manifestRequestOpener, statusFailure);
-        // Two limits of the same length: no data for the time-out, and the whole body within
-        // it. The silence counts from before the whole-body limit starts, so until the first
-        // byte the silence ends first, and after it the whole-body limit always does.
-        const QDeadlineTimer deadline(options_.requestTimeout);
-        for (;;) {
-            using Status = PdfDownloadRequest::BodyRead::Status;
-            const auto left
-                = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
-            const auto read = co_await request->readChunk(left);
-            if (read.status == Status::end)
-                break;
-            if (read.status == Status::timedOut) {
-                abortActiveRequest();
-                throw PdfDownloadIoError(IoKind::timeout,
-                    body.isEmpty() ? QStringLiteral("PDF manifest stream timed out.")
-                                   : QStringLiteral("PDF request timed out."));
-            }
-            body += read.data;
+    const QDeadlineTimer deadline(m_options.requestTimeout);
+    for (;;) {
+        using Status = PdfDownloadRequest::BodyRead::Status;
+        const auto left = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
+        auto next = (*request)->readChunk(left);
+        const auto read = co_await std::move(next);
+        if (read.status == Status::end)
+            break;
+        if (read.status == Status::failed) {
+            m_activeRequest.reset();
+            co_return *read.fault;
         }
-    } catch (...) {
-        activeRequest_.reset();
-        throw;
+        if (read.status == Status::timedOut) {
+            abortActiveRequest();
+            co_return timedOut(body.isEmpty() ? QStringLiteral("PDF manifest stream timed out.")
+                                              : QStringLiteral("PDF request timed out."));
+        }
+        body += read.data;
     }
-    activeRequest_.reset();
+    m_activeRequest.reset();
 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder(body);
-    if (decoder.hasError())
-        throw std::runtime_error("FormatException: the manifest response is not valid UTF-8");
-
+    if (decoder.hasError()) {
+        co_return PdfDownloadFault {.kind = Kind::unexpected,
+            .text = QStringLiteral("FormatException: the manifest response is not valid UTF-8")};
+    }
+    const auto rejected = [](const QString& message) {
+        return PdfDownloadFault::rejected(PdfDownloadFailure::server, message);
+    };
     const QString preview = previewOf(text);
     if (looksLikeHtml(text)) {
         logPdfDownloadError(
             QStringLiteral("manifest parse failed: response was HTML. Preview: ") + preview);
-        throw PdfManifestException(
+        co_return rejected(
             QStringLiteral("Manifest response was HTML instead of JSON. Preview: ") + preview);
     }
     const auto json = nlohmann::ordered_json::parse(
@@ -427,208 +414,230 @@ QCoro::Task<PdfDownloadManifest> PdfDownloadService::fetchRemoteManifest()
         logPdfDownloadError(
             QStringLiteral("manifest parse failed: response was not valid JSON. Preview: ")
             + preview);
-        throw PdfManifestException(
+        co_return rejected(
             QStringLiteral("Manifest response was not valid JSON. Preview: ") + preview);
     }
     if (!json.is_object())
-        throw PdfManifestException(QStringLiteral("Invalid PDF manifest payload."));
-    const PdfDownloadManifest manifest = PdfDownloadManifest::fromJson(json);
+        co_return rejected(QStringLiteral("Invalid PDF manifest payload."));
+    PdfDownloadManifest manifest;
+    try {
+        manifest = PdfDownloadManifest::fromJson(json);
+    } catch (const PdfManifestException& e) {
+        co_return rejected(e.message());
+    }
     if (const auto violation = manifest.contentRuleViolation())
-        throw PdfManifestException(*violation);
+        co_return rejected(*violation);
     co_return manifest;
 }
 
-QCoro::Task<QString> PdfDownloadService::downloadAndCache(PdfDownloadManifest manifest)
+QCoro::Task<PdfDownloadResult<QString>> PdfDownloadService::downloadAndCache(
+    PdfDownloadManifest manifest)
 {
     for (int attempt = 1;; ++attempt) {
-        try {
-            const QString committed = co_await downloadAndCacheOnce(manifest);
+        auto once = downloadAndCacheOnce(manifest);
+        auto committed = co_await std::move(once);
+        // Only the faults an attempt has classified are worth another attempt.
+        if (committed || committed.fault().kind != Kind::rejected)
             co_return committed;
-        } catch (const ManifestPersistenceException&) {
-            throw;
-        } catch (const PdfDownloadException& e) {
-            logPdfDownloadError(
-                QStringLiteral("download attempt %1 failed: %2").arg(attempt).arg(e.message()));
-            if (attempt >= kMaxDownloadAttempts)
-                throw;
-        }
+        logPdfDownloadError(QStringLiteral("download attempt %1 failed: %2")
+                                .arg(attempt)
+                                .arg(committed.fault().text));
+        if (attempt >= kMaxDownloadAttempts)
+            co_return committed;
     }
 }
 
-QCoro::Task<QString> PdfDownloadService::downloadAndCacheOnce(PdfDownloadManifest manifest)
+QCoro::Task<PdfDownloadResult<QString>> PdfDownloadService::downloadAndCacheOnce(
+    PdfDownloadManifest manifest)
+{
+    // Declared first, so the sink below is closed before the file goes.
+    TemporaryFileGuard temporaryFile;
+    struct ForgetRequest
+    {
+        PdfDownloadService& service;
+        ~ForgetRequest() { service.m_activeRequest.reset(); }
+    } forgetRequest {*this};
+
+    // 1. The cache folder, the target and a new empty temporary file.
+    const auto folder = cacheFolder();
+    if (!folder)
+        co_return attemptFailed(folder.fault());
+    const QString target = QDir(*folder).filePath(m_config.pdfFileName);
+    const auto temporary = m_options.temporaryFileFactory(
+        *folder, pdf_download_cache::temporaryBaseName(m_config.pdfFileName));
+    if (!temporary)
+        co_return attemptFailed(temporary.fault());
+    temporaryFile.path = *temporary;
+
+    // 2. The request; any status but 200 is the server's failure.
+    const QUrl address = pdfUriFor(m_config, manifest);
+    auto sent = sendRequest(address, m_options.pdfRequestOpener,
+        PdfDownloadFault::rejected(PdfDownloadFailure::server, m_config.downloadFailedMessage));
+    const auto request = co_await std::move(sent);
+    if (!request)
+        co_return attemptFailed(request.fault());
+
+    // 3.
+    logPdfDownloadEvent(
+        QStringLiteral("Downloading %1 from %2").arg(m_config.pdfFileName, address.toString()));
+
+    // 4. The temporary file behind a sink that hashes, counts and keeps the signature.
+    auto file = m_options.downloadSinkFactory(*temporary);
+    if (!file)
+        co_return attemptFailed(file.fault());
+    PdfDownloadVerifyingSink sink(std::move(*file), manifest);
+
+    // 5. Every attempt's progress starts afresh.
+    if (m_snapshot.downloadedBytes != 0)
+        update({.downloadedBytes = 0});
+
+    // 6. The body, chunk by chunk.
+    auto stream = streamBody(*request, sink, manifest.size);
+    if (const auto fault = co_await std::move(stream))
+        co_return attemptFailed(*fault);
+
+    // 7.
+    if (const auto fault = sink.close())
+        co_return attemptFailed(*fault);
+
+    // 8. Checksum, size, signature.
+    if (const auto failed = sink.verify())
+        co_return attemptFailed(rejectVerification(*failed));
+
+    // 9. Commit.
+    if (const auto fault = commitDownload(*temporary, target, manifest))
+        co_return attemptFailed(*fault);
+    co_return target;
+}
+
+QCoro::Task<PdfDownloadStatus> PdfDownloadService::streamBody(
+    std::shared_ptr<PdfDownloadRequest> request, PdfDownloadVerifyingSink& sink,
+    qint64 expectedSize)
 {
     using Status = PdfDownloadRequest::BodyRead::Status;
-    QString temporaryPath;
-    std::unique_ptr<QIODevice> sink;
-    const auto verificationFailed = [this](const QString& logText, const QString& message) {
-        logPdfDownloadError(logText + config_.pdfFileName);
-        return PdfDownloadException(message, PdfDownloadFailure::invalidFile);
-    };
-    try {
-        const QString folder = cacheFolder();
-        const QString target = QDir(folder).filePath(config_.pdfFileName);
-        temporaryPath = options_.temporaryFileFactory(
-            folder, pdf_download_cache::temporaryBaseName(config_.pdfFileName));
-
-        const QUrl address = pdfUriFor(config_, manifest);
-        const QString failedMessage = config_.downloadFailedMessage;
-        const std::function<void()> statusFailure = [failedMessage] {
-            throw PdfDownloadException(failedMessage, PdfDownloadFailure::server);
-        };
-        const auto request
-            = co_await sendRequest(address, options_.pdfRequestOpener, statusFailure);
-        logPdfDownloadEvent(
-            QStringLiteral("Downloading %1 from %2").arg(config_.pdfFileName, address.toString()));
-
-        sink = options_.downloadSinkFactory(temporaryPath);
-        QCryptographicHash hasher(QCryptographicHash::Sha256);
-        if (snapshot_.downloadedBytes != 0)
-            update({.downloadedBytes = 0});
-
-        qint64 received = 0;
-        qint64 lastPercent = 0;
-        QByteArray signature;
-        for (;;) {
-            const auto read = co_await request->readChunk(options_.requestTimeout);
-            if (read.status == Status::end)
-                break;
-            if (read.status == Status::timedOut) {
-                abortActiveRequest();
-                throw PdfDownloadIoError(
-                    IoKind::timeout, QStringLiteral("PDF download stream timed out."));
-            }
-            received += read.data.size();
-            // Bytes beyond the announced size can never verify; stop at once instead of
-            // filling the disk with them.
-            if (received > manifest.size) {
-                abortActiveRequest();
-                throw verificationFailed(QStringLiteral("verification failed: size mismatch for "),
-                    config_.sizeMismatchMessage);
-            }
-            writeChunk(*sink, read.data);
-            hasher.addData(read.data);
-            if (signature.size() < 4)
-                signature += read.data.left(4 - signature.size());
-            const qint64 percent = received * 100 / manifest.size;
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                update({.downloadedBytes = received});
-            }
+    qint64 lastPercent = 0;
+    for (;;) {
+        auto next = request->readChunk(m_options.requestTimeout);
+        const auto read = co_await std::move(next);
+        switch (read.status) {
+        case Status::end:
+            co_return std::nullopt;
+        case Status::failed:
+            co_return read.fault;
+        case Status::timedOut:
+            abortActiveRequest();
+            co_return timedOut(QStringLiteral("PDF download stream timed out."));
+        case Status::chunk:
+            break;
         }
-        closeSink(*sink);
-        sink.reset();
-
-        if (QString::fromLatin1(hasher.result().toHex()) != manifest.sha256) {
-            throw verificationFailed(QStringLiteral("verification failed: checksum mismatch for "),
-                config_.checksumFailedMessage);
+        const auto written = sink.write(read.data);
+        if (written.tooLong) {
+            abortActiveRequest();
+            co_return rejectVerification(Check::size);
         }
-        if (received != manifest.size) {
-            throw verificationFailed(QStringLiteral("verification failed: size mismatch for "),
-                config_.sizeMismatchMessage);
-        }
-        if (signature != QByteArrayLiteral("%PDF")) {
-            throw verificationFailed(QStringLiteral("verification failed: invalid PDF header for "),
-                config_.invalidPdfMessage);
-        }
-
-        commitDownload(temporaryPath, target, manifest);
-        activeRequest_.reset();
-        co_return target;
-    } catch (...) {
-        activeRequest_.reset();
-        if (sink)
-            sink->close();
-        sink.reset();
-        if (!temporaryPath.isEmpty())
-            QFile::remove(temporaryPath);
-        try {
-            throw;
-        } catch (const PdfDownloadIoError& e) {
-            switch (e.kind()) {
-            case IoKind::timeout:
-                logPdfDownloadError(QStringLiteral("download timed out: ") + e.text());
-                throw PdfDownloadException(
-                    config_.displayName + QStringLiteral(" download timed out. Please retry."),
-                    PdfDownloadFailure::noConnection);
-            case IoKind::socket:
-            case IoKind::protocol:
-                logPdfDownloadError(QStringLiteral("download failed: ") + e.text());
-                throw PdfDownloadException(
-                    config_.downloadFailedMessage, PdfDownloadFailure::noConnection);
-            case IoKind::tls:
-                logPdfDownloadError(QStringLiteral("download failed: ") + e.text());
-                throw PdfDownloadException(
-                    config_.downloadFailedMessage, PdfDownloadFailure::certificate);
-            case IoKind::fileSystem:
-                logPdfDownloadError(QStringLiteral("save failed: ") + e.text());
-                throw PdfDownloadException(config_.displayName
-                        + QStringLiteral(" could not be saved locally. Please retry."),
-                    PdfDownloadFailure::storage);
-            }
-            throw;
+        if (written.fault)
+            co_return written.fault;
+        // Listeners hear of progress once per whole percent at most.
+        const qint64 percent = sink.received() * 100 / expectedSize;
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            update({.downloadedBytes = sink.received()});
         }
     }
 }
 
-void PdfDownloadService::commitDownload(
+PdfDownloadFault PdfDownloadService::rejectVerification(Check check) const
+{
+    struct Outcome
+    {
+        const char* logText;
+        QString message;
+    };
+    const Outcome outcome = [&]() -> Outcome {
+        switch (check) {
+        case Check::checksum:
+            return {"verification failed: checksum mismatch for ", m_config.checksumFailedMessage};
+        case Check::size:
+            return {"verification failed: size mismatch for ", m_config.sizeMismatchMessage};
+        case Check::signature:
+            return {"verification failed: invalid PDF header for ", m_config.invalidPdfMessage};
+        }
+        return {"verification failed for ", m_config.invalidPdfMessage};
+    }();
+    logPdfDownloadError(QString::fromLatin1(outcome.logText) + m_config.pdfFileName);
+    return PdfDownloadFault::rejected(PdfDownloadFailure::invalidFile, outcome.message);
+}
+
+PdfDownloadFault PdfDownloadService::attemptFailed(PdfDownloadFault fault) const
+{
+    const auto report
+        = classifyPdfDownloadFault(fault, PdfDownloadStage::downloadAttempt, m_config);
+    if (!report)
+        return fault;
+    logPdfDownloadError(report->logLine);
+    return PdfDownloadFault::rejected(report->failure, report->message);
+}
+
+PdfDownloadStatus PdfDownloadService::commitDownload(
     const QString& temporaryPath, const QString& target, const PdfDownloadManifest& manifest)
 {
     namespace cache = pdf_download_cache;
     const QString folder = QFileInfo(target).absolutePath();
-    const QString sidecar = QDir(folder).filePath(config_.manifestFileName);
+    const QString sidecar = QDir(folder).filePath(m_config.manifestFileName);
     const QString text = manifest.toJsonText();
-    const QString persistFailed
-        = QStringLiteral("Could not persist %1 PDF manifest.").arg(config_.displayName);
+    const auto notRecorded = [&](const QString& cause, bool copyDiscarded) {
+        return PdfDownloadFault {
+            .kind = Kind::manifestNotRecorded,
+            .text = QStringLiteral("Could not persist %1 PDF manifest.").arg(m_config.displayName),
+            .cause = cause,
+            .copyDiscarded = copyDiscarded,
+        };
+    };
 
     // Stage the sidecar first so that nothing of the old copy changes until every piece of
     // the new one is on disk.
-    const QString stagedSidecar
-        = options_.temporaryFileFactory(folder, cache::temporaryBaseName(config_.manifestFileName));
-    struct RemoveStaged
-    {
-        QString path;
-        ~RemoveStaged() { QFile::remove(path); }
-    } removeStaged {stagedSidecar};
-    cache::writeTextFile(stagedSidecar, text);
+    const auto stagedSidecar = m_options.temporaryFileFactory(
+        folder, cache::temporaryBaseName(m_config.manifestFileName));
+    if (!stagedSidecar)
+        return stagedSidecar.fault();
+    const TemporaryFileGuard removeStaged {*stagedSidecar};
+    if (auto fault = cache::writeTextFile(*stagedSidecar, text))
+        return fault;
 
     const std::optional<QString> previousPreference
-        = preferences_.getString(config_.manifestPreferenceKey);
-    if (!options_.manifestWriter(config_.manifestPreferenceKey, text))
-        throw ManifestPersistenceException(
-            persistFailed, QStringLiteral("Could not persist PDF manifest."), false);
+        = m_preferences.getString(m_config.manifestPreferenceKey);
+    if (!m_options.manifestWriter(m_config.manifestPreferenceKey, text))
+        return notRecorded(QStringLiteral("Could not persist PDF manifest."), false);
 
-    logPdfDownloadEvent(QStringLiteral("Saving %1 into %2").arg(config_.pdfFileName, folder));
-    try {
-        cache::replaceFile(temporaryPath, target);
-    } catch (...) {
+    logPdfDownloadEvent(QStringLiteral("Saving %1 into %2").arg(m_config.pdfFileName, folder));
+    if (auto fault = cache::replaceFile(temporaryPath, target)) {
         // The old file is still in place: give it back its own preference.
         if (previousPreference)
-            options_.manifestWriter(config_.manifestPreferenceKey, *previousPreference);
+            m_options.manifestWriter(m_config.manifestPreferenceKey, *previousPreference);
         else
-            preferences_.remove(config_.manifestPreferenceKey);
-        throw;
+            m_preferences.remove(m_config.manifestPreferenceKey);
+        return fault;
     }
-    try {
-        cache::replaceFile(stagedSidecar, sidecar);
-    } catch (const PdfDownloadIoError& e) {
+    if (auto fault = cache::replaceFile(*stagedSidecar, sidecar)) {
         // The new file replaced the old one but cannot be recorded: no copy is trusted.
         discardUncommittedCache(target);
-        throw ManifestPersistenceException(persistFailed, e.text(), true);
+        return notRecorded(fault->text, true);
     }
+    return std::nullopt;
 }
 
 void PdfDownloadService::discardUncommittedCache(const QString& committedFile)
 {
     QStringList paths {committedFile,
-        QDir(QFileInfo(committedFile).absolutePath()).filePath(config_.manifestFileName)};
-    try {
-        const QString inFolder = QDir(cacheFolder()).filePath(config_.manifestFileName);
+        QDir(QFileInfo(committedFile).absolutePath()).filePath(m_config.manifestFileName)};
+    if (const auto folder = cacheFolder()) {
+        const QString inFolder = QDir(*folder).filePath(m_config.manifestFileName);
         if (!paths.contains(inFolder))
             paths.append(inFolder);
-    } catch (const PdfDownloadIoError&) { }
+    }
     for (const QString& path : paths)
         QFile::remove(path);
-    preferences_.remove(config_.manifestPreferenceKey);
+    m_preferences.remove(m_config.manifestPreferenceKey);
 }
 
 } // namespace veloran

@@ -3,14 +3,15 @@
 #include "app/app_export.h"
 #include "app/models/pdf_document_config.h"
 #include "app/models/pdf_download_manifest.h"
+#include "app/services/pdf_download_fault.h"
 #include "app/services/pdf_download_snapshot.h"
+#include "app/services/pdf_download_verifying_sink.h"
 
 #include <QIODevice>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QUrl>
 #include <chrono>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -33,9 +34,10 @@ struct PdfDownloadServiceOptions
     using RequestOpener
         = std::function<QNetworkReply*(QNetworkAccessManager& client, const QNetworkRequest&)>;
     using TemporaryFileFactory
-        = std::function<QString(const QString& folder, const QString& baseName)>;
+        = std::function<PdfDownloadResult<QString>(const QString& folder, const QString& baseName)>;
     // Opens the temporary file for writing from its start.
-    using DownloadSinkFactory = std::function<std::unique_ptr<QIODevice>(const QString& filePath)>;
+    using DownloadSinkFactory
+        = std::function<PdfDownloadResult<std::unique_ptr<QIODevice>>(const QString& filePath)>;
     using ManifestWriter = std::function<bool(const QString& key, const QString& text)>;
     using HttpClientFactory = std::function<std::unique_ptr<QNetworkAccessManager>()>;
 
@@ -67,18 +69,18 @@ public:
         Options options = {}, QObject* parent = nullptr);
     ~PdfDownloadService() override;
 
-    const PdfDocumentConfig& documentConfig() const { return config_; }
-    const PdfDownloadSnapshot& snapshot() const { return snapshot_; }
+    const PdfDocumentConfig& documentConfig() const { return m_config; }
+    const PdfDownloadSnapshot& snapshot() const { return m_snapshot; }
 
     // The local check only, no network: publishes whether a valid copy exists. Also removes
-    // temporary files an interrupted run left behind. File-system failures reach the caller
-    // (as std::runtime_error).
-    QCoro::Task<> initialize();
+    // temporary files an interrupted run left behind. When the cache cannot be read the
+    // document counts as not cached and the check's fault is the answer.
+    QCoro::Task<PdfDownloadStatus> initialize();
 
     // Starts a refresh, or joins the one running. Completes when that refresh has ended,
     // normally even when it failed (the failure is in the snapshot).
     QCoro::Task<> refreshInBackground();
-    bool isRefreshing() const { return refreshRunning_; }
+    bool isRefreshing() const { return m_refreshRunning; }
 
     // pdfUrl with its "v" parameter set to the first 16 digits of the manifest's checksum.
     static QUrl pdfUriFor(const PdfDocumentConfig& config, const PdfDownloadManifest& manifest);
@@ -99,32 +101,38 @@ private:
     };
 
     void update(const PdfDownloadSnapshot::Change& change);
-    QString cacheFolder() const;
-    // Reads the files and hashes the copy off the GUI thread; throws as the cache functions do.
-    QCoro::Task<PdfDownloadLocalState> readLocalCacheState(QString folder) const;
+    PdfDownloadResult<QString> cacheFolder() const;
+    // Reads the files and hashes the copy off the GUI thread.
+    QCoro::Task<PdfDownloadResult<PdfDownloadLocalState>> readLocalCacheState(QString folder) const;
 
     QCoro::Task<> runRefresh();
-    void handleRefreshFailure(std::exception_ptr error);
-    QCoro::Task<PdfDownloadManifest> fetchRemoteManifest();
-    QCoro::Task<std::shared_ptr<PdfDownloadRequest>> sendRequest(
-        QUrl address, Options::RequestOpener opener, std::function<void()> throwStatusFailure);
+    QCoro::Task<PdfDownloadStatus> refresh();
+    void publishFailure(const PdfDownloadFault& fault);
+    QCoro::Task<PdfDownloadResult<PdfDownloadManifest>> fetchRemoteManifest();
+    // `statusFault` is the answer for a status other than 200.
+    QCoro::Task<PdfDownloadResult<std::shared_ptr<PdfDownloadRequest>>> sendRequest(
+        QUrl address, Options::RequestOpener opener, PdfDownloadFault statusFault);
     void abortActiveRequest();
-    QCoro::Task<QString> downloadAndCache(PdfDownloadManifest manifest);
-    QCoro::Task<QString> downloadAndCacheOnce(PdfDownloadManifest manifest);
-    void commitDownload(
+    QCoro::Task<PdfDownloadResult<QString>> downloadAndCache(PdfDownloadManifest manifest);
+    QCoro::Task<PdfDownloadResult<QString>> downloadAndCacheOnce(PdfDownloadManifest manifest);
+    QCoro::Task<PdfDownloadStatus> streamBody(std::shared_ptr<PdfDownloadRequest> request,
+        PdfDownloadVerifyingSink& sink, qint64 expectedSize);
+    PdfDownloadFault rejectVerification(PdfDownloadVerifyingSink::Check check) const;
+    PdfDownloadFault attemptFailed(PdfDownloadFault fault) const;
+    PdfDownloadStatus commitDownload(
         const QString& temporaryPath, const QString& target, const PdfDownloadManifest& manifest);
     void discardUncommittedCache(const QString& committedFile);
     QCoro::Task<> waitForRefresh(quint64 generation);
 
-    PreferencesStore& preferences_;
-    const PdfDocumentConfig config_;
-    Options options_;
-    PdfDownloadSnapshot snapshot_;
-    bool refreshRunning_ = false;
-    quint64 startedRefreshes_ = 0;
-    quint64 finishedRefreshes_ = 0;
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> httpClient_;
-    std::shared_ptr<PdfDownloadRequest> activeRequest_;
+    PreferencesStore& m_preferences;
+    const PdfDocumentConfig m_config;
+    Options m_options;
+    PdfDownloadSnapshot m_snapshot;
+    bool m_refreshRunning = false;
+    quint64 m_startedRefreshes = 0;
+    quint64 m_finishedRefreshes = 0;
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> m_httpClient;
+    std::shared_ptr<PdfDownloadRequest> m_activeRequest;
 };
 
 } // namespace veloran

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/services/pdf_download_exception.h"
+#include "app/models/pdf_download_exception.h"
 
 #include <QString>
 #include <optional>

@@ -61,7 +61,7 @@ QString documentOfSize(qint64 size)
 
 PdfDownloadManifest manifestOf(const QString& path)
 {
-    return {QStringLiteral("bench"), pdf_download_cache::sha256HexOfFile(path), QFile(path).size()};
+    return {QStringLiteral("bench"), *pdf_download_cache::sha256HexOfFile(path), QFile(path).size()};
 }
 
 // Kilobytes of a /proc/self/status line ("VmHWM", "VmRSS").
@@ -87,7 +87,8 @@ void BM_VerifyCachedCopy(benchmark::State& state)
     const QString path = documentOfSize(state.range(0) * kMegabyte);
     const PdfDownloadManifest manifest = manifestOf(path);
     for (auto _ : state) {
-        if (!pdf_download_cache::matchesManifest(path, manifest))
+        const auto matches = pdf_download_cache::matchesManifest(path, manifest);
+        if (!matches || !*matches)
             state.SkipWithError("the file did not match its manifest");
     }
     state.SetBytesProcessed(state.iterations() * manifest.size);

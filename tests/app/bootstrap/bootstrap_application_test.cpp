@@ -24,6 +24,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -370,9 +371,6 @@ TEST_F(BootstrapApplicationTest, AFailingStepStopsTheSequenceBeforeTheRootApplic
         {"window control missing", [](BootstrapSteps&, PluginRegistry& registry) {
              registry = PluginRegistry();
          }, "pdf component"},
-        {"document cache unreadable", [](BootstrapSteps& steps, PluginRegistry&) {
-             steps.initializeDownloadService = [](PdfDownloadService&) { return fail(QStringLiteral("cannot read")); };
-         }, "read settings.keyboardShortcuts"},
         {"log", [](BootstrapSteps& steps, PluginRegistry&) {
              steps.startLog = [] { return fail(QStringLiteral("no log")); };
          }, "initialise " + PdfDocumentConfig::userManual().displayName},
@@ -398,6 +396,71 @@ TEST_F(BootstrapApplicationTest, AFailingStepStopsTheSequenceBeforeTheRootApplic
         EXPECT_EQ(startUpSteps().last(), c.lastStep) << trace.join('\n').toStdString();
         EXPECT_FALSE(trace.contains(QStringLiteral("root application")));
         EXPECT_TRUE(trace.filter(QStringLiteral("refresh ")).isEmpty());
+    }
+}
+
+// The document cache is only inspected at start-up; whatever the inspection meets, the
+// application starts, the document counts as not cached and the failure reaches the log.
+TEST_F(BootstrapApplicationTest, AnUnreadableDocumentCacheStillStartsTheApplication)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& cacheFolder)> breakCache;
+        std::function<void(BootstrapSteps&)> breakStep;
+        QString line;
+        int failedDocuments = 1;
+    };
+    const QString prefix = QStringLiteral("[PdfDownload] PdfDownload error: Brindlebook cache check failed: ");
+    const Case cases[] = {
+        {"the sidecar cannot be read", [](const QString& cache) {
+             // A folder under the sidecar's name: it exists, but reading it fails (also as root).
+             ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("/brindlebook.manifest.json")));
+         }, {}, prefix + QStringLiteral("could not read ")},
+        {"the cache folder cannot be made", [](const QString& cache) {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(cache).path()));
+             QFile blocker(cache);
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         }, {}, prefix + QStringLiteral("could not create "), 2},
+        {"the check itself throws", [](const QString&) {}, [](BootstrapSteps& steps) {
+             steps.initializeDownloadService = [](PdfDownloadService& service) -> QCoro::Task<PdfDownloadStatus> {
+                 if (service.documentConfig().type == PdfDocumentType::handbook)
+                     throw std::runtime_error("cannot read");
+                 return service.initialize();
+             };
+         }, prefix + QStringLiteral("cannot read")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseHome;
+        const QString support = caseHome.filePath(QStringLiteral("support"));
+        const QString cache = support + QStringLiteral("/pdf");
+        c.breakCache(cache);
+        trace.clear();
+        test::DebugPrintCapture capture;
+        BootstrapSteps steps = recordingSteps(trace, support);
+        if (c.breakStep)
+            c.breakStep(steps);
+        qsizetype printedBeforeLog = -1;
+        steps.startLog = [&] {
+            printedBeforeLog = capture.lines.size();
+            return noop();
+        };
+
+        std::unique_ptr<StartedApplication> started = awaitTask(bootstrapApplication(context(), std::move(steps)));
+        ASSERT_TRUE(started);
+        EXPECT_TRUE(trace.contains(QStringLiteral("root application"))) << trace.join('\n').toStdString();
+        EXPECT_FALSE(started->handbookPdfDownloadService->snapshot().hasCachedPdf);
+        EXPECT_FALSE(started->handbookPdfDownloadService->snapshot().cachedFilePath.has_value());
+        EXPECT_FALSE(started->handbookPdfDownloadService->snapshot().failure.has_value());
+
+        const QStringList failures = capture.lines.filter(QStringLiteral("cache check failed"));
+        ASSERT_EQ(failures.size(), c.failedDocuments) << capture.lines.join('\n').toStdString();
+        EXPECT_TRUE(failures.first().startsWith(c.line)) << failures.first().toStdString();
+        // Printed once the log is up, so the line reaches the log file too.
+        EXPECT_GE(capture.lines.indexOf(failures.first()), printedBeforeLog);
+        EXPECT_GE(printedBeforeLog, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started->documentsRefreshed(); }, 5000));
     }
 }
 

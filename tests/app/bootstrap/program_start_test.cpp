@@ -86,7 +86,9 @@ TEST_F(ProgramStart, OfflineStartRunsAndEndsNormallyOnSigterm)
     EXPECT_EQ(terminate(), 0) << process.readAllStandardError().toStdString();
 }
 
-TEST_F(ProgramStart, AFailedStartIsReportedAndEndsWithAnErrorStatus)
+// A document cache that cannot even be inspected keeps nothing from starting: both
+// documents start as not cached and the inspection's failure reaches the log file.
+TEST_F(ProgramStart, AnUnreadableDocumentCacheStillStartsAndIsLogged)
 {
     // The documents' cache folder cannot be made: a file stands in its place.
     QDir().mkpath(dataFolder());
@@ -95,14 +97,11 @@ TEST_F(ProgramStart, AFailedStartIsReportedAndEndsWithAnErrorStatus)
     blocker.close();
 
     start();
-    QByteArray errors;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        errors += process.readAllStandardError();
-        return errors.contains("Uncaught error: ");
-    }, 30000)) << errors.toStdString();
-    EXPECT_TRUE(errors.contains("/pdf")) << errors.toStdString();
-    // The sequence stopped before the log: nothing reached a log file.
-    EXPECT_FALSE(QFileInfo::exists(logFile()));
+    const QByteArray failure = "[PdfDownload] PdfDownload error: Brindlebook cache check failed: could not create ";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readLog().contains(failure); }, 45000))
+        << readLog().toStdString() << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(readLog().contains("/pdf")) << readLog().toStdString();
+    EXPECT_FALSE(process.readAllStandardError().contains("Uncaught error: "));
 
-    EXPECT_EQ(terminate(), 1);
+    EXPECT_EQ(terminate(), 0) << process.readAllStandardError().toStdString();
 }

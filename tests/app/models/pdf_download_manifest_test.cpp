@@ -1,6 +1,6 @@
 #include "app/models/pdf_document_config.h"
 #include "app/models/pdf_download_manifest.h"
-#include "app/services/pdf_download_exception.h"
+#include "app/models/pdf_download_exception.h"
 #include "app/services/pdf_download_service.h"
 
 #include <QUrlQuery>

@@ -1,27 +1,20 @@
-#include "app/services/pdf_download_exception.h"
+#include "app/models/pdf_download_exception.h"
 
 namespace veloran {
 
 PdfDownloadException::PdfDownloadException(const QString& message, PdfDownloadFailure failure)
     : std::runtime_error(QStringLiteral("PdfDownloadException: %1").arg(message).toStdString())
-    , message_(message)
-    , failure_(failure)
+    , m_message(message)
+    , m_failure(failure)
 { }
 
 QString PdfDownloadException::toString() const
 {
-    return QStringLiteral("PdfDownloadException: ") + message_;
+    return QStringLiteral("PdfDownloadException: ") + m_message;
 }
 
 PdfManifestException::PdfManifestException(const QString& message)
     : PdfDownloadException(message, PdfDownloadFailure::server)
-{ }
-
-ManifestPersistenceException::ManifestPersistenceException(
-    const QString& message, const QString& cause, bool copyDiscarded)
-    : PdfDownloadException(message, PdfDownloadFailure::unknown)
-    , cause_(cause)
-    , copyDiscarded_(copyDiscarded)
 { }
 
 } // namespace veloran

@@ -16,14 +16,14 @@ class VELORAN_APP_EXPORT PdfDownloadException : public std::runtime_error
 public:
     PdfDownloadException(const QString& message, PdfDownloadFailure failure);
 
-    const QString& message() const { return message_; }
-    PdfDownloadFailure failure() const { return failure_; }
+    const QString& message() const { return m_message; }
+    PdfDownloadFailure failure() const { return m_failure; }
     // "PdfDownloadException: " followed by the message.
     QString toString() const;
 
 private:
-    QString message_;
-    PdfDownloadFailure failure_;
+    QString m_message;
+    PdfDownloadFailure m_failure;
 };
 
 // Any problem with a manifest: the request, its body or its content. Always a server failure.
@@ -31,22 +31,6 @@ class VELORAN_APP_EXPORT PdfManifestException : public PdfDownloadException
 {
 public:
     explicit PdfManifestException(const QString& message);
-};
-
-// The manifest of a verified download could not be recorded. Reported as a storage failure.
-// copyDiscarded tells whether the cached copy had to go (it was already replaced) or whether
-// the previous copy is still in place and valid.
-class VELORAN_APP_EXPORT ManifestPersistenceException : public PdfDownloadException
-{
-public:
-    ManifestPersistenceException(const QString& message, const QString& cause, bool copyDiscarded);
-
-    const QString& cause() const { return cause_; }
-    bool copyDiscarded() const { return copyDiscarded_; }
-
-private:
-    QString cause_;
-    bool copyDiscarded_;
 };
 
 } // namespace veloran
