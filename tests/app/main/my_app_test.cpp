@@ -16,6 +16,7 @@
 #include "engine/async.h"
 #include "platform/json_file_preferences_store.h"
 #include "support/await.h"
+#include "support/requirement.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>
@@ -129,8 +130,7 @@ private:
 TEST(SystemBrightnessMonitor, ReadsThePortalAndFollowsItsChanges)
 {
     PrivateBus bus;
-    if (!bus.ok())
-        GTEST_SKIP() << "no dbus-daemon";
+    VELORAN_REQUIRE(bus.ok(), "dbus-daemon");
     {
         // No portal on the bus: light.
         SystemBrightnessMonitor monitor(bus.client(), 300);
@@ -202,8 +202,7 @@ protected:
 TEST_F(MyAppTest, InSystemModeTheDesktopsAppearanceDrivesTheThemeWithoutAWrite)
 {
     PrivateBus bus;
-    if (!bus.ok())
-        GTEST_SKIP() << "no dbus-daemon";
+    VELORAN_REQUIRE(bus.ok(), "dbus-daemon");
     bus.startPortal(2);
     MyApp app(config(), fakeReaderSettings(), {}, nullptr,
               std::make_unique<SystemBrightnessMonitor>(bus.client(), 2000));

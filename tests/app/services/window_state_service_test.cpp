@@ -1,11 +1,11 @@
 #include "app/services/window_state_service.h"
-
 #include "engine/async.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/screen_display_list.h"
 #include "platform/widget_window_control.h"
 #include "support/await.h"
 #include "support/memory_preferences_store.h"
+#include "support/requirement.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -13,9 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace veloran;
@@ -312,8 +311,8 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         // The offscreen platform shifts a window by a fake frame on every move.
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            GTEST_SKIP() << "needs a display server (run under xvfb-run)";
+        VELORAN_REQUIRE(QGuiApplication::platformName() != QLatin1String("offscreen"),
+            "a display server (scripts/own-display)");
     }
 
     QString preferencesPath() const { return home.filePath(QStringLiteral("preferences.json")); }
