@@ -69,6 +69,17 @@ TypingPanelCopy::TypingPanelCopy(QLineEdit* field, QWidget* parent)
     setAlignment(field->alignment());
     setFont(field->font());
     setClearButtonEnabled(field->isClearButtonEnabled());
+    // The field's own look; a frameless field gets the panel's outline around its copy.
+    setFrame(field->hasFrame());
+    setStyleSheet(field->styleSheet());
+    // After the style sheet's polish, which would reset it.
+    ensurePolished();
+    setPalette(field->palette());
+    field->installEventFilter(this);
+    QMargins margins = field->textMargins();
+    if (!field->hasFrame())
+        margins.setLeft(margins.left() + 12);
+    setTextMargins(margins);
     syncFromField();
     connect(field, &QLineEdit::textChanged, this, &TypingPanelCopy::syncFromField);
     connect(field, &QLineEdit::cursorPositionChanged, this, &TypingPanelCopy::syncFromField);
@@ -115,6 +126,16 @@ void TypingPanelCopy::syncToField()
         field_->setCursorPosition(cursorPosition());
     }
     syncing_ = false;
+}
+
+bool TypingPanelCopy::eventFilter(QObject* watched, QEvent* event)
+{
+    // The field's colours and font follow the theme: so does the copy.
+    if (watched == field_ && event->type() == QEvent::PaletteChange)
+        setPalette(field_->palette());
+    else if (watched == field_ && event->type() == QEvent::FontChange)
+        setFont(field_->font());
+    return QLineEdit::eventFilter(watched, event);
 }
 
 bool TypingPanelCopy::event(QEvent* event)
@@ -235,6 +256,15 @@ void TypingPanel::paintEvent(QPaintEvent*)
         cornerRadius, cornerRadius);
     painter.fillPath(path, popoverBackgroundColor(theme));
     painter.strokePath(path, QPen(popoverBorderColor(theme), borderWidth));
+
+    if (!copy_->hasFrame()) {
+        const QRectF field = QRectF(copy_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal radius = qMin<qreal>(field.height() / 2, 20);
+        QPainterPath outline;
+        outline.addRoundedRect(field, radius, radius);
+        painter.fillPath(outline, theme.colorScheme.surface);
+        painter.strokePath(outline, QPen(theme.colorScheme.primary, 1));
+    }
 }
 
 void TypingPanel::mousePressEvent(QMouseEvent* event)
