@@ -4,13 +4,11 @@
 #include "support/await.h"
 #include "support/debug_print_capture.h"
 #include "support/fake_clock.h"
+#include "support/manual_gate.h"
 #include "support/memory_preferences_store.h"
 
 #include <QStringList>
-#include <QTimer>
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 namespace veloran {
 namespace {
@@ -234,13 +232,13 @@ TEST_F(CheckFixture, FailuresGiveOneLineAndNoRelease)
 TEST_F(CheckFixture, GivesUpWhenTheFetchOutlastsTheTimeout)
 {
     // The feed answers when the test says so.
-    QTimer opener;
+    test::ManualGate feed;
     bool fetchEnded = false;
     test::FakeClock clock;
     UpdateCheckService s(
         preferences, std::make_shared<FakePackageInfo>(QStringLiteral("1.0.0"), 1),
         [&](const QUrl&) -> QCoro::Task<QString> {
-            co_await qCoro(&opener, &QTimer::timeout);
+            co_await feed.wait();
             fetchEnded = true;
             co_return QStringLiteral(R"({"version":"2.0.0","build":1})");
         },
@@ -261,8 +259,7 @@ TEST_F(CheckFixture, GivesUpWhenTheFetchOutlastsTheTimeout)
         << printed.lines[0].toStdString();
 
     // The abandoned fetch ends later without touching the finished check.
-    opener.setSingleShot(true);
-    opener.start(0);
+    feed.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fetchEnded; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(printed.lines.size(), 1);
