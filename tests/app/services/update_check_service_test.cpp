@@ -4,6 +4,7 @@
 #include "support/await.h"
 #include "support/debug_print_capture.h"
 #include "support/fake_clock.h"
+#include "support/fake_package_info.h"
 #include "support/manual_gate.h"
 #include "support/memory_preferences_store.h"
 
@@ -13,23 +14,7 @@
 namespace veloran {
 namespace {
 
-class FakePackageInfo : public PackageInfo
-{
-public:
-    FakePackageInfo(QString version, qint64 build)
-        : m_version(std::move(version))
-        , m_build(build)
-    {
-    }
-    QString appName() const override { return QStringLiteral("Veloran"); }
-    QString version() const override { return m_version; }
-    qint64 buildNumber() const override { return m_build; }
-    QString osVersion() const override { return QStringLiteral("Test OS"); }
-
-private:
-    QString m_version;
-    qint64 m_build;
-};
+using veloran::test::FakePackageInfo;
 
 QCoro::Task<QString> answerWith(QString text)
 {
