@@ -2,10 +2,19 @@
 
 #include "app/app_export.h"
 
+#include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
+class QLineEdit;
+class QTimer;
+class QVariantAnimation;
+
 namespace veloran {
+
+class TypingPanel;
+class TypingPanelInset;
 
 // Where the floating copy of a text field goes when an on-screen keyboard covers the field:
 // a panel 8 above the keyboard, with Previous Field and Next Field buttons when they fit.
@@ -22,23 +31,52 @@ struct TypingPanelGeometry
     bool operator==(const TypingPanelGeometry&) const = default;
 };
 
-VELORAN_APP_EXPORT TypingPanelGeometry typingPanelGeometry(qreal fieldWidth, qreal viewWidth,
-                                                           qreal keyboardInset, bool showArrows);
+VELORAN_APP_EXPORT TypingPanelGeometry typingPanelGeometry(
+    qreal fieldWidth, qreal viewWidth, qreal keyboardInset, bool showArrows);
 
-// Wraps every text field of the application. A desktop window reports no on-screen keyboard,
-// so the field is shown in place and nothing floats.
+// Wraps every text field of the application: the field is shown in place, and while an
+// on-screen keyboard (TypingPanelInset) covers the focused field, a working copy of it floats
+// just above the keyboard with Previous Field and Next Field buttons that move between the
+// editable text fields of the same route, in Tab order. Without a keyboard nothing floats.
 class VELORAN_APP_EXPORT TypingPanelField : public QWidget
 {
     Q_OBJECT
 
 public:
-    // Takes the field (reparented) and shows it in place.
+    // Takes the field (reparented) and shows it in place. Its line edit (the field itself or
+    // the first one inside it) is the one the copy works on.
     explicit TypingPanelField(QWidget* field, QWidget* parent = nullptr);
+    ~TypingPanelField() override;
 
     QWidget* field() const { return field_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void scheduleCheck();
+    void check();
+    void watchWindow();
+    bool isShown() const;
+    bool hasFocus() const;
+    QList<QWidget*> textFieldsInTabOrder() const;
+    void showPanel();
+    void layoutPanel();
+    void handleSlideFinished();
+
     QPointer<QWidget> field_;
+    QPointer<QLineEdit> edit_;
+    QPointer<TypingPanel> panel_;
+    QPointer<QWidget> window_;
+    QPointer<TypingPanelInset> inset_;
+    QVariantAnimation* slide_ = nullptr;
+    QTimer* follow_ = nullptr;
+    QRect fieldRect_;
+    QPointer<QWidget> previousField_;
+    QPointer<QWidget> nextField_;
+    bool showArrows_ = false;
+    qreal lastKeyboardHeight_ = 0;
+    bool checkScheduled_ = false;
 };
 
 } // namespace veloran

@@ -1,6 +1,7 @@
 #include "app/services/update_check_service.h"
 
 #include "app/constants/server_addresses.h"
+#include "app/util/clock.h"
 #include "app/util/debug_print.h"
 #include "engine/async.h"
 #include "platform/package_info.h"
@@ -13,11 +14,10 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QStringList>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
-
-#include <limits>
 
 namespace veloran {
 
@@ -191,12 +191,12 @@ QUrl UpdateCheckService::previousVersionsPage()
 }
 
 UpdateCheckService::UpdateCheckService(PreferencesStore& preferences,
-                                       std::shared_ptr<PackageInfo> packageInfo, Fetch fetch,
-                                       QUrl latestReleaseUri)
+    std::shared_ptr<PackageInfo> packageInfo, Fetch fetch, QUrl latestReleaseUri, Clock* clock)
     : m_preferences(preferences)
     , m_packageInfo(std::move(packageInfo))
     , m_fetch(fetch ? std::move(fetch) : Fetch(&UpdateCheckService::defaultFetch))
     , m_latestReleaseUri(std::move(latestReleaseUri))
+    , m_clock(clock ? *clock : Clock::system())
 {
 }
 
@@ -216,8 +216,16 @@ QCoro::Task<AppRelease> UpdateCheckService::fetchLatestRelease()
     FetchSignal signal;
     outcome->signal = &signal;
     detach(runFetch(m_fetch, m_latestReleaseUri, outcome));
-    if (!outcome->done)
-        co_await qCoro(&signal, &FetchSignal::finished, fetchTimeout);
+    if (!outcome->done) {
+        // Either the fetch's answer or the time-out ends the wait. The time-out's end is
+        // queued, so the wait never finishes (and drops its timer) inside the timer's call.
+        const std::unique_ptr<ClockTimer> timeout = m_clock.createTimer([&signal] {
+            QMetaObject::invokeMethod(
+                &signal, [&signal] { emit signal.finished(); }, Qt::QueuedConnection);
+        });
+        timeout->start(fetchTimeout);
+        co_await qCoro(&signal, &FetchSignal::finished);
+    }
     if (!outcome->done)
         throw ReleaseFetchError(QStringLiteral("no answer from %1 within %2 ms")
                                     .arg(m_latestReleaseUri.toString())

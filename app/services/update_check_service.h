@@ -16,6 +16,8 @@
 
 namespace veloran {
 
+class Clock;
+
 class PackageInfo;
 class PreferencesStore;
 
@@ -72,8 +74,10 @@ public:
     static QUrl previousVersionsPage();
 
     // `preferences` must outlive the service. A null `packageInfo` makes every check fail.
+    // The fetch time-out runs on `clock` (none: the real one).
     UpdateCheckService(PreferencesStore& preferences, std::shared_ptr<PackageInfo> packageInfo,
-                       Fetch fetch = {}, QUrl latestReleaseUri = defaultLatestReleaseUri());
+        Fetch fetch = {}, QUrl latestReleaseUri = defaultLatestReleaseUri(),
+        Clock* clock = nullptr);
 
     // Never throws: failures are printed as one "[UpdateCheck] check failed: " line.
     QCoro::Task<std::optional<AppRelease>> findNewerRelease();
@@ -100,6 +104,7 @@ private:
     std::shared_ptr<PackageInfo> m_packageInfo;
     Fetch m_fetch;
     QUrl m_latestReleaseUri;
+    Clock& m_clock;
 };
 
 } // namespace veloran

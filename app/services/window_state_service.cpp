@@ -1,11 +1,10 @@
 #include "app/services/window_state_service.h"
 
+#include "app/util/clock.h"
 #include "engine/async.h"
 #include "platform/display_list.h"
 #include "platform/preferences_store.h"
 #include "platform/window_control.h"
-
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -98,11 +97,12 @@ QCoro::Task<QList<QRectF>> DisplayListBoundsProvider::getAvailableDisplayBounds(
 WindowStateService::WindowStateService(PreferencesStore& preferences,
     std::shared_ptr<WindowStateWindowAdapter> windowAdapter,
     std::shared_ptr<WindowDisplayBoundsProvider> displayBoundsProvider,
-    std::chrono::milliseconds saveDebounce)
+    std::chrono::milliseconds saveDebounce, Clock* clock)
     : m_preferences(preferences)
     , m_windowAdapter(std::move(windowAdapter))
     , m_displayBoundsProvider(std::move(displayBoundsProvider))
     , m_saveDebounce(saveDebounce)
+    , m_clock(clock ? *clock : Clock::system())
 { }
 
 WindowStateService::~WindowStateService()
@@ -137,12 +137,8 @@ QCoro::Task<bool> WindowStateService::restoreAndApply()
 
 void WindowStateService::scheduleSave()
 {
-    if (!m_pendingSaveTimer) {
-        m_pendingSaveTimer = std::make_unique<QTimer>();
-        m_pendingSaveTimer->setSingleShot(true);
-        QObject::connect(m_pendingSaveTimer.get(), &QTimer::timeout, m_pendingSaveTimer.get(),
-            [this] { detach(save()); });
-    }
+    if (!m_pendingSaveTimer)
+        m_pendingSaveTimer = m_clock.createTimer([this] { detach(save()); });
     m_pendingSaveTimer->start(m_saveDebounce);
     m_timerHeld = true;
 }

@@ -13,9 +13,10 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
-
 namespace veloran {
+
+class Clock;
+class ClockTimer;
 
 class DisplayList;
 class PreferencesStore;
@@ -101,11 +102,12 @@ public:
     static const QString heightKey;
     static const QString isMaximizedKey;
 
-    // `preferences` must outlive the service and every save it started.
+    // `preferences` must outlive the service and every save it started; the save timer
+    // comes from `clock` (none: the real one).
     WindowStateService(PreferencesStore& preferences,
         std::shared_ptr<WindowStateWindowAdapter> windowAdapter,
         std::shared_ptr<WindowDisplayBoundsProvider> displayBoundsProvider,
-        std::chrono::milliseconds saveDebounce = defaultSaveDebounce);
+        std::chrono::milliseconds saveDebounce = defaultSaveDebounce, Clock* clock = nullptr);
     ~WindowStateService();
 
     WindowStateService(const WindowStateService&) = delete;
@@ -149,7 +151,8 @@ private:
     std::shared_ptr<WindowStateWindowAdapter> m_windowAdapter;
     std::shared_ptr<WindowDisplayBoundsProvider> m_displayBoundsProvider;
     std::chrono::milliseconds m_saveDebounce;
-    std::unique_ptr<QTimer> m_pendingSaveTimer;
+    Clock& m_clock;
+    std::unique_ptr<ClockTimer> m_pendingSaveTimer;
     // A save was scheduled and not flushed; a fired timer still counts, so a close right
     // after a save writes the final placement once more.
     bool m_timerHeld = false;

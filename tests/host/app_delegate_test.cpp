@@ -2,6 +2,7 @@
 #include "engine/method_channel.h"
 #include "host/app_delegate.h"
 #include "host/channels/app_menu_channel.h"
+#include "support/requirement.h"
 
 #include <QMenuBar>
 #include <QTest>
@@ -89,8 +90,7 @@ TEST(AppDelegate, MenuActionBringsTheWindowForward)
     window.show();
     other.show();
     other.activateWindow();
-    if (!QTest::qWaitForWindowActive(&other))
-        GTEST_SKIP() << "this platform does not activate windows";
+    VELORAN_REQUIRE(QTest::qWaitForWindowActive(&other), "a platform that activates windows");
 
     AppDelegate delegate;
     delegate.setWindow(&window);

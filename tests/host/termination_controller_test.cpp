@@ -1,12 +1,12 @@
 #include "engine/exit_gate.h"
 #include "host/termination_controller.h"
 #include "host/unix_signal_watcher.h"
+#include "support/manual_gate.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
 #include <stdexcept>
 
 using namespace veloran;
@@ -14,17 +14,26 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<bool> answerAfter(std::chrono::milliseconds delay, bool answer)
+// A listener's answer that the test gives by hand: the listener waits until open() and then
+// answers (or throws).
+class HeldAnswer
 {
-    co_await QCoro::sleepFor(delay);
-    co_return answer;
-}
+public:
+    QCoro::Task<bool> answer(bool allowed, bool throws = false)
+    {
+        co_await m_gate.wait();
+        ++m_answered;
+        if (throws)
+            throw std::runtime_error("listener failed");
+        co_return allowed;
+    }
+    void open() { m_gate.open(); }
+    int answered() const { return m_answered; }
 
-QCoro::Task<bool> throwAfter(std::chrono::milliseconds delay)
-{
-    co_await QCoro::sleepFor(delay);
-    throw std::runtime_error("listener failed");
-}
+private:
+    test::ManualGate m_gate;
+    int m_answered = 0;
+};
 
 class TerminationControllerTest : public ::testing::Test
 {
@@ -50,30 +59,34 @@ TEST_F(TerminationControllerTest, ListenerDecidesAndConcurrentRequestsJoin)
     struct Case
     {
         const char* name;
-        std::function<QCoro::Task<bool>()> answer;
+        bool allows;
+        bool throws;
         bool terminates;
     };
     const Case cases[] = {
-        {"allows", [] { return answerAfter(20ms, true); }, true},
-        {"refuses", [] { return answerAfter(20ms, false); }, false},
+        {"allows", true, false, true},
+        {"refuses", false, false, false},
         // A broken listener must not trap the user.
-        {"throws", [] { return throwAfter(20ms); }, true},
+        {"throws", false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         listenerCalls = 0;
         terminations = 0;
-        listen(c.answer);
+        HeldAnswer held;
+        listen([&] { return held.answer(c.allows, c.throws); });
         TerminationController controller([this] { ++terminations; }, 5s);
         QSignalSpy refused(&controller, &TerminationController::terminationRefused);
 
         controller.requestTermination();
         controller.requestTermination(); // joins the running one
         EXPECT_TRUE(controller.isRunning());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 2000));
-        QTest::qWait(30);
+        EXPECT_EQ(terminations, 0) << "nothing ends before the listener answers";
+        held.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 2000));
 
         EXPECT_EQ(listenerCalls, 1);
+        EXPECT_EQ(held.answered(), 1);
         EXPECT_EQ(terminations, c.terminates ? 1 : 0);
         EXPECT_EQ(controller.isTerminationGranted(), c.terminates);
         EXPECT_EQ(refused.count(), c.terminates ? 0 : 1);
@@ -83,9 +96,11 @@ TEST_F(TerminationControllerTest, ListenerDecidesAndConcurrentRequestsJoin)
 TEST_F(TerminationControllerTest, RefusedExitCanBeRequestedAgain)
 {
     bool allow = false;
+    HeldAnswer held;
     ExitGate::instance().setListener([&] {
         ++listenerCalls;
-        return answerAfter(0ms, allow);
+        held.open();
+        return held.answer(allow);
     });
     TerminationController controller([this] { ++terminations; }, 5s);
     controller.requestTermination();
@@ -97,27 +112,31 @@ TEST_F(TerminationControllerTest, RefusedExitCanBeRequestedAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 2000));
     EXPECT_EQ(listenerCalls, 2);
 
-    // Once granted, further requests do not run the listener again.
+    // Once granted, further requests do not run the listener again (it would run at once).
     controller.requestTermination();
-    QTest::qWait(20);
     EXPECT_EQ(listenerCalls, 2);
+    EXPECT_FALSE(controller.isRunning());
     EXPECT_EQ(terminations, 1);
 }
 
 TEST_F(TerminationControllerTest, WatchdogEndsAHangingListenerAndIgnoresItsLateAnswer)
 {
-    listen([] { return answerAfter(400ms, false); });
+    HeldAnswer held;
+    listen([&] { return held.answer(false); });
     TerminationController controller([this] { ++terminations; }, 100ms);
     QSignalSpy refused(&controller, &TerminationController::terminationRefused);
 
     controller.requestTermination();
-    QTest::qWait(50);
     EXPECT_EQ(terminations, 0);
+    EXPECT_TRUE(controller.isRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 2000));
     EXPECT_TRUE(controller.isTerminationGranted());
+    EXPECT_EQ(held.answered(), 0) << "the watchdog, not the listener, let the process go";
 
     // The listener's late "no" arrives after the watchdog already let the process go.
-    QTest::qWait(500);
+    held.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.answered() == 1; }, 2000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(refused.count(), 0);
 }

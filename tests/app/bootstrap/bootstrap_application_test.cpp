@@ -1,5 +1,4 @@
 #include "app/bootstrap/bootstrap_application.h"
-
 #include "app/bootstrap/embedded_web_view_play_videos.h"
 #include "app/controllers/pdf_navigation_session_state.h"
 #include "app/controllers/pdf_navigation_settings_controller.h"
@@ -11,15 +10,16 @@
 #include "app/util/debug_print.h"
 #include "engine/exit_gate.h"
 #include "engine/plugin_registry.h"
-#include "platform/url_opener.h"
 #include "platform/display_list.h"
 #include "platform/plugin_keys.h"
 #include "platform/screen_display_list.h"
+#include "platform/url_opener.h"
 #include "platform/widget_window_control.h"
 #include "platform/window_control.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"
 #include "support/memory_preferences_store.h"
+#include "support/recording_url_opener.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -40,6 +40,7 @@
 using namespace veloran;
 using veloran::test::awaitTask;
 using veloran::test::MemoryPreferencesStore;
+using veloran::test::RecordingUrlOpener;
 
 namespace {
 
@@ -226,16 +227,6 @@ BootstrapSteps recordingSteps(Trace& trace, const QString& supportDirectory)
     };
     return steps;
 }
-
-struct RecordingUrlOpener : UrlOpener
-{
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
 
 class BootstrapApplicationTest : public ::testing::Test
 {

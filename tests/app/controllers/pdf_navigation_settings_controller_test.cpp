@@ -7,56 +7,21 @@
 #include "support/await.h"
 #include "support/debug_print_capture.h"
 #include "support/memory_preferences_store.h"
+#include "support/preferences_file.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
-#include <optional>
 #include <memory>
+#include <optional>
 
 namespace veloran {
 namespace {
 
 using test::awaitTask;
-
-class PreferencesFile
-{
-public:
-    PreferencesFile()
-        : path_(dir_.filePath("preferences.json"))
-    {
-        reopen();
-    }
-
-    JsonFilePreferencesStore& store() { return *store_; }
-    // Replaces the store by one made anew from the file (controllers on the old one must go).
-    void reopen() { store_ = std::make_unique<JsonFilePreferencesStore>(path_); }
-    // What the next run would read from the file.
-    std::unique_ptr<JsonFilePreferencesStore> readBack() const
-    {
-        return std::make_unique<JsonFilePreferencesStore>(path_);
-    }
-    QString text() const
-    {
-        QFile file(path_);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    void write(const QByteArray& json)
-    {
-        QFile file(path_);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(json);
-        file.close();
-        reopen();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString path_;
-    std::unique_ptr<JsonFilePreferencesStore> store_;
-};
+using test::PreferencesFile;
 
 // The remembered values of both documents.
 struct Remembered

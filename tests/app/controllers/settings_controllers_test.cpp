@@ -8,46 +8,20 @@
 #include "platform/json_file_preferences_store.h"
 #include "support/await.h"
 #include "support/memory_preferences_store.h"
+#include "support/preferences_file.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using namespace veloran;
 
 namespace {
 
-class PreferencesFile
-{
-public:
-    PreferencesFile() : path_(dir_.filePath("preferences.json")) { reopen(); }
-
-    JsonFilePreferencesStore& store() { return *store_; }
-    // A store made anew from the file, as the next run would see it.
-    void reopen() { store_ = std::make_unique<JsonFilePreferencesStore>(path_); }
-    QString text() const
-    {
-        QFile file(path_);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    void write(const QByteArray& json)
-    {
-        QFile file(path_);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(json);
-        file.close();
-        reopen();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString path_;
-    std::unique_ptr<JsonFilePreferencesStore> store_;
-};
+using veloran::test::PreferencesFile;
 
 TEST(SettingsControllers, ReadersGiveTheFactoryDefaultForAbsentOrMistypedValues)
 {

@@ -1,9 +1,9 @@
 #include "app/controllers/update_notice_controller.h"
-
 #include "app/util/debug_print.h"
 #include "platform/package_info.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"
+#include "support/fake_package_info.h"
 #include "support/memory_preferences_store.h"
 
 #include <QSignalSpy>
@@ -13,14 +13,7 @@
 namespace veloran {
 namespace {
 
-class FakePackageInfo : public PackageInfo
-{
-public:
-    QString appName() const override { return QStringLiteral("Veloran"); }
-    QString version() const override { return QStringLiteral("2.1.0"); }
-    qint64 buildNumber() const override { return 56; }
-    QString osVersion() const override { return {}; }
-};
+using veloran::test::FakePackageInfo;
 
 QCoro::Task<QString> answerWith(QString text)
 {
@@ -34,8 +27,8 @@ struct NoticeFixture : ::testing::Test
 
     std::unique_ptr<UpdateCheckService> serviceWithFeed(QString feed)
     {
-        return std::make_unique<UpdateCheckService>(
-            preferences, std::make_shared<FakePackageInfo>(),
+        return std::make_unique<UpdateCheckService>(preferences,
+            std::make_shared<FakePackageInfo>(QStringLiteral("2.1.0"), 56),
             [feed](const QUrl&) { return answerWith(feed); });
     }
 

@@ -13,7 +13,9 @@
 #include "platform/package_info.h"
 #include "platform/url_opener.h"
 #include "support/debug_print_capture.h"
+#include "support/fake_package_info.h"
 #include "support/memory_preferences_store.h"
+#include "support/recording_url_opener.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -32,32 +34,15 @@
 namespace veloran {
 namespace {
 
-class FakePackageInfo : public PackageInfo
-{
-public:
-    QString appName() const override { return QStringLiteral("Veloran"); }
-    QString version() const override { return QStringLiteral("1.4.2"); }
-    qint64 buildNumber() const override { return 31; }
-    QString osVersion() const override { return {}; }
-};
-
-class RecordingUrlOpener : public UrlOpener
-{
-public:
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return succeed;
-    }
-    QList<QUrl> opened;
-    bool succeed = true;
-};
+using veloran::test::FakePackageInfo;
+using veloran::test::RecordingUrlOpener;
 
 struct AboutFixture : ::testing::Test
 {
     AboutFixture()
     {
-        setAboutAppPlatform({std::make_shared<FakePackageInfo>(), opener});
+        setAboutAppPlatform(
+            {std::make_shared<FakePackageInfo>(QStringLiteral("1.4.2"), 31, QString()), opener});
         KeyboardShortcutsScope::attach(&window, &shortcuts);
         dispatcher = new AppActionDispatcher(&shortcuts, &window);
         navigator = new Navigator(&window);
@@ -326,8 +311,9 @@ TEST_F(AboutFixture, Screenshots)
     const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
     if (folder.isEmpty())
         GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
-    UpdateCheckService service(store, std::make_shared<FakePackageInfo>(),
-                               [](const QUrl& url) { return newerFeed(url); });
+    UpdateCheckService service(store,
+        std::make_shared<FakePackageInfo>(QStringLiteral("1.4.2"), 31, QString()),
+        [](const QUrl& url) { return newerFeed(url); });
     UpdateNoticeController notice(&service);
     UpdateNoticeScope::attach(&window, &notice);
     bool checked = false;

@@ -1,5 +1,6 @@
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/theme/app_theme.h"
+#include "support/requirement.h"
 
 #include <QEnterEvent>
 #include <QPushButton>
@@ -59,8 +60,7 @@ TEST(AutoDismissTooltip, HidesEveryTooltipWhenTheCountEnds)
 
     enter(button);
     QToolTip::showText(other->mapToGlobal(QPoint(0, 0)), "another tooltip", other, {}, 60000);
-    if (!QToolTip::isVisible())
-        GTEST_SKIP() << "this platform shows no tooltips";
+    VELORAN_REQUIRE(QToolTip::isVisible(), "a platform that shows tooltips");
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }
 

@@ -2,6 +2,7 @@
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
 #include "app/navigation/route.h"
+#include "support/navigator_window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -12,18 +13,10 @@ using namespace veloran;
 
 namespace {
 
-class ConfirmationDialogTest : public ::testing::Test
+class ConfirmationDialogTest : public ::testing::Test, public test::NavigatorWindow
 {
 protected:
-    ConfirmationDialogTest()
-    {
-        navigator = new Navigator(&window);
-        shell = new QWidget;
-        navigator->setFirstScreen(shell);
-        window.resize(800, 600);
-        navigator->resize(800, 600);
-        window.show();
-    }
+    ConfirmationDialogTest() { window.show(); }
 
     // Opens the dialog, lets `act` close it, and answers what the dialog answered.
     std::optional<bool> ask(const std::function<void(OverlayRoute*)>& act)
@@ -42,10 +35,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
         return answer;
     }
-
-    QWidget window;
-    Navigator* navigator;
-    QWidget* shell;
 };
 
 TEST_F(ConfirmationDialogTest, OnlyTheActionButtonAnswersYes)

@@ -11,6 +11,7 @@
 #include "engine/async.h"
 #include "support/await.h"
 #include "support/memory_preferences_store.h"
+#include "support/navigator_window.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,13 +36,7 @@ protected:
         for (S section : allAppActionSections)
             KeyboardShortcutsDialogSessionState::setExpanded(section, false);
         KeyboardShortcutsScope::attach(&window, &controller);
-        navigator = new Navigator(&window);
-        shell = new QWidget;
-        navigator->setFirstScreen(shell);
-        window.resize(1000, 800);
-        navigator->resize(1000, 800);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(screen.show());
     }
 
     KeyboardShortcutsDialog* open(QSet<S> expand = {})
@@ -88,9 +83,11 @@ protected:
 
     MemoryPreferencesStore store;
     KeyboardShortcutsController controller;
-    QWidget window;
-    Navigator* navigator;
-    QWidget* shell;
+    // After the controller, which its scope refers to.
+    test::NavigatorWindow screen {{1000, 800}};
+    QWidget& window = screen.window;
+    Navigator*& navigator = screen.navigator;
+    QWidget*& shell = screen.shell;
 };
 
 TEST_F(KeyboardShortcutsDialogTest, NameSearchOpensMatchingSectionsAndKeepsTheRememberedState)

@@ -1,7 +1,16 @@
+#include "app/controls/app_search_field.h"
+#include "app/controls/typing_panel.h"
 #include "app/controls/typing_panel_field.h"
+#include "app/controls/typing_panel_inset.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace veloran;
 
@@ -33,14 +42,264 @@ TEST(TypingPanelField, PanelGeometryFollowsTheWindowWidth)
     }
 }
 
-TEST(TypingPanelField, OnTheDesktopTheFieldStaysInPlace)
+// The on-screen keyboard: a bottom inset set by hand.
+class FakeInset : public TypingPanelInset
 {
+public:
+    qreal bottomInset(const QWidget*) const override { return inset; }
+    void releaseKeyboard() override { ++releases; }
+
+    void set(qreal value)
+    {
+        inset = value;
+        emit changed();
+    }
+
+    qreal inset = 0;
+    int releases = 0;
+};
+
+// A window of wrapped line edits stacked at its bottom, the way screens wrap their fields.
+class TypingPanelWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override { TypingPanelInset::attach(&window, &keyboard); }
+
+    // Adds a wrapped line edit named `name`.
+    QLineEdit* addField(const char* name, bool readOnly = false)
+    {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QLatin1String(name));
+        edit->setReadOnly(readOnly);
+        auto* wrapped = new TypingPanelField(edit);
+        // Narrow enough for the arrows beside it.
+        wrapped->setFixedWidth(300);
+        layout->addWidget(wrapped);
+        return edit;
+    }
+
+    void show(QSize size)
+    {
+        window.resize(size);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    QWidget* panel() const { return window.findChild<QWidget*>("typing-panel"); }
+    TypingPanelCopy* copyOf(const QLineEdit* field) const
+    {
+        for (auto* copy : window.findChildren<TypingPanelCopy*>())
+            if (copy->field() == field)
+                return copy;
+        return nullptr;
+    }
+    // The panel of `field`, fully in and its copy focused.
+    bool settlesOnCopyOf(const QLineEdit* field)
+    {
+        return QTest::qWaitFor([&] {
+            TypingPanelCopy* copy = copyOf(field);
+            return copy && copy->hasFocus() && copy->parentWidget()->isVisible()
+                && static_cast<TypingPanel*>(copy->parentWidget())->lift() == 1;
+        });
+    }
+    QAbstractButton* button(const QLineEdit* field, const char* key) const
+    {
+        TypingPanelCopy* copy = copyOf(field);
+        return copy ? copy->parentWidget()->findChild<QAbstractButton*>(key) : nullptr;
+    }
+
+    // Outlives the window that refers to it.
+    FakeInset keyboard;
     QWidget window;
-    auto* edit = new QLineEdit;
-    TypingPanelField panel(edit, &window);
-    EXPECT_EQ(edit->parentWidget(), &panel);
-    EXPECT_EQ(panel.focusProxy(), edit);
-    EXPECT_EQ(window.findChildren<QLineEdit*>().size(), 1) << "no floating copy";
+    QVBoxLayout* layout = [this] {
+        auto* l = new QVBoxLayout(&window);
+        l->addStretch(1);
+        return l;
+    }();
+};
+
+TEST_F(TypingPanelWindow, WithoutAKeyboardNothingFloats)
+{
+    QLineEdit* first = addField("first");
+    QLineEdit* second = addField("second");
+    show({600, 400});
+    first->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }));
+    second->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->hasFocus(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel(), nullptr);
+    EXPECT_EQ(window.findChildren<QLineEdit*>().size(), 2) << "no floating copy";
+    EXPECT_TRUE(second->hasFocus());
+}
+
+TEST_F(TypingPanelWindow, AKeyboardBelowTheFieldLeavesItInPlace)
+{
+    QLineEdit* field = addField("field");
+    layout->addSpacing(200);
+    show({600, 400});
+    field->setFocus();
+    keyboard.set(150);
+    // The field's check runs after the inset change; give it the turn it asks for.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel(), nullptr);
+    EXPECT_TRUE(field->hasFocus());
+    // Higher, it covers the field.
+    keyboard.set(300);
+    EXPECT_TRUE(settlesOnCopyOf(field));
+}
+
+// Arrows walk the editable fields in Tab order (not in screen order) and skip read-only ones.
+TEST_F(TypingPanelWindow, ArrowsFollowTheTabOrderAndSkipReadOnlyFields)
+{
+    QLineEdit* a = addField("a");
+    QLineEdit* b = addField("b", true);
+    QLineEdit* c = addField("c");
+    QLineEdit* d = addField("d");
+    QWidget::setTabOrder(c, b);
+    QWidget::setTabOrder(b, a);
+    QWidget::setTabOrder(a, d);
+    show({800, 600});
+    keyboard.set(500); // every field lies below the keyboard's top
+
+    c->setFocus();
+    ASSERT_TRUE(settlesOnCopyOf(c));
+    QAbstractButton* previous = button(c, "typing-panel-previous-field");
+    QAbstractButton* next = button(c, "typing-panel-next-field");
+    ASSERT_TRUE(previous && next);
+    EXPECT_TRUE(previous->isVisible());
+    EXPECT_FALSE(previous->isEnabled()) << "c is the first editable field";
+    EXPECT_TRUE(next->isEnabled());
+
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_TRUE(settlesOnCopyOf(a)) << "b is read-only: Next goes on to a";
+    QTest::mouseClick(button(a, "typing-panel-next-field"), Qt::LeftButton);
+    ASSERT_TRUE(settlesOnCopyOf(d));
+    EXPECT_FALSE(button(d, "typing-panel-next-field")->isEnabled()) << "d is the last";
+    QTest::mouseClick(button(d, "typing-panel-previous-field"), Qt::LeftButton);
+    ASSERT_TRUE(settlesOnCopyOf(a));
+    QTest::mouseClick(button(a, "typing-panel-previous-field"), Qt::LeftButton);
+    ASSERT_TRUE(settlesOnCopyOf(c));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return window.findChildren<TypingPanel*>().size() == 3
+            && !copyOf(a)->parentWidget()->isVisible() && !copyOf(d)->parentWidget()->isVisible();
+    })) << "only the focused field's panel stays";
+    EXPECT_EQ(copyOf(b), nullptr);
+}
+
+TEST_F(TypingPanelWindow, PanelSitsAboveTheKeyboardAndDropsTheArrowsWhenNarrow)
+{
+    struct Case
+    {
+        const char* name;
+        int windowWidth;
+        int fields;
+        bool arrows;
+    };
+    const Case cases[] = {
+        {"wide, two fields", 900, 2, true},
+        {"wide, one field", 900, 1, false},
+        {"narrow, two fields", 320, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh window per case.
+        QWidget host;
+        TypingPanelInset::attach(&host, &keyboard);
+        auto* column = new QVBoxLayout(&host);
+        column->addStretch(1);
+        QLineEdit* field = nullptr;
+        for (int i = 0; i < c.fields; ++i) {
+            auto* edit = new QLineEdit;
+            auto* wrapped = new TypingPanelField(edit);
+            wrapped->setFixedWidth(300);
+            column->addWidget(wrapped);
+            field = edit;
+        }
+        host.resize(c.windowWidth, 500);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        keyboard.set(260);
+        field->setFocus();
+        TypingPanelCopy* copy = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            copy = host.findChild<TypingPanelCopy*>();
+            return copy && copy->hasFocus()
+                && static_cast<TypingPanel*>(copy->parentWidget())->lift() == 1;
+        }));
+        QWidget* panel = copy->parentWidget();
+        const TypingPanelGeometry g = typingPanelGeometry(300, host.width(), 260, c.fields > 1);
+        EXPECT_EQ(g.arrowsUsed, c.arrows);
+        const QRect surface = panel->geometry().adjusted(TypingPanel::shadowMargin,
+            TypingPanel::shadowMargin, -TypingPanel::shadowMargin, -TypingPanel::shadowMargin);
+        EXPECT_EQ(surface.left(), qRound(g.left));
+        EXPECT_EQ(surface.width(), qRound(g.width));
+        EXPECT_EQ(host.height() - (surface.bottom() + 1), 260 + 8) << "8 above the keyboard";
+        EXPECT_EQ(copy->width(), qRound(g.fieldCopyWidth));
+        EXPECT_EQ(copy->height(), field->height());
+        EXPECT_EQ(
+            panel->findChild<QAbstractButton*>("typing-panel-next-field")->isVisible(), c.arrows);
+        EXPECT_EQ(panel->findChild<QAbstractButton*>("typing-panel-previous-field")->isVisible(),
+            c.arrows);
+        keyboard.set(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }));
+    }
+}
+
+TEST_F(TypingPanelWindow, TabInTheCopyMovesOnFromTheRealField)
+{
+    QLineEdit* a = addField("a");
+    QLineEdit* b = addField("b");
+    QLineEdit* c = addField("c");
+    show({800, 600});
+    keyboard.set(500);
+    b->setFocus();
+    ASSERT_TRUE(settlesOnCopyOf(b));
+    QTest::keyClick(copyOf(b), Qt::Key_Tab);
+    ASSERT_TRUE(settlesOnCopyOf(c)) << "Tab reaches the field after b";
+    QTest::keyClick(copyOf(c), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(settlesOnCopyOf(b)) << "Shift+Tab the one before c";
+    QTest::keyClick(copyOf(b), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(settlesOnCopyOf(a));
+}
+
+// Typing in the copy is typing in the field: the search field hears every edit and sees the
+// same text; the keyboard going down hands the focus back and leaves it down.
+TEST_F(TypingPanelWindow, TheCopyEditsTheSearchFieldAndHandsTheFocusBack)
+{
+    QStringList changes;
+    AppSearchFieldOptions options;
+    options.onChanged = [&](const QString& text) { changes.append(text); };
+    auto* search = new AppSearchField(options);
+    layout->addWidget(search);
+    addField("other");
+    show({800, 600});
+    QLineEdit* field = search->lineEdit();
+    keyboard.set(400);
+    field->setFocus();
+    ASSERT_TRUE(settlesOnCopyOf(field));
+    TypingPanelCopy* copy = copyOf(field);
+
+    QTest::keyClicks(copy, "gain");
+    EXPECT_EQ(field->text(), "gain");
+    EXPECT_EQ(copy->text(), "gain");
+    EXPECT_EQ(changes, QStringList({"g", "ga", "gai", "gain"}));
+    QTest::keyClick(copy, Qt::Key_Backspace);
+    EXPECT_EQ(search->text(), "gai");
+    EXPECT_EQ(changes.last(), "gai");
+    // The field changed elsewhere: the copy follows.
+    search->setText("stage");
+    EXPECT_EQ(copy->text(), "stage");
+
+    keyboard.set(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !copy->parentWidget()->isVisible(); }));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(keyboard.releases, 1);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "engine/exit_gate.h"
 #include "host/app_delegate.h"
 #include "host/main_window.h"
+#include "support/requirement.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -265,9 +266,9 @@ private:
 TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
 {
     const QString program = QCoreApplication::applicationDirPath() + "/veloran";
-    if (!QFile::exists(program) || QStandardPaths::findExecutable("xdotool").isEmpty()
-        || QStandardPaths::findExecutable("Xvfb").isEmpty())
-        GTEST_SKIP() << "needs the veloran program, Xvfb and xdotool";
+    ASSERT_TRUE(QFile::exists(program)) << "the veloran program is built beside the tests";
+    VELORAN_REQUIRE(!QStandardPaths::findExecutable("xdotool").isEmpty(), "xdotool");
+    VELORAN_REQUIRE(!QStandardPaths::findExecutable("Xvfb").isEmpty(), "Xvfb");
     PrivateDisplay display;
     ASSERT_FALSE(display.name().isEmpty());
 

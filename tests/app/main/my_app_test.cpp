@@ -17,6 +17,7 @@
 #include "platform/json_file_preferences_store.h"
 #include "support/await.h"
 #include "support/fake_desktop_portal.h"
+#include "support/requirement.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>
@@ -34,8 +35,7 @@ using test::PrivateDesktopBus;
 TEST(SystemBrightnessMonitor, ReadsThePortalAndFollowsItsChanges)
 {
     PrivateDesktopBus bus;
-    if (!bus.ok())
-        GTEST_SKIP() << "no dbus-daemon";
+    VELORAN_REQUIRE(bus.ok(), "dbus-daemon");
     {
         // No portal on the bus: light.
         SystemBrightnessMonitor monitor(bus.client(), 300);
@@ -107,8 +107,7 @@ protected:
 TEST_F(MyAppTest, InSystemModeTheDesktopsAppearanceDrivesTheThemeWithoutAWrite)
 {
     PrivateDesktopBus bus;
-    if (!bus.ok())
-        GTEST_SKIP() << "no dbus-daemon";
+    VELORAN_REQUIRE(bus.ok(), "dbus-daemon");
     bus.startPortal(2);
     MyApp app(config(), fakeReaderSettings(), {}, nullptr,
               std::make_unique<SystemBrightnessMonitor>(bus.client(), 2000));

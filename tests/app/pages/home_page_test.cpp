@@ -1,6 +1,7 @@
 #include "app/pages/home_page.h"
 #include "app/theme/app_theme.h"
 #include "platform/package_info.h"
+#include "support/fake_package_info.h"
 
 #include <QImage>
 #include <QTest>
@@ -8,17 +9,9 @@
 #include <gtest/gtest.h>
 
 using namespace veloran;
+using veloran::test::FakePackageInfo;
 
 namespace {
-
-class FakePackageInfo : public PackageInfo
-{
-public:
-    QString appName() const override { return "Veloran"; }
-    QString version() const override { return "1.2.0"; }
-    qint64 buildNumber() const override { return 34; }
-    QString osVersion() const override { return "Test OS"; }
-};
 
 bool near(const QColor& a, const QColor& b, int tolerance = 6)
 {
@@ -33,7 +26,7 @@ std::string describe(const QColor& color)
 
 TEST(HomePage, VersionLineWaitsForThePackageInformation)
 {
-    HomePage page(std::make_shared<FakePackageInfo>());
+    HomePage page(std::make_shared<FakePackageInfo>(QStringLiteral("1.2.0"), 34));
     EXPECT_EQ(page.versionText(), "Ver. ...");
     EXPECT_EQ(page.version(), std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.version().has_value(); }));
@@ -42,7 +35,7 @@ TEST(HomePage, VersionLineWaitsForThePackageInformation)
 
 TEST(HomePage, ColumnIsScaledDownButNeverUp)
 {
-    HomePage page(std::make_shared<FakePackageInfo>());
+    HomePage page(std::make_shared<FakePackageInfo>(QStringLiteral("1.2.0"), 34));
     const QSizeF content = page.contentSize();
     EXPECT_EQ(content.width(), HomePage::contentWidth);
     struct Case
@@ -75,7 +68,8 @@ TEST(HomePage, FirstTileIsTintedForTheThemeAndTheSecondIsNot)
         const AppTheme theme = buildAppTheme(brightness);
         QWidget host;
         attachAppTheme(&host, &theme);
-        auto* page = new HomePage(std::make_shared<FakePackageInfo>(), &host);
+        auto* page
+            = new HomePage(std::make_shared<FakePackageInfo>(QStringLiteral("1.2.0"), 34), &host);
         (new QVBoxLayout(&host))->addWidget(page);
         host.resize(900, 700);
         host.layout()->activate();

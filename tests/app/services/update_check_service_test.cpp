@@ -1,37 +1,20 @@
 #include "app/services/update_check_service.h"
-
 #include "app/util/debug_print.h"
 #include "platform/package_info.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"
+#include "support/fake_clock.h"
+#include "support/fake_package_info.h"
+#include "support/manual_gate.h"
 #include "support/memory_preferences_store.h"
 
 #include <QStringList>
-#include <QTimer>
 #include <gtest/gtest.h>
-#include <qcoro/qcorotimer.h>
-#include <qcoro/qcorosignal.h>
 
 namespace veloran {
 namespace {
 
-class FakePackageInfo : public PackageInfo
-{
-public:
-    FakePackageInfo(QString version, qint64 build)
-        : m_version(std::move(version))
-        , m_build(build)
-    {
-    }
-    QString appName() const override { return QStringLiteral("Veloran"); }
-    QString version() const override { return m_version; }
-    qint64 buildNumber() const override { return m_build; }
-    QString osVersion() const override { return QStringLiteral("Test OS"); }
-
-private:
-    QString m_version;
-    qint64 m_build;
-};
+using veloran::test::FakePackageInfo;
 
 QCoro::Task<QString> answerWith(QString text)
 {
@@ -42,12 +25,6 @@ QCoro::Task<QString> failWith(QString message)
 {
     throw ReleaseFetchError(message);
     co_return QString();
-}
-
-QCoro::Task<QString> answerLater(QString text, int delayMs)
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
-    co_return text;
 }
 
 QCoro::Task<bool> throwsError(QCoro::Task<> task)
@@ -239,16 +216,37 @@ TEST_F(CheckFixture, FailuresGiveOneLineAndNoRelease)
 
 TEST_F(CheckFixture, GivesUpWhenTheFetchOutlastsTheTimeout)
 {
-    auto s = service("1.0.0", 1, [](const QUrl&) {
-        return answerLater(QStringLiteral(R"({"version":"2.0.0","build":1})"), 400);
-    });
-    s->fetchTimeout = std::chrono::milliseconds(50);
-    EXPECT_FALSE(test::awaitTask(s->findNewerRelease()).has_value());
+    // The feed answers when the test says so.
+    test::ManualGate feed;
+    bool fetchEnded = false;
+    test::FakeClock clock;
+    UpdateCheckService s(
+        preferences, std::make_shared<FakePackageInfo>(QStringLiteral("1.0.0"), 1),
+        [&](const QUrl&) -> QCoro::Task<QString> {
+            co_await feed.wait();
+            fetchEnded = true;
+            co_return QStringLiteral(R"({"version":"2.0.0","build":1})");
+        },
+        QUrl(QStringLiteral("https://feed.test/latest.json")), &clock);
+    s.fetchTimeout = std::chrono::milliseconds(50);
+
+    std::optional<std::optional<AppRelease>> result;
+    auto check
+        = s.findNewerRelease().then([&](std::optional<AppRelease> found) { result = found; });
+    clock.advance(std::chrono::milliseconds(49));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result) << "gave up before the time-out";
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value());
     ASSERT_EQ(printed.lines.size(), 1);
     EXPECT_TRUE(printed.lines[0].startsWith(QStringLiteral("[UpdateCheck] check failed: no answer")))
         << printed.lines[0].toStdString();
-    // The abandoned fetch ends on its own later without touching the finished check.
-    QTest::qWait(450);
+
+    // The abandoned fetch ends later without touching the finished check.
+    feed.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetchEnded; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(printed.lines.size(), 1);
 }
 

@@ -1,25 +1,27 @@
 #include "app/services/window_state_service.h"
-
 #include "engine/async.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/screen_display_list.h"
 #include "platform/widget_window_control.h"
 #include "support/await.h"
+#include "support/fake_clock.h"
 #include "support/memory_preferences_store.h"
+#include "support/requirement.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace veloran;
 using veloran::test::awaitTask;
+using veloran::test::FakeClock;
+using namespace std::chrono_literals;
 using veloran::test::MemoryPreferencesStore;
 
 namespace {
@@ -283,8 +285,9 @@ TEST(WindowStateService, FlushSavesAtOnceOnlyWhenASaveWasScheduled)
     MemoryPreferencesStore memory;
     CountingStore store(memory);
     auto window = std::make_shared<FakeWindow>();
-    WindowStateService service(store, window, std::make_shared<FakeDisplays>(),
-        std::chrono::milliseconds(200));
+    FakeClock clock;
+    WindowStateService service(
+        store, window, std::make_shared<FakeDisplays>(), std::chrono::milliseconds(200), &clock);
 
     awaitTask(service.flushPendingSave());
     EXPECT_TRUE(store.order.isEmpty());
@@ -298,7 +301,7 @@ TEST(WindowStateService, FlushSavesAtOnceOnlyWhenASaveWasScheduled)
     // The cancelled timer does not save again; a disposed service neither.
     service.scheduleSave();
     service.dispose();
-    QTest::qWait(400);
+    clock.advance(1s);
     EXPECT_EQ(store.writes.value(WindowStateService::xKey), 1);
     EXPECT_FALSE(service.hasPendingSaveTimer());
 }
@@ -312,8 +315,8 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         // The offscreen platform shifts a window by a fake frame on every move.
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            GTEST_SKIP() << "needs a display server (run under xvfb-run)";
+        VELORAN_REQUIRE(QGuiApplication::platformName() != QLatin1String("offscreen"),
+            "a display server (scripts/own-display)");
     }
 
     QString preferencesPath() const { return home.filePath(QStringLiteral("preferences.json")); }
@@ -326,7 +329,9 @@ protected:
             , window(std::make_unique<QWidget>())
             , control(std::make_shared<WidgetWindowControl>(window.get()))
             , service(store, std::make_shared<WindowControlStateAdapter>(control),
-                  std::make_shared<DisplayListBoundsProvider>(std::make_shared<ScreenDisplayList>()))
+                  std::make_shared<DisplayListBoundsProvider>(
+                      std::make_shared<ScreenDisplayList>()),
+                  WindowStateService::defaultSaveDebounce, &clock)
         {
             const auto save = [this] { service.scheduleSave(); };
             QObject::connect(control.get(), &WindowControl::moved, control.get(), save);
@@ -337,6 +342,7 @@ protected:
                 [this] { detach(service.flushPendingSave()); });
         }
 
+        FakeClock clock;
         JsonFilePreferencesStore file;
         CountingStore store;
         std::unique_ptr<QWidget> window;
@@ -346,32 +352,41 @@ protected:
 
     static QRect screenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
+    // Shows the window at `geometry` and writes what its showing scheduled, so the test
+    // starts with no save pending.
+    static void showSettled(Run& run, const QRect& geometry)
+    {
+        run.window->setGeometry(geometry);
+        run.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(run.window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.window->geometry() == geometry; }));
+        awaitTask(run.service.flushPendingSave());
+        run.store.writes.clear();
+    }
+
     QTemporaryDir home;
 };
 
 TEST_F(WindowStateServiceOnARealWindow, TenQuickResizesWriteThePreferencesOnce)
 {
     Run run(preferencesPath());
-    run.window->setGeometry(screenArea().x() + 40, screenArea().y() + 40, 600, 500);
-    run.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(run.window.get()));
-    QTest::qWait(500);
-    run.store.writes.clear();
+    showSettled(run, QRect(screenArea().x() + 40, screenArea().y() + 40, 600, 500));
 
-    QElapsedTimer sinceLastResize;
+    // The service hears of a resize when the display server confirms it.
+    QSignalSpy resized(run.control.get(), &WindowControl::resized);
     for (int i = 1; i <= 10; ++i) {
-        sinceLastResize.start();
+        if (i > 1)
+            run.clock.advance(20ms);
         run.window->resize(600 + 10 * i, 500 + 5 * i);
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return resized.count() == i; }));
     }
-    QTest::qWait(300);
-    // A loaded machine can overshoot the pause; the check only means something before the
-    // window has been still for 400 ms.
-    if (sinceLastResize.elapsed() < 390) {
-        EXPECT_TRUE(run.store.writes.isEmpty()) << "saved before the window was still for 400 ms";
-    }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.store.writes.isEmpty(); }, 5000));
-    QTest::qWait(100);
+    run.clock.advance(399ms);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(run.store.writes.isEmpty()) << "saved before the window was still for 400 ms";
+    // A late event from the display server only restarts the wait.
+    run.clock.advance(400ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.store.writes.size() == 5; }, 5000));
+    EXPECT_EQ(run.clock.activeTimerCount(), 0) << "no second save pending";
     for (const QString& key : {WindowStateService::xKey, WindowStateService::yKey,
              WindowStateService::widthKey, WindowStateService::heightKey,
              WindowStateService::isMaximizedKey}) {
@@ -387,18 +402,16 @@ TEST_F(WindowStateServiceOnARealWindow, ACloseRightAfterAMoveStoresTheNewPlaceme
     const QRect moved(area.x() + 120, area.y() + 90, 640, 520);
     {
         Run run(preferencesPath());
-        run.window->setGeometry(area.x() + 20, area.y() + 20, 640, 520);
-        run.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(run.window.get()));
-        QTest::qWait(500);
+        showSettled(run, QRect(area.x() + 20, area.y() + 20, 640, 520));
 
         run.window->move(moved.topLeft());
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.window->geometry() == moved; }));
         run.window->close();
-        QTest::qWait(50);
-        // Well inside the 400 ms the timer would have waited.
+        // The save timer never fires here: only the close's flush can write.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return storedBounds(JsonFilePreferencesStore(preferencesPath())) == QRectF(moved);
+        }));
         JsonFilePreferencesStore reread(preferencesPath());
-        EXPECT_EQ(storedBounds(reread), QRectF(moved));
         EXPECT_EQ(reread.getBool(WindowStateService::isMaximizedKey), false);
     }
 

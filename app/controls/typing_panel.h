@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QAbstractButton;
+class QGraphicsOpacityEffect;
+
+namespace veloran {
+
+// The floating working copy of a line edit. It shows the field's text, cursor and selection
+// and hands every key to the field, so the field's own handlers (edits, Return, Escape) run
+// as if the user typed there. Tab and Shift+Tab go back to the field and move on from it.
+class VELORAN_APP_EXPORT TypingPanelCopy : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TypingPanelCopy(QLineEdit* field, QWidget* parent = nullptr);
+
+    QLineEdit* field() const { return field_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void syncFromField();
+    void syncToField();
+
+    QPointer<QLineEdit> field_;
+    bool syncing_ = false;
+};
+
+// The panel above the keyboard: Previous Field, the copy, Next Field, on a bordered surface.
+// A child of the window, outside the focus chain; pressing it never takes the focus.
+class VELORAN_APP_EXPORT TypingPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Room around the surface for its shadow.
+    static constexpr int shadowMargin = 8;
+
+    explicit TypingPanel(QLineEdit* field, QWidget* window);
+
+    TypingPanelCopy* copy() const { return copy_; }
+    // The surface's geometry in the window (shadow excluded) for the given layout, the copy
+    // `copyWidth` wide and `fieldHeight` high, the arrows shown or not; `lift` 0..1 slides
+    // it in from 1.2 of its height below and fades it in.
+    void place(const QRectF& surface, qreal copyWidth, int fieldHeight, bool arrows, qreal lift);
+    void setNeighbours(QWidget* previous, QWidget* next);
+    // 0 (hidden below its place) to 1 (in place, opaque).
+    qreal lift() const { return lift_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    TypingPanelCopy* copy_;
+    QAbstractButton* previous_;
+    QAbstractButton* next_;
+    QGraphicsOpacityEffect* fade_;
+    QPointer<QWidget> previousField_;
+    QPointer<QWidget> nextField_;
+    qreal lift_ = 0;
+};
+
+} // namespace veloran
