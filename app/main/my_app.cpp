@@ -10,6 +10,7 @@
 #include "app/controllers/web_resources_settings_controller.h"
 #include "app/controllers/web_resources_settings_scope.h"
 #include "app/navigation/navigator.h"
+#include "app/services/web_view_cover.h"
 #include "app/shortcuts/app_action_dispatcher.h"
 #include "app/theme/system_brightness_monitor.h"
 #include "app/theme/tooltip_timing.h"
@@ -50,7 +51,7 @@ MyApp::MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder s
       controllers_(std::make_unique<Controllers>()),
       systemBrightness_(std::move(systemBrightness)),
       theme_(std::make_unique<AppTheme>()),
-      navigatorObserver_(navigatorObserver)
+      navigatorObserver_(navigatorObserver ? navigatorObserver : &WebViewCover::instance().navigatorObserver())
 {
     setWindowTitle(QStringLiteral("Veloran"));
     previousPalette_ = QApplication::palette();
