@@ -6,7 +6,6 @@
 #include "engine/method_channel.h"
 
 #include <QCborMap>
-
 #include <algorithm>
 
 namespace veloran {
@@ -25,7 +24,7 @@ QCoro::Task<> sendBlocking(
     if (!result.isSuccess()) {
         log(QStringLiteral("Unable to %1 the clicks on the web views: %2")
                 .arg(blocking ? QStringLiteral("block") : QStringLiteral("unblock"),
-                     result.describe()),
+                    result.describe()),
             QString());
     }
 }
@@ -39,7 +38,8 @@ WebViewClickBarrier& WebViewClickBarrier::instance()
 }
 
 WebViewClickBarrier::WebViewClickBarrier(Options options)
-    : options_(std::move(options)), alive_(std::make_shared<bool>(true))
+    : options_(std::move(options))
+    , alive_(std::make_shared<bool>(true))
 {
     if (!options_.messenger)
         options_.messenger = &applicationMessenger;
@@ -62,7 +62,7 @@ WebViewClickBarrier::Release WebViewClickBarrier::raise(ClickHandler handler)
     installHandler();
     const quint64 id = nextId_++;
     const bool wasEmpty = handlers_.empty();
-    handlers_.push_back(Entry{id, std::move(handler)});
+    handlers_.push_back(Entry {id, std::move(handler)});
     if (wasEmpty)
         send(true);
     auto released = std::make_shared<bool>(false);

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "app/app_export.h"
-
 #include "engine/binary_messenger.h"
 
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <vector>

@@ -9,7 +9,6 @@
 
 #include <QCborMap>
 #include <QObject>
-
 #include <map>
 
 namespace veloran {
@@ -27,7 +26,7 @@ QCoro::Task<> sendCovered(BinaryMessenger* messenger, bool covered, WebViewCover
     if (!result.isSuccess()) {
         log(QStringLiteral("Unable to %1 the web views: %2")
                 .arg(covered ? QStringLiteral("cover") : QStringLiteral("uncover"),
-                     result.describe()),
+                    result.describe()),
             QString());
     }
 }
@@ -40,7 +39,9 @@ QCoro::Task<> sendCovered(BinaryMessenger* messenger, bool covered, WebViewCover
 class WebViewCover::PopupRouteObserver : public QObject, public NavigatorObserver
 {
 public:
-    explicit PopupRouteObserver(WebViewCover& cover) : cover_(cover) {}
+    explicit PopupRouteObserver(WebViewCover& cover)
+        : cover_(cover)
+    { }
 
     void didPush(Route* route, Route*) override
     {
@@ -98,7 +99,8 @@ WebViewCover& WebViewCover::instance()
 }
 
 WebViewCover::WebViewCover(Options options)
-    : options_(std::move(options)), alive_(std::make_shared<bool>(true))
+    : options_(std::move(options))
+    , alive_(std::make_shared<bool>(true))
 {
     if (!options_.messenger)
         options_.messenger = &applicationMessenger;

@@ -3,7 +3,6 @@
 #include "app/app_export.h"
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 

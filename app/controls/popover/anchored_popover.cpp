@@ -6,7 +6,6 @@
 #include "app/services/web_view_click_barrier.h"
 
 #include <QWidget>
-
 #include <memory>
 
 namespace veloran {
@@ -20,9 +19,9 @@ class PdfNavigationPopoverRoute : public OverlayRoute
 {
 public:
     explicit PdfNavigationPopoverRoute(PdfNavigationPopoverRequest request)
-        : OverlayRoute(Qt::transparent, true, anchoredPopoverTransitionMs),
-          request_(std::move(request)),
-          anchor_(request_.context)
+        : OverlayRoute(Qt::transparent, true, anchoredPopoverTransitionMs)
+        , request_(std::move(request))
+        , anchor_(request_.context)
     {
         setObjectName(QStringLiteral("anchoredPopoverRoute"));
     }
@@ -30,8 +29,8 @@ public:
 protected:
     QWidget* buildContent(QWidget* parent) override
     {
-        auto* frame = new AnchoredPopoverFrame(anchor_,
-            {request_.backgroundColor, request_.borderColor, request_.direction}, parent);
+        auto* frame = new AnchoredPopoverFrame(
+            anchor_, {request_.backgroundColor, request_.borderColor, request_.direction}, parent);
         QPointer<PdfNavigationPopoverRoute> self(this);
         frame->setOutsidePressHandler([self] {
             if (self && self->isCurrentRoute() && self->navigator())
@@ -72,12 +71,11 @@ QCoro::Task<QVariant> showPdfNavigationPopover(PdfNavigationPopoverRequest reque
 {
     // Filled in once pushed; a click on a web view closes the popover only while it is on top.
     auto shown = std::make_shared<QPointer<OverlayRoute>>();
-    WebViewClickBarrier::Release release
-        = WebViewClickBarrier::instance().raise([shown] {
-              OverlayRoute* route = shown->data();
-              if (route && route->isCurrentRoute() && route->navigator())
-                  route->navigator()->maybePopRoute(route);
-          });
+    WebViewClickBarrier::Release release = WebViewClickBarrier::instance().raise([shown] {
+        OverlayRoute* route = shown->data();
+        if (route && route->isCurrentRoute() && route->navigator())
+            route->navigator()->maybePopRoute(route);
+    });
     Navigator* navigator = Navigator::maybeOf(request.context);
     if (!navigator) {
         release();

@@ -6,10 +6,9 @@
 #include <QColor>
 #include <QPointer>
 #include <QVariant>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QWidget;
 
@@ -35,14 +34,17 @@ struct PdfNavigationPopoverRequest
 // into a web view (while it is the topmost route). Web-view clicks are blocked from before the
 // push until it has closed. Completes with the route's result once it has closed and the block
 // is released; at once with none when the anchor has no navigator.
-VELORAN_APP_EXPORT QCoro::Task<QVariant> showPdfNavigationPopover(PdfNavigationPopoverRequest request);
+VELORAN_APP_EXPORT QCoro::Task<QVariant> showPdfNavigationPopover(
+    PdfNavigationPopoverRequest request);
 
 // Escape inside a popover: asks the navigator of `context` to pop its topmost route if that
 // route allows it.
 class VELORAN_APP_EXPORT DismissPdfNavigationPopoverAction
 {
 public:
-    explicit DismissPdfNavigationPopoverAction(QWidget* context) : context_(context) {}
+    explicit DismissPdfNavigationPopoverAction(QWidget* context)
+        : context_(context)
+    { }
 
     // False when there was nothing to pop or the route refused.
     bool invoke() const;

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QRegion>
-
 #include <cmath>
 
 namespace veloran {
@@ -33,7 +32,9 @@ qreal easeOut(qreal t)
 class AnchoredPopoverFrame::Border : public QWidget
 {
 public:
-    explicit Border(AnchoredPopoverFrame* frame) : QWidget(frame), frame_(frame)
+    explicit Border(AnchoredPopoverFrame* frame)
+        : QWidget(frame)
+        , frame_(frame)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -97,7 +98,10 @@ private:
 };
 
 AnchoredPopoverFrame::AnchoredPopoverFrame(QWidget* anchor, Style style, QWidget* parent)
-    : QWidget(parent), anchor_(anchor), style_(std::move(style)), border_(new Border(this))
+    : QWidget(parent)
+    , anchor_(anchor)
+    , style_(std::move(style))
+    , border_(new Border(this))
 {
     setObjectName(QStringLiteral("anchoredPopover"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -176,8 +180,8 @@ void AnchoredPopoverFrame::layoutPanel()
             wanted = wanted.expandedTo(body_->minimumSize());
         wanted = wanted.boundedTo(body_->maximumSize());
     }
-    placement_ = placeAnchoredPopover(anchorRect_, QSizeF(wanted), style_.side,
-                                      QSizeF(area_.size()));
+    placement_
+        = placeAnchoredPopover(anchorRect_, QSizeF(wanted), style_.side, QSizeF(area_.size()));
     const QRectF frame = placement_.frame.translated(area_.topLeft());
     const QPoint topLeft(qRound(frame.left()), qRound(frame.top()));
     const QSize size(int(std::ceil(frame.width())), int(std::ceil(frame.height())));
@@ -190,7 +194,7 @@ void AnchoredPopoverFrame::layoutPanel()
         body_->setGeometry(body);
         QPainterPath rounded;
         rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(body.size())),
-                               anchoredPopoverCornerRadius, anchoredPopoverCornerRadius);
+            anchoredPopoverCornerRadius, anchoredPopoverCornerRadius);
         // Keeps an opaque body inside the rounded corners; the border covers the stair-steps.
         body_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
     }

@@ -1,7 +1,6 @@
 #include "app/controls/popover/anchored_popover_placement.h"
 
 #include <QLineF>
-
 #include <array>
 
 namespace veloran {
@@ -75,8 +74,7 @@ AnchoredPopoverPlacement placeAnchoredPopover(const QRectF& anchor, const QSizeF
     switch (p.side) {
     case AnchoredPopoverSide::bottom:
     case AnchoredPopoverSide::top:
-        origin.setX(
-            alignedStart(anchor.left(), anchor.right(), frameSize.width(), window.width()));
+        origin.setX(alignedStart(anchor.left(), anchor.right(), frameSize.width(), window.width()));
         origin.setY(p.side == AnchoredPopoverSide::bottom ? anchor.bottom()
                                                           : anchor.top() - frameSize.height());
         break;
