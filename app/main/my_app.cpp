@@ -51,7 +51,8 @@ MyApp::MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder s
       controllers_(std::make_unique<Controllers>()),
       systemBrightness_(std::move(systemBrightness)),
       theme_(std::make_unique<AppTheme>()),
-      navigatorObserver_(navigatorObserver ? navigatorObserver : &WebViewCover::instance().navigatorObserver())
+      navigatorObserver_(navigatorObserver ? navigatorObserver
+                                           : &WebViewCover::instance().navigatorObserver())
 {
     setWindowTitle(QStringLiteral("Veloran"));
     previousPalette_ = QApplication::palette();

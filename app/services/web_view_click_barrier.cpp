@@ -77,13 +77,10 @@ WebViewClickBarrier::Release WebViewClickBarrier::raise(ClickHandler handler)
 
 void WebViewClickBarrier::installHandler()
 {
-    if (handlerInstalled_)
-        return;
     BinaryMessenger* messenger = options_.messenger();
     // Without a messenger there is no host to hear from yet; the next raise tries again.
-    if (!messenger)
+    if (!messenger || handlerMessenger_ == messenger)
         return;
-    handlerInstalled_ = true;
     handlerMessenger_ = messenger;
     MethodChannel(QString::fromLatin1(channelName), messenger)
         .setMethodCallHandler([this](MethodCall call) {

@@ -61,7 +61,7 @@ private:
     Options options_;
     std::vector<Entry> handlers_;
     quint64 nextId_ = 1;
-    bool handlerInstalled_ = false;
+    // The messenger that carries the installed handler.
     QPointer<BinaryMessenger> handlerMessenger_;
     std::shared_ptr<bool> alive_;
 };
