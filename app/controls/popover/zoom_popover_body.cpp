@@ -80,9 +80,17 @@ ZoomPopoverBody::ZoomPopoverBody(ZoomTarget* target, QWidget* parent)
     field_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), field_));
     field_->setInputMethodHints(Qt::ImhDigitsOnly);
-    field_->setStyleSheet(QStringLiteral("background: transparent;"));
+    // A style sheet of its own replaces the palette's colours, so they are named here.
+    const QString text = theme.colorScheme.onSurface.name(QColor::HexArgb);
+    const QString disabled = theme.disabledColor().name(QColor::HexArgb);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1;"
+                                         " selection-background-color: %2; }"
+                                         "QLineEdit:disabled { color: %3; }")
+                              .arg(text, theme.selectionColor().name(QColor::HexArgb), disabled));
     auto* suffix = new QLabel(QStringLiteral("%"), box);
     suffix->setTextFormat(Qt::PlainText);
+    suffix->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; } QLabel:disabled { color: %2; }").arg(text, disabled));
     boxLayout->addWidget(field_, 1);
     boxLayout->addWidget(suffix);
     box->setFocusProxy(field_);
@@ -137,6 +145,7 @@ QWidget* ZoomPopoverBody::captioned(QWidget* child, const QString& caption)
     if (!caption.isEmpty()) {
         const AppTheme& theme = appThemeOf(this);
         auto* label = new QLabel(caption, captionRow);
+        label->setObjectName(QStringLiteral("zoomCaption"));
         label->setTextFormat(Qt::PlainText);
         label->setFont(typeScaleFont(TypeScale::labelSmall, label->font()));
         label->setProperty("ownPalette", true);
