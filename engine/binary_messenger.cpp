@@ -1,5 +1,6 @@
 #include "engine/binary_messenger.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
@@ -12,24 +13,36 @@ namespace {
 class ReplyState
 {
 public:
-    ReplyState() { m_promise.start(); }
-    ~ReplyState() { answer(std::nullopt); }
+    ReplyState() : m_promise(std::make_unique<QPromise<std::optional<QByteArray>>>())
+    {
+        m_promise->start();
+    }
+    ~ReplyState()
+    {
+        // A message still queued when the application ends is dropped while Qt clears the
+        // event queues; answering then would post into the queue being cleared and deadlock.
+        if (QCoreApplication::closingDown()) {
+            static_cast<void>(m_promise.release());
+            return;
+        }
+        answer(std::nullopt);
+    }
     ReplyState(const ReplyState&) = delete;
     ReplyState& operator=(const ReplyState&) = delete;
 
-    QFuture<std::optional<QByteArray>> future() { return m_promise.future(); }
+    QFuture<std::optional<QByteArray>> future() { return m_promise->future(); }
 
     void answer(std::optional<QByteArray> reply)
     {
         if (m_answered)
             return;
         m_answered = true;
-        m_promise.addResult(std::move(reply));
-        m_promise.finish();
+        m_promise->addResult(std::move(reply));
+        m_promise->finish();
     }
 
 private:
-    QPromise<std::optional<QByteArray>> m_promise;
+    std::unique_ptr<QPromise<std::optional<QByteArray>>> m_promise;
     bool m_answered = false;
 };
 

@@ -12,6 +12,7 @@
 #include "app/controls/about_app_dialog.h"
 #include "app/main/app_shell.h"
 #include "app/services/app_log_service.h"
+#include "app/services/application_messenger.h"
 #include "app/services/pdf_download_log.h"
 #include "app/services/support_email_service.h"
 #include "app/services/update_check_service.h"
@@ -212,6 +213,7 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
         throw std::runtime_error("No platform plug-ins were handed to the application.");
     const PluginRegistry& registry = *context.registry;
     const QPointer<QWidget> rootSlot(context.root);
+    setApplicationMessenger(context.messenger);
     auto started = std::make_unique<StartedApplication>();
 
     steps.initializeUiBindings();

@@ -8,6 +8,7 @@
 #include "app/controllers/web_resources_settings_controller.h"
 #include "app/controllers/web_resources_settings_scope.h"
 #include "app/navigation/navigator.h"
+#include "app/services/web_view_cover.h"
 #include "app/shortcuts/app_action_dispatcher.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/keyboard_shortcuts_scope.h"
@@ -52,7 +53,8 @@ MyApp::MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder s
       controllers_(std::make_unique<Controllers>()),
       systemBrightness_(std::move(systemBrightness)),
       theme_(std::make_unique<AppTheme>()),
-      navigatorObserver_(navigatorObserver)
+      navigatorObserver_(navigatorObserver ? navigatorObserver
+                                           : &WebViewCover::instance().navigatorObserver())
 {
     setWindowTitle(QStringLiteral("Veloran"));
     previousPalette_ = QApplication::palette();

@@ -88,7 +88,7 @@ void OverlayRoute::animateTo(qreal target, std::function<void()> finished)
     animation_->setStartValue(animationValue_);
     animation_->setEndValue(target);
     animation_->setDuration(duration);
-    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    animation_->setEasingCurve(transitionCurve());
     connect(animation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setAnimationValue(value.toReal()); });
     connect(animation_, &QVariantAnimation::finished, this, [this, target, finished] {

@@ -4,6 +4,7 @@
 #include "app/navigation/route.h"
 
 #include <QColor>
+#include <QEasingCurve>
 #include <QRect>
 
 #include <functional>
@@ -49,6 +50,8 @@ protected:
     virtual void layoutContent(QWidget* content, const QRect& area);
     // Shows the transition's value on the content; by default as its opacity.
     virtual void applyAnimationValue(qreal value);
+    // How animationValue() runs from 0 to 1 and back over the transition time.
+    virtual QEasingCurve transitionCurve() const { return QEasingCurve::OutCubic; }
 
 private:
     friend class Navigator;

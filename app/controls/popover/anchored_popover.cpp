@@ -1,0 +1,101 @@
+#include "app/controls/popover/anchored_popover.h"
+
+#include "app/controls/popover/anchored_popover_frame.h"
+#include "app/navigation/navigator.h"
+#include "app/navigation/overlay_route.h"
+#include "app/services/web_view_click_barrier.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace veloran {
+
+namespace {
+
+// The modal route that carries a popover: a transparent barrier that closes it, 200 ms in and
+// out, the panel laid out next to its anchor. The route's value runs linearly; the panel grows
+// with it and fades along its own curve.
+class PdfNavigationPopoverRoute : public OverlayRoute
+{
+public:
+    explicit PdfNavigationPopoverRoute(PdfNavigationPopoverRequest request)
+        : OverlayRoute(Qt::transparent, true, anchoredPopoverTransitionMs)
+        , request_(std::move(request))
+        , anchor_(request_.context)
+    {
+        setObjectName(QStringLiteral("anchoredPopoverRoute"));
+    }
+
+protected:
+    QWidget* buildContent(QWidget* parent) override
+    {
+        auto* frame = new AnchoredPopoverFrame(
+            anchor_, {request_.backgroundColor, request_.borderColor, request_.direction}, parent);
+        QPointer<PdfNavigationPopoverRoute> self(this);
+        frame->setOutsidePressHandler([self] {
+            if (self && self->isCurrentRoute() && self->navigator())
+                self->navigator()->maybePopRoute(self);
+        });
+        if (request_.bodyBuilder)
+            frame->setBody(request_.bodyBuilder(frame));
+        frame_ = frame;
+        return frame;
+    }
+
+    void layoutContent(QWidget*, const QRect& area) override
+    {
+        if (!frame_)
+            return;
+        frame_->place(area);
+        // The window's size changed (or the panel was just shown): follow the anchor again.
+        frame_->startFollowing();
+    }
+
+    void applyAnimationValue(qreal value) override
+    {
+        if (frame_)
+            frame_->setTransitionValue(value);
+    }
+
+    QEasingCurve transitionCurve() const override { return QEasingCurve::Linear; }
+
+private:
+    PdfNavigationPopoverRequest request_;
+    QPointer<QWidget> anchor_;
+    QPointer<AnchoredPopoverFrame> frame_;
+};
+
+} // namespace
+
+QCoro::Task<QVariant> showPdfNavigationPopover(PdfNavigationPopoverRequest request)
+{
+    // Filled in once pushed; a click on a web view closes the popover only while it is on top.
+    auto shown = std::make_shared<QPointer<OverlayRoute>>();
+    WebViewClickBarrier::Release release = WebViewClickBarrier::instance().raise([shown] {
+        OverlayRoute* route = shown->data();
+        if (route && route->isCurrentRoute() && route->navigator())
+            route->navigator()->maybePopRoute(route);
+    });
+    Navigator* navigator = Navigator::maybeOf(request.context);
+    if (!navigator) {
+        release();
+        co_return QVariant();
+    }
+    // The navigator gives the focus back to what had it at the push: the anchor.
+    if (request.context->focusPolicy() != Qt::NoFocus)
+        request.context->setFocus(Qt::OtherFocusReason);
+    auto route = std::make_unique<PdfNavigationPopoverRoute>(std::move(request));
+    *shown = route.get();
+    QCoro::Task<QVariant> closed = navigator->pushAndWait(std::move(route));
+    const QVariant result = co_await std::move(closed);
+    release();
+    co_return result;
+}
+
+bool DismissPdfNavigationPopoverAction::invoke() const
+{
+    Navigator* navigator = Navigator::maybeOf(context_);
+    return navigator && navigator->maybePop();
+}
+
+} // namespace veloran

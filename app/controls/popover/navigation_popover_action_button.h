@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/shortcuts/app_action.h"
+#include "app/theme/icon_glyph.h"
+
+#include <QMetaObject>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace veloran {
+
+class AutoDismissTooltip;
+
+// An icon button's icon, label and action.
+struct NavigationPopoverAction
+{
+    IconGlyph icon;
+    QString label;
+    AppAction action;
+
+    // The label with the action's first shortcut in parentheses, or the bare label.
+    QString tooltip(const QWidget* context) const;
+};
+
+// An icon button of a navigation popover, tied to an action. When enabled, a click runs
+// `onPressed`, and a long press or a right click runs `onOpenPopover` with the button as the
+// anchor; its tooltip then adds `popoverHint` on a second line.
+class VELORAN_APP_EXPORT NavigationPopoverActionButton : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    static constexpr int buttonSize = 40;
+    static constexpr int longPressMs = 500;
+
+    struct Config
+    {
+        NavigationPopoverAction action;
+        std::function<QCoro::Task<>()> onPressed;
+        bool enabled = false;
+        std::function<void(QWidget* anchor)> onOpenPopover;
+        std::optional<QString> popoverHint;
+    };
+
+    explicit NavigationPopoverActionButton(Config config, QWidget* parent = nullptr);
+
+    const Config& config() const { return config_; }
+    void setConfig(Config config);
+    QString tooltipText() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void(QWidget*)> extraAction() const;
+    void refresh();
+    void followShortcuts();
+    void openPopover();
+
+    Config config_;
+    AutoDismissTooltip* tooltip_;
+    QTimer longPress_;
+    bool longPressed_ = false;
+    QMetaObject::Connection shortcutsChanged_;
+};
+
+} // namespace veloran

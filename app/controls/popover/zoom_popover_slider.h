@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QWidget>
+
+namespace veloran {
+
+// The zoom popover's slider: a 240 × 48 box whose track runs 216 from x = 12. It draws the
+// value and reports the pointer and the arrow keys; the popover decides what they do. A press
+// and release without moving is a tap; a move beyond the drag distance starts a drag, whose
+// updates carry the pointer's height and its horizontal movement since the last one.
+class VELORAN_APP_EXPORT ZoomPopoverSlider : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int boxWidth = 240;
+    static constexpr int boxHeight = 48;
+    static constexpr int padding = 12;
+    static constexpr int trackLength = boxWidth - 2 * padding;
+
+    explicit ZoomPopoverSlider(QWidget* parent = nullptr);
+
+    // 0 … 1.
+    double value() const { return value_; }
+    void setValue(double value);
+    // While inactive, pointer input is taken and dropped.
+    void setActive(bool active);
+    bool isActive() const { return active_; }
+
+    QSize sizeHint() const override { return {boxWidth, boxHeight}; }
+
+signals:
+    void tapped(qreal x, Qt::KeyboardModifiers modifiers);
+    void dragStarted(qreal x, Qt::KeyboardModifiers modifiers);
+    void dragUpdated(qreal y, qreal dx, Qt::KeyboardModifiers modifiers);
+    // Right or Up (`up`), Left or Down; on every press and repeat.
+    void arrowPressed(bool up, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    double value_ = 0;
+    bool active_ = true;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    QPointF pressPos_;
+    QPointF lastPos_;
+};
+
+} // namespace veloran

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/app_export.h"
+
+namespace veloran {
+
+class BinaryMessenger;
+
+// The application's end of the messenger to the host, handed over once by start-up. The
+// process-wide services that talk to the host's channels look it up at every call, so a
+// service made before start-up still reaches the host afterwards. Null until set (or once
+// the messenger is gone): calls then answer not-implemented.
+VELORAN_APP_EXPORT void setApplicationMessenger(BinaryMessenger* messenger);
+VELORAN_APP_EXPORT BinaryMessenger* applicationMessenger();
+
+} // namespace veloran

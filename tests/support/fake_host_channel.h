@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/async.h"
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+
+#include <QCborValue>
+#include <QStringList>
+#include <QTest>
+#include <memory>
+
+namespace veloran::test {
+
+// The host's end of one channel: records every call as "method arguments" (the arguments in
+// CBOR diagnostic notation, e.g. `setCovered {"covered": true}`) and answers each with
+// `answer`. Without an installed handler the host answers not-implemented, as it does for
+// channels it does not know.
+class FakeHostChannel
+{
+public:
+    FakeHostChannel(BinaryMessenger* hostEnd, const QString& name)
+        : state_(std::make_shared<State>())
+        , channel_(name, hostEnd)
+    {
+        std::shared_ptr<State> state = state_;
+        channel_.setMethodCallHandler([state](MethodCall call) {
+            state->calls << call.method + QLatin1Char(' ')
+                    + call.arguments.toDiagnosticNotation(QCborValue::Compact);
+            return readyTask(state->answer);
+        });
+    }
+
+    ~FakeHostChannel() { channel_.setMethodCallHandler({}); }
+
+    const QStringList& calls() const { return state_->calls; }
+    void clear() { state_->calls.clear(); }
+    void answerWith(MethodResult result) { state_->answer = std::move(result); }
+    bool waitForCalls(qsizetype count, int timeoutMs = 5000) const
+    {
+        return QTest::qWaitFor([&] { return state_->calls.size() >= count; }, timeoutMs);
+    }
+    // Sends a call from the host to the application and waits for its answer.
+    MethodChannel& channel() { return channel_; }
+
+private:
+    struct State
+    {
+        QStringList calls;
+        MethodResult answer = MethodResult::success();
+    };
+    std::shared_ptr<State> state_;
+    MethodChannel channel_;
+};
+
+} // namespace veloran::test
