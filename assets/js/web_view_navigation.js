@@ -20,7 +20,7 @@
 
   var MARK_TAG = 'veloran-highlight';
   var CURRENT_ATTRIBUTE = 'data-veloran-current';
-  var SLICE_MS = 6;
+  var SLICE_MS = 10;
   var MAX_TEXT_LENGTH = 4 * 1024 * 1024;
   var TEXT_CHANGE_DELAY_MS = 250;
   var SKIPPED_TAGS = {
@@ -159,7 +159,7 @@
   var textChangeTimer = 0;
   // The text last sent, as the nodes it was read from: nodes[i] starts at starts[i] and held
   // texts[i] then.
-  var mapping = { version: 0, nodes: [], starts: [], texts: [] };
+  var mapping = { version: 0, nodes: [], indexes: new Map(), starts: [], texts: [] };
 
   function isMark(node) {
     return node.nodeType === 1 && node.localName === MARK_TAG;
@@ -201,6 +201,7 @@
     this.parts = [];
     this.length = 0;
     this.nodes = [];
+    this.indexes = new Map();
     this.starts = [];
     this.texts = [];
     this.blocks = [];
@@ -241,6 +242,7 @@
         this.addBreak();
         this.pendingBreak = false;
       }
+      this.indexes.set(node, this.nodes.length);
       this.nodes.push(node);
       this.starts.push(this.length);
       this.texts.push(text);
@@ -248,7 +250,10 @@
       this.length += text.length;
     }
     textVersion += 1;
-    mapping = { version: textVersion, nodes: this.nodes, starts: this.starts, texts: this.texts };
+    mapping = {
+      version: textVersion, nodes: this.nodes, indexes: this.indexes, starts: this.starts,
+      texts: this.texts
+    };
     textSentSinceChange = true;
     post({ type: 'text', version: textVersion, text: this.parts.join('') });
     return false;
@@ -300,7 +305,7 @@
       styleSheet = new CSSStyleSheet();
       styleSheet.replaceSync(
         MARK_TAG + '{background-color:#ffe066 !important;color:#000 !important;' +
-        'border-radius:2px !important;}' +
+        '}' +
         MARK_TAG + '[' + CURRENT_ATTRIBUTE + ']{background-color:#ff9632 !important;}');
       document.adoptedStyleSheets = document.adoptedStyleSheets.concat([styleSheet]);
     } catch (error) {
@@ -405,7 +410,26 @@
     this.rangeIndex = 0;
     this.done = new Set(); // node indexes already marked
     this.invalid = false;
+    // Nodes on screen are marked before the others: [next, last] node indexes.
+    this.visible = null;
   }
+
+  // The span of mapped nodes that the viewport shows, or null when it cannot tell.
+  HighlightJob.prototype.findVisibleNodes = function () {
+    if (typeof document.caretRangeFromPoint !== 'function') return;
+    var map = this.map;
+    function indexAt(x, y) {
+      var range = document.caretRangeFromPoint(x, y);
+      var node = range && range.startContainer;
+      var index = node ? map.indexes.get(node) : undefined;
+      return index === undefined ? -1 : index;
+    }
+    var first = indexAt(1, 1);
+    var last = indexAt(window.innerWidth - 2, window.innerHeight - 2);
+    if (first < 0) first = last >= 0 ? Math.max(0, last - 200) : -1;
+    if (last < 0) last = first >= 0 ? Math.min(map.nodes.length - 1, first + 200) : -1;
+    if (first >= 0 && last >= first) this.visible = [first, last];
+  };
 
   // The pieces [localStart, localEnd, rangeIndex] of every range that touches node `index`.
   HighlightJob.prototype.piecesOf = function (index) {
@@ -485,6 +509,11 @@
 
   HighlightJob.prototype.step = function (deadline) {
     var count = 0;
+    var visible = this.visible;
+    while (visible && visible[0] <= visible[1]) {
+      if ((++count & 31) === 0 && performance.now() >= deadline) return true;
+      this.markNode(visible[0]++);
+    }
     while (this.rangeIndex < this.ranges.length) {
       if ((++count & 31) === 0 && performance.now() >= deadline) return true;
       this.markRange(this.rangeIndex);
@@ -608,6 +637,7 @@
         step: function () {
           takePageMutations();
           setCurrentIndex(typeof current === 'number' ? current : -1, scroll === true, job);
+          job.findVisibleNodes();
           dropOwnMutations();
           return false;
         }
@@ -637,7 +667,7 @@
     cancelJobs('text');
     textSentSinceChange = false;
     textVersion += 1;
-    mapping = { version: textVersion, nodes: [], starts: [], texts: [] };
+    mapping = { version: textVersion, nodes: [], indexes: new Map(), starts: [], texts: [] };
     post({ type: 'ready' });
     sendState(true);
   }

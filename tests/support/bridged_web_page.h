@@ -45,7 +45,12 @@ public:
     // Loads a page of tests/fixtures/web and waits until its page script is ready.
     bool loadFixture(const QString& name)
     {
-        view.load(QUrl::fromLocalFile(QStringLiteral(VELORAN_TEST_FIXTURES "/web/") + name));
+        return load(QUrl::fromLocalFile(QStringLiteral(VELORAN_TEST_FIXTURES "/web/") + name));
+    }
+
+    bool load(const QUrl& url)
+    {
+        view.load(url);
         return QTest::qWaitFor([this] { return navigation->isReady(); }, 15000);
     }
 
