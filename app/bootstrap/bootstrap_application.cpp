@@ -16,6 +16,7 @@
 #include "app/services/pdf_download_log.h"
 #include "app/services/support_email_service.h"
 #include "app/services/update_check_service.h"
+#include "app/services/web_view_platform.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/theme/system_brightness_monitor.h"
 #include "engine/async.h"
@@ -264,6 +265,7 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
         = steps.makeUpdateCheckService(preferences, registry.plugin(packageInfoPluginKey));
     const std::shared_ptr<UrlOpener> urlOpener = registry.plugin(urlOpenerPluginKey);
     setAboutAppPlatform({registry.plugin(packageInfoPluginKey), urlOpener});
+    bindWebViewPlatform(context.messenger, registry.plugin(webViewFactoryPluginKey));
 
     if (!rootSlot)
         throw std::runtime_error("The application window no longer exists.");

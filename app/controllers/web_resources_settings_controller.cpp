@@ -10,7 +10,6 @@ WebResourcesSettingsController::WebResourcesSettingsController(
     : BooleanSettingController(
         preferences, playVideosInFullScreenKey, initialPlayVideosInFullScreen, parent)
     , initialPlayVideosInFullScreen_(initialPlayVideosInFullScreen)
-{
-}
+{ }
 
 } // namespace veloran

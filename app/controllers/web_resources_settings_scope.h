@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/controllers/web_resources_settings_controller.h"
 #include "app/controllers/settings_scope.h"
+#include "app/controllers/web_resources_settings_controller.h"
 
 namespace veloran {
 
 // Hands the controller to the first screen and everything in it (not to routes).
-class WebResourcesSettingsScope : public SettingsControllerScope<WebResourcesSettingsScope, WebResourcesSettingsController>
+class WebResourcesSettingsScope
+    : public SettingsControllerScope<WebResourcesSettingsScope, WebResourcesSettingsController>
 {
 public:
     static constexpr const char* propertyName = "veloran.webResourcesSettingsScope";

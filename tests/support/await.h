@@ -2,16 +2,14 @@
 
 #include <QTest>
 #include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran::test {
 
 // Runs the event loop until the task finishes (tests only; the application never nests
 // event loops). Fails the test after the timeout.
-template<class T>
-T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
+template<class T> T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
 {
     std::optional<T> result;
     bool done = false;

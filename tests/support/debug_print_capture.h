@@ -13,8 +13,7 @@ class DebugPrintCapture
 public:
     DebugPrintCapture()
         : m_previous(setDebugPrint([this](const QString& line) { lines.append(line); }))
-    {
-    }
+    { }
     ~DebugPrintCapture() { setDebugPrint(m_previous); }
     DebugPrintCapture(const DebugPrintCapture&) = delete;
     DebugPrintCapture& operator=(const DebugPrintCapture&) = delete;

@@ -17,7 +17,10 @@ public:
 
     std::optional<bool> getBool(const QString& key) const override { return get<bool>(key); }
     std::optional<double> getDouble(const QString& key) const override { return get<double>(key); }
-    std::optional<QString> getString(const QString& key) const override { return get<QString>(key); }
+    std::optional<QString> getString(const QString& key) const override
+    {
+        return get<QString>(key);
+    }
     std::optional<QStringList> getStringList(const QString& key) const override
     {
         return get<QStringList>(key);
@@ -40,8 +43,7 @@ public:
     }
 
 private:
-    template<class T>
-    std::optional<T> get(const QString& key) const
+    template<class T> std::optional<T> get(const QString& key) const
     {
         const auto it = values.constFind(key);
         if (it == values.constEnd() || it->metaType() != QMetaType::fromType<T>())

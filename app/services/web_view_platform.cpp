@@ -1,0 +1,67 @@
+#include "app/services/web_view_platform.h"
+
+#include "app/services/app_log_service.h"
+#include "engine/async.h"
+#include "engine/binary_messenger.h"
+#include "platform/web_view_factory.h"
+
+#include <QPointer>
+#include <QWebEngineView>
+
+namespace veloran {
+
+namespace {
+
+struct BoundPlatform
+{
+    QPointer<BinaryMessenger> messenger;
+    std::shared_ptr<WebViewFactory> factory;
+};
+
+BoundPlatform& bound()
+{
+    static BoundPlatform platform;
+    return platform;
+}
+
+} // namespace
+
+void bindWebViewPlatform(BinaryMessenger* messenger, std::shared_ptr<WebViewFactory> factory)
+{
+    bound().messenger = messenger;
+    bound().factory = std::move(factory);
+}
+
+BinaryMessenger* boundWebViewMessenger()
+{
+    return bound().messenger.data();
+}
+
+std::optional<qint64> boundWebViewIdentifier(const QWebEnginePage* page)
+{
+    const std::shared_ptr<WebViewFactory>& factory = bound().factory;
+    if (!factory || !page)
+        return std::nullopt;
+    const qint64 id = factory->webViewId(QWebEngineView::forPage(page));
+    if (id == 0)
+        return std::nullopt;
+    return id;
+}
+
+WebViewServiceOptions withWebViewServiceDefaults(WebViewServiceOptions options)
+{
+    if (!options.messenger)
+        options.messenger = &boundWebViewMessenger;
+    if (!options.webViewIdentifier)
+        options.webViewIdentifier = &boundWebViewIdentifier;
+    if (!options.log)
+        options.log = &logToApplication;
+    return options;
+}
+
+void logToApplication(const QString& message, const QString& stackTrace)
+{
+    detach(AppLogService::instance().log(message, stackTrace));
+}
+
+} // namespace veloran

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWebEnginePage;
+
+namespace veloran {
+
+class BinaryMessenger;
+class WebViewFactory;
+
+// What the process-wide web-view services talk through: the application's end of the
+// messenger (the host's channels) and the web-view plug-in (the `webViewId` of a page's
+// view). Start-up binds both once; until then calls to the host answer not-implemented and
+// pages have no identifier.
+VELORAN_APP_EXPORT void bindWebViewPlatform(
+    BinaryMessenger* messenger, std::shared_ptr<WebViewFactory> factory);
+VELORAN_APP_EXPORT BinaryMessenger* boundWebViewMessenger();
+// The `webViewId` of the view that shows the page; none without a bound plug-in or for a
+// view the plug-in did not make.
+VELORAN_APP_EXPORT std::optional<qint64> boundWebViewIdentifier(const QWebEnginePage* page);
+
+// The services' shared injection points; empty members take the bound platform and the
+// application log.
+struct WebViewServiceOptions
+{
+    std::function<BinaryMessenger*()> messenger;
+    std::function<std::optional<qint64>(const QWebEnginePage*)> webViewIdentifier;
+    std::function<void(const QString& message, const QString& stackTrace)> log;
+};
+
+// Fills the empty members of `options` with the defaults.
+VELORAN_APP_EXPORT WebViewServiceOptions withWebViewServiceDefaults(WebViewServiceOptions options);
+
+// One line in the application log, without waiting for it to be written.
+VELORAN_APP_EXPORT void logToApplication(const QString& message, const QString& stackTrace);
+
+} // namespace veloran

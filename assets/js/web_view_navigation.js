@@ -1,0 +1,695 @@
+// Veloran's page script. It runs in the application's own script world of each document:
+// it shares the DOM with the page but none of the page's globals, so the page can neither
+// call it nor post on its behalf. It may run several times in one document; a later run
+// only resets the search and announces the script again.
+//
+// Messages go to window.VeloranNavigation.postMessage as JSON texts. Long work (reading
+// the text, marking matches, removing marks) runs in slices of a few milliseconds, one task
+// each, so the page keeps drawing frames while it runs.
+(function () {
+  'use strict';
+
+  var runtime = window.__veloranNavigationRuntime;
+  if (runtime) {
+    runtime.restart();
+    return;
+  }
+
+  var options = window.__veloranNavigationOptions || {};
+  var visualTop = options.scrollYIsVisualTop === true;
+
+  var MARK_TAG = 'veloran-highlight';
+  var CURRENT_ATTRIBUTE = 'data-veloran-current';
+  var SLICE_MS = 10;
+  var MAX_TEXT_LENGTH = 4 * 1024 * 1024;
+  var TEXT_CHANGE_DELAY_MS = 250;
+  var SKIPPED_TAGS = {
+    SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEMPLATE: 1, HEAD: 1, TITLE: 1, META: 1, LINK: 1,
+    IFRAME: 1, OBJECT: 1, EMBED: 1, CANVAS: 1, VIDEO: 1, AUDIO: 1, TEXTAREA: 1, INPUT: 1,
+    SELECT: 1, OPTION: 1
+  };
+  var BLOCK_TAGS = {
+    ADDRESS: 1, ARTICLE: 1, ASIDE: 1, BLOCKQUOTE: 1, BODY: 1, BR: 1, CAPTION: 1, DD: 1,
+    DETAILS: 1, DIV: 1, DL: 1, DT: 1, FIELDSET: 1, FIGCAPTION: 1, FIGURE: 1, FOOTER: 1,
+    FORM: 1, H1: 1, H2: 1, H3: 1, H4: 1, H5: 1, H6: 1, HEADER: 1, HR: 1, LI: 1, MAIN: 1,
+    NAV: 1, OL: 1, P: 1, PRE: 1, SECTION: 1, SUMMARY: 1, TABLE: 1, TD: 1, TH: 1, TR: 1, UL: 1
+  };
+  var HTML_NAMESPACE = 'http://www.w3.org/1999/xhtml';
+
+  // ---- Messages -------------------------------------------------------------------------
+
+  function post(message) {
+    var channel = window.VeloranNavigation;
+    if (channel && typeof channel.postMessage === 'function') {
+      channel.postMessage(JSON.stringify(message));
+    }
+  }
+
+  // ---- Work in slices -------------------------------------------------------------------
+
+  // One job at a time per kind; a job is a function that does a slice of work and answers
+  // true while there is more. Slices run as separate tasks.
+  var sliceChannel = new MessageChannel();
+  var queuedJobs = [];
+  var sliceScheduled = false;
+
+  function schedule(job) {
+    queuedJobs.push(job);
+    if (!sliceScheduled) {
+      sliceScheduled = true;
+      sliceChannel.port2.postMessage(0);
+    }
+  }
+
+  sliceChannel.port1.onmessage = function () {
+    sliceScheduled = false;
+    var deadline = performance.now() + SLICE_MS;
+    takePageMutations();
+    while (queuedJobs.length > 0 && performance.now() < deadline) {
+      var job = queuedJobs[0];
+      var more = false;
+      try {
+        more = job.step(deadline);
+      } catch (error) {
+        more = false;
+      }
+      if (!more) {
+        queuedJobs.shift();
+      }
+    }
+    dropOwnMutations();
+    if (queuedJobs.length > 0) {
+      sliceScheduled = true;
+      sliceChannel.port2.postMessage(0);
+    }
+  };
+
+  function cancelJobs(kind) {
+    queuedJobs = queuedJobs.filter(function (job) { return job.kind !== kind; });
+  }
+
+  // ---- Scroll, zoom ---------------------------------------------------------------------
+
+  var sent = { atTop: null, atEnd: null, zoomAllowed: null, pinchZoom: null };
+  var stateUpdateScheduled = false;
+
+  function scrollingElement() {
+    return document.scrollingElement || document.documentElement;
+  }
+
+  function viewportTop() {
+    var viewport = window.visualViewport;
+    if (visualTop && viewport) return viewport.pageTop;
+    return window.scrollY;
+  }
+
+  function viewportHeight() {
+    var viewport = window.visualViewport;
+    if (visualTop && viewport) return viewport.height;
+    return window.innerHeight;
+  }
+
+  function zoomAllowed() {
+    var meta = document.querySelector('meta[name="viewport" i]');
+    if (!meta) return true;
+    var content = (meta.getAttribute('content') || '').toLowerCase();
+    var userScalable = /user-scalable\s*=\s*([a-z0-9.]+)/.exec(content);
+    if (userScalable && (userScalable[1] === 'no' || userScalable[1] === '0')) return false;
+    var maximumScale = /maximum-scale\s*=\s*([0-9.]+)/.exec(content);
+    if (maximumScale && parseFloat(maximumScale[1]) <= 1) return false;
+    return true;
+  }
+
+  function sendState(force) {
+    var element = scrollingElement();
+    if (!element) return;
+    var top = viewportTop();
+    var atTop = top <= 1;
+    var atEnd = top + viewportHeight() >= element.scrollHeight - 1;
+    if (force || atTop !== sent.atTop || atEnd !== sent.atEnd) {
+      sent.atTop = atTop;
+      sent.atEnd = atEnd;
+      post({ type: 'scroll', atTop: atTop, atEnd: atEnd });
+    }
+    var allowed = zoomAllowed();
+    if (force || allowed !== sent.zoomAllowed) {
+      sent.zoomAllowed = allowed;
+      post({ type: 'zoomAllowed', allowed: allowed });
+    }
+    var scale = window.visualViewport ? window.visualViewport.scale : 1;
+    if (scale > 0 && (force || scale !== sent.pinchZoom)) {
+      sent.pinchZoom = scale;
+      post({ type: 'pinchZoom', zoom: scale });
+    }
+  }
+
+  function scheduleStateUpdate() {
+    if (stateUpdateScheduled) return;
+    stateUpdateScheduled = true;
+    setTimeout(function () {
+      stateUpdateScheduled = false;
+      sendState(false);
+    }, 50);
+  }
+
+  // ---- Page text ------------------------------------------------------------------------
+
+  var textVersion = 0;
+  var textSentSinceChange = false;
+  var textChangeTimer = 0;
+  // The text last sent, as the nodes it was read from: nodes[i] starts at starts[i] and held
+  // texts[i] then.
+  var mapping = { version: 0, nodes: [], indexes: new Map(), starts: [], texts: [] };
+
+  function isMark(node) {
+    return node.nodeType === 1 && node.localName === MARK_TAG;
+  }
+
+  function acceptNode(node) {
+    if (node.nodeType === 3) {
+      return pieceNodes.has(node) ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT;
+    }
+    if (node.namespaceURI !== HTML_NAMESPACE || SKIPPED_TAGS[node.tagName] || isMark(node)) {
+      return NodeFilter.FILTER_REJECT;
+    }
+    if (node.hidden) return NodeFilter.FILTER_REJECT;
+    if (node.offsetParent === null && node !== document.body && node !== document.documentElement) {
+      var style = getComputedStyle(node);
+      if (style.display === 'none') return NodeFilter.FILTER_REJECT;
+    }
+    return NodeFilter.FILTER_SKIP;
+  }
+
+  function acceptBlock(node) {
+    var result = acceptNode(node);
+    if (node.nodeType === 1 && result === NodeFilter.FILTER_SKIP && BLOCK_TAGS[node.tagName]) {
+      return NodeFilter.FILTER_ACCEPT;
+    }
+    return result;
+  }
+
+  function TextJob() {
+    this.kind = 'text';
+    this.restarts = 0;
+    this.start();
+  }
+
+  TextJob.prototype.start = function () {
+    var root = document.body || document.documentElement;
+    this.walker = root ? document.createTreeWalker(root,
+      NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, { acceptNode: acceptBlock }) : null;
+    this.parts = [];
+    this.length = 0;
+    this.nodes = [];
+    this.indexes = new Map();
+    this.starts = [];
+    this.texts = [];
+    this.blocks = [];
+    this.pendingBreak = false;
+    this.dirty = false;
+  };
+
+  TextJob.prototype.addBreak = function () {
+    if (this.length > 0 && this.parts[this.parts.length - 1] !== '\n') {
+      this.parts.push('\n');
+      this.length += 1;
+    }
+  };
+
+  TextJob.prototype.step = function (deadline) {
+    if (this.dirty && this.restarts < 3) {
+      this.restarts += 1;
+      this.start();
+    }
+    var walker = this.walker;
+    var count = 0;
+    while (walker && this.length < MAX_TEXT_LENGTH) {
+      if ((++count & 255) === 0 && performance.now() >= deadline) return true;
+      var node = walker.nextNode();
+      if (!node) break;
+      while (this.blocks.length > 0 && !this.blocks[this.blocks.length - 1].contains(node)) {
+        this.blocks.pop();
+        this.pendingBreak = true;
+      }
+      if (node.nodeType === 1) {
+        this.blocks.push(node);
+        this.pendingBreak = true;
+        continue;
+      }
+      var text = fullText(node);
+      if (text.length === 0) continue;
+      if (this.pendingBreak) {
+        this.addBreak();
+        this.pendingBreak = false;
+      }
+      this.indexes.set(node, this.nodes.length);
+      this.nodes.push(node);
+      this.starts.push(this.length);
+      this.texts.push(text);
+      this.parts.push(text);
+      this.length += text.length;
+    }
+    textVersion += 1;
+    mapping = {
+      version: textVersion, nodes: this.nodes, indexes: this.indexes, starts: this.starts,
+      texts: this.texts
+    };
+    textSentSinceChange = true;
+    post({ type: 'text', version: textVersion, text: this.parts.join('') });
+    return false;
+  };
+
+  function requestText() {
+    cancelJobs('text');
+    schedule(new TextJob());
+  }
+
+  function noteTextChange() {
+    queuedJobs.forEach(function (job) {
+      if (job.kind === 'text') job.dirty = true;
+    });
+    if (!textSentSinceChange || textChangeTimer) return;
+    textChangeTimer = setTimeout(function () {
+      textChangeTimer = 0;
+      if (!textSentSinceChange) return;
+      textSentSinceChange = false;
+      post({ type: 'textChanged' });
+    }, TEXT_CHANGE_DELAY_MS);
+  }
+
+  // ---- Highlights -----------------------------------------------------------------------
+
+  // Each highlighted text node keeps its head; the rest of its text follows it as marks and
+  // plain pieces, which removal folds back into the node.
+  var highlighted = new Map(); // text node -> the nodes inserted after it
+  var pieceNodes = new WeakSet(); // plain pieces made by splitting
+  var marksByRange = [];
+  var highlightVersion = -1;
+  var currentIndex = -1;
+  var scrollPending = false;
+  var styleSheet = null;
+
+  function fullText(node) {
+    var inserted = highlighted.get(node);
+    if (!inserted) return node.data;
+    var text = node.data;
+    for (var i = 0; i < inserted.length; i++) text += inserted[i].textContent;
+    return text;
+  }
+
+  function installStyle() {
+    if (styleSheet || typeof CSSStyleSheet !== 'function' || !('adoptedStyleSheets' in document)) {
+      return;
+    }
+    try {
+      styleSheet = new CSSStyleSheet();
+      styleSheet.replaceSync(
+        MARK_TAG + '{background-color:#ffe066 !important;color:#000 !important;' +
+        '}' +
+        MARK_TAG + '[' + CURRENT_ATTRIBUTE + ']{background-color:#ff9632 !important;}');
+      document.adoptedStyleSheets = document.adoptedStyleSheets.concat([styleSheet]);
+    } catch (error) {
+      styleSheet = null;
+    }
+  }
+
+  function removeStyle() {
+    if (!styleSheet) return;
+    var sheet = styleSheet;
+    styleSheet = null;
+    try {
+      document.adoptedStyleSheets = document.adoptedStyleSheets.filter(function (s) {
+        return s !== sheet;
+      });
+    } catch (error) {
+      // The page replaced the list; our sheet is gone with it.
+    }
+  }
+
+  function styleMark(mark) {
+    if (!styleSheet) {
+      mark.style.setProperty('background-color', '#ffe066', 'important');
+      mark.style.setProperty('color', '#000', 'important');
+    }
+  }
+
+  function styleCurrent(mark, current) {
+    if (current) mark.setAttribute(CURRENT_ATTRIBUTE, '');
+    else mark.removeAttribute(CURRENT_ATTRIBUTE);
+    if (!styleSheet) {
+      mark.style.setProperty('background-color', current ? '#ff9632' : '#ffe066', 'important');
+    }
+  }
+
+  function restoreNode(node, inserted) {
+    var parent = node.parentNode;
+    var intact = parent !== null;
+    for (var i = 0; intact && i < inserted.length; i++) {
+      intact = inserted[i].parentNode === parent;
+    }
+    if (intact) {
+      node.data = fullText(node);
+      for (var j = 0; j < inserted.length; j++) parent.removeChild(inserted[j]);
+    } else {
+      // The page moved things; unwrap what is left of ours and keep the page's changes.
+      for (var k = 0; k < inserted.length; k++) {
+        var piece = inserted[k];
+        if (isMark(piece) && piece.parentNode) {
+          piece.parentNode.replaceChild(document.createTextNode(piece.textContent), piece);
+        }
+      }
+    }
+    highlighted.delete(node);
+  }
+
+  // Removes the marks that exist when it is made; marks made later are not its business.
+  function ClearJob() {
+    this.kind = 'clear';
+    this.entries = Array.from(highlighted.entries());
+    this.index = 0;
+  }
+
+  ClearJob.prototype.step = function (deadline) {
+    while (this.index < this.entries.length) {
+      if ((this.index & 63) === 63 && performance.now() >= deadline) return true;
+      var entry = this.entries[this.index++];
+      if (highlighted.get(entry[0]) === entry[1]) restoreNode(entry[0], entry[1]);
+    }
+    if (highlighted.size === 0) removeStyle();
+    return false;
+  };
+
+  // Finds the first node of the mapping whose text ends after `offset`.
+  function nodeIndexAt(map, offset) {
+    var starts = map.starts;
+    var low = 0;
+    var high = starts.length - 1;
+    var found = starts.length;
+    while (low <= high) {
+      var middle = (low + high) >> 1;
+      if (starts[middle] + map.texts[middle].length > offset) {
+        found = middle;
+        high = middle - 1;
+      } else {
+        low = middle + 1;
+      }
+    }
+    return found;
+  }
+
+  function nodeStillMatches(map, index) {
+    var node = map.nodes[index];
+    return node.isConnected && fullText(node) === map.texts[index];
+  }
+
+  // Marks the ranges of the text that `mapping` holds now, in text order.
+  function HighlightJob(ranges) {
+    this.kind = 'highlight';
+    this.map = mapping;
+    this.ranges = ranges;
+    this.rangeIndex = 0;
+    this.done = new Set(); // node indexes already marked
+    this.invalid = false;
+    // Nodes on screen are marked before the others: [next, last] node indexes.
+    this.visible = null;
+  }
+
+  // The span of mapped nodes that the viewport shows, or null when it cannot tell.
+  HighlightJob.prototype.findVisibleNodes = function () {
+    if (typeof document.caretRangeFromPoint !== 'function') return;
+    var map = this.map;
+    function indexAt(x, y) {
+      var range = document.caretRangeFromPoint(x, y);
+      var node = range && range.startContainer;
+      var index = node ? map.indexes.get(node) : undefined;
+      return index === undefined ? -1 : index;
+    }
+    var first = indexAt(1, 1);
+    var last = indexAt(window.innerWidth - 2, window.innerHeight - 2);
+    if (first < 0) first = last >= 0 ? Math.max(0, last - 200) : -1;
+    if (last < 0) last = first >= 0 ? Math.min(map.nodes.length - 1, first + 200) : -1;
+    if (first >= 0 && last >= first) this.visible = [first, last];
+  };
+
+  // The pieces [localStart, localEnd, rangeIndex] of every range that touches node `index`.
+  HighlightJob.prototype.piecesOf = function (index) {
+    var start = this.map.starts[index];
+    var end = start + this.map.texts[index].length;
+    var ranges = this.ranges;
+    var low = 0;
+    var high = ranges.length - 1;
+    var first = ranges.length;
+    while (low <= high) {
+      var middle = (low + high) >> 1;
+      if (ranges[middle][1] > start) {
+        first = middle;
+        high = middle - 1;
+      } else {
+        low = middle + 1;
+      }
+    }
+    var pieces = [];
+    for (var r = first; r < ranges.length && ranges[r][0] < end; r++) {
+      pieces.push([Math.max(ranges[r][0], start) - start, Math.min(ranges[r][1], end) - start, r]);
+    }
+    return pieces;
+  };
+
+  HighlightJob.prototype.markNode = function (index) {
+    if (this.done.has(index)) return;
+    this.done.add(index);
+    if (!nodeStillMatches(this.map, index)) {
+      this.invalid = true;
+      return;
+    }
+    var node = this.map.nodes[index];
+    var pieces = this.piecesOf(index);
+    if (pieces.length === 0) return;
+    if (highlighted.has(node)) restoreNode(node, highlighted.get(node));
+    var data = node.data;
+    var fragment = document.createDocumentFragment();
+    var inserted = [];
+    var position = pieces[0][0];
+    for (var i = 0; i < pieces.length; i++) {
+      var piece = pieces[i];
+      if (piece[0] > position) {
+        var gap = document.createTextNode(data.slice(position, piece[0]));
+        pieceNodes.add(gap);
+        fragment.appendChild(gap);
+        inserted.push(gap);
+      }
+      var mark = document.createElement(MARK_TAG);
+      mark.textContent = data.slice(piece[0], piece[1]);
+      styleMark(mark);
+      if (piece[2] === currentIndex) styleCurrent(mark, true);
+      (marksByRange[piece[2]] || (marksByRange[piece[2]] = [])).push(mark);
+      fragment.appendChild(mark);
+      inserted.push(mark);
+      position = piece[1];
+    }
+    if (position < data.length) {
+      var tail = document.createTextNode(data.slice(position));
+      pieceNodes.add(tail);
+      fragment.appendChild(tail);
+      inserted.push(tail);
+    }
+    node.data = data.slice(0, pieces[0][0]);
+    node.parentNode.insertBefore(fragment, node.nextSibling);
+    highlighted.set(node, inserted);
+  };
+
+  HighlightJob.prototype.markRange = function (rangeIndex) {
+    var range = this.ranges[rangeIndex];
+    if (!range) return;
+    var map = this.map;
+    for (var n = nodeIndexAt(map, range[0]); n < map.nodes.length && map.starts[n] < range[1]; n++) {
+      this.markNode(n);
+    }
+  };
+
+  HighlightJob.prototype.step = function (deadline) {
+    var count = 0;
+    var visible = this.visible;
+    while (visible && visible[0] <= visible[1]) {
+      if ((++count & 31) === 0 && performance.now() >= deadline) return true;
+      this.markNode(visible[0]++);
+    }
+    while (this.rangeIndex < this.ranges.length) {
+      if ((++count & 31) === 0 && performance.now() >= deadline) return true;
+      this.markRange(this.rangeIndex);
+      this.rangeIndex += 1;
+    }
+    if (this.invalid) post({ type: 'stale' });
+    return false;
+  };
+
+  function scrollToCurrent() {
+    var marks = marksByRange[currentIndex];
+    if (!marks || marks.length === 0) return false;
+    marks[0].scrollIntoView({ block: 'center', inline: 'nearest' });
+    return true;
+  }
+
+  function setCurrentIndex(index, scroll, job) {
+    var previous = marksByRange[currentIndex];
+    if (previous) previous.forEach(function (mark) { styleCurrent(mark, false); });
+    currentIndex = index;
+    if (index < 0) return;
+    // The current match is marked at once, ahead of the others.
+    if (job) job.markRange(index);
+    var marks = marksByRange[index];
+    if (marks) marks.forEach(function (mark) { styleCurrent(mark, true); });
+    if (scroll) scrollToCurrent();
+  }
+
+  function activeHighlightJob() {
+    for (var i = 0; i < queuedJobs.length; i++) {
+      if (queuedJobs[i] instanceof HighlightJob) return queuedJobs[i];
+    }
+    return null;
+  }
+
+  function clearMarks() {
+    cancelJobs('highlight');
+    cancelJobs('clear');
+    marksByRange = [];
+    currentIndex = -1;
+    highlightVersion = -1;
+    if (highlighted.size > 0) schedule(new ClearJob());
+  }
+
+  // ---- Mutations ------------------------------------------------------------------------
+
+  function insideHead(node) {
+    return document.head && document.head.contains(node);
+  }
+
+  function carriesText(node) {
+    if (node.nodeType === 3) return node.data.length > 0;
+    if (node.nodeType !== 1) return false;
+    if (SKIPPED_TAGS[node.tagName] || isMark(node)) return false;
+    return node.firstChild !== null;
+  }
+
+  function handlePageMutations(records) {
+    var textChanged = false;
+    var metaChanged = false;
+    for (var i = 0; i < records.length; i++) {
+      var record = records[i];
+      var target = record.target;
+      if (insideHead(target)) {
+        metaChanged = true;
+        continue;
+      }
+      if (record.type === 'characterData') {
+        textChanged = true;
+      } else if (record.type === 'childList') {
+        for (var a = 0; !textChanged && a < record.addedNodes.length; a++) {
+          textChanged = carriesText(record.addedNodes[a]);
+        }
+        for (var r = 0; !textChanged && r < record.removedNodes.length; r++) {
+          textChanged = carriesText(record.removedNodes[r]);
+        }
+      }
+    }
+    if (textChanged) noteTextChange();
+    if (textChanged || metaChanged) scheduleStateUpdate();
+  }
+
+  var observer = new MutationObserver(handlePageMutations);
+
+  function takePageMutations() {
+    var records = observer.takeRecords();
+    if (records.length > 0) handlePageMutations(records);
+  }
+
+  // Our own changes are taken from the observer before it reports them.
+  function dropOwnMutations() {
+    observer.takeRecords();
+  }
+
+  // ---- The page object ------------------------------------------------------------------
+
+  var page = {
+    scrollToEdge: function (end) {
+      var element = scrollingElement();
+      window.scrollTo(window.scrollX, end ? element.scrollHeight : 0);
+      scheduleStateUpdate();
+    },
+    scrollPage: function (direction) {
+      var step = Math.max(1, viewportHeight() * 0.9);
+      window.scrollBy(0, direction < 0 ? -step : step);
+      scheduleStateUpdate();
+    },
+    highlight: function (version, ranges, current, scroll) {
+      clearMarks();
+      if (version !== mapping.version || !Array.isArray(ranges)) {
+        post({ type: 'stale' });
+        return;
+      }
+      highlightVersion = version;
+      if (ranges.length === 0) return;
+      installStyle();
+      var job = new HighlightJob(ranges);
+      // Marks are made after the old ones are gone; the current one comes first.
+      var first = {
+        kind: 'highlight',
+        step: function () {
+          takePageMutations();
+          setCurrentIndex(typeof current === 'number' ? current : -1, scroll === true, job);
+          job.findVisibleNodes();
+          dropOwnMutations();
+          return false;
+        }
+      };
+      schedule(first);
+      schedule(job);
+    },
+    setCurrent: function (version, index, scroll) {
+      if (version !== highlightVersion) {
+        post({ type: 'stale' });
+        return;
+      }
+      takePageMutations();
+      setCurrentIndex(index, scroll === true, activeHighlightJob() || new HighlightJob([]));
+      dropOwnMutations();
+    },
+    clearSearch: function () {
+      clearMarks();
+    },
+    requestText: function () {
+      requestText();
+    }
+  };
+
+  function restart() {
+    clearMarks();
+    cancelJobs('text');
+    textSentSinceChange = false;
+    textVersion += 1;
+    mapping = { version: textVersion, nodes: [], indexes: new Map(), starts: [], texts: [] };
+    post({ type: 'ready' });
+    sendState(true);
+  }
+
+  function start() {
+    observer.observe(document, { childList: true, characterData: true, subtree: true });
+    window.addEventListener('scroll', scheduleStateUpdate, { passive: true, capture: true });
+    window.addEventListener('resize', scheduleStateUpdate, { passive: true });
+    if (window.visualViewport) {
+      window.visualViewport.addEventListener('resize', scheduleStateUpdate, { passive: true });
+      window.visualViewport.addEventListener('scroll', scheduleStateUpdate, { passive: true });
+    }
+    if (typeof ResizeObserver === 'function' && document.documentElement) {
+      new ResizeObserver(scheduleStateUpdate).observe(document.documentElement);
+    }
+    post({ type: 'ready' });
+    sendState(true);
+  }
+
+  Object.defineProperty(window, '__veloranNavigation', { value: Object.freeze(page) });
+  Object.defineProperty(window, '__veloranNavigationRuntime', {
+    value: Object.freeze({ restart: restart })
+  });
+  start();
+})();

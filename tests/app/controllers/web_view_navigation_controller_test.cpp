@@ -1,0 +1,357 @@
+#include "app/controllers/web_view_navigation_controller.h"
+#include "engine/async.h"
+#include "support/await.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace veloran;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString callPrefix
+    = QStringLiteral("if (window.__veloranNavigation) { window.__veloranNavigation.");
+const QString callSuffix = QStringLiteral("; }");
+
+// The web view seam: records what the controller runs in the page, and can fail.
+struct FakePage
+{
+    QStringList scripts;
+    bool fails = false;
+
+    WebViewNavigationController::RunJavaScript runner()
+    {
+        return [this](QString script) -> QCoro::Task<> {
+            scripts.append(script);
+            if (fails)
+                throw std::runtime_error("The web view is gone.");
+            return readyTask();
+        };
+    }
+
+    // The page-object calls, without their wrapper.
+    QStringList calls() const
+    {
+        QStringList result;
+        for (const QString& script : scripts) {
+            if (script.startsWith(callPrefix) && script.endsWith(callSuffix))
+                result.append(script.mid(
+                    callPrefix.size(), script.size() - callPrefix.size() - callSuffix.size()));
+        }
+        return result;
+    }
+};
+
+struct Fixture
+{
+    FakePage page;
+    QStringList logs;
+    std::chrono::steady_clock::time_point now {};
+    std::unique_ptr<WebViewNavigationController> navigation;
+
+    explicit Fixture(WebViewNavigationController::LoadScript loadScript = {})
+    {
+        WebViewNavigationController::Options options;
+        options.loadScript = loadScript ? std::move(loadScript)
+                                        : [] { return readyTask(QStringLiteral("/*script*/")); };
+        options.log = [this](const QString& message, const QString&) { logs.append(message); };
+        options.now = [this] { return now; };
+        navigation
+            = std::make_unique<WebViewNavigationController>(page.runner(), std::move(options));
+    }
+
+    void send(const QString& json) { navigation->handleMessage(json); }
+    void ready() { send(QStringLiteral(R"({"type":"ready"})")); }
+    void text(int version, const QString& body)
+    {
+        send(QStringLiteral(R"({"type":"text","version":%1,"text":"%2"})").arg(version).arg(body));
+    }
+};
+
+QList<WebSearchMatch> matchList(std::initializer_list<std::pair<int, int>> pairs)
+{
+    QList<WebSearchMatch> list;
+    for (const auto& [start, end] : pairs)
+        list.append({start, end});
+    return list;
+}
+
+TEST(WebViewNavigationController, StartsAsThePartOfAPageThatKnowsNothingYet)
+{
+    Fixture f;
+    const auto& n = *f.navigation;
+    EXPECT_FALSE(n.isReady());
+    EXPECT_TRUE(n.atTop());
+    EXPECT_TRUE(n.atEnd());
+    EXPECT_TRUE(n.isZoomAllowed());
+    EXPECT_EQ(n.pinchZoom(), 1.0);
+    EXPECT_TRUE(n.query().isEmpty());
+    EXPECT_FALSE(n.pageText());
+    EXPECT_TRUE(n.matches().isEmpty());
+    EXPECT_FALSE(n.currentMatchIndex());
+    EXPECT_FALSE(n.isLoadingText());
+}
+
+TEST(WebViewNavigationController, MalformedMessagesChangeNothingAndAreNotLogged)
+{
+    Fixture f;
+    f.ready();
+    f.send(QStringLiteral(R"({"type":"scroll","atTop":false,"atEnd":false})"));
+    f.send(QStringLiteral(R"({"type":"zoomAllowed","allowed":false})"));
+    f.send(QStringLiteral(R"({"type":"pinchZoom","zoom":1.5})"));
+    QSignalSpy changed(f.navigation.get(), &WebViewNavigationController::changed);
+    const QString bad[] = {
+        R"({"type":"scroll","atTop":true})",
+        R"({"type":"scroll","atTop":"true","atEnd":true})",
+        R"({"type":"zoomAllowed","allowed":1})",
+        R"({"type":"pinchZoom","zoom":0})",
+        R"({"type":"pinchZoom","zoom":-3})",
+        R"({"type":"text","version":"1","text":"x"})",
+        R"({"type":"nope"})",
+        "{",
+        "[]",
+    };
+    for (const QString& message : bad)
+        f.send(message);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(f.navigation->atTop());
+    EXPECT_FALSE(f.navigation->atEnd());
+    EXPECT_FALSE(f.navigation->isZoomAllowed());
+    EXPECT_EQ(f.navigation->pinchZoom(), 1.5);
+    EXPECT_TRUE(f.logs.isEmpty());
+
+    f.send(QStringLiteral(R"({"type":"pinchZoom","zoom":2})"));
+    EXPECT_EQ(f.navigation->pinchZoom(), 2.0);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(WebViewNavigationController, OversizedMessagesAndFloodsAreRefusedAndLoggedOnce)
+{
+    Fixture f;
+    f.navigation->search(QStringLiteral("la"));
+    f.ready();
+    const QString huge = QStringLiteral(R"({"type":"text","version":1,"text":")")
+        + QString(WebViewMessageGate::defaultMaxLength, QLatin1Char('x')) + QStringLiteral("\"}");
+    f.send(huge);
+    f.send(huge);
+    EXPECT_FALSE(f.navigation->pageText());
+    EXPECT_EQ(f.logs.size(), 1);
+
+    f.now += 10s;
+    QSignalSpy changed(f.navigation.get(), &WebViewNavigationController::changed);
+    for (int i = 0; i < 1000; ++i)
+        f.send(QStringLiteral(R"({"type":"scroll","atTop":%1,"atEnd":true})")
+                   .arg(i % 2 ? QStringLiteral("true") : QStringLiteral("false")));
+    EXPECT_EQ(changed.count(), WebViewMessageGate::defaultMaxPerWindow);
+    EXPECT_EQ(f.logs.size(), 2);
+    EXPECT_TRUE(f.logs[1].startsWith(QStringLiteral("Ignoring web page messages beyond 200")));
+
+    // A second later the page is heard again.
+    f.now += 1s;
+    f.send(QStringLiteral(R"({"type":"scroll","atTop":false,"atEnd":false})"));
+    EXPECT_FALSE(f.navigation->atTop());
+    // A new document may be logged about again, once.
+    f.navigation->pageStarted();
+    f.send(huge);
+    f.send(huge);
+    EXPECT_EQ(f.logs.size(), 3);
+}
+
+TEST(WebViewNavigationController, CallsReachThePageOnlyWhileTheScriptIsReady)
+{
+    Fixture f;
+    test::awaitTask(f.navigation->scrollPage(true));
+    test::awaitTask(f.navigation->scrollToEdge(true));
+    EXPECT_TRUE(f.page.scripts.isEmpty());
+
+    f.ready();
+    test::awaitTask(f.navigation->scrollPage(true));
+    test::awaitTask(f.navigation->scrollPage(false));
+    test::awaitTask(f.navigation->scrollToEdge(true));
+    test::awaitTask(f.navigation->scrollToEdge(false));
+    EXPECT_EQ(f.page.scripts.first(),
+        QStringLiteral(
+            "if (window.__veloranNavigation) { window.__veloranNavigation.scrollPage(1); }"));
+    EXPECT_EQ(f.page.calls(),
+        (QStringList {
+            "scrollPage(1)", "scrollPage(-1)", "scrollToEdge(true)", "scrollToEdge(false)"}));
+
+    f.page.fails = true;
+    test::awaitTask(f.navigation->scrollPage(true));
+    EXPECT_EQ(f.logs,
+        QStringList {"Unable to run the web view navigation script: The web view is gone."});
+}
+
+TEST(WebViewNavigationController, PageFinishedInjectsOptionsThenScriptEvenBeforeReady)
+{
+    int loads = 0;
+    bool loadFails = true;
+    Fixture f([&]() -> QCoro::Task<QString> {
+        ++loads;
+        if (loadFails)
+            throw std::runtime_error("no such asset");
+        return readyTask(QStringLiteral("SCRIPT"));
+    });
+    test::awaitTask(f.navigation->pageFinished());
+    EXPECT_TRUE(f.page.scripts.isEmpty());
+    EXPECT_EQ(f.logs, QStringList {"Unable to run the web view navigation script: no such asset"});
+
+    loadFails = false;
+    test::awaitTask(f.navigation->pageFinished());
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(f.page.scripts,
+        QStringList {"window.__veloranNavigationOptions = {\"scrollYIsVisualTop\":true};\nSCRIPT"});
+}
+
+TEST(WebViewNavigationController, BundledScriptIsTheAssetAndIsKept)
+{
+    const QString first = test::awaitTask(WebViewNavigationController::loadBundledScript());
+    EXPECT_TRUE(first.contains(QStringLiteral("__veloranNavigation")));
+    EXPECT_EQ(test::awaitTask(WebViewNavigationController::loadBundledScript()), first);
+}
+
+TEST(WebViewNavigationController, SearchBeforeReadyLoadsTextOnReadyAndHighlightsWithoutScrolling)
+{
+    Fixture f;
+    f.navigation->search(QStringLiteral("la"));
+    EXPECT_TRUE(f.navigation->isLoadingText());
+    EXPECT_TRUE(f.page.calls().isEmpty()); // not ready: skipped
+
+    f.ready();
+    EXPECT_EQ(f.page.calls(), QStringList {"requestText()"});
+    EXPECT_TRUE(f.navigation->keepsScrollOnNextText());
+    // A second "ready" in the same document asks for nothing more.
+    f.ready();
+    EXPECT_EQ(f.page.calls().size(), 1);
+
+    f.text(7, QStringLiteral("la do la"));
+    EXPECT_FALSE(f.navigation->isLoadingText());
+    EXPECT_EQ(f.navigation->textVersion(), 7);
+    EXPECT_EQ(f.navigation->matches(), matchList({{0, 2}, {6, 8}}));
+    EXPECT_EQ(f.navigation->currentMatchIndex(), 0);
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("highlight(7, [[0,2],[6,8]], 0, false)"));
+}
+
+TEST(WebViewNavigationController, SearchWithTextKeptReusesItAndScrolls)
+{
+    Fixture f;
+    f.ready();
+    f.navigation->search(QStringLiteral("do"));
+    EXPECT_EQ(f.page.calls(), QStringList {"requestText()"});
+    EXPECT_FALSE(f.navigation->keepsScrollOnNextText());
+    f.text(1, QStringLiteral("do re mi do"));
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("highlight(1, [[0,2],[9,11]], 0, true)"));
+
+    f.navigation->goToMatch(1);
+    f.navigation->search(QStringLiteral("mi"));
+    EXPECT_EQ(f.page.calls().size(), 4); // no new text request
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("highlight(1, [[6,8]], 0, true)"));
+
+    // The same query again does nothing at all.
+    f.navigation->search(QStringLiteral("mi"));
+    EXPECT_EQ(f.page.calls().size(), 4);
+}
+
+TEST(WebViewNavigationController, BlankQueryClearsTheSearch)
+{
+    Fixture f;
+    f.ready();
+    f.navigation->search(QStringLiteral("do"));
+    f.text(1, QStringLiteral("do do"));
+    f.navigation->search(QStringLiteral("   "));
+    EXPECT_TRUE(f.navigation->query().isEmpty());
+    EXPECT_FALSE(f.navigation->pageText());
+    EXPECT_TRUE(f.navigation->matches().isEmpty());
+    EXPECT_FALSE(f.navigation->currentMatchIndex());
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("clearSearch()"));
+
+    // The next search fetches the text anew; a late answer after clearing is ignored.
+    f.navigation->clearSearch();
+    f.text(2, QStringLiteral("do"));
+    EXPECT_FALSE(f.navigation->pageText());
+    f.navigation->search(QStringLiteral("do"));
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("requestText()"));
+}
+
+TEST(WebViewNavigationController, MovingThroughMatchesStopsAtTheEndsAndUsesSetCurrent)
+{
+    Fixture f;
+    f.ready();
+    f.navigation->search(QStringLiteral("a"));
+    f.text(4, QStringLiteral("a a a a a"));
+    ASSERT_EQ(f.navigation->matches().size(), 5);
+
+    f.navigation->goToPreviousMatch(); // at 0: nothing
+    EXPECT_EQ(f.navigation->currentMatchIndex(), 0);
+    for (int i = 0; i < 4; ++i)
+        f.navigation->goToNextMatch();
+    EXPECT_EQ(f.navigation->currentMatchIndex(), 4);
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("setCurrent(4, 4, true)"));
+    const int callsAtEnd = static_cast<int>(f.page.calls().size());
+    f.navigation->goToNextMatch(); // past the end: nothing, no wrap
+    f.navigation->goToMatch(5);
+    f.navigation->goToMatch(-1);
+    EXPECT_EQ(f.navigation->currentMatchIndex(), 4);
+    EXPECT_EQ(f.page.calls().size(), callsAtEnd);
+
+    // The page's text changed: the new text keeps the index in range, highlights without
+    // scrolling, and the next move highlights everything again before using setCurrent.
+    f.send(QStringLiteral(R"({"type":"textChanged"})"));
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("requestText()"));
+    f.text(5, QStringLiteral("a b a"));
+    EXPECT_EQ(f.navigation->currentMatchIndex(), 1);
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("highlight(5, [[0,1],[4,5]], 1, false)"));
+    f.send(QStringLiteral(R"({"type":"stale"})"));
+    f.text(5, QStringLiteral("a b a"));
+    f.send(QStringLiteral(R"({"type":"stale"})")); // forgets the highlighted list
+    f.navigation->goToMatch(0);
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("highlight(5, [[0,1],[4,5]], 0, true)"));
+    f.navigation->goToMatch(1);
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("setCurrent(5, 1, true)"));
+}
+
+TEST(WebViewNavigationController, PageStartForgetsTheDocumentButKeepsTheQuery)
+{
+    Fixture f;
+    f.ready();
+    f.send(QStringLiteral(R"({"type":"scroll","atTop":false,"atEnd":false})"));
+    f.send(QStringLiteral(R"({"type":"zoomAllowed","allowed":false})"));
+    f.navigation->search(QStringLiteral("do"));
+    f.text(1, QStringLiteral("do"));
+
+    QSignalSpy changed(f.navigation.get(), &WebViewNavigationController::changed);
+    f.navigation->pageStarted();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(f.navigation->isReady());
+    EXPECT_TRUE(f.navigation->atTop() && f.navigation->atEnd());
+    EXPECT_TRUE(f.navigation->isZoomAllowed());
+    EXPECT_FALSE(f.navigation->pageText());
+    EXPECT_TRUE(f.navigation->matches().isEmpty());
+    EXPECT_EQ(f.navigation->query(), QStringLiteral("do"));
+
+    const int calls = static_cast<int>(f.page.calls().size());
+    f.ready();
+    EXPECT_EQ(f.page.calls().size(), calls + 1);
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("requestText()"));
+    f.text(1, QStringLiteral("x do"));
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("highlight(1, [[2,4]], 0, false)"));
+}
+
+TEST(WebViewNavigationController, TextWithoutAQueryIsIgnoredAndDisposedControllersAreSilent)
+{
+    Fixture f;
+    f.ready();
+    f.text(1, QStringLiteral("unasked"));
+    EXPECT_FALSE(f.navigation->pageText());
+
+    QSignalSpy changed(f.navigation.get(), &WebViewNavigationController::changed);
+    f.navigation->dispose();
+    f.send(QStringLiteral(R"({"type":"scroll","atTop":false,"atEnd":false})"));
+    f.navigation->pageStarted();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(f.navigation->isDisposed());
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+// The page script in a real web view, on local pages, bridged as the embedded page does.
+#include "support/bridged_web_page.h"
+
+#include <gtest/gtest.h>
+
+using namespace veloran;
+using veloran::test::BridgedWebPage;
+
+namespace {
+
+const QString marksText = QStringLiteral(
+    "Array.from(document.querySelectorAll('veloran-highlight')).map(m => m.textContent)");
+
+QStringList marks(BridgedWebPage& web)
+{
+    return web.evaluate(marksText).toStringList();
+}
+
+bool waitForMarks(BridgedWebPage& web, int count)
+{
+    return QTest::qWaitFor([&] { return marks(web).size() == count; }, 10000);
+}
+
+TEST(WebViewPageScript, AnnouncesItselfAndItsDocument)
+{
+    BridgedWebPage web;
+    ASSERT_TRUE(web.loadFixture(QStringLiteral("plain.html")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.countOf(QStringLiteral("pinchZoom")) == 1; }));
+    EXPECT_EQ(web.countOf(QStringLiteral("ready")), 1);
+    EXPECT_TRUE(web.navigation->atTop());
+    EXPECT_FALSE(web.navigation->atEnd()); // the page is taller than the view
+    EXPECT_TRUE(web.navigation->isZoomAllowed());
+
+    // Last page, then back to the top, as the shell's paging actions do.
+    test::awaitTask(web.navigation->scrollToEdge(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->atEnd(); }));
+    EXPECT_FALSE(web.navigation->atTop());
+    test::awaitTask(web.navigation->scrollPage(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !web.navigation->atEnd(); }));
+    test::awaitTask(web.navigation->scrollToEdge(false));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return web.navigation->atTop(); }));
+}
+
+TEST(WebViewPageScript, InjectedTwiceInOneDocumentIsHarmless)
+{
+    BridgedWebPage web;
+    ASSERT_TRUE(web.loadFixture(QStringLiteral("plain.html")));
+    web.navigation->search(QStringLiteral("alpha"));
+    ASSERT_TRUE(waitForMarks(web, 1));
+
+    // A second injection, as after a cancelled load: the script announces itself again and
+    // leaves no doubled listeners or marks behind.
+    web.navigation->pageStarted();
+    test::awaitTask(web.navigation->pageFinished());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.countOf(QStringLiteral("ready")) == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->matches().size() == 1; }));
+    EXPECT_TRUE(waitForMarks(web, 1));
+    EXPECT_EQ(marks(web), QStringList {"alpha"});
+
+    web.navigation->search(QStringLiteral("e-mail"));
+    ASSERT_TRUE(waitForMarks(web, 3));
+    // One "scroll" per change, not one per injection.
+    const int scrolls = web.countOf(QStringLiteral("scroll"));
+    test::awaitTask(web.navigation->scrollToEdge(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->atEnd(); }));
+    EXPECT_EQ(web.countOf(QStringLiteral("scroll")), scrolls + 1);
+}
+
+TEST(WebViewPageScript, AStrictContentSecurityPolicyDoesNotStopTheBridge)
+{
+    BridgedWebPage web;
+    ASSERT_TRUE(web.loadFixture(QStringLiteral("strict_csp.html")));
+    // The page's own inline script was refused, ours was not.
+    EXPECT_EQ(
+        web.evaluateInPage(QStringLiteral("document.title")).toString(), QStringLiteral("Strict"));
+    web.navigation->search(QStringLiteral("strict"));
+    ASSERT_TRUE(waitForMarks(web, 2));
+    EXPECT_EQ(marks(web), (QStringList {"strict", "strict"}));
+    EXPECT_EQ(web.navigation->matches().size(), 2);
+}
+
+TEST(WebViewPageScript, APageCannotSpeakForThePageScript)
+{
+    BridgedWebPage web;
+    ASSERT_TRUE(web.loadFixture(QStringLiteral("forged_channel.html")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return web.evaluateInPage(QStringLiteral("document.title")).toString()
+            == QStringLiteral("tried");
+    }));
+    // A full round trip after the page's attempts: whatever it sent would be here by now.
+    web.navigation->search(QStringLiteral("page"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->matches().size() == 2; }));
+    for (const QString& message : web.messages)
+        EXPECT_FALSE(message.contains(QStringLiteral("forged"))) << message.toStdString();
+    EXPECT_TRUE(web.navigation->atTop());
+    EXPECT_EQ(web.countOf(QStringLiteral("text")), 1);
+    // Nor can it see ours.
+    EXPECT_EQ(web.evaluateInPage(QStringLiteral("typeof window.__veloranNavigation")).toString(),
+        QStringLiteral("undefined"));
+}
+
+TEST(WebViewPageScript, ADomChangeSendsTextChangedAndTheSearchFollows)
+{
+    BridgedWebPage web;
+    ASSERT_TRUE(web.loadFixture(QStringLiteral("plain.html")));
+    web.navigation->search(QStringLiteral("alpha"));
+    ASSERT_TRUE(waitForMarks(web, 1));
+
+    web.evaluateInPage(
+        QStringLiteral("var p = document.createElement('p'); p.textContent = 'another alpha';"
+                       "document.getElementById('first').after(p); true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.countOf(QStringLiteral("textChanged")) == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->matches().size() == 2; }));
+    EXPECT_TRUE(waitForMarks(web, 2));
+    // Our own marking changed the DOM too, and that is not a change of the page's text.
+    EXPECT_EQ(web.countOf(QStringLiteral("textChanged")), 1);
+}
+
+TEST(WebViewPageScript, HighlightsTheRightWordsAndRemovesThemCleanly)
+{
+    BridgedWebPage web;
+    ASSERT_TRUE(web.loadFixture(QStringLiteral("plain.html")));
+    const QString before = web.evaluate(QStringLiteral("document.body.innerHTML")).toString();
+    web.evaluate(
+        QStringLiteral("window.firstText = document.getElementById('first').firstChild; true"));
+
+    struct Case
+    {
+        QString query;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"e-mail", {"e-mail", "e\u2011mail", "e\u2010mail"}},
+        {"hyphenation", {"Hy\u00ADphen\u00ADation"}},
+        {"office", {"office"}},
+        {"The   alpha", {"The alpha"}},
+        {"seven notes", {"seven", " notes"}}, // across an element: one mark per text node
+        {"hidden", {}},
+        {"notText", {}},
+    };
+    for (const Case& c : cases) {
+        web.navigation->search(c.query);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !web.navigation->isLoadingText(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return marks(web) == c.expected; }))
+            << c.query.toStdString() << ": " << marks(web).join('|').toStdString();
+    }
+
+    // The one far down is brought into view as the current match.
+    web.navigation->search(QStringLiteral("distant chord"));
+    ASSERT_TRUE(waitForMarks(web, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return web
+            .evaluate(QStringLiteral(
+                "var m = document.querySelector('veloran-highlight[data-veloran-current]');"
+                "var r = m && m.getBoundingClientRect();"
+                "!!r && r.top >= 0 && r.bottom <= window.innerHeight"))
+            .toBool();
+    }));
+
+    web.navigation->clearSearch();
+    ASSERT_TRUE(waitForMarks(web, 0));
+    EXPECT_EQ(web.evaluate(QStringLiteral("document.body.innerHTML")).toString(), before);
+    EXPECT_TRUE(
+        web.evaluate(
+               QStringLiteral("firstText.isConnected && firstText.data === 'The alpha scale has '"))
+            .toBool());
+}
+
+TEST(WebViewPageScript, MovingTheCurrentMatchMarksOnlyIt)
+{
+    BridgedWebPage web;
+    ASSERT_TRUE(web.loadFixture(QStringLiteral("plain.html")));
+    web.navigation->search(QStringLiteral("an"));
+    // "An", "an" ×3, "and" ×2 and "distant".
+    ASSERT_TRUE(waitForMarks(web, 7));
+    EXPECT_EQ(web.navigation->matches().size(), 7);
+    const QString currentIndex
+        = QStringLiteral("Array.from(document.querySelectorAll('veloran-highlight'))"
+                         ".findIndex(m => m.hasAttribute('data-veloran-current'))");
+    EXPECT_EQ(web.evaluate(currentIndex).toInt(), 0);
+    web.navigation->goToMatch(3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return web.evaluate(currentIndex).toInt() == 3; }));
+    EXPECT_EQ(
+        web.evaluate(QStringLiteral("document.querySelectorAll('[data-veloran-current]').length"))
+            .toInt(),
+        1);
+}
+
+TEST(WebViewPageScript, AHighlightForAnOldTextIsAnsweredWithStale)
+{
+    BridgedWebPage web;
+    ASSERT_TRUE(web.loadFixture(QStringLiteral("plain.html")));
+    web.navigation->search(QStringLiteral("alpha"));
+    ASSERT_TRUE(waitForMarks(web, 1));
+    test::awaitTask(runWebViewJavaScript(web.page(),
+        QStringLiteral("window.__veloranNavigation.highlight(999, [[0,3]], 0, false)")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return web.countOf(QStringLiteral("stale")) == 1; }));
+    // The controller asks again and the marks come back.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return web.countOf(QStringLiteral("text")) == 2; }));
+    EXPECT_TRUE(waitForMarks(web, 1));
+}
+
+} // namespace
