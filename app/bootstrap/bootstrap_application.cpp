@@ -10,6 +10,7 @@
 #include "app/controllers/resources_menu_settings_controller.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/web_resources_settings_controller.h"
+#include "app/controllers/follow_pdf_link.h"
 #include "app/controls/about_app_dialog.h"
 #include "app/main/app_shell.h"
 #include "app/services/app_log_service.h"
@@ -234,6 +235,8 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
         = steps.makeUpdateCheckService(preferences, registry.plugin(packageInfoPluginKey));
     const std::shared_ptr<UrlOpener> urlOpener = registry.plugin(urlOpenerPluginKey);
     setAboutAppPlatform({registry.plugin(packageInfoPluginKey), urlOpener});
+    if (urlOpener)
+        setPdfLinkUrlOpener([urlOpener](const QUrl& url) { return urlOpener->openUrl(url); });
 
     if (!rootSlot)
         throw std::runtime_error("The application window no longer exists.");
