@@ -16,8 +16,7 @@ QCoro::Task<> logPageEntry(PdfPageLogFunction log, QString text)
     try {
         auto writing = log(QStringLiteral("EmbeddedPdfViewPage: ") + text, QString());
         co_await std::move(writing);
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 bool isOpenableScheme(const QString& scheme)
@@ -77,8 +76,9 @@ QCoro::Task<> followPdfLink(PdfLink link, PdfViewerControllerHolding& holder,
         co_return;
     const QString address = link.url.toString();
     if (!isOpenableScheme(link.url.scheme())) {
-        auto logging = logPageEntry(
-            log, QStringLiteral("refused PDF link ") + address + QStringLiteral(" (unsupported scheme)."));
+        auto logging = logPageEntry(log,
+            QStringLiteral("refused PDF link ") + address
+                + QStringLiteral(" (unsupported scheme)."));
         co_await std::move(logging);
         if (onExternalLinkFailed)
             onExternalLinkFailed();

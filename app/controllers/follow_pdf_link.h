@@ -45,7 +45,6 @@ VELORAN_APP_EXPORT QCoro::Task<> followPdfLink(PdfLink link, PdfViewerController
 // Loads the outline and publishes it in the holder; when loading fails, publishes none and
 // logs "PDF outline unavailable: " with the error. The holder must outlive the task.
 VELORAN_APP_EXPORT QCoro::Task<> loadPdfOutlineSafely(PdfViewerControllerHolding& holder,
-    std::function<QCoro::Task<QList<PdfOutlineNode>>()> loadOutline,
-    PdfPageLogFunction log = {});
+    std::function<QCoro::Task<QList<PdfOutlineNode>>()> loadOutline, PdfPageLogFunction log = {});
 
 } // namespace veloran

@@ -70,6 +70,7 @@ struct HandbookPdfViewerParamsInput
 // background, page shadow, the page anchor, rendering only while visible, annotations with
 // form fields, the wheel at 0.2 (axes swapped sideways), the image budgets, links, match
 // painting and the page keys of the holder.
-VELORAN_APP_EXPORT PdfViewerParams handbookPdfViewerParams(const HandbookPdfViewerParamsInput& input);
+VELORAN_APP_EXPORT PdfViewerParams handbookPdfViewerParams(
+    const HandbookPdfViewerParamsInput& input);
 
 } // namespace veloran

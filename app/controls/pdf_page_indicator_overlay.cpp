@@ -58,8 +58,8 @@ QRectF PdfPageIndicatorOverlay::badgeRect() const
     if (!shown)
         return {};
     const QFontMetricsF metrics(badgeFont(font()));
-    const QSizeF size(metrics.horizontalAdvance(*shown) + 2 * kPaddingX,
-        metrics.height() + 2 * kPaddingY);
+    const QSizeF size(
+        metrics.horizontalAdvance(*shown) + 2 * kPaddingX, metrics.height() + 2 * kPaddingY);
     return QRectF(QPointF(width() - kEdge - size.width(), height() - kEdge - size.height()), size);
 }
 
@@ -86,7 +86,8 @@ HandbookPageIndicatorOverlay::HandbookPageIndicatorOverlay(
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    new SettingsChangeFollower(this, [this] { refresh(); }, [this] { refresh(); });
+    new SettingsChangeFollower(
+        this, [this] { refresh(); }, [this] { refresh(); });
     refresh();
 }
 

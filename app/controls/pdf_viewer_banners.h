@@ -37,8 +37,8 @@ class VELORAN_APP_EXPORT PdfErrorBanner : public QWidget
 {
     Q_OBJECT
 public:
-    PdfErrorBanner(
-        const QString& filePath, const PdfDocumentConfig& documentConfig, QWidget* parent = nullptr);
+    PdfErrorBanner(const QString& filePath, const PdfDocumentConfig& documentConfig,
+        QWidget* parent = nullptr);
 };
 
 } // namespace veloran

@@ -9,8 +9,8 @@ namespace veloran {
 
 namespace {
 
-ResourcesSubDestinationIcon glyph(char32_t codePoint, IconFill fill = IconFill::outlined,
-    bool mirrored = false)
+ResourcesSubDestinationIcon glyph(
+    char32_t codePoint, IconFill fill = IconFill::outlined, bool mirrored = false)
 {
     return {IconGlyph {codePoint, mirrored}, fill, QString()};
 }
@@ -23,8 +23,8 @@ ResourcesSubDestinationIcon image(const QString& assetPath)
 ResourcesSubDestination web(int index, const QString& label, ResourcesSubDestinationIcon icon,
     ResourcesSubDestinationIcon selectedIcon, ResourcesWebViewContent content, AppAction action)
 {
-    return {index, label, label, std::move(icon), std::move(selectedIcon), std::move(content),
-        action};
+    return {
+        index, label, label, std::move(icon), std::move(selectedIcon), std::move(content), action};
 }
 
 QList<ResourcesSubDestination> makeSubDestinations()
@@ -32,12 +32,12 @@ QList<ResourcesSubDestination> makeSubDestinations()
     const QString lumenhallImage = QStringLiteral("assets/images/lumenhall.png");
     const QString orvantaImage = QStringLiteral("assets/images/quorvel.png");
     QList<ResourcesSubDestination> entries;
-    entries.append(web(0, QStringLiteral("The Lumenhall"), image(lumenhallImage),
-        image(lumenhallImage),
-        {103, QStringLiteral("https://lumenhall.example/community"),
-            QStringLiteral("The Lumenhall is unavailable"),
-            QStringLiteral("Veloran couldn't load The Lumenhall right now.")},
-        AppAction::lumenhall));
+    entries.append(
+        web(0, QStringLiteral("The Lumenhall"), image(lumenhallImage), image(lumenhallImage),
+            {103, QStringLiteral("https://lumenhall.example/community"),
+                QStringLiteral("The Lumenhall is unavailable"),
+                QStringLiteral("Veloran couldn't load The Lumenhall right now.")},
+            AppAction::lumenhall));
     entries.append(web(1, QStringLiteral("Lumenhall's Classroom"), glyph(0xF233),
         glyph(0xF233, IconFill::filled),
         {100, QStringLiteral("https://lumenhall.example/community/classroom"),
@@ -54,18 +54,18 @@ QList<ResourcesSubDestination> makeSubDestinations()
             QStringLiteral("Quorvel is unavailable"),
             QStringLiteral("Veloran couldn't load the Quorvel right now.")},
         AppAction::quorvel));
-    entries.append(web(4, QStringLiteral("Tavelline"), glyph(0xE92C),
-        glyph(0xE92C, IconFill::filled),
-        {105, QStringLiteral("https://orvanta.example/courses/tavelline"),
-            QStringLiteral("Tavelline is unavailable"),
-            QStringLiteral("Veloran couldn't load Tavelline right now.")},
-        AppAction::tavelline));
-    entries.append(web(5, QStringLiteral("AI Assistant"), glyph(0xF06C),
-        glyph(0xF06C, IconFill::filled),
-        {102, QStringLiteral("https://assistant.example/help"),
-            QStringLiteral("AI Assistant is unavailable"),
-            QStringLiteral("Veloran couldn't load the AI Assistant right now.")},
-        AppAction::aiAssistant));
+    entries.append(
+        web(4, QStringLiteral("Tavelline"), glyph(0xE92C), glyph(0xE92C, IconFill::filled),
+            {105, QStringLiteral("https://orvanta.example/courses/tavelline"),
+                QStringLiteral("Tavelline is unavailable"),
+                QStringLiteral("Veloran couldn't load Tavelline right now.")},
+            AppAction::tavelline));
+    entries.append(
+        web(5, QStringLiteral("AI Assistant"), glyph(0xF06C), glyph(0xF06C, IconFill::filled),
+            {102, QStringLiteral("https://assistant.example/help"),
+                QStringLiteral("AI Assistant is unavailable"),
+                QStringLiteral("Veloran couldn't load the AI Assistant right now.")},
+            AppAction::aiAssistant));
     const QString handbook = QStringLiteral("Brindlebook");
     entries.append({6, handbook, handbook, glyph(0xEA19, IconFill::outlined, true),
         glyph(0xEA19, IconFill::filled, true),

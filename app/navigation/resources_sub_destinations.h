@@ -33,10 +33,12 @@ struct ResourcesPdfContent
 
 // Open Logs Folder: an action, not a page.
 struct ResourcesActionContent
-{ };
+{
+};
 
 struct ResourcesSupportContent
-{ };
+{
+};
 
 using ResourcesSubDestinationContent = std::variant<ResourcesWebViewContent, ResourcesPdfContent,
     ResourcesActionContent, ResourcesSupportContent>;

@@ -69,8 +69,9 @@ EmbeddedPdfViewPage::EmbeddedPdfViewPage(QString filePath, const PdfDocumentConf
     layout->setContentsMargins(0, 0, 0, 0);
 
     if (!isAbsolutePdfFilePath(filePath_)) {
-        reportError(QStringLiteral("Invalid argument(s) (filePath): EmbeddedPdfViewPage requires an "
-                                   "absolute filesystem path.: ")
+        reportError(
+            QStringLiteral("Invalid argument(s) (filePath): EmbeddedPdfViewPage requires an "
+                           "absolute filesystem path.: ")
             + filePath_ + QStringLiteral(" (while preparing PDF file ") + filePath_
             + QStringLiteral(")"));
         error_ = new PdfErrorBanner(filePath_, config_, this);

@@ -139,8 +139,8 @@ void EmbeddedPdfViewer::handleLoadFinished(bool ok)
 
 void EmbeddedPdfViewer::showViewerFailure(const QString& error)
 {
-    reportError(error + QStringLiteral(" (while rendering PDF file ") + filePath_
-        + QStringLiteral(")"));
+    reportError(
+        error + QStringLiteral(" (while rendering PDF file ") + filePath_ + QStringLiteral(")"));
     if (!error_) {
         error_ = new PdfErrorBanner(filePath_, config_, layers_);
         layers_->addWidget(error_);
