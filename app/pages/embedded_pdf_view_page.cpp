@@ -16,6 +16,7 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QTimer>
@@ -107,7 +108,24 @@ EmbeddedPdfViewPage::EmbeddedPdfViewPage(QString filePath, const PdfDocumentConf
     layout->addWidget(viewer_, 0, 0);
     overlay_ = new HandbookPageIndicatorOverlay(holder_->controller(), holder_, this);
     overlay_->raise();
+    // The badge stands over the viewer's page area, which settles after the page's own size.
+    if (auto* widget = viewer_->findChild<PdfViewerWidget*>())
+        widget->viewport()->installEventFilter(this);
     applySearcherActivity();
+}
+
+bool EmbeddedPdfViewPage::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+        placeOverlay();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 EmbeddedPdfViewPage::~EmbeddedPdfViewPage() = default;

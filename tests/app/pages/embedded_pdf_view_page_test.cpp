@@ -298,6 +298,13 @@ TEST(EmbeddedPdfViewPage, OpensTheCachedFileAndPublishesDocumentSearcherAndOutli
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return h.page->pageIndicator()->indicator()->text() == std::optional<QString>("1 / 5");
     }));
+    // 12 from the right and bottom edges of the page area, never over a scroll bar.
+    const QWidget* port = h.viewerWidget()->viewport();
+    EXPECT_EQ(
+        h.page->pageIndicator()->geometry(), QRect(port->mapTo(h.page, QPoint()), port->size()));
+    const QRectF badge = h.page->pageIndicator()->indicator()->badgeRect();
+    EXPECT_DOUBLE_EQ(badge.right(), port->width() - 12);
+    EXPECT_DOUBLE_EQ(badge.bottom(), port->height() - 12);
 }
 
 TEST(EmbeddedPdfViewPage, ARelativePathNeverReachesTheViewer)
