@@ -1,5 +1,7 @@
 #include "app/controllers/handbook_pdf_viewer_params.h"
 #include "app/controllers/pdf_navigation_session_state.h"
+#include "app/controllers/pdf_navigation_settings_controller.h"
+#include "app/controllers/pdf_navigation_settings_scope.h"
 #include "app/controllers/pdf_text_searcher_handle.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/controls/pdf_page_indicator_overlay.h"
@@ -17,6 +19,7 @@
 #include "pdfview/pdf_viewer_widget.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"
+#include "support/memory_preferences_store.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QDir>
@@ -220,8 +223,11 @@ private:
 class PageHarness
 {
 public:
-    explicit PageHarness(const QString& path, bool visible = true)
+    explicit PageHarness(const QString& path, bool visible = true,
+        PdfNavigationSettingsController* settings = nullptr)
     {
+        if (settings)
+            PdfNavigationSettingsScope::attach(&window, settings);
         window.resize(900, 700);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -305,6 +311,27 @@ TEST(EmbeddedPdfViewPage, OpensTheCachedFileAndPublishesDocumentSearcherAndOutli
     const QRectF badge = h.page->pageIndicator()->indicator()->badgeRect();
     EXPECT_DOUBLE_EQ(badge.right(), port->width() - 12);
     EXPECT_DOUBLE_EQ(badge.bottom(), port->height() - 12);
+}
+
+TEST(EmbeddedPdfViewPage, TheOverlaySettingRemovesTheBadgeAtOnce)
+{
+    MemoryPreferencesStore preferences;
+    PdfNavigationSettingsController settings(&preferences, PdfNavigationTabId::tableOfContent,
+        PdfPageDistribution::verticalSingle, true);
+    QTemporaryDir dir;
+    QFile::copy(fixturePath(), dir.filePath(QStringLiteral("user_manual.pdf")));
+    PageHarness handbook(fixturePath(), true, &settings);
+    PageHarness manual(dir.filePath(QStringLiteral("user_manual.pdf")), true, &settings);
+    for (PageHarness* h : {&handbook, &manual}) {
+        ASSERT_TRUE(h->waitUntilReady());
+        EXPECT_TRUE(h->page->pageIndicator()->indicator()->isVisible());
+    }
+    awaitTask(settings.setPageNumberOverlayVisible(false));
+    for (PageHarness* h : {&handbook, &manual})
+        EXPECT_FALSE(h->page->pageIndicator()->indicator()->isVisible());
+    awaitTask(settings.setPageNumberOverlayVisible(true));
+    for (PageHarness* h : {&handbook, &manual})
+        EXPECT_TRUE(h->page->pageIndicator()->indicator()->isVisible());
 }
 
 TEST(EmbeddedPdfViewPage, ARelativePathNeverReachesTheViewer)
