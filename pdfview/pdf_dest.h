@@ -14,7 +14,8 @@ enum class PdfDestCommand { unknown, xyz, fit, fitH, fitV, fitR, fitB, fitBH, fi
 // A place inside the document: a page and a PDF explicit destination on it.
 //
 // Units: `pageNumber` counts from 1. `params` are the destination's operands in PDF page
-// coordinates (points, origin at the page's bottom-left corner, y growing upwards), in the
+// coordinates (points, origin at the bottom-left corner of the page as shown, that is with its
+// crop box and rotation applied, y growing upwards; see PdfPageGeometry), in the
 // order the PDF command lists them (XYZ: left, top, zoom; FitH: top; FitV: left;
 // FitR: left, bottom, right, top). A missing or `null` operand is std::nullopt. An XYZ zoom
 // of none or 0 means "keep the current zoom".

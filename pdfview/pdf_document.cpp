@@ -3,6 +3,8 @@
 #include "pdfview/pdf_worker.h"
 #include "pdfview/qpdf_link_source.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QModelIndex>
 #include <QPdfBookmarkModel>
@@ -15,6 +17,8 @@ namespace veloran {
 
 namespace {
 std::atomic<quint64> s_nextDocumentId = 1;
+constexpr qint64 kReadChunk = 256 * 1024;
+constexpr QSizeF kStandInPageSize(612, 792);
 
 QString describeLoadError(QPdfDocument::Error error)
 {
@@ -68,7 +72,10 @@ QList<PdfOutlineNode> readOutline(
 }
 } // namespace
 
-PdfDocument::~PdfDocument() = default;
+PdfDocument::~PdfDocument()
+{
+    m_engine.reset(); // before the bytes it reads
+}
 
 QSizeF PdfDocument::pageSize(int pageIndex) const
 {
@@ -89,40 +96,72 @@ PdfLinkSource& PdfDocument::linkSource() const
     return *m_linkSource;
 }
 
-PdfOpenResult PdfDocument::openOnWorker(const QString& filePath)
+PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgress& progress)
 {
     const QFileInfo info(filePath);
     if (!info.isFile())
         return {nullptr, QStringLiteral("file not found")};
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {nullptr, QStringLiteral("the file cannot be read: %1").arg(file.errorString())};
+    const qint64 total = file.size();
+    const auto report = [&progress](qint64 done, qint64 size) {
+        if (!progress)
+            return;
+        QMetaObject::invokeMethod(
+            &PdfWorker::instance(), [progress, done, size]() { progress(done, size); },
+            Qt::QueuedConnection);
+    };
+    QByteArray bytes;
+    bytes.reserve(total);
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(kReadChunk);
+        if (chunk.isEmpty())
+            return {nullptr, QStringLiteral("the file cannot be read: %1").arg(file.errorString())};
+        bytes.append(chunk);
+        report(bytes.size(), total);
+    }
+    auto data = std::make_unique<QBuffer>();
+    data->setData(bytes);
+    data->open(QIODevice::ReadOnly);
     auto engine = std::make_unique<QPdfDocument>();
-    const QPdfDocument::Error error = engine->load(filePath);
-    if (error != QPdfDocument::Error::None)
-        return {nullptr, describeLoadError(error)};
+    engine->load(data.get());
+    if (engine->status() != QPdfDocument::Status::Ready) {
+        const QPdfDocument::Error error = engine->error();
+        return {nullptr,
+            describeLoadError(
+                error == QPdfDocument::Error::None ? QPdfDocument::Error::Unknown : error)};
+    }
     std::shared_ptr<PdfDocument> document(new PdfDocument());
     document->m_id = s_nextDocumentId++;
     document->m_filePath = filePath;
-    document->m_fileSize = info.size();
+    document->m_fileSize = total;
     const int count = engine->pageCount();
     document->m_pageSizes.reserve(count);
     document->m_pageLabels.reserve(count);
     for (int i = 0; i < count; ++i) {
-        document->m_pageSizes.append(engine->pagePointSize(i));
+        QSizeF size = engine->pagePointSize(i);
+        if (!size.isValid() || size.isEmpty())
+            size = i > 0 ? document->m_pageSizes.last() : kStandInPageSize;
+        document->m_pageSizes.append(size);
         const QString label = engine->pageLabel(i);
         document->m_pageLabels.append(label.isEmpty() ? QString::number(i + 1) : label);
     }
-    // The engine object is used only by jobs on this thread; it takes no events.
+    // The engine objects are used only by jobs on this thread; they take no events.
     engine->moveToThread(nullptr);
+    data->moveToThread(nullptr);
+    document->m_data = std::move(data);
     document->m_engine = std::move(engine);
-    document->m_linkSource = std::make_unique<QpdfLinkSource>(filePath, document->m_pageSizes);
+    document->m_linkSource = std::make_unique<QpdfLinkSource>(filePath);
     return {std::move(document), {}};
 }
 
-QCoro::Task<PdfOpenResult> PdfDocument::open(QString filePath)
+QCoro::Task<PdfOpenResult> PdfDocument::open(QString filePath, LoadProgress progress)
 {
     // Arguments are made before the co_await: GCC 12 may destroy temporaries of a co_await
     // expression twice.
-    auto job = PdfWorker::instance().run<PdfOpenResult>(
-        PdfWorkPriority::viewer, [filePath]() { return openOnWorker(filePath); });
+    auto job = PdfWorker::instance().run<PdfOpenResult>(PdfWorkPriority::viewer,
+        [filePath, progress]() { return openOnWorker(filePath, progress); });
     try {
         PdfOpenResult result = co_await std::move(job);
         co_return result;

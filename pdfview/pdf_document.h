@@ -8,10 +8,12 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
 QT_BEGIN_NAMESPACE
+class QBuffer;
 class QPdfDocument;
 QT_END_NAMESPACE
 
@@ -39,8 +41,12 @@ struct VELORAN_PDFVIEW_EXPORT PdfOpenResult
 class VELORAN_PDFVIEW_EXPORT PdfDocument : public std::enable_shared_from_this<PdfDocument>
 {
 public:
-    // Loads the file on the PDF worker. Completes with the document or the reason it failed.
-    static QCoro::Task<PdfOpenResult> open(QString filePath);
+    // Bytes of the file read so far and its size; called on the GUI thread while it loads.
+    using LoadProgress = std::function<void(qint64 bytesLoaded, qint64 totalBytes)>;
+
+    // Loads the file on the PDF worker: reads it into memory (telling `progress` as it goes),
+    // then parses it. Completes with the document or the reason it failed.
+    static QCoro::Task<PdfOpenResult> open(QString filePath, LoadProgress progress = {});
 
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
@@ -53,7 +59,9 @@ public:
 
     int pageCount() const { return int(m_pageSizes.size()); }
     const QList<QSizeF>& pageSizes() const { return m_pageSizes; }
-    // Size in points; an empty size for an index outside the document.
+    // Size in points; an empty size for an index outside the document. A page the engine
+    // cannot measure stands in with the size of the page before it (US Letter for the first),
+    // so it keeps its place and its failure to draw can be shown.
     QSizeF pageSize(int pageIndex) const;
     // The page's label ("iv", "12"), or the page number as text when it has none.
     QString pageLabel(int pageIndex) const;
@@ -72,7 +80,7 @@ public:
 
 private:
     PdfDocument() = default;
-    static PdfOpenResult openOnWorker(const QString& filePath);
+    static PdfOpenResult openOnWorker(const QString& filePath, const LoadProgress& progress);
     static QList<PdfLink> readLinksOnWorker(PdfDocumentRef document, int pageIndex);
 
     quint64 m_id = 0;
@@ -81,6 +89,8 @@ private:
     QList<QSizeF> m_pageSizes;
     QList<QString> m_pageLabels;
     QHash<int, QList<PdfLink>> m_links; // GUI thread
+    // The engine reads the file's bytes from here for as long as the document lives.
+    std::unique_ptr<QBuffer> m_data;
     std::unique_ptr<QPdfDocument> m_engine;
     mutable std::unique_ptr<PdfLinkSource> m_linkSource; // made on first use, worker thread
 };

@@ -7,7 +7,6 @@
 #include "pdfview/pdf_worker.h"
 
 #include <QElapsedTimer>
-#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <algorithm>
@@ -86,12 +85,6 @@ std::optional<int> PdfTextSearch::pageCount() const
     if (!m_document)
         return std::nullopt;
     return m_document->pageCount();
-}
-
-void PdfTextSearch::setMatchColors(QColor match, QColor currentMatch)
-{
-    m_matchColor = match;
-    m_currentMatchColor = currentMatch;
 }
 
 void PdfTextSearch::onDocumentChanged()
@@ -379,13 +372,13 @@ QCoro::Task<> PdfTextSearch::ensureMatchBounds(int pageNumber)
         co_await measurePage(pageNumber - 1);
 }
 
-void PdfTextSearch::requestBounds(int pageIndex) const
+void PdfTextSearch::requestMatchBounds(int pageNumber)
 {
-    if (m_measuredPages.contains(pageIndex) || m_measuringPages.contains(pageIndex))
+    const int pageIndex = pageNumber - 1;
+    if (m_matches.isEmpty() || m_measuredPages.contains(pageIndex)
+        || m_measuringPages.contains(pageIndex))
         return;
-    // Measuring changes only the boxes, which painting reads; it is started from the const
-    // painter because painting is what first needs them.
-    detach(const_cast<PdfTextSearch*>(this)->measurePage(pageIndex));
+    detach(measurePage(pageIndex));
 }
 
 QCoro::Task<> PdfTextSearch::measurePage(int pageIndex)
@@ -441,30 +434,13 @@ QCoro::Task<> PdfTextSearch::measurePage(int pageIndex)
     Q_EMIT changed();
 }
 
-void PdfTextSearch::paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const
+QList<PdfTextSearch::PageMatch> PdfTextSearch::matchesOnPage(int pageIndex) const
 {
-    if (!m_document || m_matches.isEmpty())
-        return;
-    if (!m_measuredPages.contains(pageIndex))
-        requestBounds(pageIndex);
-    const QSizeF points = m_document->pageSize(pageIndex);
-    if (points.isEmpty())
-        return;
-    const qreal sx = pageRect.width() / points.width();
-    const qreal sy = pageRect.height() / points.height();
-    const int pageNumber = pageIndex + 1;
-    auto it = std::lower_bound(m_matches.begin(), m_matches.end(), pageNumber,
-        [](const PdfTextMatch& m, int page) { return m.pageNumber < page; });
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    for (; it != m_matches.end() && it->pageNumber == pageNumber; ++it) {
-        const bool current = m_currentIndex && *m_currentIndex == int(it - m_matches.begin());
-        painter.setBrush(current ? m_currentMatchColor : m_matchColor);
-        for (const QRectF& box : it->bounds)
-            painter.drawRect(QRectF(pageRect.left() + box.left() * sx,
-                pageRect.top() + box.top() * sy, box.width() * sx, box.height() * sy));
-    }
-    painter.restore();
+    QList<PageMatch> result;
+    const auto [first, last] = matchRangeOfPage(pageIndex + 1);
+    for (int i = first; i < last; ++i)
+        result.append({m_matches[i].bounds, m_currentIndex && *m_currentIndex == i});
+    return result;
 }
 
 } // namespace veloran

@@ -3,7 +3,6 @@
 #include "pdfview/pdf_text_match.h"
 #include "pdfview/pdfview_export.h"
 
-#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -13,10 +12,6 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
-
-QT_BEGIN_NAMESPACE
-class QPainter;
-QT_END_NAMESPACE
 
 namespace veloran {
 
@@ -29,8 +24,8 @@ class PdfDocument;
 // progressively (matchesInserted) and are kept in document order: by page, then by position
 // (a run that wraps inserts the earlier pages' matches before the later ones). Finding needs
 // only the page text, which is cheap; the boxes of a page's matches cost the engine a page
-// load per match, so they are measured only when that page's matches are first painted, jumped
-// to or asked for (ensureMatchBounds), and matchBoundsChanged tells when they arrive. Each
+// load per match, so they are measured only when a view first shows that page's matches, a jump
+// goes there, or someone asks (ensureMatchBounds); matchBoundsChanged tells when they arrive. Each
 // start or stop begins a new run (runNumber() rises by one); results of an older run are
 // dropped, so a superseded run delivers nothing more. GUI thread only.
 class VELORAN_PDFVIEW_EXPORT PdfTextSearch : public QObject
@@ -62,6 +57,9 @@ public:
     // they are in matches() (or the matches were replaced meanwhile).
     QCoro::Task<> ensureMatchBounds(int pageNumber);
     bool hasMatchBounds(int pageNumber) const;
+    // Starts measuring a page's boxes unless they are measured or on their way (views call
+    // this when they show the page).
+    void requestMatchBounds(int pageNumber);
 
     int runNumber() const { return m_runNumber; }
     const QList<PdfTextMatch>& matches() const { return m_matches; }
@@ -75,11 +73,14 @@ public:
     std::optional<int> pageCount() const;
     int contextLength() const { return m_contextLength; }
 
-    // Paints the matches of one page: `pageRect` is where the page stands in the painter's
-    // coordinates. The current match gets its own colour. Boxes not measured yet are asked
-    // for (and painted after matchBoundsChanged).
-    void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const;
-    void setMatchColors(QColor match, QColor currentMatch);
+    // The matches on one page (index from 0), in order, as a view draws them: boxes in page
+    // space and whether it is the current match. Boxes come after ensureMatchBounds().
+    struct PageMatch
+    {
+        QList<QRectF> bounds;
+        bool current = false;
+    };
+    QList<PageMatch> matchesOnPage(int pageIndex) const;
 
 Q_SIGNALS:
     // Any change (run, matches, current match, progress).
@@ -98,7 +99,6 @@ private:
         int runNumber, std::shared_ptr<PdfDocument> document, QList<int> pages);
     // Adds a page's matches; the index of its first match, if it has any.
     std::optional<int> acceptPage(PageResult result);
-    void requestBounds(int pageIndex) const;
     QCoro::Task<> measurePage(int pageIndex);
     std::pair<int, int> matchRangeOfPage(int pageNumber) const;
     QList<int> nextPagesToSearch(int max) const;
@@ -122,9 +122,7 @@ private:
     QHash<int, QString> m_pageTexts; // per page index, of the current document
     int m_matchesGeneration = 0; // changes whenever the match list is replaced
     QSet<int> m_measuredPages; // page indexes whose match boxes are in m_matches
-    mutable QSet<int> m_measuringPages;
-    QColor m_matchColor = QColor(255, 235, 59, 110);
-    QColor m_currentMatchColor = QColor(255, 152, 0, 150);
+    QSet<int> m_measuringPages;
 };
 
 } // namespace veloran

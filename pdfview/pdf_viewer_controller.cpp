@@ -40,7 +40,12 @@ QCoro::Task<bool> PdfViewerController::openFile(QString filePath)
     m_loadError.clear();
     const qint64 total = QFileInfo(filePath).size();
     Q_EMIT loadProgress(0, total);
-    auto opening = PdfDocument::open(filePath); // not inside the co_await (GCC 12)
+    // Progress of this open only; a newer open supersedes it.
+    auto progress = [self, generation](qint64 done, qint64 size) {
+        if (self && generation == self->m_openGeneration)
+            Q_EMIT self->loadProgress(done, size);
+    };
+    auto opening = PdfDocument::open(filePath, progress); // not inside the co_await (GCC 12)
     PdfOpenResult result = co_await std::move(opening);
     if (!self || generation != m_openGeneration)
         co_return false;
@@ -49,7 +54,6 @@ QCoro::Task<bool> PdfViewerController::openFile(QString filePath)
         Q_EMIT documentLoadFinished(false);
         co_return false;
     }
-    Q_EMIT loadProgress(result.document->fileSize(), result.document->fileSize());
     setDocument(std::move(result.document));
     if (self)
         Q_EMIT documentLoadFinished(true);

@@ -29,7 +29,8 @@ namespace veloran {
 // - document coordinates = layout units (PdfPageLayout); zoom z shows one layout unit as z
 //   logical pixels;
 // - widget coordinates = logical pixels of the viewport, origin at its top-left corner;
-// - PDF page coordinates = points, origin at the page's bottom-left corner, y up (PdfDest);
+// - PDF page coordinates = points, origin at the shown page's bottom-left corner, y up
+//   (PdfDest);
 // - page space = points, origin at the page's top-left corner, y down (links, text boxes);
 // - `pageNumber` counts from 1, `pageIndex` from 0.
 //
@@ -46,7 +47,8 @@ public:
 
     // --- document ---------------------------------------------------------------------
     // Opens a file on the PDF worker and shows it (replacing any document). Emits
-    // loadProgress, then documentLoadFinished(ok) (and documentChanged when it opened).
+    // loadProgress (0 at once, then as the file is read, up to its size), then
+    // documentLoadFinished(ok) (and documentChanged when it opened).
     // Completes with whether it opened; the failure text is loadError(). A newer open or
     // setDocument() supersedes an open still running (which then completes false).
     QCoro::Task<bool> openFile(QString filePath);

@@ -2,18 +2,17 @@
 
 #include "engine/async.h"
 #include "pdfview/pdf_document.h"
-#include "pdfview/pdf_image_cache.h"
+#include "pdfview/pdf_text_search.h"
+#include "pdfview/pdf_tile_plan.h"
+#include "pdfview/pdf_tile_renderer.h"
 #include "pdfview/pdf_viewer_controller.h"
-#include "pdfview/pdf_worker.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSet>
 #include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
@@ -21,14 +20,7 @@
 namespace veloran {
 
 namespace {
-constexpr int kTileSize = 512; // device pixels
-constexpr qreal kPreviewWidth = 160; // device pixels of a page's low-resolution stand-in
 constexpr double kCtrlWheelStep = 1.2; // zoom factor per wheel notch with Ctrl
-
-int scaleKeyOf(double scale)
-{
-    return int(std::lround(scale * 1000));
-}
 
 QCoro::Task<> loadLinksThenRepaint(
     QPointer<PdfViewerWidget> widget, PdfDocumentRef document, int pageIndex)
@@ -43,33 +35,10 @@ QCoro::Task<> loadLinksThenRepaint(
 }
 } // namespace
 
-struct PdfViewerWidget::Private
-{
-    std::unique_ptr<PdfImageCache> cache;
-    QHash<PdfImageKey, PdfRequestId> pending;
-    QSet<int> linksLoading;
-    quint64 documentId = 0;
-    bool syncing = false;
-    bool settledPending = false;
-    // Pointer state.
-    bool pressed = false;
-    bool dragged = false;
-    QPointF pressPos;
-    QPointF lastPos;
-    std::optional<PdfLink> pressedLink;
-
-    void cancelAll()
-    {
-        for (const PdfRequestId id : std::as_const(pending))
-            PdfWorker::instance().cancel(id);
-        pending.clear();
-    }
-};
-
 PdfViewerWidget::PdfViewerWidget(PdfViewerController* controller, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_controller(controller)
-    , d(std::make_unique<Private>())
+    , m_renderer(std::make_unique<PdfTileRenderer>(140 * 1024 * 1024))
 {
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
@@ -77,54 +46,81 @@ PdfViewerWidget::PdfViewerWidget(PdfViewerController* controller, QWidget* paren
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     horizontalScrollBar()->setSingleStep(25);
     verticalScrollBar()->setSingleStep(25);
-    d->cache = std::make_unique<PdfImageCache>(140 * 1024 * 1024);
+    connect(m_renderer.get(), &PdfTileRenderer::imageArrived, viewport(),
+        qOverload<>(&QWidget::update));
+    connect(m_renderer.get(), &PdfTileRenderer::pageFailed, this, [this](int pageIndex) {
+        Q_EMIT pageRenderFailed(
+            pageIndex + 1, tr("Page %1 could not be displayed.").arg(pageIndex + 1));
+    });
     if (!controller)
         return;
     controller->setViewport(viewport());
     const auto applyParams = [this]() {
         const PdfViewerParams& params = m_controller->params();
-        d->cache->setLimit(params.imageCacheBytes);
-        d->cache->setSharedBudget(params.sharedImageCacheBudget);
+        m_renderer->cache().setLimit(params.imageCacheBytes);
+        m_renderer->cache().setSharedBudget(params.sharedImageCacheBudget);
+        m_renderer->setAnnotations(params.annotationRendering);
         // The scrolling axis always has its bar, so a fit across never makes bars come and go.
         const bool horizontal = m_controller->isHorizontal();
         setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
         setVerticalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
         if (!params.renderingEnabled)
-            d->cancelAll();
+            m_renderer->cancelAll();
         viewport()->update();
     };
     applyParams();
     connect(controller, &PdfViewerController::paramsChanged, this, applyParams);
     connect(controller, &PdfViewerController::documentChanged, this, [this]() {
-        d->cancelAll();
-        d->cache->clear();
-        d->linksLoading.clear();
-        d->documentId = m_controller->document() ? m_controller->document()->id() : 0;
+        m_renderer->setDocument(m_controller->document());
+        m_linksLoading.clear();
     });
     connect(controller, &PdfViewerController::changed, this, [this]() {
         syncScrollBars();
         viewport()->update();
     });
-    if (controller->document())
-        d->documentId = controller->document()->id();
+    m_renderer->setDocument(controller->document());
     syncScrollBars();
 }
 
 PdfViewerWidget::~PdfViewerWidget()
 {
-    d->cancelAll();
+    m_renderer->cancelAll();
     if (m_controller && m_controller->viewport() == viewport())
         m_controller->setViewport(nullptr);
 }
 
+PdfViewerController* PdfViewerWidget::controller() const
+{
+    return m_controller;
+}
+
 int PdfViewerWidget::pendingTileCount() const
 {
-    return int(d->pending.size());
+    return m_renderer->pendingCount();
 }
 
 qint64 PdfViewerWidget::imageCacheBytes() const
 {
-    return d->cache->usedBytes();
+    return m_renderer->cache().usedBytes();
+}
+
+void PdfViewerWidget::setTextSearch(PdfTextSearch* search)
+{
+    if (m_search)
+        disconnect(m_search, nullptr, this, nullptr);
+    m_search = search;
+    if (search) {
+        connect(search, &PdfTextSearch::changed, viewport(), qOverload<>(&QWidget::update));
+        connect(search, &QObject::destroyed, viewport(), qOverload<>(&QWidget::update));
+    }
+    viewport()->update();
+}
+
+void PdfViewerWidget::setMatchColors(QColor match, QColor currentMatch)
+{
+    m_matchColor = match;
+    m_currentMatchColor = currentMatch;
+    viewport()->update();
 }
 
 void PdfViewerWidget::syncViewSize()
@@ -139,7 +135,7 @@ void PdfViewerWidget::syncScrollBars()
 {
     if (!m_controller)
         return;
-    d->syncing = true;
+    m_syncing = true;
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
     if (!m_controller->isReady()) {
@@ -157,12 +153,12 @@ void PdfViewerWidget::syncScrollBars()
         h->setValue(int(std::lround(std::max(0.0, visible.left() * zoom))));
         v->setValue(int(std::lround(std::max(0.0, visible.top() * zoom))));
     }
-    d->syncing = false;
+    m_syncing = false;
 }
 
 void PdfViewerWidget::scrollContentsBy(int, int)
 {
-    if (d->syncing || !m_controller || !m_controller->isReady())
+    if (m_syncing || !m_controller || !m_controller->isReady())
         return;
     const double zoom = m_controller->zoom();
     QPointF topLeft = m_controller->visibleRect().topLeft();
@@ -205,6 +201,15 @@ void drawShadow(QPainter& painter, const QRectF& page, const PdfPageShadow& shad
     }
 }
 
+// A page-space rectangle (points, top-left origin) where the page stands on screen.
+QRectF onPage(const QRectF& box, const QRectF& pageRect, QSizeF points)
+{
+    const qreal sx = pageRect.width() / points.width();
+    const qreal sy = pageRect.height() / points.height();
+    return QRectF(pageRect.left() + box.left() * sx, pageRect.top() + box.top() * sy,
+        box.width() * sx, box.height() * sy);
+}
+
 } // namespace
 
 void PdfViewerWidget::paintEvent(QPaintEvent*)
@@ -217,144 +222,79 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
     PdfViewerController& c = *m_controller;
     const PdfViewerParams& params = c.params();
     painter.fillRect(viewport()->rect(), params.backgroundColor);
-    const PdfDocumentRef document = c.document();
-    if (!c.isReady() || !params.renderingEnabled || !document) {
-        d->cancelAll();
+    if (!c.isReady() || !params.renderingEnabled || !c.document()) {
+        m_renderer->cancelAll();
         return;
     }
 
-    const qreal dpr = viewport()->devicePixelRatioF();
-    const double scale = c.zoom() * dpr;
-    const QRectF visible = c.visibleRect();
     const qreal shadowReach = params.pageShadow
         ? (params.pageShadow->blurRadius + params.pageShadow->spreadRadius
               + std::max(
                   std::abs(params.pageShadow->offset.x()), std::abs(params.pageShadow->offset.y())))
             / c.zoom()
         : 0;
-    QList<PdfImageKey> wanted;
-    bool missing = false;
-
-    const auto request = [&](const PdfImageKey& key, QSize fullSize, QRect clip) {
-        if (d->pending.contains(key))
-            return;
-        PdfRenderRequest r;
-        r.document = document;
-        r.pageIndex = key.pageIndex;
-        r.fullSize = fullSize;
-        r.clip = clip;
-        r.annotations = params.annotationRendering;
-        r.priority = PdfWorkPriority::viewer;
-        const PdfRequestId id = PdfWorker::instance().render(
-            std::move(r), this, [this, key](PdfRequestId requestId, QImage image) {
-                const auto it = d->pending.find(key);
-                if (it == d->pending.end() || *it != requestId)
-                    return; // superseded request
-                d->pending.erase(it);
-                if (!image.isNull() && key.documentId == d->documentId)
-                    d->cache->insert(key, std::move(image));
-                viewport()->update();
-            });
-        d->pending.insert(key, id);
-    };
-
-    const QList<QRectF>& rects = c.layout().pageRects;
-    for (int i = 0; i < rects.size(); ++i) {
-        const QRectF page = rects[i];
-        if (!page.adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach)
-                 .intersects(visible))
-            continue;
-        // Page origin on a device pixel, so tiles meet without seams.
-        const QPointF originDevice(std::round(c.documentToWidget(page.topLeft()).x() * dpr),
-            std::round(c.documentToWidget(page.topLeft()).y() * dpr));
-        const QSize fullSize(
-            int(std::ceil(page.width() * scale)), int(std::ceil(page.height() * scale)));
-        const QRectF pageOnScreen(originDevice / dpr, QSizeF(fullSize) / dpr);
+    const PdfTilePlan plan = planPdfTiles(
+        c.layout(), c.visibleRect(), c.zoom(), viewport()->devicePixelRatioF(), shadowReach);
+    m_renderer->beginPass();
+    for (const PdfPagePlan& page : plan.pages) {
         if (params.pageShadow)
-            drawShadow(painter, pageOnScreen, *params.pageShadow);
-        painter.fillRect(pageOnScreen, Qt::white);
-
-        const double previewScale = std::min(scale, kPreviewWidth / page.width());
-        const PdfImageKey previewKey {d->documentId, i, scaleKeyOf(previewScale), QRect()};
-        const bool previewIsFinal = previewScale >= scale * 0.999;
-        wanted.append(previewKey);
-        if (const QImage* preview = d->cache->find(previewKey)) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, !previewIsFinal);
-            painter.drawImage(pageOnScreen, *preview);
-        } else {
-            missing = true;
-            request(previewKey,
-                QSize(int(std::ceil(page.width() * previewScale)),
-                    int(std::ceil(page.height() * previewScale))),
-                QRect());
+            drawShadow(painter, page.pageRect, *params.pageShadow);
+        painter.fillRect(page.pageRect, Qt::white);
+        if (const QImage* preview = m_renderer->preview(page)) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, !page.previewIsFinal);
+            painter.drawImage(page.pageRect, *preview);
         }
-
-        if (!previewIsFinal) {
-            const QRectF shown = page.intersected(visible);
-            const QRectF inPage((shown.left() - page.left()) * scale,
-                (shown.top() - page.top()) * scale, shown.width() * scale, shown.height() * scale);
-            const QRect bounds(QPoint(0, 0), fullSize);
-            const int col0 = std::max(0, int(std::floor(inPage.left() / kTileSize)));
-            const int row0 = std::max(0, int(std::floor(inPage.top() / kTileSize)));
-            const int col1 = int(std::ceil(inPage.right() / kTileSize));
-            const int row1 = int(std::ceil(inPage.bottom() / kTileSize));
-            const int scaleKey = scaleKeyOf(scale);
-            for (int row = row0; row < row1; ++row) {
-                for (int col = col0; col < col1; ++col) {
-                    const QRect tile = QRect(col * kTileSize, row * kTileSize, kTileSize, kTileSize)
-                                           .intersected(bounds);
-                    if (tile.isEmpty())
-                        continue;
-                    const PdfImageKey key {d->documentId, i, scaleKey, tile};
-                    wanted.append(key);
-                    if (const QImage* image = d->cache->find(key)) {
-                        painter.drawImage(QRectF((originDevice + tile.topLeft()) / dpr,
-                                              QSizeF(tile.size()) / dpr),
-                            *image);
-                    } else {
-                        missing = true;
-                        request(key, fullSize, tile);
-                    }
-                }
-            }
+        for (const QRect& tile : page.tiles) {
+            if (const QImage* image = m_renderer->tile(page, plan.scale, tile))
+                painter.drawImage(page.tileRect(tile), *image);
         }
-
-        // Links: tinted when a colour is set; loaded once per page for tinting and clicks.
-        const QList<PdfLink>* links = document->cachedLinks(i);
-        if (!links && !d->linksLoading.contains(i)
-            && (params.linkColor.alpha() > 0 || params.onLinkTap)) {
-            d->linksLoading.insert(i);
-            detach(loadLinksThenRepaint(this, document, i));
-        }
-        if (links && params.linkColor.alpha() > 0) {
-            for (const PdfLink& link : *links) {
-                for (const QRectF& r : link.rects)
-                    painter.fillRect(
-                        c.documentToWidget(c.pageSpaceToDocument(i, r)), params.linkColor);
-            }
-        }
-        for (const PdfPagePaintCallback& paint : params.pagePaintCallbacks) {
-            if (!paint)
-                continue;
-            painter.save();
-            paint(painter, pageOnScreen, i);
-            painter.restore();
-        }
+        paintPageOverlays(painter, page.pageRect, page.pageIndex);
     }
-
-    d->cache->setPinned(wanted);
-    // Requests for tiles no longer on screen are dropped.
-    const QSet<PdfImageKey> wantedSet(wanted.begin(), wanted.end());
-    for (auto it = d->pending.begin(); it != d->pending.end();) {
-        if (!wantedSet.contains(it.key())) {
-            PdfWorker::instance().cancel(*it);
-            it = d->pending.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (!missing && d->pending.isEmpty())
+    if (m_renderer->endPass())
         QTimer::singleShot(0, this, &PdfViewerWidget::renderingSettled);
+}
+
+void PdfViewerWidget::paintPageOverlays(QPainter& painter, const QRectF& pageRect, int pageIndex)
+{
+    PdfViewerController& c = *m_controller;
+    const PdfViewerParams& params = c.params();
+    const PdfDocumentRef& document = c.document();
+    const QSizeF points = document->pageSize(pageIndex);
+    if (m_search && !points.isEmpty()) {
+        const QList<PdfTextSearch::PageMatch> matches = m_search->matchesOnPage(pageIndex);
+        if (!matches.isEmpty() && !m_search->hasMatchBounds(pageIndex + 1))
+            m_search->requestMatchBounds(pageIndex + 1);
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        for (const PdfTextSearch::PageMatch& match : matches) {
+            painter.setBrush(match.current ? m_currentMatchColor : m_matchColor);
+            for (const QRectF& box : match.bounds)
+                painter.drawRect(onPage(box, pageRect, points));
+        }
+        painter.restore();
+    }
+
+    // Links: tinted when a colour is set; loaded once per page for tinting and clicks.
+    const QList<PdfLink>* links = document->cachedLinks(pageIndex);
+    if (!links && !m_linksLoading.contains(pageIndex)
+        && (params.linkColor.alpha() > 0 || params.onLinkTap)) {
+        m_linksLoading.insert(pageIndex);
+        detach(loadLinksThenRepaint(this, document, pageIndex));
+    }
+    if (links && params.linkColor.alpha() > 0) {
+        for (const PdfLink& link : *links) {
+            for (const QRectF& r : link.rects)
+                painter.fillRect(
+                    c.documentToWidget(c.pageSpaceToDocument(pageIndex, r)), params.linkColor);
+        }
+    }
+    for (const PdfPagePaintCallback& paint : params.pagePaintCallbacks) {
+        if (!paint)
+            continue;
+        painter.save();
+        paint(painter, pageRect, pageIndex);
+        painter.restore();
+    }
 }
 
 void PdfViewerWidget::wheelEvent(QWheelEvent* event)
@@ -474,11 +414,11 @@ void PdfViewerWidget::mousePressEvent(QMouseEvent* event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    d->pressed = true;
-    d->dragged = false;
-    d->pressPos = d->lastPos = event->position();
-    d->pressedLink = m_controller->params().onLinkTap ? linkAt(*m_controller, event->position())
-                                                      : std::nullopt;
+    m_pressed = true;
+    m_dragged = false;
+    m_pressPos = m_lastPos = event->position();
+    m_pressedLink = m_controller->params().onLinkTap ? linkAt(*m_controller, event->position())
+                                                     : std::nullopt;
     event->accept();
 }
 
@@ -486,18 +426,18 @@ void PdfViewerWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_controller)
         return;
-    if (!d->pressed) {
+    if (!m_pressed) {
         const bool overLink = m_controller->params().onLinkTap
             && linkAt(*m_controller, event->position()).has_value();
         viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
         return;
     }
-    const QPointF delta = event->position() - d->lastPos;
-    d->lastPos = event->position();
-    if (!d->dragged
-        && (event->position() - d->pressPos).manhattanLength() >= QApplication::startDragDistance())
-        d->dragged = true;
-    if (d->dragged && m_controller->params().panEnabled) {
+    const QPointF delta = event->position() - m_lastPos;
+    m_lastPos = event->position();
+    if (!m_dragged
+        && (event->position() - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+        m_dragged = true;
+    if (m_dragged && m_controller->params().panEnabled) {
         viewport()->setCursor(Qt::ClosedHandCursor);
         m_controller->scrollBy(-delta);
     }
@@ -506,15 +446,15 @@ void PdfViewerWidget::mouseMoveEvent(QMouseEvent* event)
 
 void PdfViewerWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !d->pressed || !m_controller) {
+    if (event->button() != Qt::LeftButton || !m_pressed || !m_controller) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
     }
-    d->pressed = false;
+    m_pressed = false;
     viewport()->setCursor(Qt::ArrowCursor);
-    const std::optional<PdfLink> link = d->pressedLink;
-    d->pressedLink.reset();
-    if (!d->dragged && link && linkAt(*m_controller, event->position()) == link) {
+    const std::optional<PdfLink> link = m_pressedLink;
+    m_pressedLink.reset();
+    if (!m_dragged && link && linkAt(*m_controller, event->position()) == link) {
         if (const auto& onTap = m_controller->params().onLinkTap)
             onTap(*link);
     }

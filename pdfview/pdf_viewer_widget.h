@@ -1,21 +1,33 @@
 #pragma once
 
+#include "pdfview/pdf_link.h"
 #include "pdfview/pdfview_export.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QPointer>
+#include <QSet>
 #include <memory>
+#include <optional>
+
+QT_BEGIN_NAMESPACE
+class QPainter;
+QT_END_NAMESPACE
 
 namespace veloran {
 
+class PdfTextSearch;
+class PdfTileRenderer;
 class PdfViewerController;
 
 // Shows the document of a PdfViewerController and turns input into controller operations:
 // wheel and arrow scrolling, panning by dragging, Ctrl+wheel zoom at the pointer, link clicks
-// and the parameters' key handler. Pages are rendered in tiles on the PDF worker, only where
-// visible and at zoom × device pixel ratio, kept in a byte-budgeted cache; while rendering
-// is disabled nothing is painted or requested. The controller is not owned and may outlive
-// the widget (one controller serves every viewer of a document over the run).
+// and the parameters' key handler. What to draw comes from planPdfTiles and the images from a
+// PdfTileRenderer (tiles on the PDF worker, only where visible, at zoom × device pixel ratio,
+// byte-budgeted); this class only paints them, with the matches of an attached text search and
+// the link tint. While rendering is disabled nothing is painted or requested. The controller
+// is not owned and may outlive the widget (one controller serves every viewer of a document
+// over the run).
 class VELORAN_PDFVIEW_EXPORT PdfViewerWidget : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -23,16 +35,24 @@ public:
     explicit PdfViewerWidget(PdfViewerController* controller, QWidget* parent = nullptr);
     ~PdfViewerWidget() override;
 
-    PdfViewerController* controller() const { return m_controller; }
+    PdfViewerController* controller() const;
 
     // Tiles waiting for the worker (for tests and diagnostics).
     int pendingTileCount() const;
     // Bytes of page images this viewer keeps now.
     qint64 imageCacheBytes() const;
 
+    // Paints the matches of `search` (not owned; null for none) over the pages.
+    void setTextSearch(PdfTextSearch* search);
+    void setMatchColors(QColor match, QColor currentMatch);
+
 Q_SIGNALS:
-    // Every tile that was missing when the view was last painted has arrived.
+    // Every tile that was missing when the view was last painted has arrived (or its page
+    // failed).
     void renderingSettled();
+    // The engine could not draw a page (from 1); the page stays blank and is not asked for
+    // again. `message` is for the user.
+    void pageRenderFailed(int pageNumber, const QString& message);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,11 +67,23 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    struct Private;
     void syncScrollBars();
     void syncViewSize();
+    void paintPageOverlays(QPainter& painter, const QRectF& pageRect, int pageIndex);
+
     QPointer<PdfViewerController> m_controller;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<PdfTileRenderer> m_renderer;
+    QPointer<PdfTextSearch> m_search;
+    QColor m_matchColor = QColor(255, 235, 59, 110);
+    QColor m_currentMatchColor = QColor(255, 152, 0, 150);
+    QSet<int> m_linksLoading;
+    bool m_syncing = false;
+    // Pointer state.
+    bool m_pressed = false;
+    bool m_dragged = false;
+    QPointF m_pressPos;
+    QPointF m_lastPos;
+    std::optional<PdfLink> m_pressedLink;
 };
 
 } // namespace veloran

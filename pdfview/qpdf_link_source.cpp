@@ -1,5 +1,7 @@
 #include "pdfview/qpdf_link_source.h"
 
+#include "pdfview/pdf_page_geometry.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QUrl>
@@ -33,10 +35,36 @@ std::optional<double> numberOrNone(QPDFObjectHandle item)
     return std::nullopt;
 }
 
+QRectF rectangleOf(QPDFObjectHandle box)
+{
+    if (!box.isRectangle())
+        return {};
+    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+    return QRectF(QPointF(std::min(r.llx, r.urx), std::min(r.lly, r.ury)),
+        QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
+}
+
+// The page's visible box (its crop box within its media box) and rotation, inherited
+// attributes included, as the engine shows the page.
+PdfPageGeometry geometryOf(QPDFPageObjectHelper& page)
+{
+    PdfPageGeometry geometry;
+    const QRectF media = rectangleOf(page.getMediaBox());
+    QRectF box = rectangleOf(page.getCropBox());
+    if (box.isEmpty())
+        box = media;
+    else if (!media.isEmpty() && media.intersects(box))
+        box = box.intersected(media);
+    geometry.box = box.isEmpty() ? QRectF(0, 0, 612, 792) : box;
+    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+    if (rotate.isInteger())
+        geometry.rotation = normalizedPdfRotation(rotate.getIntValue());
+    return geometry;
+}
+
 } // namespace
 
-QpdfLinkSource::QpdfLinkSource(const QString& filePath, QList<QSizeF> pageSizes)
-    : m_pageSizes(std::move(pageSizes))
+QpdfLinkSource::QpdfLinkSource(const QString& filePath)
 {
     m_file = std::fopen(QFile::encodeName(filePath).constData(), "rb");
     if (!m_file)
@@ -77,10 +105,9 @@ QList<PdfLink> QpdfLinkSource::linksOfPage(int pageIndex)
 {
     if (!ensureParsed() || pageIndex < 0 || size_t(pageIndex) >= m_parsed->pages.size())
         return {};
-    const qreal pageHeight = pageIndex < m_pageSizes.size() ? m_pageSizes[pageIndex].height() : 0;
-    const auto toPageSpace = [pageHeight](double x1, double y1, double x2, double y2) {
-        return QRectF(QPointF(std::min(x1, x2), pageHeight - std::max(y1, y2)),
-            QPointF(std::max(x1, x2), pageHeight - std::min(y1, y2)));
+    const PdfPageGeometry geometry = geometryOf(m_parsed->pages[size_t(pageIndex)]);
+    const auto toPageSpace = [&geometry](double x1, double y1, double x2, double y2) {
+        return geometry.toPageSpace(QPointF(x1, y1), QPointF(x2, y2));
     };
 
     // An explicit destination array, a name or string naming one, or a dictionary with /D.
@@ -115,6 +142,8 @@ QList<PdfLink> QpdfLinkSource::linksOfPage(int pageIndex)
             : PdfDestCommand::unknown;
         for (int i = 2; i < dest.getArrayNItems(); ++i)
             result.params.append(numberOrNone(dest.getArrayItem(i)));
+        if (size_t(pageNumber - 1) < m_parsed->pages.size())
+            return geometryOf(m_parsed->pages[size_t(pageNumber - 1)]).toShownDest(result);
         return result;
     };
 

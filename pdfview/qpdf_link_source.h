@@ -3,7 +3,7 @@
 #include "pdfview/pdf_link_source.h"
 #include "pdfview/pdfview_export.h"
 
-#include <QSizeF>
+#include <QString>
 #include <cstdio>
 #include <memory>
 
@@ -20,12 +20,12 @@ namespace veloran {
 //
 // The file is opened when the source is made (with the document) and parsed on first use;
 // the open descriptor keeps reading the same file even if it is replaced on disk meanwhile.
-// Rectangles follow the engine's text boxes: x as written, y = page height − y.
+// Rectangles and destinations are turned into the page as shown (its visible box and rotation,
+// see PdfPageGeometry), the space of the engine's text boxes and page sizes.
 class VELORAN_PDFVIEW_EXPORT QpdfLinkSource : public PdfLinkSource
 {
 public:
-    // `pageSizes` are the engine's page sizes in points, for the y flip.
-    QpdfLinkSource(const QString& filePath, QList<QSizeF> pageSizes);
+    explicit QpdfLinkSource(const QString& filePath);
     ~QpdfLinkSource() override;
 
     QList<PdfLink> linksOfPage(int pageIndex) override;
@@ -34,7 +34,6 @@ private:
     struct Parsed;
     bool ensureParsed();
     std::FILE* m_file = nullptr;
-    QList<QSizeF> m_pageSizes;
     std::unique_ptr<Parsed> m_parsed;
     bool m_failed = false;
 };

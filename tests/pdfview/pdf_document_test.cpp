@@ -101,5 +101,58 @@ TEST(PdfDocument, ReadsLinksWithTheirDestinations)
     EXPECT_FALSE(awaitTask(errorOf(doc->loadLinks(5))).isEmpty());
 }
 
+TEST(PdfDocument, ReadsLinksOfTurnedAndCroppedPagesWhereTheEngineDrawsThem)
+{
+    QTemporaryDir dir;
+    const PdfDocumentRef doc = openPdf(writeFile(dir, "unusual.pdf", fx::buildUnusualPagesPdf()));
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pageCount(), fx::kUnusualPageCount);
+    // Shown sizes: turned, cut to the crop box; the page that is no page stands in with the
+    // size of the one before it.
+    EXPECT_EQ(doc->pageSize(1), QSizeF(fx::kTurnedH, fx::kTurnedW));
+    const QSizeF cropped(
+        fx::kCropBox.right - fx::kCropBox.left, fx::kCropBox.top - fx::kCropBox.bottom);
+    EXPECT_EQ(doc->pageSize(2), cropped);
+    EXPECT_EQ(doc->pageSize(fx::kBrokenPageIndex), cropped);
+
+    // Each link lies over the red box it was written over, as the engine draws the page.
+    struct Case
+    {
+        int pageIndex;
+        QSizeF linkSize;
+    };
+    for (const Case& c : {Case {1, QSizeF(40, 80)}, Case {2, QSizeF(80, 40)}}) {
+        SCOPED_TRACE(c.pageIndex);
+        const QList<PdfLink> links = awaitTask(doc->loadLinks(c.pageIndex));
+        ASSERT_EQ(links.size(), 1);
+        ASSERT_EQ(links[0].rects.size(), 1);
+        const QRectF r = links[0].rects[0];
+        EXPECT_EQ(r.size(), c.linkSize);
+        const QImage page = renderWholePage(doc, c.pageIndex);
+        ASSERT_FALSE(page.isNull());
+        for (const QPointF p : {r.center(), r.topLeft() + QPointF(3, 3),
+                 r.bottomRight() - QPointF(3, 3), r.topRight() + QPointF(-3, 3)})
+            EXPECT_EQ(QColor(page.pixel(p.toPoint())), QColor(Qt::red)) << p.x() << "," << p.y();
+        EXPECT_EQ(QColor(page.pixel((r.topLeft() - QPointF(3, 3)).toPoint())), QColor(Qt::white));
+        EXPECT_EQ(links[0].dest, (PdfDest {1, PdfDestCommand::fit, {}}));
+    }
+
+    // Destinations as the shown page reads them (origin at its bottom-left corner).
+    const QList<PdfLink> links = awaitTask(doc->loadLinks(0));
+    ASSERT_EQ(links.size(), 3);
+    EXPECT_EQ(links[0].dest, PdfDest::xyz(2, 450, 300));
+    EXPECT_EQ(links[1].dest, PdfDest::xyz(3, 200, 350));
+    EXPECT_EQ(links[2].dest, (PdfDest {2, PdfDestCommand::fitV, {450.0}}));
+}
+
+TEST(PdfDocument, APageTheEngineCannotDrawRendersNull)
+{
+    QTemporaryDir dir;
+    const PdfDocumentRef doc = openPdf(writeFile(dir, "unusual.pdf", fx::buildUnusualPagesPdf()));
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(renderWholePage(doc, fx::kBrokenPageIndex - 1).isNull());
+    EXPECT_TRUE(renderWholePage(doc, fx::kBrokenPageIndex).isNull());
+}
+
 } // namespace
 } // namespace veloran

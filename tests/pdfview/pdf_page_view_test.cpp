@@ -16,7 +16,7 @@ TEST(PdfPageView, RendersTheWholePageFittedAndCappedInResolution)
     PdfPageView view(doc, 3); // page 3 is 842 x 595 points
     view.resize(200, 220);
     QSignalSpy rendered(&view, &PdfPageView::rendered);
-    QTest::qWait(50);
+    drainPdfWorker();
     EXPECT_TRUE(rendered.isEmpty()) << "nothing is rendered while hidden";
     view.show();
     ASSERT_TRUE(rendered.wait(5000));

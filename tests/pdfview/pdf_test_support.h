@@ -4,12 +4,16 @@
 // waiting for worker results.
 
 #include "pdfview/pdf_document.h"
+#include "pdfview/pdf_viewer_widget.h"
+#include "pdfview/pdf_worker.h"
 #include "support/await.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <exception>
 
 namespace veloran::test {
@@ -34,6 +38,41 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const st
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes.data(), qint64(bytes.size()));
     return path;
+}
+
+// Renders a whole page at one device pixel per point through the worker, as a viewer does.
+inline QImage renderWholePage(const PdfDocumentRef& document, int pageIndex)
+{
+    PdfRenderRequest request;
+    request.document = document;
+    request.pageIndex = pageIndex;
+    request.fullSize = document->pageSize(pageIndex).toSize();
+    return awaitTask(PdfWorker::instance().renderImage(request));
+}
+
+// Completes once every job given to the PDF worker before it has run and delivered its
+// result: a job of the lowest priority is taken last and answered after the others.
+inline void drainPdfWorker()
+{
+    awaitTask(PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [] { return 0; }));
+}
+
+// Repaints until every tile the view needs has arrived, then grabs the viewport.
+inline QImage settledGrab(PdfViewerWidget& widget)
+{
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            widget.viewport()->repaint();
+            return widget.pendingTileCount() == 0;
+        },
+        10000));
+    return widget.viewport()->grab().toImage();
+}
+
+inline QColor pixelAt(const QImage& image, QPointF logical)
+{
+    const qreal dpr = image.devicePixelRatio();
+    return QColor(image.pixel((logical * dpr).toPoint()));
 }
 
 // The message of the exception a task ends with, or empty when it completes.

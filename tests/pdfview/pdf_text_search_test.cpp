@@ -1,8 +1,9 @@
 #include "pdf_test_support.h"
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/pdf_viewer_widget.h"
+#include "pdfview/pdf_worker.h"
 
-#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -195,7 +196,7 @@ TEST_F(PdfTextSearchLongTest, ASupersededRunDeliversNothingMore)
     ASSERT_TRUE(QTest::qWaitFor([&] { return search.searchedPageCount() >= 1; }));
     search.stopTextSearch();
     const qsizetype kept = search.matches().size();
-    QTest::qWait(200);
+    drainPdfWorker(); // the page job still with the worker ends and is dropped
     EXPECT_FALSE(search.isSearching());
     EXPECT_EQ(search.matches().size(), kept);
     EXPECT_EQ(search.pattern(), std::nullopt);
@@ -210,10 +211,11 @@ TEST_F(PdfTextSearchLongTest, PausesAndResumes)
     search.setActive(false);
     const int pausedRun = search.runNumber();
     EXPECT_FALSE(search.isSearching());
-    QTest::qWait(100);
+    drainPdfWorker(); // the page job still with the worker ends
     const qsizetype found = search.matches().size();
     const int searched = search.searchedPageCount();
-    QTest::qWait(200);
+    EXPECT_EQ(PdfWorker::instance().pendingCount(), 0) << "paused: no job given";
+    drainPdfWorker();
     EXPECT_EQ(search.matches().size(), found) << "paused: nothing more";
     EXPECT_EQ(search.searchedPageCount(), searched);
     search.setActive(true);
@@ -223,12 +225,17 @@ TEST_F(PdfTextSearchLongTest, PausesAndResumes)
     EXPECT_EQ(search.matches().size(), fx::largePdfTheCount(kPages));
 }
 
-TEST_F(PdfTextSearchTest, JumpsToAMatchAndPaintsIt)
+TEST_F(PdfTextSearchTest, JumpsToAMatchAndTheViewPaintsIt)
 {
     open(fixturePdfPath());
+    PdfViewerWidget view(&controller);
+    view.resize(600, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     awaitTask(controller.setZoom(controller.centerPosition(), 2.0));
     PdfTextSearch search(&controller);
-    search.setMatchColors(QColor(0, 255, 0), QColor(255, 0, 255));
+    view.setTextSearch(&search);
+    view.setMatchColors(QColor(0, 255, 0), QColor(255, 0, 255));
     search.startTextSearch(pattern("office"));
     ASSERT_TRUE(waitDone(search));
     EXPECT_EQ(awaitTask(search.goToMatchOfIndex(3)), 3);
@@ -239,27 +246,21 @@ TEST_F(PdfTextSearchTest, JumpsToAMatchAndPaintsIt)
     EXPECT_TRUE(controller.visibleRect().contains(box));
     EXPECT_EQ(awaitTask(search.goToMatchOfIndex(99)), -1);
 
-    // Painting a page: the current match in its own colour, at the page's scale.
-    QImage canvas(400, 500, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    search.paintMatches(painter, QRectF(0, 0, 400, 500), 3);
-    painter.end();
-    EXPECT_EQ(QColor(canvas.pixel(m.bounds.first().center().toPoint())), QColor(255, 0, 255));
+    // The view paints the current match in its own colour, at the page's scale.
+    const QImage shown = settledGrab(view);
+    EXPECT_EQ(pixelAt(shown, controller.documentToWidget(box).center()), QColor(255, 0, 255));
 
-    // Painting a page not measured yet asks for its boxes; they are painted once they arrive.
+    // Showing a page not measured yet asks for its boxes; they are painted once they arrive.
     EXPECT_FALSE(search.hasMatchBounds(5));
-    QImage fifth(612, 792, QImage::Format_ARGB32_Premultiplied);
-    fifth.fill(Qt::white);
-    QPainter first(&fifth);
-    search.paintMatches(first, QRectF(0, 0, 612, 792), 4);
-    first.end();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search.hasMatchBounds(5); }));
-    QPainter second(&fifth);
-    search.paintMatches(second, QRectF(0, 0, 612, 792), 4);
-    second.end();
-    const QRectF box5 = search.matches()[4].bounds.first();
-    EXPECT_EQ(QColor(fifth.pixel(box5.center().toPoint())), QColor(0, 255, 0));
+    EXPECT_TRUE(awaitTask(controller.goToPage(5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        view.viewport()->repaint();
+        return search.hasMatchBounds(5);
+    }));
+    const QRectF box5 = controller.pageSpaceToDocument(4, search.matches()[4].bounds.first());
+    EXPECT_TRUE(awaitTask(controller.goToRect(box5, 5)));
+    const QImage fifth = settledGrab(view);
+    EXPECT_EQ(pixelAt(fifth, controller.documentToWidget(box5).center()), QColor(0, 255, 0));
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "pdf_test_support.h"
 #include "pdfview/pdf_viewer_controller.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace veloran {
@@ -93,6 +96,65 @@ TEST(PdfViewerControllerOpen, OpensFilesReportsProgressAndFailures)
     EXPECT_EQ(progress.last()[0].toLongLong(), size);
     EXPECT_EQ(progress.last()[1].toLongLong(), size);
     EXPECT_EQ(progress.first()[0].toLongLong(), 0);
+}
+
+TEST(PdfViewerControllerOpen, ReportsProgressWhileTheFileIsRead)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "long.pdf", pdf_fixtures::buildLargePdf(400));
+    const qint64 total = QFileInfo(path).size();
+    ASSERT_GT(total, 4 * 256 * 1024) << "several reads";
+    PdfViewerController c;
+    QList<qint64> loaded;
+    bool finishedBeforeLastProgress = false;
+    bool finished = false;
+    QObject::connect(&c, &PdfViewerController::loadProgress, &c, [&](qint64 done, qint64 size) {
+        EXPECT_EQ(size, total);
+        loaded.append(done);
+        finishedBeforeLastProgress = finished;
+    });
+    QObject::connect(&c, &PdfViewerController::documentLoadFinished, &c, [&] { finished = true; });
+    EXPECT_TRUE(awaitTask(c.openFile(path)));
+    ASSERT_GE(loaded.size(), 4);
+    EXPECT_EQ(loaded.first(), 0);
+    EXPECT_EQ(loaded.last(), total);
+    EXPECT_TRUE(std::is_sorted(loaded.begin(), loaded.end()));
+    EXPECT_GE(std::count_if(loaded.begin(), loaded.end(),
+                  [&](qint64 done) { return done > 0 && done < total; }),
+        3)
+        << "steps between nothing and everything";
+    EXPECT_FALSE(finishedBeforeLastProgress);
+}
+
+TEST(PdfViewerControllerOpen, DestinationsLandOnTurnedAndCroppedPagesWhereTheyPoint)
+{
+    namespace fx = pdf_fixtures;
+    QTemporaryDir dir;
+    const PdfDocumentRef doc = openPdf(writeFile(dir, "unusual.pdf", fx::buildUnusualPagesPdf()));
+    ASSERT_TRUE(doc);
+    PdfViewerController c;
+    c.setDocument(doc);
+    c.setViewSize({400, 300});
+    ASSERT_TRUE(c.isReady());
+    awaitTask(c.setZoom(c.centerPosition(), 3));
+    const QList<PdfLink> links = awaitTask(doc->loadLinks(0));
+    ASSERT_EQ(links.size(), 3);
+    // Each XYZ link points at the centre of a blue square: it lands at the view's top-left
+    // corner, where the engine draws that square.
+    for (const int k : {0, 1}) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(links[k].dest);
+        EXPECT_TRUE(awaitTask(c.goToDest(*links[k].dest)));
+        const int pageIndex = links[k].dest->pageNumber - 1;
+        EXPECT_EQ(c.currentPageNumber(), pageIndex + 1);
+        const QPointF landed
+            = c.documentToPageSpace(pageIndex, QRectF(c.visibleRect().topLeft(), QSizeF()))
+                  .topLeft();
+        const QImage page = renderWholePage(doc, pageIndex);
+        ASSERT_TRUE(QRectF(page.rect()).contains(landed)) << landed.x() << "," << landed.y();
+        EXPECT_EQ(QColor(page.pixel(landed.toPoint())), QColor(Qt::blue))
+            << landed.x() << "," << landed.y();
+    }
 }
 
 TEST_F(PdfViewerControllerTest, CurrentPageHasTheLargestVisibleAreaTiesToTheLowerPage)

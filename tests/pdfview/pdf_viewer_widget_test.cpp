@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -17,24 +18,6 @@ using namespace veloran::test;
 namespace fx = veloran::pdf_fixtures;
 
 const QRectF kRed(fx::kRedBox.x, fx::kRedBox.y, fx::kRedBox.w, fx::kRedBox.h);
-
-// Repaints until every tile the view needs has arrived, then grabs the viewport.
-QImage settledGrab(PdfViewerWidget& widget)
-{
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            widget.viewport()->repaint();
-            return widget.pendingTileCount() == 0;
-        },
-        10000));
-    return widget.viewport()->grab().toImage();
-}
-
-QColor pixelAt(const QImage& image, QPointF logical)
-{
-    const qreal dpr = image.devicePixelRatio();
-    return QColor(image.pixel((logical * dpr).toPoint()));
-}
 
 class PdfViewerWidgetTest : public ::testing::Test
 {
@@ -230,6 +213,51 @@ TEST(PdfViewerWidgetMemory, ScrollingTheWholeDocumentStaysWithinTheBudgets)
     EXPECT_GT(peak, params.imageCacheBytes / 2) << "the cache was put to use";
 }
 
+TEST(PdfViewerWidgetFailure, APageTheEngineCannotDrawIsAskedForOnceAndReported)
+{
+    QTemporaryDir dir;
+    const PdfDocumentRef document
+        = openPdf(writeFile(dir, "unusual.pdf", fx::buildUnusualPagesPdf()));
+    ASSERT_TRUE(document);
+    PdfViewerController controller;
+    controller.setDocument(document);
+    PdfViewerWidget widget(&controller);
+    QSignalSpy failed(&widget, &PdfViewerWidget::pageRenderFailed);
+    QSignalSpy settled(&widget, &PdfViewerWidget::renderingSettled);
+    widget.resize(600, 500);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
+    EXPECT_TRUE(awaitTask(controller.goToPage(fx::kBrokenPageIndex + 1)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0][0].toInt(), fx::kBrokenPageIndex + 1);
+    EXPECT_EQ(failed[0][1].toString(), "Page 4 could not be displayed.");
+
+    // Only the failed page is in view: painting again asks the engine for nothing more, and
+    // the view counts as settled.
+    settled.clear();
+    for (int k = 0; k < 3; ++k) {
+        widget.viewport()->repaint();
+        EXPECT_EQ(widget.pendingTileCount(), 0) << "paint " << k;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settled.isEmpty(); }));
+    EXPECT_EQ(failed.size(), 1) << "told once";
+    const QImage image = widget.viewport()->grab().toImage();
+    const QRectF page = controller.documentToWidget(controller.pageRect(fx::kBrokenPageIndex));
+    EXPECT_EQ(pixelAt(image, page.center()), QColor(Qt::white)) << "a blank page stands in";
+
+    // The page before still draws.
+    EXPECT_TRUE(awaitTask(controller.goToPage(fx::kBrokenPageIndex)));
+    const QImage before = settledGrab(widget);
+    const QPointF red = controller
+                            .documentToWidget(controller.pageSpaceToDocument(
+                                fx::kBrokenPageIndex - 1, QRectF(QPointF(140, 330), QSizeF())))
+                            .topLeft();
+    EXPECT_EQ(pixelAt(before, red), QColor(Qt::red));
+    EXPECT_EQ(failed.size(), 1);
+}
+
 // Saves what the viewer shows in each layout when VELORAN_PDF_SCREENSHOT_DIR names a folder.
 TEST(PdfViewerScreenshots, SavesEachLayoutWhenAsked)
 {
@@ -264,8 +292,11 @@ TEST(PdfViewerScreenshots, SavesEachLayoutWhenAsked)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
         awaitTask(controller.setZoom(controller.centerPosition(), controller.minScale()));
-        settledGrab(widget);
-        QTest::qWait(100); // links arrive after the first paint
+        // Links arrive after the first paint.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            widget.viewport()->repaint();
+            return document->cachedLinks(0) != nullptr;
+        }));
         const QImage image = settledGrab(widget);
         EXPECT_TRUE(image.save(QDir(folder).filePath(QString("pdf-%1.png").arg(l.name))));
     }

@@ -80,12 +80,14 @@ TEST(PdfWorker, RunsByPriorityAndDropsCancelledRequests)
     const PdfRequestId cancelled = submit(PdfWorkPriority::viewer, "cancelled");
     submit(PdfWorkPriority::lens, "lens");
     submit(PdfWorkPriority::viewer, "viewer 2");
+    // Last in line (lowest priority, submitted last): once it is delivered, every earlier
+    // result has been too.
+    submit(PdfWorkPriority::thumbnail, "last");
     PdfWorker::instance().cancel(cancelled);
     release = true;
     awaitTask(std::move(blocker));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 4; }));
-    QTest::qWait(50);
-    EXPECT_EQ(order, QStringList({"lens", "viewer 1", "viewer 2", "thumbnail"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.contains("last"); }));
+    EXPECT_EQ(order, QStringList({"lens", "viewer 1", "viewer 2", "thumbnail", "last"}));
 }
 
 TEST(PdfWorker, DeliversNothingToARequesterThatIsGone)
@@ -100,9 +102,9 @@ TEST(PdfWorker, DeliversNothingToARequesterThatIsGone)
     PdfWorker::instance().render(
         request, context.get(), [&](PdfRequestId, QImage) { ++delivered; });
     context.reset();
+    // Same priority, submitted later: delivered after the first request's result would be.
     PdfWorker::instance().render(request, &witness, [&](PdfRequestId, QImage) { delivered += 10; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered >= 10; }));
-    QTest::qWait(20);
     EXPECT_EQ(delivered, 10);
 }
 

@@ -404,4 +404,84 @@ inline int largePdfTheCount(int pageCount)
     return n;
 }
 
+// Pages whose user space is not the page as shown, and a page the engine cannot draw.
+// Boxes and points are in user space (points, y up, as the file writes them).
+struct UserBox
+{
+    double left, bottom, right, top;
+};
+// Page 2: 400 x 600 turned a quarter clockwise (shown 600 x 400).
+inline constexpr double kTurnedW = 400, kTurnedH = 600;
+inline constexpr UserBox kTurnedLinkBox {250, 100, 330, 140}; // red, a link to page 1
+inline constexpr double kTurnedTargetX = 100, kTurnedTargetY = 450; // blue square's centre
+// Page 3: Letter media box cut to a crop box that does not start at 0,0.
+inline constexpr UserBox kCropBox {100, 150, 500, 650};
+inline constexpr UserBox kCroppedLinkBox {200, 300, 280, 340}; // red, a link to page 1
+inline constexpr double kCroppedTargetX = 300, kCroppedTargetY = 500; // blue square's centre
+// Page 4 is a page-tree entry that is not a page: counted, but never drawn.
+inline constexpr int kUnusualPageCount = 4;
+inline constexpr int kBrokenPageIndex = 3;
+
+// Page 1 links, in order: XYZ on page 2's target, XYZ on page 3's target, FitH on page 2
+// through the target's y.
+inline std::string buildUnusualPagesPdf()
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int pagesObj = pdf.reserve();
+    const int font = addFont(pdf);
+    const int page1 = pdf.reserve(), page2 = pdf.reserve(), page3 = pdf.reserve();
+    const int broken = pdf.add("42");
+    const auto box = [](const UserBox& b, const char* colour) {
+        return std::string(colour) + " rg " + num(b.left) + " " + num(b.bottom) + " "
+            + num(b.right - b.left) + " " + num(b.top - b.bottom) + " re f\n";
+    };
+    const auto square = [&](double x, double y) {
+        return box({x - 10, y - 10, x + 10, y + 10}, "0 0 1");
+    };
+    const auto rect = [](const UserBox& b) {
+        return "[" + num(b.left) + " " + num(b.bottom) + " " + num(b.right) + " " + num(b.top)
+            + "]";
+    };
+    const auto linkTo = [&](const UserBox& b, int target) {
+        return pdf.add("<< /Type /Annot /Subtype /Link /Rect " + rect(b) + " /Border [0 0 0] /Dest "
+            + destArray(target, "/Fit") + " >>");
+    };
+    const auto page = [&](int obj, const std::string& boxes, const std::string& ops,
+                          const std::string& annots) {
+        const int content = pdf.add(PdfBuilder::stream("", ops));
+        pdf.set(obj,
+            "<< /Type /Page /Parent " + PdfBuilder::ref(pagesObj) + " " + boxes
+                + " /Resources << /Font << /F1 " + PdfBuilder::ref(font) + " >> >> /Contents "
+                + PdfBuilder::ref(content) + (annots.empty() ? "" : " /Annots " + annots) + " >>");
+    };
+
+    std::string links = "[";
+    const std::vector<std::pair<int, std::string>> dests = {
+        {page2, "/XYZ " + num(kTurnedTargetX) + " " + num(kTurnedTargetY) + " null"},
+        {page3, "/XYZ " + num(kCroppedTargetX) + " " + num(kCroppedTargetY) + " null"},
+        {page2, "/FitH " + num(kTurnedTargetY)},
+    };
+    for (size_t i = 0; i < dests.size(); ++i) {
+        const double x = 72 + 60 * double(i);
+        const int a = pdf.add("<< /Type /Annot /Subtype /Link /Rect [" + num(x) + " 700 "
+            + num(x + 40) + " 714] /Border [0 0 0] /Dest "
+            + destArray(dests[i].first, dests[i].second) + " >>");
+        links += PdfBuilder::ref(a) + (i + 1 < dests.size() ? " " : "]");
+    }
+    page(page1, "/MediaBox [0 0 612 792]", "BT /F1 12 Tf 72 720 Td (Unusual pages) Tj ET\n", links);
+    page(page2, "/MediaBox [0 0 " + num(kTurnedW) + " " + num(kTurnedH) + "] /Rotate 90",
+        box(kTurnedLinkBox, "1 0 0") + square(kTurnedTargetX, kTurnedTargetY),
+        "[" + PdfBuilder::ref(linkTo(kTurnedLinkBox, page1)) + "]");
+    page(page3, "/MediaBox [0 0 612 792] /CropBox " + rect(kCropBox),
+        box(kCroppedLinkBox, "1 0 0") + square(kCroppedTargetX, kCroppedTargetY),
+        "[" + PdfBuilder::ref(linkTo(kCroppedLinkBox, page1)) + "]");
+    pdf.set(pagesObj,
+        "<< /Type /Pages /Kids [" + PdfBuilder::ref(page1) + " " + PdfBuilder::ref(page2) + " "
+            + PdfBuilder::ref(page3) + " " + PdfBuilder::ref(broken) + "] /Count "
+            + std::to_string(kUnusualPageCount) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(pagesObj) + " >>");
+    return pdf.finish(catalog);
+}
+
 } // namespace veloran::pdf_fixtures

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "pdfview/pdf_document.h"
+#include "pdfview/pdf_image_cache.h"
+#include "pdfview/pdf_worker.h"
+#include "pdfview/pdfview_export.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <memory>
+
+namespace veloran {
+
+struct PdfPagePlan;
+
+// The images one view shows, without the view: asks the PDF worker for what a paint pass
+// lacks, keeps arrivals in a byte-budgeted cache, drops requests no longer wanted and
+// remembers the pages the engine could not draw, so those are asked for once and reported
+// once (pageFailed) instead of on every paint. GUI thread only.
+//
+// A paint pass is beginPass(), then preview()/tile() for what is in view, then endPass().
+class VELORAN_PDFVIEW_EXPORT PdfTileRenderer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PdfTileRenderer(qint64 limitBytes, QObject* parent = nullptr);
+    ~PdfTileRenderer() override;
+
+    // A new document forgets every image, request and failure.
+    void setDocument(PdfDocumentRef document);
+    void setAnnotations(bool annotations) { m_annotations = annotations; }
+    PdfImageCache& cache() { return *m_cache; }
+
+    void beginPass();
+    // The page's low-resolution stand-in, or null (then requested unless the page failed).
+    const QImage* preview(const PdfPagePlan& page);
+    // One tile of the page at full resolution, or null (then requested likewise).
+    const QImage* tile(const PdfPagePlan& page, double scale, const QRect& tile);
+    // Pins what the pass used and cancels requests it no longer wants. True when nothing the
+    // pass needed is missing or on its way (a failed page counts as done).
+    bool endPass();
+
+    // Drops every request (rendering switched off, view gone).
+    void cancelAll();
+    int pendingCount() const { return int(m_pending.size()); }
+    bool hasFailed(int pageIndex) const { return m_failedPages.contains(pageIndex); }
+
+Q_SIGNALS:
+    // A requested image arrived (or failed): the view should paint again.
+    void imageArrived();
+    // The engine could not draw a page (index from 0); told once per page and document.
+    void pageFailed(int pageIndex);
+
+private:
+    const QImage* find(const PdfImageKey& key, QSize fullSize, QRect clip);
+    void request(const PdfImageKey& key, QSize fullSize, QRect clip);
+
+    PdfDocumentRef m_document;
+    quint64 m_documentId = 0;
+    std::unique_ptr<PdfImageCache> m_cache;
+    QHash<PdfImageKey, PdfRequestId> m_pending;
+    QSet<int> m_failedPages;
+    QList<PdfImageKey> m_wanted;
+    bool m_missing = false;
+    bool m_annotations = true;
+};
+
+} // namespace veloran
