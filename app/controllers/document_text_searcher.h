@@ -3,6 +3,8 @@
 #include "app/app_export.h"
 #include "app/controllers/pdf_text_searcher_handle.h"
 
+#include <QColor>
+#include <QPointer>
 #include <memory>
 
 namespace veloran {
@@ -18,6 +20,8 @@ class VELORAN_APP_EXPORT DocumentTextSearcher : public PdfTextSearcherHandle
 {
 public:
     static constexpr int contextLength = 81;
+    static inline const QColor matchColor = QColor(255, 235, 59, 110);
+    static inline const QColor currentMatchColor = QColor(255, 152, 0, 150);
 
     DocumentTextSearcher(PdfViewerController* controller, PdfViewerControllerHolding* holder);
     ~DocumentTextSearcher() override;
@@ -33,6 +37,7 @@ public:
 
 private:
     std::unique_ptr<PdfTextSearch> textSearch_;
+    QPointer<PdfViewerController> controller_;
     PdfViewerControllerHolding* holder_;
     bool disposed_ = false;
 };

@@ -10,6 +10,7 @@
 #include "app/theme/app_theme.h"
 #include "app/util/error_reporter.h"
 #include "engine/async.h"
+#include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
 
@@ -72,6 +73,11 @@ EmbeddedPdfViewer::EmbeddedPdfViewer(QString filePath, const PdfDocumentConfig& 
     connect(controller_, &PdfViewerController::readyChanged, this, &EmbeddedPdfViewer::handleReady);
     connect(controller_, &PdfViewerController::documentChanged, this,
         &EmbeddedPdfViewer::handleDocumentChanged);
+    // A page the engine cannot draw stays blank in its place; the rest remains readable.
+    connect(viewer_, &PdfViewerWidget::pageRenderFailed, this, [this](int, const QString& message) {
+        reportError(message + QStringLiteral(" (while rendering PDF file ") + filePath_
+            + QStringLiteral(")"));
+    });
 
     const PdfDocumentRef& shown = controller_->document();
     if (shown && shown->filePath() == filePath_) {
@@ -154,7 +160,13 @@ void EmbeddedPdfViewer::handleReady(bool ready)
     if (!ready || !document || document->id() == publishedDocumentId_)
         return;
     publishedDocumentId_ = document->id();
-    holder_->replaceTextSearcher(std::make_shared<DocumentTextSearcher>(controller_, holder_));
+    const auto searcher = std::make_shared<DocumentTextSearcher>(controller_, holder_);
+    // Matches are painted through the page-paint role, so their changes repaint the pages.
+    QWidget* port = viewer_->viewport();
+    connect(searcher->textSearch(), &PdfTextSearch::changed, port, qOverload<>(&QWidget::update));
+    connect(searcher->textSearch(), &PdfTextSearch::matchBoundsChanged, port,
+        qOverload<>(&QWidget::update));
+    holder_->replaceTextSearcher(searcher);
     const PdfDocumentRef loaded = document;
     detach(loadPdfOutlineSafely(
         *holder_, [loaded] { return loaded->loadOutline(); }, log_));

@@ -17,6 +17,7 @@
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
+#include "pdfview/pdf_worker.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"
 #include "support/memory_preferences_store.h"
@@ -445,6 +446,30 @@ TEST(EmbeddedPdfViewPage, LinkMatrix)
         }
         EXPECT_EQ(h.controller().currentPageNumber(), 1) << "an external link moves nothing";
     }
+}
+
+TEST(EmbeddedPdfViewPage, AHiddenPanelAsksTheWorkerForNothingUntilShown)
+{
+    PageHarness h(fixturePath(), /*visible=*/false);
+    ASSERT_TRUE(h.waitUntilReady());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.holder.textSearcher() != nullptr; }));
+    EXPECT_FALSE(h.holder.textSearcher()->isActive()) << "its search is paused from the start";
+    const quint64 before = PdfWorker::instance().renderRequestCount();
+    // Paints and scrolls of the hidden panel's viewer request nothing.
+    h.viewerWidget()->viewport()->repaint();
+    h.controller().scrollBy({0, 400});
+    h.viewerWidget()->viewport()->repaint();
+    EXPECT_EQ(PdfWorker::instance().renderRequestCount(), before);
+    EXPECT_EQ(h.viewerWidget()->pendingTileCount(), 0);
+
+    h.scope->setVisible(true);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return PdfWorker::instance().renderRequestCount() > before; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.holder.textSearcher()->isActive(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        h.viewerWidget()->viewport()->repaint();
+        return h.viewerWidget()->pendingTileCount() == 0 && h.viewerWidget()->imageCacheBytes() > 0;
+    })) << "shown again, it renders";
 }
 
 TEST(EmbeddedPdfViewPage, HiddenPanelPausesTheSearchAndShownAgainResumes)
