@@ -477,8 +477,8 @@ std::optional<PdfTextPoint> PdfViewerWidget::textPointAt(QPointF widgetPoint) co
     if (!page)
         return std::nullopt;
     const QRectF r = c.pageRect(*page);
-    const QPointF clamped(std::clamp(doc.x(), r.left(), r.right()),
-        std::clamp(doc.y(), r.top(), r.bottom()));
+    const QPointF clamped(
+        std::clamp(doc.x(), r.left(), r.right()), std::clamp(doc.y(), r.top(), r.bottom()));
     return PdfTextPoint {*page, c.documentToPageSpace(*page, QRectF(clamped, QSizeF())).topLeft()};
 }
 
@@ -490,12 +490,12 @@ void PdfViewerWidget::mouseMoveEvent(QMouseEvent* event)
         const bool overLink = m_controller->params().onLinkTap
             && linkAt(*m_controller, event->position()).has_value();
         const std::optional<PdfTextPoint> at = textPointAt(event->position());
-        const bool overText = !overLink && at && m_controller->pageIndexAt(
-                                  m_controller->widgetToDocument(event->position()))
+        const bool overText = !overLink && at
+            && m_controller->pageIndexAt(m_controller->widgetToDocument(event->position()))
             && m_selection->isOverText(*at);
         viewport()->setCursor(overLink ? Qt::PointingHandCursor
-                : overText         ? Qt::IBeamCursor
-                                   : Qt::ArrowCursor);
+                : overText             ? Qt::IBeamCursor
+                                       : Qt::ArrowCursor);
         return;
     }
     if (m_selecting) {
