@@ -6,6 +6,8 @@
 #include "app/util/debug_print.h"
 #include "engine/async.h"
 
+#include <QPointer>
+
 namespace veloran {
 
 namespace {
@@ -104,16 +106,20 @@ QCoro::Task<> followPdfLink(PdfLink link, PdfViewerControllerHolding& holder,
 QCoro::Task<> loadPdfOutlineSafely(PdfViewerControllerHolding& holder,
     std::function<QCoro::Task<QList<PdfOutlineNode>>()> loadOutline, PdfPageLogFunction log)
 {
+    // The outline may arrive after the holder is gone (a holder that is not the run's own).
+    const QPointer<PdfViewerControllerHolding> alive(&holder);
     QString failure;
     try {
         auto loading = loadOutline();
         QList<PdfOutlineNode> nodes = co_await std::move(loading);
-        holder.replaceOutline(std::move(nodes));
+        if (alive)
+            holder.replaceOutline(std::move(nodes));
         co_return;
     } catch (...) {
         failure = describeException(std::current_exception());
     }
-    holder.replaceOutline(std::nullopt);
+    if (alive)
+        holder.replaceOutline(std::nullopt);
     const PdfPageLogFunction write = log ? log : applicationPdfPageLog();
     QString logFailure;
     try {

@@ -43,7 +43,7 @@ VELORAN_APP_EXPORT QCoro::Task<> followPdfLink(PdfLink link, PdfViewerController
     std::function<void()> onExternalLinkFailed, PdfLinkEnvironment environment);
 
 // Loads the outline and publishes it in the holder; when loading fails, publishes none and
-// logs "PDF outline unavailable: " with the error. The holder must outlive the task.
+// logs "PDF outline unavailable: " with the error. A holder gone by then is left alone.
 VELORAN_APP_EXPORT QCoro::Task<> loadPdfOutlineSafely(PdfViewerControllerHolding& holder,
     std::function<QCoro::Task<QList<PdfOutlineNode>>()> loadOutline, PdfPageLogFunction log = {});
 
