@@ -3,11 +3,13 @@
 #include "engine/async.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_text_search.h"
+#include "pdfview/pdf_text_selection.h"
 #include "pdfview/pdf_tile_plan.h"
 #include "pdfview/pdf_tile_renderer.h"
 #include "pdfview/pdf_viewer_controller.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -39,7 +41,9 @@ PdfViewerWidget::PdfViewerWidget(PdfViewerController* controller, QWidget* paren
     : QAbstractScrollArea(parent)
     , m_controller(controller)
     , m_renderer(std::make_unique<PdfTileRenderer>(140 * 1024 * 1024))
+    , m_selection(new PdfTextSelection(this))
 {
+    connect(m_selection, &PdfTextSelection::changed, viewport(), qOverload<>(&QWidget::update));
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
@@ -72,6 +76,7 @@ PdfViewerWidget::PdfViewerWidget(PdfViewerController* controller, QWidget* paren
     connect(controller, &PdfViewerController::paramsChanged, this, applyParams);
     connect(controller, &PdfViewerController::documentChanged, this, [this]() {
         m_renderer->setDocument(m_controller->document());
+        m_selection->setDocument(m_controller->document());
         m_linksLoading.clear();
     });
     connect(controller, &PdfViewerController::changed, this, [this]() {
@@ -79,6 +84,7 @@ PdfViewerWidget::PdfViewerWidget(PdfViewerController* controller, QWidget* paren
         viewport()->update();
     });
     m_renderer->setDocument(controller->document());
+    m_selection->setDocument(controller->document());
     syncScrollBars();
 }
 
@@ -274,6 +280,18 @@ void PdfViewerWidget::paintPageOverlays(QPainter& painter, const QRectF& pageRec
         painter.restore();
     }
 
+    // Text lines are read once per shown page, so that a press can tell text from margin.
+    m_selection->lineBoxes(pageIndex);
+    for (const PdfSelectedText& selected : m_selection->pages()) {
+        if (selected.pageIndex != pageIndex || points.isEmpty())
+            continue;
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_selectionColor);
+        for (const QPolygonF& box : selected.bounds)
+            painter.drawRect(onPage(box.boundingRect(), pageRect, points));
+        painter.restore();
+    }
     // Links: tinted when a colour is set; loaded once per page for tinting and clicks.
     const QList<PdfLink>* links = document->cachedLinks(pageIndex);
     if (!links && !m_linksLoading.contains(pageIndex)
@@ -333,8 +351,19 @@ void PdfViewerWidget::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    const qreal step = params.scrollByArrowKey;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (ctrl && event->key() == Qt::Key_A) {
+        m_selection->selectAll();
+        event->accept();
+        return;
+    }
+    if (ctrl && event->key() == Qt::Key_C) {
+        if (!m_selection->isEmpty())
+            QGuiApplication::clipboard()->setText(m_selection->text());
+        event->accept();
+        return;
+    }
+    const qreal step = params.scrollByArrowKey;
     const QSizeF view = m_controller->viewSize();
     switch (event->key()) {
     case Qt::Key_Up:
@@ -419,7 +448,38 @@ void PdfViewerWidget::mousePressEvent(QMouseEvent* event)
     m_pressPos = m_lastPos = event->position();
     m_pressedLink = m_controller->params().onLinkTap ? linkAt(*m_controller, event->position())
                                                      : std::nullopt;
+    const std::optional<PdfTextPoint> at = textPointAt(event->position());
+    m_selecting = !m_pressedLink && at && m_selection->isOverText(*at);
+    m_selection->clear();
     event->accept();
+}
+
+std::optional<PdfTextPoint> PdfViewerWidget::textPointAt(QPointF widgetPoint) const
+{
+    if (!m_controller || !m_controller->isReady())
+        return std::nullopt;
+    const PdfViewerController& c = *m_controller;
+    const QPointF doc = c.widgetToDocument(widgetPoint);
+    std::optional<int> page = c.pageIndexAt(doc);
+    if (!page) {
+        // Between pages: the nearest one, so that a drag past a page's edge keeps selecting.
+        qreal best = 0;
+        for (int i = 0; i < c.layout().pageRects.size(); ++i) {
+            const QRectF r = c.layout().pageRects[i];
+            const qreal dx = std::max({r.left() - doc.x(), qreal(0), doc.x() - r.right()});
+            const qreal dy = std::max({r.top() - doc.y(), qreal(0), doc.y() - r.bottom()});
+            if (!page || dx * dx + dy * dy < best) {
+                page = i;
+                best = dx * dx + dy * dy;
+            }
+        }
+    }
+    if (!page)
+        return std::nullopt;
+    const QRectF r = c.pageRect(*page);
+    const QPointF clamped(
+        std::clamp(doc.x(), r.left(), r.right()), std::clamp(doc.y(), r.top(), r.bottom()));
+    return PdfTextPoint {*page, c.documentToPageSpace(*page, QRectF(clamped, QSizeF())).topLeft()};
 }
 
 void PdfViewerWidget::mouseMoveEvent(QMouseEvent* event)
@@ -429,7 +489,22 @@ void PdfViewerWidget::mouseMoveEvent(QMouseEvent* event)
     if (!m_pressed) {
         const bool overLink = m_controller->params().onLinkTap
             && linkAt(*m_controller, event->position()).has_value();
-        viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        const std::optional<PdfTextPoint> at = textPointAt(event->position());
+        const bool overText = !overLink && at
+            && m_controller->pageIndexAt(m_controller->widgetToDocument(event->position()))
+            && m_selection->isOverText(*at);
+        viewport()->setCursor(overLink ? Qt::PointingHandCursor
+                : overText             ? Qt::IBeamCursor
+                                       : Qt::ArrowCursor);
+        return;
+    }
+    if (m_selecting) {
+        const std::optional<PdfTextPoint> anchor = textPointAt(m_pressPos);
+        const std::optional<PdfTextPoint> focus = textPointAt(event->position());
+        if (anchor && focus)
+            m_selection->select(*anchor, *focus);
+        m_dragged = true;
+        event->accept();
         return;
     }
     const QPointF delta = event->position() - m_lastPos;
@@ -451,6 +526,7 @@ void PdfViewerWidget::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_pressed = false;
+    m_selecting = false;
     viewport()->setCursor(Qt::ArrowCursor);
     const std::optional<PdfLink> link = m_pressedLink;
     m_pressedLink.reset();

@@ -17,6 +17,8 @@ QT_END_NAMESPACE
 namespace veloran {
 
 class PdfTextSearch;
+class PdfTextSelection;
+struct PdfTextPoint;
 class PdfTileRenderer;
 class PdfViewerController;
 
@@ -41,6 +43,10 @@ public:
     int pendingTileCount() const;
     // Bytes of page images this viewer keeps now.
     qint64 imageCacheBytes() const;
+
+    // The text selected in this view: dragging from a text line selects (elsewhere it pans),
+    // Ctrl+A selects every page's text and Ctrl+C copies the selection to the clipboard.
+    PdfTextSelection* textSelection() const { return m_selection; }
 
     // Paints the matches of `search` (not owned; null for none) over the pages.
     void setTextSearch(PdfTextSearch* search);
@@ -70,6 +76,8 @@ private:
     void syncScrollBars();
     void syncViewSize();
     void paintPageOverlays(QPainter& painter, const QRectF& pageRect, int pageIndex);
+    // The page point under a viewport point, the nearest page when between pages.
+    std::optional<PdfTextPoint> textPointAt(QPointF widgetPoint) const;
 
     QPointer<PdfViewerController> m_controller;
     std::unique_ptr<PdfTileRenderer> m_renderer;
@@ -84,6 +92,9 @@ private:
     QPointF m_pressPos;
     QPointF m_lastPos;
     std::optional<PdfLink> m_pressedLink;
+    PdfTextSelection* m_selection;
+    bool m_selecting = false; // the press landed on text: a drag selects instead of panning
+    QColor m_selectionColor = QColor(51, 132, 255, 90);
 };
 
 } // namespace veloran

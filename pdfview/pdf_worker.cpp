@@ -190,6 +190,7 @@ int PdfWorker::pendingCount() const
 PdfRequestId PdfWorker::render(
     PdfRenderRequest request, QObject* context, std::function<void(PdfRequestId, QImage)> done)
 {
+    ++m_renderRequests;
     QPointer<QObject> target(context);
     Private* p = d.get();
     const PdfWorkPriority priority = request.priority;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QRect>
 #include <QSize>
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -67,6 +68,9 @@ public:
 
     // Number of jobs waiting (for tests and diagnostics).
     int pendingCount() const;
+    // Render requests made since the worker started, of every requester (for tests and
+    // diagnostics: a view that must stay idle can be checked against it).
+    quint64 renderRequestCount() const { return m_renderRequests; }
 
     ~PdfWorker() override;
 
@@ -80,6 +84,7 @@ private:
         std::function<void()> onCancel);
     PdfRequestId takeId();
     std::unique_ptr<Private> d;
+    std::atomic<quint64> m_renderRequests {0};
 
     template<class T> struct RunAwaiter;
 };

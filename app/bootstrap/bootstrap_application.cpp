@@ -9,6 +9,7 @@
 #include "app/controllers/resources_menu_settings_controller.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/web_resources_settings_controller.h"
+#include "app/controllers/follow_pdf_link.h"
 #include "app/controls/about_app_dialog.h"
 #include "app/main/app_shell.h"
 #include "app/services/app_log_service.h"
@@ -266,6 +267,8 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     const std::shared_ptr<UrlOpener> urlOpener = registry.plugin(urlOpenerPluginKey);
     setAboutAppPlatform({registry.plugin(packageInfoPluginKey), urlOpener});
     bindWebViewPlatform(context.messenger, registry.plugin(webViewFactoryPluginKey));
+    if (urlOpener)
+        setPdfLinkUrlOpener([urlOpener](const QUrl& url) { return urlOpener->openUrl(url); });
 
     if (!rootSlot)
         throw std::runtime_error("The application window no longer exists.");

@@ -12,11 +12,13 @@
 #include "app/controls/side_menu.h"
 #include "app/controls/snack_message_host.h"
 #include "app/controls/update_available_insert_overlay.h"
-#include "app/main/app_shell_resources_placeholder.h"
 #include "app/navigation/active_root_destination_scope.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/navigation_history_controller.h"
 #include "app/navigation/navigator.h"
+#include "app/navigation/pdf_toolbar_history_tracker.h"
+#include "app/navigation/resources_hub_session_state.h"
+#include "app/pages/resources_hub_page.h"
 #include "app/navigation/web_view_navigation_generation_tracker.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/keyboard_shortcuts_scope.h"
@@ -186,8 +188,18 @@ ResourcesHubPageArguments AppShell::resourcesHubArguments()
 QWidget* AppShell::defaultResourcesHubPageBuilder(
     QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)
 {
-    const bool showOpenLogsFolder = ResourcesMenuSettingsScope::of(parent).showOpenLogsFolder();
-    return ResourcesHubPlaceholderPage::build(parent, arguments, current, showOpenLogsFolder);
+    ResourcesHubPageConfig config;
+    config.initialSubDestinationIndex = arguments.initialSubDestinationIndex;
+    config.selectedSubDestinationIndex = arguments.selectedSubDestinationIndex;
+    config.onSubDestinationChanged = arguments.onSubDestinationChanged;
+    config.activeWebViewDestinationIndex = arguments.activeWebViewDestinationIndex;
+    config.webViewPageGenerations = arguments.webViewPageGenerations;
+    config.onWebViewNavigationStateChanged = arguments.onWebViewNavigationStateChanged;
+    config.onReturnToWebViewDestination = arguments.onReturnToWebViewDestination;
+    config.handbookPdfDownloadService = arguments.handbookPdfDownloadService;
+    config.userManualPdfDownloadService = arguments.userManualPdfDownloadService;
+    config.showOpenLogsFolder = ResourcesMenuSettingsScope::of(parent).showOpenLogsFolder();
+    return ResourcesHubPage::build(parent, std::move(config), current);
 }
 
 // --- rendering the controller's state ---------------------------------------------------------

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws the application icon and the two home-page images and writes them under assets/.
+"""Draws the application icon, the two home-page images and the two Resources rail images and
+writes them under assets/.
 
 Run from anywhere: /usr/bin/python3 tools/images/make_images.py
 Needs python3-pil (Debian). The drawings are simple and original: a golden tile with a
@@ -110,12 +111,37 @@ def eagle_emblem(path):
     Image.alpha_composite(shadow, image).save(path, optimize=True)
 
 
+def lumenhall(path):
+    # A hall with a lit window: the community's rail icon, in one colour (the rail tints it).
+    size = 24
+
+    def draw(d, f):
+        d.polygon([(2 * f, 10 * f), (12 * f, 3 * f), (22 * f, 10 * f)], fill=(0, 0, 0, 255))
+        d.rectangle([4 * f, 10 * f, 20 * f, 21 * f], fill=(0, 0, 0, 255))
+        d.ellipse([9 * f, 12 * f, 15 * f, 18 * f], fill=(0, 0, 0, 0))
+
+    supersampled((size, size), draw).save(path, optimize=True)
+
+
+def orvanta(path):
+    # A ring around a rising peak: the course site's rail icon, in one colour.
+    size = 24
+
+    def draw(d, f):
+        d.ellipse([2 * f, 2 * f, 22 * f, 22 * f], outline=(0, 0, 0, 255), width=3 * f)
+        d.polygon([(7 * f, 17 * f), (12 * f, 7 * f), (17 * f, 17 * f)], fill=(0, 0, 0, 255))
+
+    supersampled((size, size), draw).save(path, optimize=True)
+
+
 def main():
     os.makedirs(os.path.join(ROOT, "assets", "icon"), exist_ok=True)
     os.makedirs(os.path.join(ROOT, "assets", "images"), exist_ok=True)
     app_icon(os.path.join(ROOT, "assets", "icon", "app_icon.png"))
     eagle(os.path.join(ROOT, "assets", "images", "eagle.png"))
     eagle_emblem(os.path.join(ROOT, "assets", "images", "eagle_emblem.png"))
+    lumenhall(os.path.join(ROOT, "assets", "images", "lumenhall.png"))
+    orvanta(os.path.join(ROOT, "assets", "images", "quorvel.png"))
 
 
 if __name__ == "__main__":

@@ -556,10 +556,11 @@ TEST_F(BootstrapApplicationTest, AFirstRunGetsEveryFactoryDefaultAndACentredWind
 
 TEST_F(BootstrapApplicationTest, AnOfflineStartShowsTheFirstFrameAndKeepsTheCachedDocument)
 {
-    // A valid cached handbook; no User's Manual.
+    // A valid cached handbook (a real document: the Resources hub opens it); no User's Manual.
     const PdfDocumentConfig& handbook = PdfDocumentConfig::handbook();
-    QByteArray pdf = QByteArrayLiteral("%PDF-1.7\n");
-    pdf += QByteArray(4000, 'x');
+    QFile fixture(QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray pdf = fixture.readAll();
     const PdfDownloadManifest manifest {QStringLiteral("1.0.0"),
         QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toHex()), pdf.size()};
     const QString cache = supportDirectory() + QStringLiteral("/pdf");
@@ -613,6 +614,9 @@ TEST_F(BootstrapApplicationTest, AnOfflineStartShowsTheFirstFrameAndKeepsTheCach
     EXPECT_FALSE(started->userManualPdfDownloadService->snapshot().hasCachedPdf);
     EXPECT_TRUE(started->userManualPdfDownloadService->snapshot().failure);
 
+    // The cached copy opened in its Resources panel at start-up.
+    EXPECT_TRUE(printed.contains(QStringLiteral("[PdfDownload] Opening brindlebook.pdf from ") + cache))
+        << printed.join('\n').toStdString();
     // One line per failed refresh, from the document's own service; start-up adds none of
     // its own because a refresh never fails towards it.
     const QStringList errors = printed.filter(QStringLiteral("[PdfDownload] PdfDownload error: "));

@@ -143,6 +143,9 @@ public:
         : name_(std::move(name))
         , log_(log)
     { }
+    void setActive(bool) override { }
+    bool isActive() const override { return true; }
+    void paintMatches(QPainter&, const QRectF&, int) const override { }
     void dispose() override { log_->append("dispose " + name_); }
 
 private:

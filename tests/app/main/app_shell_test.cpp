@@ -1,8 +1,8 @@
 #include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
 #include "app/controls/side_menu_quit_row.h"
-#include "app/main/app_shell_resources_placeholder.h"
 #include "app/navigation/active_root_destination_scope.h"
+#include "app/pages/resources_hub_page.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/pdf_toolbar_history_tracker.h"
 #include "app/navigation/resources_hub_session_state.h"
@@ -214,7 +214,7 @@ TEST(AppShell, ResourcesOpensTheRememberedSubDestination)
     h.chooseInSideMenu(8);
     EXPECT_EQ(h.location(), 106);
     EXPECT_EQ(shell.appBar()->title(), "Brindlebook");
-    auto* hub = qobject_cast<ResourcesHubPlaceholderPage*>(shell.page(8));
+    auto* hub = qobject_cast<ResourcesHubPage*>(shell.page(8));
     ASSERT_NE(hub, nullptr);
     EXPECT_EQ(hub->selectedSubDestinationIndex(), 6);
 

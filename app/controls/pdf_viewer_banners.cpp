@@ -1,0 +1,167 @@
+#include "app/controls/pdf_viewer_banners.h"
+
+#include "app/theme/app_theme.h"
+#include "app/theme/icon_glyph.h"
+#include "app/theme/typography.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace veloran {
+
+namespace {
+
+constexpr IconGlyph kPdfFileGlyph {0xE415};
+
+QLabel* centredLabel(const QString& objectName, TypeScale scale, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setFont(typeScaleFont(scale, label->font()));
+    return label;
+}
+
+// A column centred in `banner` with a padding of 24.
+QVBoxLayout* centredColumn(QWidget* banner)
+{
+    auto* grid = new QGridLayout(banner);
+    grid->setContentsMargins(24, 24, 24, 24);
+    auto* column = new QWidget(banner);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    grid->addWidget(column, 0, 0, Qt::AlignCenter);
+    return layout;
+}
+
+// The PDF file symbol, 48 pixels, in the text colour.
+class PdfSymbol : public QWidget
+{
+public:
+    explicit PdfSymbol(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(48, 48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintIconGlyph(painter, QRectF(rect()), kPdfFileGlyph, IconFill::outlined,
+            appThemeOf(this).colorScheme.onSurface, layoutDirection());
+    }
+};
+
+// An indeterminate circular progress indicator: an arc turning once a second, in the
+// primary colour, ticking only while shown.
+class CircularProgressIndicator : public QWidget
+{
+public:
+    explicit CircularProgressIndicator(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("loadingIndicator"));
+        setFixedSize(40, 40);
+        turn_.setStartValue(0.0);
+        turn_.setEndValue(1.0);
+        turn_.setDuration(1000);
+        turn_.setLoopCount(-1);
+        connect(&turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        turn_.start();
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        QWidget::hideEvent(event);
+        turn_.stop();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(appThemeOf(this).colorScheme.primary, 4, Qt::SolidLine, Qt::RoundCap));
+        const double t = turn_.currentValue().toDouble();
+        const int start = int(-t * 360 * 16);
+        painter.drawArc(QRectF(rect()).adjusted(4, 4, -4, -4), start, 270 * 16);
+    }
+
+private:
+    QVariantAnimation turn_;
+};
+
+} // namespace
+
+QString formatPdfMegabytes(qint64 bytes)
+{
+    return QString::number(double(std::max<qint64>(bytes, 0)) / 1'048'576.0, 'f', 1);
+}
+
+QString pdfLoadingSizeLine(qint64 bytesLoaded, std::optional<qint64> totalBytes)
+{
+    if (!totalBytes || *totalBytes < 1)
+        return formatPdfMegabytes(bytesLoaded) + QStringLiteral(" MB loaded");
+    return formatPdfMegabytes(bytesLoaded) + QStringLiteral(" / ") + formatPdfMegabytes(*totalBytes)
+        + QStringLiteral(" MB");
+}
+
+PdfLoadingBanner::PdfLoadingBanner(const PdfDocumentConfig& documentConfig, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pdfLoadingBanner"));
+    QVBoxLayout* column = centredColumn(this);
+    column->addWidget(new CircularProgressIndicator(this), 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto* title = centredLabel(QStringLiteral("title"), TypeScale::titleMedium, this);
+    title->setText(documentConfig.loadingTitle);
+    column->addWidget(title);
+    column->addSpacing(8);
+    sizeLine_ = centredLabel(QStringLiteral("sizeLine"), TypeScale::bodyMedium, this);
+    column->addWidget(sizeLine_);
+    setProgress(0, std::nullopt);
+}
+
+void PdfLoadingBanner::setProgress(qint64 bytesLoaded, std::optional<qint64> totalBytes)
+{
+    sizeLine_->setText(pdfLoadingSizeLine(bytesLoaded, totalBytes));
+}
+
+QString PdfLoadingBanner::sizeLine() const
+{
+    return sizeLine_->text();
+}
+
+PdfErrorBanner::PdfErrorBanner(
+    const QString& filePath, const PdfDocumentConfig& documentConfig, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pdfErrorBanner"));
+    QVBoxLayout* column = centredColumn(this);
+    column->addWidget(new PdfSymbol(this), 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto* title = centredLabel(QStringLiteral("title"), TypeScale::titleMedium, this);
+    title->setText(documentConfig.unavailableTitle);
+    column->addWidget(title);
+    column->addSpacing(8);
+    auto* message = centredLabel(QStringLiteral("message"), TypeScale::bodyMedium, this);
+    message->setText(documentConfig.unavailableMessage);
+    column->addWidget(message);
+    column->addSpacing(8);
+    auto* path = centredLabel(QStringLiteral("path"), TypeScale::bodySmall, this);
+    path->setText(filePath);
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(path);
+}
+
+} // namespace veloran

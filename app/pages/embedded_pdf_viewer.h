@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/controllers/follow_pdf_link.h"
+#include "app/models/pdf_document_config.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QStackedWidget;
+
+namespace veloran {
+
+class PdfErrorBanner;
+class PdfLoadingBanner;
+class PdfViewerController;
+class PdfViewerControllerHolding;
+class PdfViewerVisibilityScope;
+class PdfViewerWidget;
+
+// The document's viewer as the PDF page shows it: the viewing component's viewer on the
+// document's run-long controller, laid out for the document's remembered distribution and
+// rendering only while its panel is visible; a loading banner while the file opens and an
+// error banner when it cannot be shown. Once the document is loaded and laid out it publishes
+// the document, a text searcher and the outline in the holder. Create it under its
+// PdfViewerVisibilityScope (it reads the scope once, when made).
+class VELORAN_APP_EXPORT EmbeddedPdfViewer : public QWidget
+{
+    Q_OBJECT
+public:
+    EmbeddedPdfViewer(QString filePath, const PdfDocumentConfig& documentConfig,
+        PdfViewerControllerHolding* holder, std::function<void(const PdfLink&)> onLinkTap,
+        PdfPageLogFunction log, QWidget* parent);
+    ~EmbeddedPdfViewer() override;
+
+    PdfViewerWidget* viewerWidget() const { return viewer_; }
+    PdfLoadingBanner* loadingBanner() const { return loading_; }
+    PdfErrorBanner* errorBanner() const { return error_; }
+    // The layer shown: the viewer, the loading banner or the error banner.
+    QWidget* currentLayer() const;
+
+private:
+    void applyParams();
+    void open();
+    void handleLoadProgress(qint64 bytesLoaded, qint64 totalBytes);
+    void handleLoadFinished(bool ok);
+    void handleReady(bool ready);
+    void handleDocumentChanged();
+    void showViewerFailure(const QString& error);
+
+    QString filePath_;
+    PdfDocumentConfig config_;
+    PdfViewerControllerHolding* holder_;
+    PdfViewerController* controller_;
+    std::function<void(const PdfLink&)> onLinkTap_;
+    PdfPageLogFunction log_;
+    QPointer<PdfViewerVisibilityScope> visibility_;
+    QStackedWidget* layers_;
+    PdfViewerWidget* viewer_;
+    PdfLoadingBanner* loading_ = nullptr;
+    PdfErrorBanner* error_ = nullptr;
+    quint64 publishedDocumentId_ = 0; // the document whose searcher and outline are out
+};
+
+} // namespace veloran

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/navigation/resources_sub_destinations.h"
+#include "app/navigation/web_view_destination_navigation_state.h"
+#include "app/pages/embedded_pdf_view_page.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace veloran {
+
+class PdfDownloadService;
+class PdfViewerVisibilityScope;
+
+using WebViewNavigationStateCallback
+    = std::function<void(const WebViewDestinationNavigationState&)>;
+
+// What a web panel of the hub is built from.
+struct ResourcesWebViewPanelArguments
+{
+    int destination = 100; // web location
+    int generation = 0;
+    QString url;
+    QString unavailableTitle;
+    QString unavailableDescription;
+    bool isActive = false;
+    WebViewNavigationStateCallback onNavigationStateChanged;
+    // The page's "Go Back"; empty when the shell gave none.
+    std::function<void()> onReturnToPage;
+    QString mediaLabel;
+};
+
+// Builds a web panel as a child of `parent`, or hands new arguments to `current`, the panel
+// it built before (null the first time); answers the panel to show.
+using ResourcesWebViewWidgetBuilder = std::function<QWidget*(
+    QWidget* parent, const ResourcesWebViewPanelArguments& arguments, QWidget* current)>;
+
+// Builds a document's page for its cached file (as a child of `parent`).
+using ResourcesPdfPageBuilder = std::function<QWidget*(QWidget* parent, const QString& filePath,
+    const PdfDocumentConfig& documentConfig, PdfViewerControllerHolding* holder)>;
+
+// Builds the Support panel; `focusSupportEntry` gives the focus to the rail's Support entry and
+// answers whether it could. Called again with `current` when the activity changes.
+using ResourcesSupportPageBuilder = std::function<QWidget*(
+    QWidget* parent, bool isActive, std::function<bool()> focusSupportEntry, QWidget* current)>;
+
+// The web panel until the web pages exist: the entry's unavailable title and description.
+VELORAN_APP_EXPORT QWidget* unavailableWebViewWidgetBuilder(
+    QWidget* parent, const ResourcesWebViewPanelArguments& arguments, QWidget* current);
+// The PDF page of the hub: an EmbeddedPdfViewPage with its own viewer.
+VELORAN_APP_EXPORT QWidget* defaultEmbeddedPdfPageBuilder(QWidget* parent, const QString& filePath,
+    const PdfDocumentConfig& documentConfig, PdfViewerControllerHolding* holder);
+
+// What every panel of the hub shares.
+struct ResourcesHubPanelEnvironment
+{
+    ResourcesWebViewWidgetBuilder webViewWidgetBuilder; // empty: unavailableWebViewWidgetBuilder
+    ResourcesPdfPageBuilder pdfPageBuilder; // empty: defaultEmbeddedPdfPageBuilder
+    ResourcesSupportPageBuilder supportPageBuilder; // empty: a placeholder
+    PdfDownloadService* handbookPdfDownloadService = nullptr;
+    PdfDownloadService* userManualPdfDownloadService = nullptr;
+    std::function<bool()> focusSupportEntry;
+};
+
+// One panel of the hub, kept alive in its stack. A document panel shows the PDF page while its
+// service reports a cached file (switching as soon as one is cached) and the download status
+// page otherwise, under a PdfViewerVisibilityScope that follows the panel's activity.
+class VELORAN_APP_EXPORT ResourcesHubContentPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    ResourcesHubContentPanel(const ResourcesSubDestination& subDestination,
+        const ResourcesHubPanelEnvironment& environment, QWidget* parent);
+    ~ResourcesHubContentPanel() override;
+
+    int subDestinationIndex() const { return index_; }
+    // The shown content: the web panel, the PDF page, the status page or the Support panel.
+    QWidget* content() const { return content_; }
+    bool isActive() const { return active_; }
+    PdfViewerVisibilityScope* visibilityScope() const { return visibility_; }
+
+    // Web panels: the activity and generation the shell gives, the callbacks of the hub.
+    void updateWebView(const ResourcesWebViewPanelArguments& arguments);
+    void setActive(bool active);
+    // Follows the document's service (also when the hub is given another one).
+    void setDownloadService(PdfDownloadService* service);
+
+private:
+    void refreshPdf();
+    void replaceContent(QWidget* content);
+
+    int index_;
+    ResourcesSubDestinationContent kind_;
+    ResourcesHubPanelEnvironment environment_;
+    QPointer<PdfDownloadService> service_;
+    QMetaObject::Connection serviceConnection_;
+    PdfViewerVisibilityScope* visibility_ = nullptr;
+    QWidget* content_ = nullptr;
+    std::optional<QString> shownPdfPath_; // none while the status page is shown
+    bool active_ = false;
+};
+
+} // namespace veloran
