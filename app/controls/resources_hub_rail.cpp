@@ -1,6 +1,6 @@
 #include "app/controls/resources_hub_rail.h"
 
-#include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/controllers/settings_change_follower.h"
 #include "app/controls/pdf_download_status_icon.h"
 #include "app/navigation/resources_sub_destinations.h"

@@ -2,7 +2,7 @@
 
 #include "app/controls/resources_hub_rail.h"
 #include "app/controls/snack_message_host.h"
-#include "app/main/active_root_destination_scope.h"
+#include "app/navigation/active_root_destination_scope.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/resources_hub_session_state.h"
 #include "app/services/app_log_service.h"

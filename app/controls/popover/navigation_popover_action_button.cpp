@@ -1,7 +1,7 @@
 #include "app/controls/popover/navigation_popover_action_button.h"
 
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/theme/app_theme.h"
 #include "engine/async.h"

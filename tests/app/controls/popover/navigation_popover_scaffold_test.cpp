@@ -1,5 +1,5 @@
-#include "app/controllers/keyboard_shortcuts_controller.h"
-#include "app/controllers/keyboard_shortcuts_scope.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/controls/popover/anchored_popover.h"
 #include "app/controls/popover/anchored_popover_frame.h"
 #include "app/controls/popover/navigation_popover_action_button.h"
