@@ -217,7 +217,7 @@ QWidget* fallbackContent(
     }
     setTransparentScrollContent(scroll, content);
     // As tall as its content while the window has room; it scrolls beyond.
-    scroll->setMinimumHeight(qMin(content->sizeHint().height(), 360));
+    scroll->setMinimumHeight(qMin(content->sizeHint().height(), 480));
     outer->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;

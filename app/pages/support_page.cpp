@@ -128,7 +128,8 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(palette().color(QPalette::ButtonText), 2);
+        // The button is disabled while busy: the ring takes the disabled text colour.
+        QPen pen(appThemeOf(this).disabledColor(), 2);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
         const QRectF box(width() / 2.0 - 7, height() / 2.0 - 7, 14, 14);
@@ -147,7 +148,6 @@ SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidg
     , active_(isActive)
 {
     setObjectName(QStringLiteral("supportPage"));
-    const AppTheme& theme = appThemeOf(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
@@ -156,12 +156,18 @@ SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidg
     scroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll_);
 
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(24, 24, 24, 24);
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(24, 24, 24, 24);
+    auto* centre = new QHBoxLayout;
+    rows->addLayout(centre);
+    rows->addStretch(1);
     auto* column = new QWidget(content);
     column->setMaximumWidth(contentMaxWidth);
-    centre->addWidget(column, 0, Qt::AlignTop | Qt::AlignHCenter);
+    centre->addStretch(1);
+    centre->addWidget(column, 1000);
+    centre->addStretch(1);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
@@ -180,9 +186,7 @@ SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidg
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
     intro->setFont(typeScaleFont(TypeScale::bodyMedium, font()));
-    QPalette introPalette = intro->palette();
-    introPalette.setColor(QPalette::WindowText, theme.colorScheme.onSurfaceVariant);
-    intro->setPalette(introPalette);
+    intro_ = intro;
     layout->addWidget(intro);
 
     auto* card = new FormCard(column);
@@ -211,22 +215,13 @@ SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidg
     auto* typeRow = new QHBoxLayout(types);
     typeRow->setContentsMargins(0, 0, 0, 0);
     typeRow->setSpacing(0);
-    const QString border = theme.colorScheme.outline.name(QColor::HexArgb);
-    const QString selected = theme.colorScheme.secondaryContainer.name(QColor::HexArgb);
-    const QString onSelected = theme.colorScheme.onSecondaryContainer.name(QColor::HexArgb);
-    const QString onSurface = theme.colorScheme.onSurface.name(QColor::HexArgb);
     const auto typeButton = [&](SupportRequestType type, const QString& name, const char* radii) {
         auto* button = new QPushButton(supportRequestTypeLabel(type), types);
         button->setObjectName(name);
         button->setCheckable(true);
         button->setAutoExclusive(false);
         button->setFocusPolicy(Qt::StrongFocus);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { min-height: 38px; padding: 0 16px; color: %1;"
-                           " background-color: transparent; border: 1px solid %2; %3 }"
-                           "QPushButton:checked { background-color: %4; color: %5; }"
-                           "QPushButton:focus { border: 2px solid %1; }")
-                .arg(onSurface, border, QLatin1String(radii), selected, onSelected));
+        button->setProperty("segmentShape", QLatin1String(radii));
         connect(button, &QPushButton::clicked, this, [this, type] { setRequestType(type); });
         typeRow->addWidget(button);
         return button;
@@ -289,6 +284,7 @@ SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidg
              static_cast<QWidget*>(includeLogs_)})
         control->installEventFilter(this);
 
+    applyColors();
     connect(summary_, &QLineEdit::textChanged, this, &SupportPage::handleChanged);
     connect(description_, &QPlainTextEdit::textChanged, this, &SupportPage::handleChanged);
     setRequestType(SupportRequestType::bugReport);
@@ -297,6 +293,42 @@ SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidg
 }
 
 SupportPage::~SupportPage() = default;
+
+void SupportPage::applyColors()
+{
+    const AppColorScheme& colors = appThemeOf(this).colorScheme;
+    // Style sheets, not palettes: a new application style sheet re-polishes every widget and
+    // puts back the palettes they had before.
+    intro_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(colors.onSurfaceVariant.name(QColor::HexArgb)));
+    const QString onSurface = colors.onSurface.name(QColor::HexArgb);
+    for (QPushButton* button : {bugReport_, featureRequest_, other_}) {
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { min-height: 38px; padding: 0 16px; color: %1;"
+                           " background-color: transparent; border: 1px solid %2; %3 }"
+                           "QPushButton:checked { background-color: %4; color: %5; }"
+                           "QPushButton:focus { border: 2px solid %1; }")
+                .arg(onSurface, colors.outline.name(QColor::HexArgb),
+                    button->property("segmentShape").toString(),
+                    colors.secondaryContainer.name(QColor::HexArgb),
+                    colors.onSecondaryContainer.name(QColor::HexArgb)));
+    }
+}
+
+void SupportPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The application's palette and style sheet change with the theme; the page's own colours
+    // follow once both are in place.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        && intro_ && !colorsQueued_) {
+        colorsQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            colorsQueued_ = false;
+            applyColors();
+        });
+    }
+}
 
 QWidget* SupportPage::build(
     QWidget* parent, bool isActive, std::function<bool()> onExitFocus, QWidget* current)

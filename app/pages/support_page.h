@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -58,8 +59,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void applyColors();
     void setRequestType(SupportRequestType type);
     void handleChanged();
     void resetFormToInitialState();
@@ -77,7 +80,9 @@ private:
     bool active_ = false;
     SupportRequestType requestType_ = SupportRequestType::bugReport;
     bool sending_ = false;
+    bool colorsQueued_ = false;
     QScrollArea* scroll_ = nullptr;
+    QLabel* intro_ = nullptr;
     QLineEdit* summary_ = nullptr;
     QPlainTextEdit* description_ = nullptr;
     SupportSendButton* send_ = nullptr;

@@ -1,3 +1,4 @@
+#include "app/controllers/theme_controller.h"
 #include "app/controls/app_switch.h"
 #include "app/controls/resources_hub_rail.h"
 #include "app/controls/snack_message_host.h"
@@ -11,6 +12,7 @@
 #include "app/pages/support_page.h"
 #include "app/services/app_log_service.h"
 #include "app/services/support_email_service.h"
+#include "app/theme/app_theme.h"
 #include "engine/async.h"
 #include "support/await.h"
 
@@ -479,6 +481,52 @@ TEST_F(SupportPageInShell, SelectingSupportFocusesSummaryOnceMoreWhenTheFocusWas
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }));
     ShellHarness::settle();
     EXPECT_FALSE(page->summaryField()->hasFocus());
+}
+
+TEST_F(SupportPageInShell, FormAndDialogsFollowTheTheme)
+{
+    // Saved on request, to look at the form, the confirmation and the fallback panel.
+    const QString folder = QFile::decodeName(qgetenv("VELORAN_SCREENSHOT_DIR"));
+    const auto save = [&](const char* name) {
+        if (!folder.isEmpty())
+            shell->app->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + ".png"));
+    };
+    installMailProgram(MailProgram::fails);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        awaitTask(shell->app->themeController()->setDarkMode(dark));
+        const AppTheme& theme = appThemeOf(page);
+        ASSERT_EQ(theme.brightness(), dark ? Brightness::dark : Brightness::light);
+        auto* intro = page->findChild<QLabel*>(QStringLiteral("intro"));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return intro->palette().color(QPalette::WindowText)
+                == theme.colorScheme.onSurfaceVariant;
+        })) << intro->palette().color(QPalette::WindowText).name().toStdString();
+        fill(QStringLiteral("Crash when opening the handbook"),
+            QStringLiteral("1. Open Resources\n2. Choose Brindlebook\n3. The window closes"));
+        ShellHarness::settle();
+        save(dark ? "support-form-dark" : "support-form-light");
+
+        click(page->sendButton());
+        QWidget* ask = waitForDialog(QStringLiteral("confirmationDialog"));
+        ASSERT_NE(ask, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
+            return route && route->animationValue() == 1.0;
+        }));
+        save(dark ? "support-confirmation-dark" : "support-confirmation-light");
+        click(ask->findChild<QPushButton*>(QStringLiteral("confirmButton")));
+
+        QWidget* panel = waitForDialog(QStringLiteral("supportFallbackPanel"));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
+            return route && route->animationValue() == 1.0;
+        }));
+        save(dark ? "support-fallback-dark" : "support-fallback-light");
+        click(panel->findChild<QPushButton*>(QStringLiteral("closeButton")));
+        ASSERT_TRUE(dialogsClosed());
+    }
 }
 
 } // namespace
