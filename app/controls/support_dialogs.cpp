@@ -83,7 +83,8 @@ void closeWith(DialogRoute* route, const QVariant& result)
         navigator->popRoute(route, result);
 }
 
-// Selectable text on a rounded filled background, and a copy button beside it.
+// Selectable text on a rounded filled background, and a copy button beside it. Its colours
+// are taken once it is shown inside the dialog, whose theme it then knows.
 class CopyRow : public QWidget
 {
 public:
@@ -92,34 +93,47 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("copyRow"));
-        const AppTheme& theme = appThemeOf(parent);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto* value = textLabel(text, TypeScale::bodyMedium, theme.colorScheme.onSurface, this);
-        value->setObjectName(QStringLiteral("copyText"));
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        value->setContentsMargins(12, 8, 12, 8);
-        value->setAutoFillBackground(false);
-        value->setStyleSheet(
-            QStringLiteral("QLabel#copyText { background-color: %1; border-radius: 8px; }")
-                .arg(theme.colorScheme.surfaceContainerHighest.name(QColor::HexArgb)));
-        row->addWidget(value, 1);
-        auto* copy = new QToolButton(this);
-        copy->setObjectName(QStringLiteral("copyButton"));
-        copy->setAutoRaise(true);
-        copy->setIconSize(QSize(20, 20));
-        copy->setIcon(glyphIcon(
-            IconGlyph {copyGlyph, false}, IconFill::outlined, theme.colorScheme.onSurfaceVariant));
+        value_ = new QLabel(text, this);
+        value_->setObjectName(QStringLiteral("copyText"));
+        value_->setTextFormat(Qt::PlainText);
+        value_->setWordWrap(true);
+        value_->setFont(typeScaleFont(TypeScale::bodyMedium, font()));
+        value_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        value_->setContentsMargins(12, 8, 12, 8);
+        row->addWidget(value_, 1);
+        copy_ = new QToolButton(this);
+        copy_->setObjectName(QStringLiteral("copyButton"));
+        copy_->setAutoRaise(true);
+        copy_->setIconSize(QSize(20, 20));
         const QString tip = QStringLiteral("Copy ") + label;
-        copy->setAccessibleName(tip);
-        new AutoDismissTooltip(copy, tip);
-        QObject::connect(copy, &QToolButton::clicked, this, [action = std::move(action)] {
+        copy_->setAccessibleName(tip);
+        new AutoDismissTooltip(copy_, tip);
+        QObject::connect(copy_, &QToolButton::clicked, this, [action = std::move(action)] {
             if (action)
                 action();
         });
-        row->addWidget(copy, 0, Qt::AlignTop);
+        row->addWidget(copy_, 0, Qt::AlignTop);
     }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        const AppColorScheme& colors = appThemeOf(this).colorScheme;
+        value_->setStyleSheet(QStringLiteral(
+            "QLabel#copyText { color: %1; background-color: %2; border-radius: 8px; }")
+                                  .arg(colors.onSurface.name(QColor::HexArgb),
+                                      colors.surfaceContainerHighest.name(QColor::HexArgb)));
+        copy_->setIcon(
+            glyphIcon(IconGlyph {copyGlyph, false}, IconFill::outlined, colors.onSurfaceVariant));
+    }
+
+private:
+    QLabel* value_;
+    QToolButton* copy_;
 };
 
 QWidget* successContent(DialogRoute* route, const QString& address, QWidget* parent)
