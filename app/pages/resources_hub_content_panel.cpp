@@ -4,7 +4,7 @@
 #include "app/models/pdf_document_config.h"
 #include "app/pages/pdf_download_status_page.h"
 #include "app/pages/pdf_viewer_visibility_scope.h"
-#include "app/pages/placeholder_page.h"
+#include "app/pages/support_page.h"
 #include "app/services/pdf_download_service.h"
 #include "app/theme/typography.h"
 
@@ -61,15 +61,6 @@ private:
     QLabel* description_;
 };
 
-// Until the Support page exists.
-QWidget* supportPlaceholder(QWidget* parent, bool, std::function<bool()>, QWidget* current)
-{
-    if (current)
-        return current;
-    return new PlaceholderPage(
-        resourcesSubDestinations()[supportSubDestinationIndex].label, IconGlyph {0xF0E2}, parent);
-}
-
 } // namespace
 
 QWidget* unavailableWebViewWidgetBuilder(
@@ -103,7 +94,7 @@ ResourcesHubContentPanel::ResourcesHubContentPanel(const ResourcesSubDestination
     if (!environment_.pdfPageBuilder)
         environment_.pdfPageBuilder = defaultEmbeddedPdfPageBuilder;
     if (!environment_.supportPageBuilder)
-        environment_.supportPageBuilder = supportPlaceholder;
+        environment_.supportPageBuilder = SupportPage::build;
 
     if (const auto* pdf = std::get_if<ResourcesPdfContent>(&kind_)) {
         visibility_ = new PdfViewerVisibilityScope(this, false);

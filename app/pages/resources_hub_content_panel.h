@@ -60,7 +60,7 @@ struct ResourcesHubPanelEnvironment
 {
     ResourcesWebViewWidgetBuilder webViewWidgetBuilder; // empty: unavailableWebViewWidgetBuilder
     ResourcesPdfPageBuilder pdfPageBuilder; // empty: defaultEmbeddedPdfPageBuilder
-    ResourcesSupportPageBuilder supportPageBuilder; // empty: a placeholder
+    ResourcesSupportPageBuilder supportPageBuilder; // empty: SupportPage::build
     PdfDownloadService* handbookPdfDownloadService = nullptr;
     PdfDownloadService* userManualPdfDownloadService = nullptr;
     std::function<bool()> focusSupportEntry;

@@ -1,0 +1,552 @@
+#include "app/pages/support_page.h"
+
+#include "app/controls/app_switch.h"
+#include "app/controls/auto_dismiss_tooltip.h"
+#include "app/controls/confirmation_dialog.h"
+#include "app/controls/snack_message_host.h"
+#include "app/controls/support_dialogs.h"
+#include "app/controls/transparent_scroll_content.h"
+#include "app/controls/typing_panel_field.h"
+#include "app/services/app_log_service.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/typography.h"
+#include "engine/async.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace veloran {
+
+namespace {
+
+constexpr int contentMaxWidth = 960;
+constexpr int labelWidth = 120;
+
+QString supportAddressText()
+{
+    return QString::fromLatin1(SupportEmailService::supportAddress);
+}
+
+// What the page shows when the service itself fails: the message as the service would build
+// it, without the environment and without an attachment.
+SupportComposeResult fallbackResultFromFormValues(
+    SupportRequestType type, const QString& summary, const QString& description, bool includeLogs)
+{
+    const QString trimmedSummary = summary.trimmed();
+    return {SupportComposeStatus::fallback,
+        QStringLiteral("[%1] %2").arg(supportRequestTypeLabel(type), trimmedSummary),
+        SupportEmailService::buildBody(
+            type, trimmedSummary, description.trimmed(), std::nullopt, includeLogs),
+        std::nullopt};
+}
+
+QString unexpectedErrorText()
+{
+    return QStringLiteral("SupportPage: unexpected composeSupportEmail error: ")
+        + describeException(std::current_exception());
+}
+
+// The card behind the form.
+class FormCard : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 12, 12);
+        painter.fillPath(path, appThemeOf(this).colorScheme.surfaceContainerLow);
+    }
+};
+
+QLabel* rowLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFixedWidth(labelWidth);
+    label->setFont(typeScaleFont(TypeScale::titleSmall, parent->font()));
+    return label;
+}
+
+} // namespace
+
+// "Prepare Message": while busy, a 16 × 16 spinning ring (stroke 2) in place of its text.
+class SupportSendButton : public QPushButton
+{
+public:
+    explicit SupportSendButton(QWidget* parent)
+        : QPushButton(QStringLiteral("Prepare Message"), parent)
+        , spin_(new QVariantAnimation(this))
+    {
+        spin_->setStartValue(0.0);
+        spin_->setEndValue(360.0);
+        spin_->setDuration(1000);
+        spin_->setLoopCount(-1);
+        connect(spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+    bool isBusy() const { return busy_; }
+    void setBusy(bool busy)
+    {
+        if (busy == busy_)
+            return;
+        busy_ = busy;
+        if (busy_) {
+            setMinimumWidth(width());
+            setText(QString());
+            spin_->start();
+        } else {
+            spin_->stop();
+            setText(QStringLiteral("Prepare Message"));
+            setMinimumWidth(0);
+        }
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!busy_)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The button is disabled while busy: the ring takes the disabled text colour.
+        QPen pen(appThemeOf(this).disabledColor(), 2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const QRectF box(width() / 2.0 - 7, height() / 2.0 - 7, 14, 14);
+        const int start = int(-spin_->currentValue().toDouble() * 16);
+        painter.drawArc(box, start, 270 * 16);
+    }
+
+private:
+    QVariantAnimation* spin_;
+    bool busy_ = false;
+};
+
+SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidget* parent)
+    : QWidget(parent)
+    , onExitFocus_(std::move(onExitFocus))
+    , active_(isActive)
+{
+    setObjectName(QStringLiteral("supportPage"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll_);
+
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(24, 24, 24, 24);
+    auto* centre = new QHBoxLayout;
+    rows->addLayout(centre);
+    rows->addStretch(1);
+    auto* column = new QWidget(content);
+    column->setMaximumWidth(contentMaxWidth);
+    centre->addStretch(1);
+    centre->addWidget(column, 1000);
+    centre->addStretch(1);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+
+    auto* title = new QLabel(QStringLiteral("Contact Support"), column);
+    title->setObjectName(QStringLiteral("title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(typeScaleFont(TypeScale::headlineSmall, font()));
+    layout->addWidget(title);
+    auto* intro = new QLabel(
+        QStringLiteral("Use this form to prepare a bug report, feature request, or any other "
+                       "support message. Fill in Summary and Description, choose the Support "
+                       "Type, and prepare your request for the support team."),
+        column);
+    intro->setObjectName(QStringLiteral("intro"));
+    intro->setTextFormat(Qt::PlainText);
+    intro->setWordWrap(true);
+    intro->setFont(typeScaleFont(TypeScale::bodyMedium, font()));
+    intro_ = intro;
+    layout->addWidget(intro);
+
+    auto* card = new FormCard(column);
+    card->setObjectName(QStringLiteral("supportForm"));
+    auto* grid = new QGridLayout(card);
+    grid->setContentsMargins(24, 24, 24, 24);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(16);
+    grid->setColumnStretch(1, 1);
+    const auto addRow = [grid, card](int row, const QString& text, QWidget* control,
+                            Qt::Alignment labelAlignment, Qt::Alignment controlAlignment) {
+        QLabel* label = rowLabel(text, card);
+        label->setAlignment(Qt::AlignRight | (labelAlignment & Qt::AlignVertical_Mask));
+        grid->addWidget(label, row, 0, labelAlignment | Qt::AlignRight);
+        grid->addWidget(control, row, 1, controlAlignment);
+    };
+
+    auto* address = new QLabel(supportAddressText(), card);
+    address->setObjectName(QStringLiteral("supportAddress"));
+    address->setTextFormat(Qt::PlainText);
+    address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    addRow(0, QStringLiteral("Send To:"), address, Qt::AlignVCenter, Qt::AlignVCenter);
+
+    auto* types = new QWidget(card);
+    types->setObjectName(QStringLiteral("supportTypes"));
+    auto* typeRow = new QHBoxLayout(types);
+    typeRow->setContentsMargins(0, 0, 0, 0);
+    typeRow->setSpacing(0);
+    const auto typeButton = [&](SupportRequestType type, const QString& name, const char* radii) {
+        auto* button = new QPushButton(supportRequestTypeLabel(type), types);
+        button->setObjectName(name);
+        button->setCheckable(true);
+        button->setAutoExclusive(false);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setProperty("segmentShape", QLatin1String(radii));
+        connect(button, &QPushButton::clicked, this, [this, type] { setRequestType(type); });
+        typeRow->addWidget(button);
+        return button;
+    };
+    bugReport_ = typeButton(SupportRequestType::bugReport, QStringLiteral("bugReportButton"),
+        "border-top-left-radius: 20px; border-bottom-left-radius: 20px;");
+    featureRequest_ = typeButton(SupportRequestType::featureRequest,
+        QStringLiteral("featureRequestButton"), "border-left: none; border-right: none;");
+    other_ = typeButton(SupportRequestType::other, QStringLiteral("otherButton"),
+        "border-top-right-radius: 20px; border-bottom-right-radius: 20px;");
+    addRow(1, QStringLiteral("Support Type:"), types, Qt::AlignVCenter,
+        Qt::AlignVCenter | Qt::AlignLeft);
+
+    includeLogs_ = new AppSwitch(card);
+    includeLogs_->setObjectName(QStringLiteral("includeLogsSwitch"));
+    includeLogs_->setAccessibleName(QStringLiteral("Include Log Files"));
+    includeLogs_->setChecked(true);
+    addRow(2, QStringLiteral("Include Log Files:"), includeLogs_, Qt::AlignVCenter,
+        Qt::AlignVCenter | Qt::AlignLeft);
+
+    summary_ = new QLineEdit;
+    summary_->setObjectName(QStringLiteral("summaryField"));
+    summary_->setAccessibleName(QStringLiteral("Support request summary"));
+    addRow(3, QStringLiteral("Summary:"), new TypingPanelField(summary_, card), Qt::AlignVCenter,
+        Qt::AlignVCenter);
+    // The keyboard's action key moves on to Description.
+    connect(summary_, &QLineEdit::returnPressed, this,
+        [this] { description_->setFocus(Qt::TabFocusReason); });
+
+    description_ = new QPlainTextEdit;
+    description_->setObjectName(QStringLiteral("descriptionField"));
+    description_->setAccessibleName(QStringLiteral("Support request description"));
+    description_->setTabChangesFocus(true);
+    const int line = description_->fontMetrics().lineSpacing();
+    const int frame = 2 * description_->frameWidth() + 8;
+    description_->setMinimumHeight(6 * line + frame);
+    description_->setMaximumHeight(12 * line + frame);
+    addRow(4, QStringLiteral("Description:"), new TypingPanelField(description_, card),
+        Qt::AlignTop, {});
+
+    send_ = new SupportSendButton(card);
+    send_->setObjectName(QStringLiteral("prepareMessageButton"));
+    send_->setProperty("buttonStyle", "filled");
+    new AutoDismissTooltip(
+        send_, QStringLiteral("Prepare the message to be shared with the support team."));
+    connect(send_, &QPushButton::clicked, this, &SupportPage::send);
+    grid->addWidget(send_, 5, 1, Qt::AlignRight);
+    layout->addWidget(card);
+
+    setTransparentScrollContent(scroll_, content);
+
+    setTabOrder(summary_, description_);
+    setTabOrder(description_, send_);
+    setTabOrder(send_, bugReport_);
+    setTabOrder(bugReport_, featureRequest_);
+    setTabOrder(featureRequest_, other_);
+    setTabOrder(other_, includeLogs_);
+    for (QWidget* control : {static_cast<QWidget*>(send_), static_cast<QWidget*>(bugReport_),
+             static_cast<QWidget*>(featureRequest_), static_cast<QWidget*>(other_),
+             static_cast<QWidget*>(includeLogs_)})
+        control->installEventFilter(this);
+
+    applyColors();
+    connect(summary_, &QLineEdit::textChanged, this, &SupportPage::handleChanged);
+    connect(description_, &QPlainTextEdit::textChanged, this, &SupportPage::handleChanged);
+    setRequestType(SupportRequestType::bugReport);
+    handleChanged();
+    scheduleSummaryFocusIfActive();
+}
+
+SupportPage::~SupportPage() = default;
+
+void SupportPage::applyColors()
+{
+    const AppColorScheme& colors = appThemeOf(this).colorScheme;
+    // Style sheets, not palettes: a new application style sheet re-polishes every widget and
+    // puts back the palettes they had before.
+    intro_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(colors.onSurfaceVariant.name(QColor::HexArgb)));
+    const QString onSurface = colors.onSurface.name(QColor::HexArgb);
+    for (QPushButton* button : {bugReport_, featureRequest_, other_}) {
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { min-height: 38px; padding: 0 16px; color: %1;"
+                           " background-color: transparent; border: 1px solid %2; %3 }"
+                           "QPushButton:checked { background-color: %4; color: %5; }"
+                           "QPushButton:focus { border: 2px solid %1; }")
+                .arg(onSurface, colors.outline.name(QColor::HexArgb),
+                    button->property("segmentShape").toString(),
+                    colors.secondaryContainer.name(QColor::HexArgb),
+                    colors.onSecondaryContainer.name(QColor::HexArgb)));
+    }
+}
+
+void SupportPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The application's palette and style sheet change with the theme; the page's own colours
+    // follow once both are in place.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        && intro_ && !colorsQueued_) {
+        colorsQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            colorsQueued_ = false;
+            applyColors();
+        });
+    }
+}
+
+QWidget* SupportPage::build(
+    QWidget* parent, bool isActive, std::function<bool()> onExitFocus, QWidget* current)
+{
+    if (auto* page = qobject_cast<SupportPage*>(current)) {
+        page->setActive(isActive);
+        return page;
+    }
+    return new SupportPage(isActive, std::move(onExitFocus), parent);
+}
+
+void SupportPage::setActive(bool active)
+{
+    if (active == active_)
+        return;
+    active_ = active;
+    if (active_)
+        scheduleSummaryFocusIfActive();
+}
+
+bool SupportPage::includeLogs() const
+{
+    return includeLogs_->isChecked();
+}
+
+QPushButton* SupportPage::sendButton() const
+{
+    return send_;
+}
+
+QPushButton* SupportPage::typeButton(SupportRequestType type) const
+{
+    switch (type) {
+    case SupportRequestType::bugReport:
+        return bugReport_;
+    case SupportRequestType::featureRequest:
+        return featureRequest_;
+    case SupportRequestType::other:
+        break;
+    }
+    return other_;
+}
+
+bool SupportPage::canSend() const
+{
+    return !summary_->text().trimmed().isEmpty() && !description_->toPlainText().trimmed().isEmpty()
+        && !sending_;
+}
+
+void SupportPage::setRequestType(SupportRequestType type)
+{
+    requestType_ = type;
+    for (const SupportRequestType each : {SupportRequestType::bugReport,
+             SupportRequestType::featureRequest, SupportRequestType::other})
+        typeButton(each)->setChecked(each == type);
+}
+
+void SupportPage::handleChanged()
+{
+    send_->setEnabled(canSend());
+}
+
+void SupportPage::setSending(bool sending)
+{
+    sending_ = sending;
+    send_->setBusy(sending);
+    handleChanged();
+}
+
+void SupportPage::send()
+{
+    if (!canSend())
+        return;
+    detach(prepareMessage(this));
+}
+
+QCoro::Task<> SupportPage::prepareMessage(QPointer<SupportPage> page)
+{
+    if (page->includeLogs()) {
+        ConfirmationDialogOptions options;
+        options.title = QStringLiteral("Attach log files?");
+        options.message = QStringLiteral("Log files may include technical details about your "
+                                         "session. Do you want to include them?");
+        options.confirmLabel = QStringLiteral("Include Logs");
+        auto asking = showConfirmationDialog(page, std::move(options));
+        const bool include = co_await std::move(asking);
+        if (!include || !page)
+            co_return;
+        // The form may have changed behind the dialog.
+        if (!page->canSend())
+            co_return;
+    }
+    page->setSending(true);
+    const SupportRequestType type = page->requestType_;
+    const QString summary = page->summary_->text();
+    const QString description = page->description_->toPlainText();
+    const bool includeLogs = page->includeLogs();
+    SupportComposeResult result;
+    try {
+        auto composing = SupportEmailService::instance().composeSupportEmail(
+            type, summary, description, includeLogs);
+        result = co_await std::move(composing);
+    } catch (...) {
+        detach(AppLogService::instance().log(unexpectedErrorText()));
+        result = fallbackResultFromFormValues(type, summary, description, includeLogs);
+    }
+    if (!page)
+        co_return;
+    page->setSending(false);
+
+    if (result.status == SupportComposeStatus::nativeComposerLaunched) {
+        auto asking = showSupportPrepareSuccessDialog(page, supportAddressText());
+        const bool clear = co_await std::move(asking);
+        if (clear && page)
+            page->resetFormToInitialState();
+        co_return;
+    }
+    SupportFallbackPanelOptions options;
+    options.supportAddress = supportAddressText();
+    options.body = result.body;
+    options.attachmentPath = result.attachmentPath;
+    options.copy = [page](const QString& text, const QString& what) {
+        if (page)
+            page->copyToClipboard(text, what);
+    };
+    options.reveal = [page](const QString& path) { detach(revealAttachment(page, path)); };
+    auto showing = showSupportFallbackPanel(page, std::move(options));
+    co_await std::move(showing);
+}
+
+QCoro::Task<> SupportPage::revealAttachment(QPointer<SupportPage> page, QString path)
+{
+    auto revealing = SupportEmailService::instance().revealOrShareAttachment(std::move(path));
+    const bool revealed = co_await std::move(revealing);
+    if (!revealed && page)
+        page->showSnack(QStringLiteral("Could not open the log file."));
+}
+
+void SupportPage::copyToClipboard(const QString& text, const QString& what)
+{
+    QApplication::clipboard()->setText(text);
+    showSnack(QStringLiteral("Copied ") + what);
+}
+
+void SupportPage::showSnack(const QString& text)
+{
+    SnackMessageHost* host = SnackMessageHost::maybeOf(this);
+    if (!host) {
+        qWarning("Support page: no place for the message \"%s\"", qUtf8Printable(text));
+        return;
+    }
+    SnackMessage message;
+    message.text = text;
+    message.durationMs = 4000;
+    host->showMessage(std::move(message));
+}
+
+void SupportPage::resetFormToInitialState()
+{
+    summary_->clear();
+    description_->clear();
+    setRequestType(SupportRequestType::bugReport);
+    includeLogs_->setChecked(true);
+    if (active_)
+        summary_->setFocus(Qt::OtherFocusReason);
+}
+
+void SupportPage::scheduleSummaryFocusIfActive()
+{
+    QTimer::singleShot(0, this, [this] { focusSummaryIfActive(true); });
+}
+
+void SupportPage::focusSummaryIfActive(bool retry)
+{
+    if (!active_)
+        return;
+    summary_->setFocus(Qt::OtherFocusReason);
+    // Something may take the focus during the next turn (a route finishing, a rail click).
+    if (retry)
+        QTimer::singleShot(0, this, [this] {
+            if (!summary_->hasFocus())
+                focusSummaryIfActive(false);
+        });
+}
+
+QWidget* SupportPage::tabTarget(QObject* from, bool backward) const
+{
+    if (from == send_)
+        return backward ? nullptr : bugReport_;
+    if (from == bugReport_)
+        return backward ? static_cast<QWidget*>(send_) : featureRequest_;
+    if (from == featureRequest_)
+        return backward ? bugReport_ : other_;
+    if (from == other_)
+        return backward ? featureRequest_ : static_cast<QWidget*>(includeLogs_);
+    if (from == includeLogs_ && backward)
+        return other_;
+    return nullptr;
+}
+
+bool SupportPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat())
+        return false;
+    const bool backward = key->key() == Qt::Key_Backtab
+        || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        return false;
+    if (watched == includeLogs_ && !backward)
+        return onExitFocus_ && onExitFocus_();
+    if (QWidget* target = tabTarget(watched, backward)) {
+        target->setFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+} // namespace veloran
