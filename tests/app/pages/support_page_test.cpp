@@ -2,7 +2,7 @@
 #include "app/controls/app_switch.h"
 #include "app/controls/resources_hub_rail.h"
 #include "app/controls/snack_message_host.h"
-#include "app/main/app_shell_test_support.h"
+#include "support/app_shell_harness.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
@@ -86,8 +86,6 @@ protected:
 
         ResourcesHubSessionState::setLastSelectedSubDestinationIndex(supportSubDestinationIndex);
         shell = std::make_unique<ShellHarness>();
-        // The shell's own message host (as the window gets it).
-        new SnackMessageHost(shell->shell);
         shell->show();
         shell->app->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(shell->app.get()));
