@@ -1,5 +1,6 @@
 #include "app/controls/confirmation_dialog.h"
 
+#include "app/controls/rounded_surface.h"
 #include "app/navigation/dialog_route.h"
 #include "app/navigation/navigator.h"
 #include "app/theme/app_theme.h"
@@ -22,8 +23,7 @@ namespace {
 class ConfirmationPanel : public QWidget
 {
 public:
-    ConfirmationPanel(DialogRoute* route, const ConfirmationDialogOptions& options,
-                      QWidget* parent)
+    ConfirmationPanel(DialogRoute* route, const ConfirmationDialogOptions& options, QWidget* parent)
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("confirmationDialog"));
@@ -81,8 +81,8 @@ public:
     {
         int natural = 0;
         for (const QLabel* label : findChildren<QLabel*>()) {
-            natural = qMax(natural,
-                           QFontMetrics(label->font()).horizontalAdvance(label->text()) + 1);
+            natural
+                = qMax(natural, QFontMetrics(label->font()).horizontalAdvance(label->text()) + 1);
         }
         const int width = qBound(280, natural + 48, 560);
         return {width, heightForWidth(width)};
@@ -94,20 +94,16 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 28, 28);
-        painter.fillPath(path, appThemeOf(this).colorScheme.surfaceContainerHigh);
+        paintRoundedSurface(this, 28, appThemeOf(this).colorScheme.surfaceContainerHigh);
     }
 };
 
 QCoro::Task<bool> askWithDialog(QPointer<Navigator> navigator, ConfirmationDialogOptions options)
 {
-    auto route = std::make_unique<DialogRoute>(
-        [options](DialogRoute* r, QWidget* parent) -> QWidget* {
-            return new ConfirmationPanel(r, options, parent);
-        });
+    auto route
+        = std::make_unique<DialogRoute>([options](DialogRoute* r, QWidget* parent) -> QWidget* {
+              return new ConfirmationPanel(r, options, parent);
+          });
     const QVariant answer = co_await navigator->pushAndWait(std::move(route));
     co_return answer.isValid() && answer.toBool();
 }

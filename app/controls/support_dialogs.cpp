@@ -1,6 +1,7 @@
 #include "app/controls/support_dialogs.h"
 
 #include "app/controls/auto_dismiss_tooltip.h"
+#include "app/controls/rounded_surface.h"
 #include "app/controls/transparent_scroll_content.h"
 #include "app/navigation/dialog_route.h"
 #include "app/navigation/navigator.h"
@@ -45,11 +46,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 28, 28);
-        painter.fillPath(path, appThemeOf(this).colorScheme.surfaceContainerHigh);
+        paintRoundedSurface(this, 28, appThemeOf(this).colorScheme.surfaceContainerHigh);
     }
 
 private:

@@ -14,6 +14,7 @@
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/highlighted_text.h"
 #include "app/controls/keyboard_shortcuts_dialog.h"
+#include "app/controls/rounded_surface.h"
 #include "app/controls/snack_message_host.h"
 #include "app/controls/transparent_scroll_content.h"
 #include "app/navigation/active_root_destination_scope.h"
@@ -148,11 +149,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(path, appThemeOf(this).colorScheme.surfaceContainerLow);
+        paintRoundedSurface(this, 12, appThemeOf(this).colorScheme.surfaceContainerLow);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/controls/app_switch.h"
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/confirmation_dialog.h"
+#include "app/controls/rounded_surface.h"
 #include "app/controls/snack_message_host.h"
 #include "app/controls/support_dialogs.h"
 #include "app/controls/transparent_scroll_content.h"
@@ -68,11 +69,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(path, appThemeOf(this).colorScheme.surfaceContainerLow);
+        paintRoundedSurface(this, 12, appThemeOf(this).colorScheme.surfaceContainerLow);
     }
 };
 
@@ -320,8 +317,8 @@ void SupportPage::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     // The application's palette and style sheet change with the theme; the page's own colours
     // follow once both are in place.
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        && intro_ && !colorsQueued_) {
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && intro_
+        && !colorsQueued_) {
         colorsQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             colorsQueued_ = false;
