@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace veloran;
 using test::FakeZoomTarget;
@@ -72,7 +73,9 @@ TEST_F(ZoomPopoverTest, TypedPercentValues)
         target.notify();
         target.requested.clear();
         type(c.typed);
-        EXPECT_EQ(target.requested, c.requested);
+        // As standard vectors: QList's comparison of two empty lists passes null to memcmp.
+        EXPECT_EQ(std::vector<double>(target.requested.begin(), target.requested.end()),
+            std::vector<double>(c.requested.begin(), c.requested.end()));
         EXPECT_EQ(body->percentField()->text(), c.shown);
     }
     // Leaving the field applies it too.
