@@ -213,7 +213,8 @@ TEST(PlatformWebViewMediaController, AScriptThatCannotRunInTimeIsGivenUpAfterThr
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(test::awaitTask(f.media->pauseAllMedia(web.page()), 8000), Outcome::paused);
-    EXPECT_GE(clock.elapsed(), 2900);
+    // A coarse timer may fire up to 5 % early.
+    EXPECT_GE(clock.elapsed(), 2850);
     EXPECT_EQ(
         f.logs, QStringList {"Unable to run the media pause script: timed out after 3000 ms"});
 }
