@@ -1,5 +1,6 @@
 #include "app/controls/pdf_viewer_banners.h"
 
+#include "app/controls/centred_label.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
 #include "app/theme/typography.h"
@@ -15,17 +16,6 @@ namespace veloran {
 namespace {
 
 constexpr IconGlyph kPdfFileGlyph {0xE415};
-
-QLabel* centredLabel(const QString& objectName, TypeScale scale, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setFont(typeScaleFont(scale, label->font()));
-    return label;
-}
 
 // A column centred in `banner` with a padding of 24.
 QVBoxLayout* centredColumn(QWidget* banner)

@@ -1,5 +1,6 @@
 #include "app/pages/pdf_download_status_page.h"
 
+#include "app/controls/centred_label.h"
 #include "app/controls/transparent_scroll_content.h"
 #include "app/services/pdf_download_service.h"
 #include "app/theme/app_theme.h"
@@ -47,17 +48,6 @@ QString failureText(PdfDownloadFailure failure)
         break;
     }
     return QStringLiteral("The download failed. Please retry.");
-}
-
-QLabel* centredLabel(const QString& objectName, TypeScale scale, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setFont(typeScaleFont(scale, label->font()));
-    return label;
 }
 
 // One view: its children in a column as tall as its content, at most 420 wide.
