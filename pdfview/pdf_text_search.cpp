@@ -7,6 +7,7 @@
 #include "pdfview/pdf_worker.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <algorithm>
@@ -60,7 +61,7 @@ int contextEndAt(const QString& text, int end)
 } // namespace
 
 PdfTextSearch::PdfTextSearch(PdfViewerController* controller, int contextLength, QObject* parent)
-    : QObject(parent)
+    : PdfTextSearching(parent)
     , m_controller(controller)
     , m_contextLength(std::max(0, contextLength))
 {
@@ -113,6 +114,8 @@ void PdfTextSearch::onDocumentChanged()
 void PdfTextSearch::startTextSearch(
     const QRegularExpression& pattern, bool goToFirstMatch, std::optional<int> startPageNumber)
 {
+    if (m_disposed)
+        return;
     if (pattern.pattern().isEmpty()) {
         resetTextSearch();
         return;
@@ -164,7 +167,7 @@ void PdfTextSearch::resetTextSearch()
 
 void PdfTextSearch::setActive(bool active)
 {
-    if (active == m_active)
+    if (m_disposed || active == m_active)
         return;
     m_active = active;
     if (!active) {
@@ -432,6 +435,45 @@ QCoro::Task<> PdfTextSearch::measurePage(int pageIndex)
     m_measuredPages.insert(pageIndex);
     Q_EMIT matchBoundsChanged(pageIndex + 1);
     Q_EMIT changed();
+}
+
+void PdfTextSearch::paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex)
+{
+    if (m_disposed || !m_document)
+        return;
+    const QList<PageMatch> onPage = matchesOnPage(pageIndex);
+    if (onPage.isEmpty())
+        return;
+    // Boxes are measured when a page's matches are first shown.
+    requestMatchBounds(pageIndex + 1);
+    const QSizeF points = m_document->pageSize(pageIndex);
+    if (points.isEmpty())
+        return;
+    const qreal sx = pageRect.width() / points.width();
+    const qreal sy = pageRect.height() / points.height();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    for (const PageMatch& match : onPage) {
+        painter.setBrush(match.current ? currentMatchColor : matchColor);
+        for (const QRectF& box : match.bounds)
+            painter.drawRect(QRectF(pageRect.left() + box.left() * sx,
+                pageRect.top() + box.top() * sy, box.width() * sx, box.height() * sy));
+    }
+    painter.restore();
+}
+
+void PdfTextSearch::dispose()
+{
+    if (m_disposed)
+        return;
+    ++m_runNumber;
+    m_searching = false;
+    m_goToFirstMatch = false;
+    m_disposed = true;
+    if (m_controller)
+        disconnect(m_controller, nullptr, this, nullptr);
+    // Work still with the worker finds a new run number and delivers nothing.
+    blockSignals(true);
 }
 
 QList<PdfTextSearch::PageMatch> PdfTextSearch::matchesOnPage(int pageIndex) const

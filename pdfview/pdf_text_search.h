@@ -1,8 +1,10 @@
 #pragma once
 
 #include "pdfview/pdf_text_match.h"
+#include "pdfview/pdf_text_searching.h"
 #include "pdfview/pdfview_export.h"
 
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -28,10 +30,13 @@ class PdfDocument;
 // goes there, or someone asks (ensureMatchBounds); matchBoundsChanged tells when they arrive. Each
 // start or stop begins a new run (runNumber() rises by one); results of an older run are
 // dropped, so a superseded run delivers nothing more. GUI thread only.
-class VELORAN_PDFVIEW_EXPORT PdfTextSearch : public QObject
+class VELORAN_PDFVIEW_EXPORT PdfTextSearch : public PdfTextSearching
 {
     Q_OBJECT
 public:
+    static inline const QColor matchColor = QColor(255, 235, 59, 110);
+    static inline const QColor currentMatchColor = QColor(255, 152, 0, 150);
+
     explicit PdfTextSearch(
         PdfViewerController* controller, int contextLength = 81, QObject* parent = nullptr);
     ~PdfTextSearch() override;
@@ -41,18 +46,18 @@ public:
     // options) keeps the search and only moves its start page. An empty pattern clears
     // the search. With `goToFirstMatch` the viewer jumps to the first match found.
     void startTextSearch(const QRegularExpression& pattern, bool goToFirstMatch = false,
-        std::optional<int> startPageNumber = std::nullopt);
+        std::optional<int> startPageNumber = std::nullopt) override;
     // Ends the running search and keeps its matches; the pattern becomes none.
-    void stopTextSearch();
+    void stopTextSearch() override;
     // Clears pattern, matches and current match.
-    void resetTextSearch();
+    void resetTextSearch() override;
     // Paused (false) stops searching; active again resumes the remaining pages in a new run.
-    void setActive(bool active);
-    bool isActive() const { return m_active; }
+    void setActive(bool active) override;
+    bool isActive() const override { return m_active; }
 
     // Scrolls the viewer so that match `index` is visible, makes its page current and
     // completes with `index`, or −1 when out of range or the viewer is not ready.
-    QCoro::Task<int> goToMatchOfIndex(int index);
+    QCoro::Task<int> goToMatchOfIndex(int index) override;
     // Measures the boxes of the matches on a page (from 1) if not done yet; completes when
     // they are in matches() (or the matches were replaced meanwhile).
     QCoro::Task<> ensureMatchBounds(int pageNumber);
@@ -61,16 +66,16 @@ public:
     // this when they show the page).
     void requestMatchBounds(int pageNumber);
 
-    int runNumber() const { return m_runNumber; }
-    const QList<PdfTextMatch>& matches() const { return m_matches; }
-    std::optional<int> currentIndex() const { return m_currentIndex; }
-    std::optional<QRegularExpression> pattern() const { return m_pattern; }
-    bool isSearching() const { return m_searching; }
+    int runNumber() const override { return m_runNumber; }
+    const QList<PdfTextMatch>& matches() const override { return m_matches; }
+    std::optional<int> currentIndex() const override { return m_currentIndex; }
+    std::optional<QRegularExpression> pattern() const override { return m_pattern; }
+    bool isSearching() const override { return m_searching; }
     // The page (from 1) the run works on; none before its first page.
-    std::optional<int> searchingPageNumber() const { return m_searchingPage; }
-    int searchedPageCount() const { return m_searchedPages; }
+    std::optional<int> searchingPageNumber() const override { return m_searchingPage; }
+    int searchedPageCount() const override { return m_searchedPages; }
     // The document's page count; none without a document.
-    std::optional<int> pageCount() const;
+    std::optional<int> pageCount() const override;
     int contextLength() const { return m_contextLength; }
 
     // The matches on one page (index from 0), in order, as a view draws them: boxes in page
@@ -82,13 +87,14 @@ public:
     };
     QList<PageMatch> matchesOnPage(int pageIndex) const;
 
+    // Draws the page's matches (the current one in its own colour) and asks for their boxes
+    // when they are not measured yet.
+    void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) override;
+    void dispose() override;
+
 Q_SIGNALS:
-    // Any change (run, matches, current match, progress).
-    void changed();
     // Matches [first, first + count) were inserted.
     void matchesInserted(int first, int count);
-    // The boxes of the matches on a page (from 1) were measured.
-    void matchBoundsChanged(int pageNumber);
 
 private:
     struct PageResult;
@@ -113,6 +119,7 @@ private:
     std::optional<QRegularExpression> m_pattern;
     bool m_searching = false;
     bool m_active = true;
+    bool m_disposed = false;
     bool m_goToFirstMatch = false;
     std::optional<int> m_inFlightRun; // run whose page job is with the worker
     std::optional<int> m_searchingPage;

@@ -9,37 +9,79 @@
 
 namespace veloran {
 
-class PdfTextSearch;
+class PdfTextSearching;
 class PdfViewerController;
 class PdfViewerControllerHolding;
 
-// A document's text searcher over the viewing component's text search of its viewer
-// controller (context of 81 characters). Made by the PDF page when its viewer is ready and
-// owned by the document's holder from then on. GUI thread only.
+// A document's text searcher over a text search of its viewer. Made by the PDF page when its
+// viewer is ready and owned by the document's holder from then on.
+//
+// A new search first jumps to the first match at or after the page being read (wrapping to
+// the document's first match), waiting while such a match may still come; every jump waits
+// for the holder's navigation slot, runs through it and announces the settled page after the
+// frame. A start made while a jump is pending replaces it; a superseded run jumps nowhere.
+// GUI thread only.
 class VELORAN_APP_EXPORT DocumentTextSearcher : public PdfTextSearcherHandle
 {
+    Q_OBJECT
+
 public:
     static constexpr int contextLength = 81;
     static inline const QColor matchColor = QColor(255, 235, 59, 110);
     static inline const QColor currentMatchColor = QColor(255, 152, 0, 150);
 
+    // `holder` outlives the searcher; its controller is the viewer that `textSearch` searches.
+    DocumentTextSearcher(
+        std::unique_ptr<PdfTextSearching> textSearch, PdfViewerControllerHolding* holder);
+    // Over a new text search of `controller` (the holder's) with the context length above.
     DocumentTextSearcher(PdfViewerController* controller, PdfViewerControllerHolding* holder);
     ~DocumentTextSearcher() override;
 
-    PdfTextSearch* textSearch() const { return textSearch_.get(); }
+    PdfTextSearching* textSearch() const { return textSearch_.get(); }
     PdfViewerControllerHolding* holder() const { return holder_; }
     bool isDisposed() const { return disposed_; }
+    // The page the latest search looks from first; none for an empty query.
+    std::optional<int> startPage() const { return startPage_; }
+    bool isJumpPending() const { return jumpPending_; }
+
+    bool isSearching() const override;
+    bool hasMatches() const override;
+    std::optional<double> searchProgress() const override;
+    std::optional<int> currentIndex() const override;
+    const QList<PdfTextMatch>& matches() const override;
+    std::optional<PdfSearcherPattern> pattern() const override;
 
     void setActive(bool active) override;
     bool isActive() const override;
+
+    void startTextSearch(const QString& query) override;
+    QCoro::Task<int> goToMatchOfIndex(int index) override;
+    QCoro::Task<int> goToNextMatch() override;
+    QCoro::Task<int> goToPrevMatch() override;
+    void stopTextSearch() override;
+    void resetTextSearch() override;
+
     void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const override;
     void dispose() override;
 
 private:
-    std::unique_ptr<PdfTextSearch> textSearch_;
-    QPointer<PdfViewerController> controller_;
+    void handleDelegateChanged();
+    std::optional<int> pageBeingRead() const;
+    QCoro::Task<int> navigateToMatch(PdfTextMatch match);
+
+    std::unique_ptr<PdfTextSearching> textSearch_;
     PdfViewerControllerHolding* holder_;
+    std::optional<PdfSearcherPattern> stoppedPattern_;
+    std::optional<QString> query_;
+    std::optional<int> startPage_;
+    std::optional<int> expectedRun_;
+    bool jumpPending_ = false;
     bool disposed_ = false;
 };
+
+// Whether the viewer still shows any part of the match: a box of it, placed by its page's
+// layout, overlaps the visible area by a positive amount on both axes.
+VELORAN_APP_EXPORT bool pdfViewerShowsMatch(
+    const PdfViewerController& controller, const PdfTextMatch& match);
 
 } // namespace veloran

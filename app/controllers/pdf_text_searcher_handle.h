@@ -1,29 +1,72 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "pdfview/pdf_text_match.h"
 
+#include <QList>
+#include <QObject>
 #include <QRectF>
+#include <QRegularExpression>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <variant>
 
 class QPainter;
 
 namespace veloran {
 
-// One document's text searcher as the document holder and the PDF page see it: the holder
-// only ever ends it when another one takes its place; the page pauses it while hidden and
-// has it paint its matches on every page drawn.
-class VELORAN_APP_EXPORT PdfTextSearcherHandle
+// What the current matches answer to: the query as typed, or the text search's expression
+// when no query was typed.
+using PdfSearcherPattern = std::variant<QString, QRegularExpression>;
+
+// One document's text searcher as the holder, the PDF page, the search tab, the popover's
+// badge and the magnifier see it. Listeners connect to changed() (or addListener). Indexes
+// count matches from 0; page numbers count from 1, page indexes from 0. GUI thread only.
+class VELORAN_APP_EXPORT PdfTextSearcherHandle : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~PdfTextSearcherHandle() = default;
+    using QObject::QObject;
+    ~PdfTextSearcherHandle() override = default;
+
+    virtual bool isSearching() const = 0;
+    virtual bool hasMatches() const = 0;
+    // Pages searched over the page count, 0 to 1; none before the run's first page.
+    virtual std::optional<double> searchProgress() const = 0;
+    virtual std::optional<int> currentIndex() const = 0;
+    // In document order: by page, then by position in the page.
+    virtual const QList<PdfTextMatch>& matches() const = 0;
+    virtual std::optional<PdfSearcherPattern> pattern() const = 0;
 
     // Paused (false) stops searching and keeps the matches; active again resumes.
     virtual void setActive(bool active) = 0;
     virtual bool isActive() const = 0;
-    // Paints the matches of page `pageIndex` (from 0); `pageRect` is where the page stands in
-    // the painter's coordinates.
+
+    // Searches for what the user typed; an empty query clears the search.
+    virtual void startTextSearch(const QString& query) = 0;
+    // Each completes with the index reached, or −1 when nothing moved.
+    virtual QCoro::Task<int> goToMatchOfIndex(int index) = 0;
+    virtual QCoro::Task<int> goToNextMatch() = 0;
+    virtual QCoro::Task<int> goToPrevMatch() = 0;
+    // Stops searching and keeps the matches found.
+    virtual void stopTextSearch() = 0;
+    // Clears the query, the matches and the current match.
+    virtual void resetTextSearch() = 0;
+
+    // Calls `listener` on every change until the returned action is run or `context` dies.
+    std::function<void()> addListener(QObject* context, std::function<void()> listener);
+
+    // Paints the matches of page `pageIndex`; `pageRect` is where the page stands in the
+    // painter's coordinates.
     virtual void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const = 0;
     // Stops searching for good and lets go of the viewer; the handle does nothing afterwards.
     virtual void dispose() = 0;
+
+signals:
+    void changed();
 };
 
 } // namespace veloran

@@ -143,14 +143,27 @@ public:
         : name_(std::move(name))
         , log_(log)
     { }
+    bool isSearching() const override { return false; }
+    bool hasMatches() const override { return false; }
+    std::optional<double> searchProgress() const override { return std::nullopt; }
+    std::optional<int> currentIndex() const override { return std::nullopt; }
+    const QList<PdfTextMatch>& matches() const override { return matches_; }
+    std::optional<PdfSearcherPattern> pattern() const override { return std::nullopt; }
     void setActive(bool) override { }
     bool isActive() const override { return true; }
+    void startTextSearch(const QString&) override { }
+    QCoro::Task<int> goToMatchOfIndex(int) override { co_return -1; }
+    QCoro::Task<int> goToNextMatch() override { co_return -1; }
+    QCoro::Task<int> goToPrevMatch() override { co_return -1; }
+    void stopTextSearch() override { }
+    void resetTextSearch() override { }
     void paintMatches(QPainter&, const QRectF&, int) const override { }
     void dispose() override { log_->append("dispose " + name_); }
 
 private:
     QString name_;
     QStringList* log_;
+    QList<PdfTextMatch> matches_;
 };
 
 TEST(SharedPdfViewerControllerHolder, ReplacingTheSearcherDisposesOnlyAnOldOne)

@@ -1,0 +1,13 @@
+#include "app/controllers/pdf_text_searcher_handle.h"
+
+namespace veloran {
+
+std::function<void()> PdfTextSearcherHandle::addListener(
+    QObject* context, std::function<void()> listener)
+{
+    const QMetaObject::Connection connection
+        = connect(this, &PdfTextSearcherHandle::changed, context, std::move(listener));
+    return [connection] { QObject::disconnect(connection); };
+}
+
+} // namespace veloran
