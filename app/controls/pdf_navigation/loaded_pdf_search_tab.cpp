@@ -106,6 +106,7 @@ LoadedPdfSearchTab::LoadedPdfSearchTab(
         field_->lineEdit(), &QLineEdit::textChanged, this, &LoadedPdfSearchTab::searchTextUpdated);
     connect(list_, &PdfSearchResultList::layoutPass, this, &LoadedPdfSearchTab::measurePass);
     searchResultUpdated();
+    applyRefresh();
     if (focusRequest_)
         connect(
             focusRequest_, &FocusRequest::changed, this, &LoadedPdfSearchTab::handleFocusRequest);
@@ -236,6 +237,22 @@ std::optional<int> LoadedPdfSearchTab::shownCurrentIndex() const
 }
 
 void LoadedPdfSearchTab::refresh()
+{
+    // Coalesced, and never inside a call of the field's own callbacks, which setOptions
+    // replaces.
+    if (refreshQueued_)
+        return;
+    refreshQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshQueued_ = false;
+            applyRefresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void LoadedPdfSearchTab::applyRefresh()
 {
     const QList<PdfTextMatch>& matches = searcher_->matches();
     const std::optional<int> current = searcher_->currentIndex();

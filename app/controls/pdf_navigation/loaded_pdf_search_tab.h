@@ -64,6 +64,7 @@ private:
     void searchResultUpdated();
     void handleFocusRequest();
     void refresh();
+    void applyRefresh();
     QCoro::Task<> goToNextMatch();
     QCoro::Task<> goToPreviousMatch();
     QCoro::Task<> tapResult(PdfTextMatch result);
@@ -85,6 +86,7 @@ private:
     PdfSearchResultRows rows_;
     std::optional<PdfSearchItemLayout> itemLayout_;
     bool measuringScheduled_ = false;
+    bool refreshQueued_ = false;
 };
 
 } // namespace veloran
