@@ -210,7 +210,8 @@ void PdfTextSearch::scheduleNext()
 {
     if (!m_searching || m_inFlightRun == m_runNumber)
         return;
-    const QList<int> pages = nextPagesToSearch(kPagesPerJob);
+    // The first page alone, so that the start page's matches do not wait for a whole job.
+    const QList<int> pages = nextPagesToSearch(m_searchedPages == 0 ? 1 : kPagesPerJob);
     if (pages.isEmpty()) {
         m_searching = false;
         Q_EMIT changed();
@@ -337,8 +338,9 @@ QCoro::Task<int> PdfTextSearch::goToMatchOfIndex(int index)
     QPointer<PdfTextSearch> self(this);
     const int generation = m_matchesGeneration;
     const int pageNumber = m_matches[index].pageNumber;
-    if (!hasMatchBounds(pageNumber)) {
-        co_await measurePage(pageNumber - 1);
+    if (!hasMatchBounds(pageNumber) && m_matches[index].bounds.isEmpty()) {
+        // Only the match jumped to: a page's other boxes follow when a view paints it.
+        co_await measureMatch(index);
         if (!self || generation != m_matchesGeneration || !m_controller || !m_controller->isReady())
             co_return -1;
     }
@@ -474,6 +476,45 @@ void PdfTextSearch::dispose()
         disconnect(m_controller, nullptr, this, nullptr);
     // Work still with the worker finds a new run number and delivers nothing.
     blockSignals(true);
+}
+
+QCoro::Task<> PdfTextSearch::measureMatch(int index)
+{
+    const PdfTextMatch match = m_matches[index];
+    const int pageIndex = match.pageNumber - 1;
+    if (!m_document || !m_pageTexts.contains(pageIndex))
+        co_return;
+    QPointer<PdfTextSearch> self(this);
+    const int generation = m_matchesGeneration;
+    const std::shared_ptr<PdfDocument> document = m_document;
+    const QString text = m_pageTexts.value(pageIndex);
+    const int start = match.start;
+    const int end = match.end;
+    // Made before the co_await: GCC 12 may destroy temporaries of a co_await expression twice.
+    auto job = PdfWorker::instance().run<QList<QRectF>>(
+        PdfWorkPriority::viewer, [document, pageIndex, text, start, end]() {
+            QPdfDocument* engine = document->engineDocument();
+            const PdfCharIndexMap indexMap(text, detectIndexing(engine, pageIndex, text));
+            const int firstChar = indexMap.charIndex(start);
+            const QPdfSelection selection = engine->getSelectionAtIndex(
+                pageIndex, firstChar, indexMap.charIndex(end) - firstChar);
+            QList<QRectF> rects;
+            for (const QPolygonF& polygon : selection.bounds())
+                rects.append(polygon.boundingRect());
+            return rects;
+        });
+    QList<QRectF> boxes;
+    try {
+        boxes = co_await std::move(job);
+    } catch (const std::exception&) {
+        co_return; // the jump goes to the page instead
+    }
+    if (!self || generation != m_matchesGeneration || index >= m_matches.size())
+        co_return;
+    PdfTextMatch& now = m_matches[index];
+    if (now.pageNumber == match.pageNumber && now.start == start && now.end == end
+        && now.bounds.isEmpty())
+        now.bounds = boxes;
 }
 
 QList<PdfTextSearch::PageMatch> PdfTextSearch::matchesOnPage(int pageIndex) const

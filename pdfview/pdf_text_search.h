@@ -106,6 +106,7 @@ private:
     // Adds a page's matches; the index of its first match, if it has any.
     std::optional<int> acceptPage(PageResult result);
     QCoro::Task<> measurePage(int pageIndex);
+    QCoro::Task<> measureMatch(int index);
     std::pair<int, int> matchRangeOfPage(int pageNumber) const;
     QList<int> nextPagesToSearch(int max) const;
     bool isComplete() const;

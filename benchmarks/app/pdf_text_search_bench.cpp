@@ -1,0 +1,181 @@
+// The document searcher on the generated 500-page document, as the PDF page composes it
+// (holder, its viewer controller, a searcher over a text search of context 81), beside
+// poppler's `pdftotext | grep -c -w` on the same file:
+//   every match of a common word ("the"), from opening the file to the end of the run;
+//   the first match shown: from opening the file to the first jump having settled;
+//   a second query on the same searcher, whose page text is already extracted.
+// Needs poppler-utils for the comparison row. Run with
+//   --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+// for medians.
+
+#include "app/controllers/document_text_searcher.h"
+#include "app/controllers/shared_pdf_viewer_controller_holder.h"
+#include "pdfview/pdf_document.h"
+#include "pdfview/pdf_text_searching.h"
+#include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/pdf_worker.h"
+#include "tools/pdf_fixtures/pdf_fixture_builder.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+using namespace veloran;
+constexpr int kPages = 500;
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString path;
+    Fixture()
+    {
+        path = dir.filePath("long.pdf");
+        QFile file(path);
+        const std::string bytes = pdf_fixtures::buildLargePdf(kPages);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes.data(), qint64(bytes.size()));
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// Runs the event loop until `done` holds, checked whenever `source` signals (benchmark driver
+// only).
+template<class Sender, class Signal>
+void runUntil(const Sender* source, Signal signal, const std::function<bool()>& done)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    QObject::connect(source, signal, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    loop.exec();
+}
+
+template<class T> T wait(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    QEventLoop loop;
+    task.then([&](T value) {
+        result = std::move(value);
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    return std::move(*result);
+}
+
+// A holder showing the document, and its searcher.
+struct Reader
+{
+    Reader()
+    {
+        holder.controller()->setDocument(wait(PdfDocument::open(fixture().path)).document);
+        holder.controller()->setViewSize({800, 600});
+        searcher = std::make_shared<DocumentTextSearcher>(holder.controller(), &holder);
+        holder.replaceTextSearcher(searcher);
+    }
+    void searchToTheEnd(const QString& query)
+    {
+        searcher->startTextSearch(query);
+        runUntil(searcher.get(), &PdfTextSearcherHandle::changed,
+            [&] { return !searcher->isSearching(); });
+    }
+
+    SharedPdfViewerControllerHolder holder;
+    std::shared_ptr<DocumentTextSearcher> searcher;
+};
+
+void BM_SearcherEveryMatch(benchmark::State& state)
+{
+    int found = 0;
+    for (auto _ : state) {
+        Reader reader;
+        reader.searchToTheEnd(QStringLiteral("the"));
+        found = int(reader.searcher->matches().size());
+    }
+    state.counters["matches"] = found;
+    state.counters["expected"] = pdf_fixtures::largePdfTheCount(kPages);
+}
+
+void BM_SearcherFirstMatchShown(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Reader reader;
+        bool settled = false;
+        QObject::connect(
+            &reader.holder, &PdfViewerControllerHolding::pageSettled, [&] { settled = true; });
+        reader.searcher->startTextSearch(QStringLiteral("the"));
+        runUntil(&reader.holder, &PdfViewerControllerHolding::pageSettled, [&] { return settled; });
+        state.PauseTiming();
+        reader.searcher->dispose(); // the rest of the run is not measured
+        state.ResumeTiming();
+    }
+}
+
+void BM_SearcherSecondQuery(benchmark::State& state)
+{
+    int found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Reader reader;
+        reader.searchToTheEnd(QStringLiteral("the"));
+        state.ResumeTiming();
+        reader.searchToTheEnd(QStringLiteral("reader"));
+        found = int(reader.searcher->matches().size());
+    }
+    state.counters["matches"] = found;
+}
+
+void BM_PdftotextGrep(benchmark::State& state)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        state.SkipWithError("pdftotext not installed (poppler-utils)");
+        return;
+    }
+    int lines = 0;
+    for (auto _ : state) {
+        QProcess p;
+        p.start("sh", {"-c", "pdftotext \"$0\" - | grep -c -w the", fixture().path});
+        p.waitForFinished(60000);
+        lines = p.readAllStandardOutput().trimmed().toInt();
+    }
+    state.counters["matching_lines"] = lines;
+}
+
+// Interleaved so that both sides see the same load on a shared machine.
+BENCHMARK(BM_PdftotextGrep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearcherEveryMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearcherFirstMatchShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearcherSecondQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    PdfWorker::initialize();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
