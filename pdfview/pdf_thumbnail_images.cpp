@@ -26,8 +26,9 @@ QSize PdfThumbnailImages::imageSize(int pageIndex, QSizeF box) const
         return {};
     const QSizeF fitted = points.scaled(box, Qt::KeepAspectRatio);
     const qreal scale = std::min(fitted.width() / points.width(), m_maxDpi / 72.0);
-    return QSize(std::max(1, int(std::ceil(points.width() * scale))),
-        std::max(1, int(std::ceil(points.height() * scale))));
+    // Rounding noise never adds a pixel.
+    return QSize(std::max(1, int(std::ceil(points.width() * scale - 1e-6))),
+        std::max(1, int(std::ceil(points.height() * scale - 1e-6))));
 }
 
 PdfImageKey PdfThumbnailImages::keyFor(int pageIndex, QSize pixels) const
