@@ -169,7 +169,7 @@ void PdfOutlineTab::rebuild()
     tree_->setRootIsDecorated(false);
     tree_->setItemsExpandable(false);
     tree_->setExpandsOnDoubleClick(false);
-    tree_->setAnimated(true);
+    tree_->setAnimated(false);
     tree_->setUniformRowHeights(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setSelectionMode(QAbstractItemView::NoSelection);
