@@ -97,6 +97,13 @@ void PdfDistributionSelector::changeEvent(QEvent* event)
         applyTheme();
 }
 
+void PdfDistributionSelector::showEvent(QShowEvent* event)
+{
+    // Built before it was placed under its theme.
+    applyTheme();
+    QWidget::showEvent(event);
+}
+
 void PdfDistributionSelector::applyTheme()
 {
     const AppColorScheme& colors = appThemeOf(this).colorScheme;

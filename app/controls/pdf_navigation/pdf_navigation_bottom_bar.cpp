@@ -170,15 +170,6 @@ QWidget* PdfNavigationBottomBar::buildPageField()
     pageField_->setValidator(new DigitsOnlyValidator(pageField_));
     pageField_->setInputMethodHints(Qt::ImhDigitsOnly);
     pageField_->setFixedWidth(pageFieldWidth);
-    const AppColorScheme& colors = appThemeOf(this).colorScheme;
-    pageField_->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 6px 2px;"
-                       " background: transparent; color: %2; }"
-                       "QLineEdit:focus { border: 2px solid %3; }"
-                       "QLineEdit:disabled { color: %4; border-color: %4; }")
-            .arg(colors.outline.name(QColor::HexArgb), colors.onSurface.name(QColor::HexArgb),
-                colors.primary.name(QColor::HexArgb),
-                withOpacity(colors.onSurface, 0.38).name(QColor::HexArgb)));
     connect(pageField_, &QLineEdit::returnPressed, this,
         [this] { handlePageFieldSubmitted(pageField_->text()); });
     auto* field = new TypingPanelField(pageField_);
@@ -285,6 +276,28 @@ void PdfNavigationBottomBar::setPageFieldText(const QString& text)
 {
     if (pageField_ && pageField_->text() != text)
         pageField_->setText(text);
+}
+
+void PdfNavigationBottomBar::showEvent(QShowEvent* event)
+{
+    // The bar is built before it is placed under its theme.
+    applyTheme();
+    QWidget::showEvent(event);
+}
+
+void PdfNavigationBottomBar::applyTheme()
+{
+    for (NavigationPopoverActionButton* b : buttons_)
+        b->setConfig(b->config());
+    const AppColorScheme& colors = appThemeOf(this).colorScheme;
+    pageField_->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 6px 2px;"
+                       " background: transparent; color: %2; }"
+                       "QLineEdit:focus { border: 2px solid %3; }"
+                       "QLineEdit:disabled { color: %4; border-color: %4; }")
+            .arg(colors.outline.name(QColor::HexArgb), colors.onSurface.name(QColor::HexArgb),
+                colors.primary.name(QColor::HexArgb),
+                withOpacity(colors.onSurface, 0.38).name(QColor::HexArgb)));
 }
 
 void PdfNavigationBottomBar::refresh()

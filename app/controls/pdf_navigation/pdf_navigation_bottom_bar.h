@@ -51,7 +51,11 @@ public:
     // Writes only a text that differs, so the caret is not disturbed needlessly.
     void setPageFieldText(const QString& text);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void applyTheme();
     void handleControllerChanged();
     void refresh();
     void openZoomPopover(QWidget* anchor);

@@ -17,7 +17,10 @@
 #include "app/models/pdf_download_manifest.h"
 #include "app/navigation/zoom_preserving_pdf_navigation.h"
 #include "app/services/pdf_download_service.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/theme_mode.h"
 #include "pdfview/pdf_text_search.h"
+#include "pdfview/pdf_thumbnail_images.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_worker.h"
 #include "support/app_shell_harness.h"
@@ -73,7 +76,7 @@ class PdfNavigationPopoverShellTest : public ::testing::Test
 {
 protected:
     // `cached`: whether the handbook has a copy.
-    void start(bool cached = true)
+    void start(bool cached = true, ThemeMode theme = ThemeMode::light)
     {
         service = cachedHandbook(serviceStore, home.filePath("support"),
             cached ? pdf_fixtures::buildLargePdf(pageCount, true) : std::string());
@@ -90,7 +93,7 @@ protected:
                 options.handbookHolder = &handbookPdfViewerControllerHolder();
                 options.userManualHolder = &userManualPdfViewerControllerHolder();
             },
-            config);
+            config, theme);
         h->show();
     }
 
@@ -318,5 +321,60 @@ TEST_F(PdfNavigationPopoverShellTest, WithoutACopyNothingAnswers)
     EXPECT_FALSE(h->press(Qt::Key_N, control));
     EXPECT_FALSE(popover());
 }
+
+// Each tab in both brightnesses; with VELORAN_SCREENSHOT_DIR set, the pictures are saved there.
+class PdfNavigationPopoverScreenshotTest : public PdfNavigationPopoverShellTest,
+                                           public ::testing::WithParamInterface<ThemeMode>
+{
+};
+
+TEST_P(PdfNavigationPopoverScreenshotTest, EachTab)
+{
+    const bool dark = GetParam() == ThemeMode::dark;
+    start(true, GetParam());
+    showHandbook();
+    waitUntilReady();
+    test::awaitTask(navigateToPageKeepingZoom(holder(), 12));
+    QTest::mouseClick(h->shell->pdfNavigationButton(), Qt::LeftButton);
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    const QColor background = popoverBackgroundColor(h->app->theme());
+    const QPoint inside = body->mapTo(h->app.get(), QPoint(body->width() / 2, 30));
+    for (const PdfNavigationTabId tab : allPdfNavigationTabIds) {
+        SCOPED_TRACE(pdfNavigationTabIdName(tab).toStdString());
+        body->selectTab(tab);
+        if (tab == PdfNavigationTabId::tableOfContent) {
+            QTreeView* tree = body->outlineTab()->treeView();
+            ASSERT_TRUE(tree);
+            tree->expand(tree->model()->index(0, 0));
+        }
+        if (tab == PdfNavigationTabId::thumbnails) {
+            PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return strip->images().cache().count() > 0 && strip->images().pendingCount() == 0;
+            }));
+        }
+        QImage shot;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            // Still while the popover grows: two grabs in a row differ.
+            const QImage previous = std::exchange(shot, h->app->grab().toImage());
+            if (previous != shot)
+                return false;
+            const QColor pixel = shot.pixelColor(inside * shot.devicePixelRatio());
+            return qAbs(pixel.red() - background.red()) <= 2
+                && qAbs(pixel.green() - background.green()) <= 2
+                && qAbs(pixel.blue() - background.blue()) <= 2;
+        })) << "the popover has grown and faded in over its theme's colour";
+        const QByteArray dir = qgetenv("VELORAN_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(dir));
+            EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/pdf-navigation-"
+                + pdfNavigationTabIdName(tab) + (dark ? "-dark.png" : "-light.png")));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Brightness, PdfNavigationPopoverScreenshotTest,
+    ::testing::Values(ThemeMode::light, ThemeMode::dark));
 
 } // namespace
