@@ -1,6 +1,8 @@
 #include "app/controls/pdf_navigation/pdf_distribution_selector.h"
 
 #include "app/controls/auto_dismiss_tooltip.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/app_theme.h"
 
 #include <QButtonGroup>
@@ -83,6 +85,16 @@ void PdfDistributionSelector::setSelected(PdfPageDistribution distribution)
     applyTheme();
 }
 
+QString PdfDistributionSelector::hint(PdfPageDistribution distribution) const
+{
+    const auto& choices = pdfDistributionChoices();
+    for (int i = 0; i < choices.size(); ++i) {
+        if (choices.at(i).first == distribution)
+            return tooltips_.at(i)->message();
+    }
+    return {};
+}
+
 void PdfDistributionSelector::refreshHints()
 {
     const auto& choices = pdfDistributionChoices();
@@ -99,8 +111,14 @@ void PdfDistributionSelector::changeEvent(QEvent* event)
 
 void PdfDistributionSelector::showEvent(QShowEvent* event)
 {
-    // Built before it was placed under its theme.
+    // Built before it was placed under its theme and the shortcuts.
     applyTheme();
+    disconnect(shortcutsChanged_);
+    if (KeyboardShortcutsController* shortcuts = KeyboardShortcutsScope::maybeOf(this)) {
+        shortcutsChanged_ = connect(shortcuts, &KeyboardShortcutsController::changed, this,
+            &PdfDistributionSelector::refreshHints);
+    }
+    refreshHints();
     QWidget::showEvent(event);
 }
 

@@ -5,6 +5,7 @@
 #include "app/models/pdf_page_distribution.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QWidget>
 #include <functional>
 
@@ -33,6 +34,8 @@ public:
     void setSelected(PdfPageDistribution distribution);
     PdfPageDistribution selected() const { return selected_; }
     QAbstractButton* segment(PdfPageDistribution distribution) const;
+    // The segment's tooltip: its label and the action's first shortcut.
+    QString hint(PdfPageDistribution distribution) const;
     // Reads the shortcut hints again.
     void refreshHints();
 
@@ -46,6 +49,7 @@ private:
     std::function<void(PdfPageDistribution)> onChosen_;
     QButtonGroup* group_;
     QList<class AutoDismissTooltip*> tooltips_;
+    QMetaObject::Connection shortcutsChanged_;
     PdfPageDistribution selected_ = PdfPageDistribution::verticalSingle;
 };
 

@@ -292,6 +292,12 @@ TEST_F(PdfNavigationPopoverBodyTest, TheSelectorChangesTheDistributionAndTheThum
     EXPECT_TRUE(
         body->bottomBar()->selector()->segment(PdfPageDistribution::verticalSingle)->isChecked());
 
+    EXPECT_EQ(body->bottomBar()->selector()->hint(PdfPageDistribution::verticalDouble),
+        KeyboardShortcutsScope::hintFor(
+            &w.window, AppAction::verticalDoublePage, "Vertical Double Page Distribution"));
+    EXPECT_NE(body->bottomBar()->selector()->hint(PdfPageDistribution::verticalDouble),
+        "Vertical Double Page Distribution")
+        << "the shortcut is named";
     QTest::mouseClick(body->bottomBar()->selector()->segment(PdfPageDistribution::verticalDouble),
         Qt::LeftButton);
     EXPECT_EQ(session.pageDistribution(), PdfPageDistribution::verticalDouble);
