@@ -99,8 +99,8 @@ void AppShell::buildScreen()
     m_resetAllSettingsButton->setProperty("iconButton", true);
     m_resetAllSettingsButton->setFixedSize(AppBarButton::buttonSize, AppBarButton::buttonSize);
     m_appBar->addContextAction(m_resetAllSettingsButton);
-    m_pdfNavigationButton
-        = new AppBarButton(IconGlyph {0xEB91}, QStringLiteral("PDF Navigation"), AppAction::pdfNavigation);
+    m_pdfNavigationButton = new AppBarButton(
+        IconGlyph {0xEB91}, QStringLiteral("PDF Navigation"), AppAction::pdfNavigation);
     m_pdfNavigationButton->setObjectName(QStringLiteral("pdfNavigationButton"));
     m_appBar->addContextAction(m_pdfNavigationButton);
     ShellController* controller = m_controller.get();
