@@ -172,7 +172,7 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
     auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder().textSearcher().get());
     ASSERT_TRUE(searcher);
     PdfTextSearch* search = searcher->textSearch();
-    search->startTextSearch(QRegularExpression("Chapter page 250\\b"), false, 1);
+    search->startTextSearch(QRegularExpression("Chapter page 250\\b"), false, 240);
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->matches().size() == 1; }, 20000));
     test::awaitTask(holder().runSerializedNavigation(
         [search, h = &holder()] { return jumpToMatch(search, h); }));

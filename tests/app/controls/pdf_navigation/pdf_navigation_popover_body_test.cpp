@@ -14,6 +14,7 @@
 #include "app/controls/popover/navigation_popover_bottom_bar.h"
 #include "app/controls/popover/navigation_popover_scaffold.h"
 #include "app/controls/popover/popover_test_support.h"
+#include "app/controls/popover/zoom_popover_body.h"
 #include "app/navigation/zoom_preserving_pdf_navigation.h"
 #include "app/shell/pdf_navigation_popover_launch.h"
 #include "app/shortcuts/app_action_dispatcher.h"
@@ -289,6 +290,8 @@ TEST_F(PdfNavigationPopoverBodyTest, TheSelectorChangesTheDistributionAndTheThum
     PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
     ASSERT_TRUE(strip);
     EXPECT_EQ(strip->groups().size(), 7);
+    EXPECT_EQ(strip->geometry().tileRect(0, 0, 1).height(), 220);
+    EXPECT_EQ(strip->geometry().tileRect(1, 1, 2).width(), (strip->viewport()->width() - 8) / 2.0);
     EXPECT_TRUE(
         body->bottomBar()->selector()->segment(PdfPageDistribution::verticalSingle)->isChecked());
 
@@ -396,6 +399,26 @@ TEST_F(PdfNavigationPopoverBodyTest, ThumbnailsRenderWhatIsInViewAndTapsAreSeria
     settle([&] { return settled.count() == 1; });
     EXPECT_EQ(viewer().currentPageNumber(), 2);
     EXPECT_DOUBLE_EQ(viewer().zoom(), zoom);
+}
+
+TEST_F(PdfNavigationPopoverBodyTest, ZoomButtonsStepAndOpenTheZoomPopover)
+{
+    loadGenerated(10);
+    PdfNavigationPopoverBody* body = open();
+    ASSERT_TRUE(body);
+    NavigationPopoverActionButton* zoomIn = buttonOf(body, AppAction::zoomIn);
+    EXPECT_EQ(zoomIn->tooltipText().section('\n', 1), "Hold or right-click to set the zoom.");
+    const double zoom = viewer().zoom();
+    QTest::mouseClick(zoomIn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().zoom() > zoom; }));
+
+    // A right click opens the zoom popover over the popover, on the bar's distribution.
+    QTest::mouseClick(zoomIn, Qt::RightButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.findChild<ZoomPopoverBody*>() != nullptr; }));
+    EXPECT_EQ(w.navigator->routes().size(), 3);
+    w.navigator->maybePop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.findChild<ZoomPopoverBody*>() == nullptr; }));
+    EXPECT_TRUE(w.window.findChild<PdfNavigationPopoverBody*>());
 }
 
 } // namespace
