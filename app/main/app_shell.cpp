@@ -19,6 +19,7 @@
 #include "app/navigation/pdf_toolbar_history_tracker.h"
 #include "app/navigation/resources_hub_session_state.h"
 #include "app/pages/resources_hub_page.h"
+#include "app/shell/pdf_navigation_popover_launch.h"
 #include "app/navigation/web_view_navigation_generation_tracker.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/keyboard_shortcuts_scope.h"
@@ -98,7 +99,13 @@ void AppShell::buildScreen()
     m_resetAllSettingsButton->setProperty("iconButton", true);
     m_resetAllSettingsButton->setFixedSize(AppBarButton::buttonSize, AppBarButton::buttonSize);
     m_appBar->addContextAction(m_resetAllSettingsButton);
+    m_pdfNavigationButton = new AppBarButton(
+        IconGlyph {0xEB91}, QStringLiteral("PDF Navigation"), AppAction::pdfNavigation);
+    m_pdfNavigationButton->setObjectName(QStringLiteral("pdfNavigationButton"));
+    m_appBar->addContextAction(m_pdfNavigationButton);
     ShellController* controller = m_controller.get();
+    connect(m_pdfNavigationButton, &QAbstractButton::clicked, controller,
+        [controller] { controller->openPdfNavigation(); });
     connect(m_appBar->menuButton(), &QAbstractButton::clicked, this, &AppShell::openDrawer);
     connect(m_appBar->backButton(), &QAbstractButton::clicked, controller,
         [controller] { detach(controller->handleInAppBack()); });
@@ -223,6 +230,7 @@ void AppShell::refreshActions()
         return;
     ShellController::BuildScope building(*m_controller);
     m_actionHandlers->setActions(m_controller->actions());
+    refreshAppBar();
 }
 
 void AppShell::refreshResourcesHub()
@@ -247,6 +255,8 @@ void AppShell::refreshAppBar()
     m_appBar->setTitle(m_controller->title());
     m_aboutButton->setVisible(root == homeDestinationIndex);
     m_resetAllSettingsButton->setVisible(root == settingsDestinationIndex);
+    m_pdfNavigationButton->setVisible(m_controller->activePdfDocumentType()
+        && m_controller->isActivePdfDocumentAvailable());
     m_appBar->backButton()->setEnabled(m_controller->effectiveCanGoBack());
     m_appBar->forwardButton()->setEnabled(m_controller->effectiveCanGoForward());
 }
@@ -331,6 +341,16 @@ QCoro::Task<> AppShell::checkForNewerRelease()
     if (UpdateNoticeController* notices = UpdateNoticeScope::maybeOf(this))
         return notices->check();
     return readyTask();
+}
+
+bool AppShell::hasPdfNavigationButton() const
+{
+    return m_pdfNavigationButton && !m_pdfNavigationButton->isHidden();
+}
+
+void AppShell::showPdfNavigationPopover(PdfDocumentType type, PdfViewerControllerHolding* holder)
+{
+    openPdfNavigationPopover(m_pdfNavigationButton, type, holder);
 }
 
 // --- the run's shell --------------------------------------------------------------------------

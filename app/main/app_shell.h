@@ -108,6 +108,7 @@ public:
     QStackedWidget* pageStack() const { return m_pages; }
     QWidget* page(int destinationIndex) const;
     AppActionHandlers* actionHandlers() const { return m_actionHandlers; }
+    AppBarButton* pdfNavigationButton() const { return m_pdfNavigationButton; }
     SnackMessageHost* snackMessages() const { return m_snackMessages; }
 
     void openDrawer();
@@ -136,6 +137,9 @@ private:
     Brightness brightnessInForce() const override;
     QCoro::Task<> showShortcutUpdateNotices() override;
     QCoro::Task<> checkForNewerRelease() override;
+    bool hasPdfNavigationButton() const override;
+    void showPdfNavigationPopover(
+        PdfDocumentType type, PdfViewerControllerHolding* holder) override;
 
     void buildScreen();
     void buildPages();
@@ -158,6 +162,7 @@ private:
     AppBar* m_appBar = nullptr;
     QWidget* m_aboutButton = nullptr;
     QWidget* m_resetAllSettingsButton = nullptr;
+    AppBarButton* m_pdfNavigationButton = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_resourcesHub = nullptr;
     ActiveRootDestinationScope* m_activeRootScope = nullptr;

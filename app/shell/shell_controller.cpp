@@ -577,7 +577,24 @@ AppActionCallbacks ShellController::pdfActions()
         {AppAction::previousPage, serialized(pdfPreviousPageHandler(controller, holder))},
         {AppAction::nextPage, serialized(pdfNextPageHandler(controller, holder))},
         {AppAction::lastPage, serialized(pdfLastPageHandler(controller, holder))},
+        {AppAction::pdfNavigation, [this] { openPdfNavigation(); }},
+        {AppAction::pdfSearchTab, [this] { openPdfNavigation(PdfNavigationTabId::search); }},
+        {AppAction::pdfTableOfContentTab,
+            [this] { openPdfNavigation(PdfNavigationTabId::tableOfContent); }},
+        {AppAction::pdfThumbnailsTab,
+            [this] { openPdfNavigation(PdfNavigationTabId::thumbnails); }},
+        {AppAction::pdfSearchField, [this] { openPdfNavigation(PdfNavigationTabId::search); }},
     };
+}
+
+void ShellController::openPdfNavigation(std::optional<PdfNavigationTabId> tab)
+{
+    const std::optional<ActiveDocument> document = activeDocument();
+    if (!document || !m_screen->hasPdfNavigationButton())
+        return;
+    if (tab)
+        PdfNavigationSessionState::of(document->type).rememberTab(*tab);
+    m_screen->showPdfNavigationPopover(document->type, document->holder);
 }
 
 void ShellController::toggleDarkMode()

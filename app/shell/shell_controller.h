@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/models/pdf_document_config.h"
+#include "app/models/pdf_navigation_tab_id.h"
 #include "app/navigation/web_view_destination_navigation_state.h"
 #include "app/shortcuts/app_action_handlers.h"
 #include "engine/method_result.h"
@@ -140,6 +141,9 @@ public:
     QCoro::Task<> quitApplication();
     // Dark when the theme in force is light, light when it is dark.
     void toggleDarkMode();
+    // Opens the shown document's navigation popover, first remembering `tab` as the one it
+    // opens on; nothing without the PDF Navigation button.
+    void openPdfNavigation(std::optional<PdfNavigationTabId> tab = std::nullopt);
     // The side menu opened or closed: the web views stay covered while it is open.
     void handleDrawerChanged(bool open);
     // Once, after the first frame: the shortcut-change notices, then the release check.

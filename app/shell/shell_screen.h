@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/models/pdf_document_config.h"
 #include "app/theme/brightness.h"
 
 #include <qcoro/qcorotask.h>
 
 namespace veloran {
 
+class PdfViewerControllerHolding;
 class ThemeController;
 
 // What the shell controller asks of the screen that shows it: the effects only a widget in the
@@ -29,6 +31,10 @@ public:
     virtual QCoro::Task<> showShortcutUpdateNotices() = 0;
     // Checks for a newer release when the application has a release notice.
     virtual QCoro::Task<> checkForNewerRelease() = 0;
+    // Whether the app bar shows the PDF Navigation button, the navigation popover's anchor.
+    virtual bool hasPdfNavigationButton() const { return false; }
+    // Opens the document's navigation popover under that button.
+    virtual void showPdfNavigationPopover(PdfDocumentType, PdfViewerControllerHolding*) { }
 };
 
 } // namespace veloran

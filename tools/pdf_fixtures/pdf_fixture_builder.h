@@ -354,9 +354,12 @@ inline std::string buildFixturePdf()
 }
 
 // A long document for benchmarks: `pageCount` Letter pages of prose (the word "the" occurs
-// `kLargeTheCountPerPage` times per page as a whole word) and a coloured box on each.
+// `kLargeTheCountPerPage` times per page as a whole word) and a coloured box on each. With
+// `outline`, chapters of kLargeChapterPages pages: "Chapter k" leads to its first page, with
+// "Section k.1" and "Section k.2" (10 and 25 pages in) below it.
 inline constexpr int kLargeLinesPerPage = 40;
-inline std::string buildLargePdf(int pageCount)
+inline constexpr int kLargeChapterPages = 50;
+inline std::string buildLargePdf(int pageCount, bool outline = false)
 {
     PdfBuilder pdf;
     const int catalog = pdf.reserve();
@@ -365,6 +368,7 @@ inline std::string buildLargePdf(int pageCount)
     static const char* const words[] = {"the", "reader", "opens", "a", "page", "and", "follows",
         "the", "text", "across", "lines", "of", "quiet", "prose", "with", "numbers"};
     std::string kids = "[";
+    std::vector<int> pageObjs;
     for (int p = 0; p < pageCount; ++p) {
         PageContent c(kLetterH);
         c.text(kTextLeft, 60, "Chapter page " + std::to_string(p + 1), 18);
@@ -383,11 +387,58 @@ inline std::string buildLargePdf(int pageCount)
             + " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + PdfBuilder::ref(font)
             + " >> >> /Contents " + PdfBuilder::ref(content) + " >>");
         kids += PdfBuilder::ref(page) + (p + 1 < pageCount ? " " : "");
+        pageObjs.push_back(page);
     }
     kids += "]";
     pdf.set(
         pagesObj, "<< /Type /Pages /Kids " + kids + " /Count " + std::to_string(pageCount) + " >>");
-    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(pagesObj) + " >>");
+    std::string outlines;
+    if (outline && pageCount > 0) {
+        const int root = pdf.reserve();
+        std::vector<int> chapters;
+        for (int first = 0; first < pageCount; first += kLargeChapterPages)
+            chapters.push_back(pdf.reserve());
+        for (size_t k = 0; k < chapters.size(); ++k) {
+            const int first = int(k) * kLargeChapterPages;
+            std::vector<std::pair<std::string, int>> sections;
+            for (const auto& [name, offset] : {std::pair {".1", 10}, std::pair {".2", 25}}) {
+                if (first + offset < pageCount)
+                    sections.push_back({name, first + offset});
+            }
+            std::vector<int> kids;
+            for (size_t i = 0; i < sections.size(); ++i)
+                kids.push_back(pdf.reserve());
+            for (size_t i = 0; i < sections.size(); ++i) {
+                std::string item = "<< /Title " + pdfString("Section " + std::to_string(k + 1)
+                                       + sections[i].first)
+                    + " /Parent " + PdfBuilder::ref(chapters[k]);
+                if (i > 0)
+                    item += " /Prev " + PdfBuilder::ref(kids[i - 1]);
+                if (i + 1 < kids.size())
+                    item += " /Next " + PdfBuilder::ref(kids[i + 1]);
+                item += " /Dest " + destArray(pageObjs[size_t(sections[i].second)], "/XYZ 0 792 null")
+                    + " >>";
+                pdf.set(kids[i], item);
+            }
+            std::string item = "<< /Title " + pdfString("Chapter " + std::to_string(k + 1))
+                + " /Parent " + PdfBuilder::ref(root);
+            if (k > 0)
+                item += " /Prev " + PdfBuilder::ref(chapters[k - 1]);
+            if (k + 1 < chapters.size())
+                item += " /Next " + PdfBuilder::ref(chapters[k + 1]);
+            if (!kids.empty())
+                item += " /First " + PdfBuilder::ref(kids.front()) + " /Last "
+                    + PdfBuilder::ref(kids.back()) + " /Count -" + std::to_string(kids.size());
+            item += " /Dest " + destArray(pageObjs[size_t(first)], "/XYZ 0 792 null") + " >>";
+            pdf.set(chapters[k], item);
+        }
+        pdf.set(root,
+            "<< /Type /Outlines /First " + PdfBuilder::ref(chapters.front()) + " /Last "
+                + PdfBuilder::ref(chapters.back()) + " /Count " + std::to_string(chapters.size())
+                + " >>");
+        outlines = " /Outlines " + PdfBuilder::ref(root);
+    }
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(pagesObj) + outlines + " >>");
     return pdf.finish(catalog);
 }
 

@@ -1,0 +1,331 @@
+#include "app/controls/pdf_navigation/pdf_navigation_bottom_bar.h"
+
+#include "app/controls/auto_dismiss_tooltip.h"
+#include "app/controls/pdf_navigation/pdf_distribution_selector.h"
+#include "app/controls/popover/navigation_popover_action_button.h"
+#include "app/controls/popover/navigation_popover_bottom_bar.h"
+#include "app/controls/popover/zoom_popover_body.h"
+#include "app/controls/typing_panel_field.h"
+#include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/theme/app_theme.h"
+#include "engine/async.h"
+#include "pdfview/pdf_viewer_controller.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QValidator>
+
+namespace veloran {
+
+namespace {
+
+// Keeps the digits of what is typed or pasted and drops every other character.
+class DigitsOnlyValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        const QString digits = pdfPageFieldDigits(input);
+        if (digits != input) {
+            pos = int(pdfPageFieldDigits(input.left(pos)).size());
+            input = digits;
+        }
+        return Acceptable;
+    }
+};
+
+QCoro::Task<> stepThenSync(
+    PdfNavigationPopoverConfig::Step step, QPointer<PdfNavigationBottomBar> bar)
+{
+    auto moving = step();
+    co_await std::move(moving);
+    if (bar)
+        bar->syncPageFieldFromController();
+}
+
+QCoro::Task<> goToTypedPage(QPointer<PdfViewerController> controller,
+    QPointer<PdfViewerControllerHolding> holder, QPointer<PdfNavigationBottomBar> bar, int page)
+{
+    if (!controller)
+        co_return;
+    auto moving = ZoomPreservingPdfNavigation::goToPageKeepingZoom(*controller, page);
+    co_await std::move(moving);
+    if (bar) {
+        bar->pageField()->clearFocus();
+        const std::optional<int> current
+            = controller ? controller->currentPageNumber() : std::nullopt;
+        bar->setPageFieldText(QString::number(current.value_or(page)));
+    }
+    if (holder)
+        holder->notifyPageSettled();
+}
+
+QCoro::Task<> showZoomPopoverFor(QPointer<QWidget> anchor, QPointer<PdfViewerController> controller,
+    std::shared_ptr<ValueNotifier<PdfPageDistribution>> distribution)
+{
+    if (!anchor || !controller)
+        co_return;
+    auto shown = showPdfZoomPopover(anchor, controller, distribution.get());
+    co_await std::move(shown);
+}
+
+QWidget* gap(int width)
+{
+    auto* spacer = new QWidget;
+    spacer->setFixedSize(width, 1);
+    return spacer;
+}
+
+struct ButtonSpec
+{
+    AppAction action;
+    IconGlyph icon;
+    const char* label;
+};
+
+const ButtonSpec zoomSpecs[] = {
+    {AppAction::zoomIn, IconGlyph {0xE8FF}, "Zoom In"},
+    {AppAction::zoomOut, IconGlyph {0xE900}, "Zoom Out"},
+};
+const ButtonSpec pagingSpecs[] = {
+    {AppAction::firstPage, IconGlyph {0xE5DC}, "First Page"},
+    {AppAction::previousPage, IconGlyph {0xF46B, true}, "Previous Page"},
+    {AppAction::nextPage, IconGlyph {0xF46A, true}, "Next Page"},
+    {AppAction::lastPage, IconGlyph {0xE5DD, true}, "Last Page"},
+};
+
+} // namespace
+
+PdfNavigationBottomBar::PdfNavigationBottomBar(PdfNavigationPopoverConfig config, QWidget* parent)
+    : QWidget(parent)
+    , config_(std::move(config))
+    , distribution_(
+          std::make_shared<ValueNotifier<PdfPageDistribution>>(config_.initialPageDistribution))
+{
+    setObjectName(QStringLiteral("pdfNavigationBottomBar"));
+    selector_ = new PdfDistributionSelector(
+        [this](PdfPageDistribution chosen) { handleDistributionChanged(chosen); });
+    selector_->setSelected(distribution_->value());
+
+    QList<QWidget*> zoomButtons;
+    for (const ButtonSpec& spec : zoomSpecs) {
+        NavigationPopoverActionButton::Config button;
+        button.action = {spec.icon, QString::fromUtf8(spec.label), spec.action};
+        button.onPressed = spec.action == AppAction::zoomIn ? config_.onZoomIn : config_.onZoomOut;
+        button.onOpenPopover = [this](QWidget* anchor) { openZoomPopover(anchor); };
+        button.popoverHint = QStringLiteral("Hold or right-click to set the zoom.");
+        auto* widget = new NavigationPopoverActionButton(std::move(button));
+        buttons_.append(widget);
+        zoomButtons.append(widget);
+    }
+    QList<QWidget*> pagingButtons;
+    for (const ButtonSpec& spec : pagingSpecs) {
+        PdfNavigationPopoverConfig::Step step = spec.action == AppAction::firstPage
+            ? config_.onFirstPage
+            : spec.action == AppAction::previousPage ? config_.onPreviousPage
+            : spec.action == AppAction::nextPage     ? config_.onNextPage
+                                                     : config_.onLastPage;
+        NavigationPopoverActionButton::Config button;
+        button.action = {spec.icon, QString::fromUtf8(spec.label), spec.action};
+        button.onPressed = serialized(std::move(step));
+        auto* widget = new NavigationPopoverActionButton(std::move(button));
+        buttons_.append(widget);
+        pagingButtons.append(widget);
+        if (spec.action == AppAction::previousPage)
+            pagingButtons.append(buildPageField());
+    }
+    bar_ = new NavigationPopoverBottomBar(actions(),
+        {selector_, gap(groupGap), new NavigationPopoverButtonGroup(zoomButtons), gap(groupGap),
+            new NavigationPopoverButtonGroup(pagingButtons)},
+        this);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar_);
+
+    if (PdfViewerController* controller = config_.controller) {
+        connect(controller, &PdfViewerController::changed, this,
+            &PdfNavigationBottomBar::handleControllerChanged);
+    }
+    if (PdfViewerControllerHolding* holder = config_.holder) {
+        connect(holder, &PdfViewerControllerHolding::pageSettled, this,
+            &PdfNavigationBottomBar::handleControllerChanged);
+        connect(holder, &PdfViewerControllerHolding::navigationInFlightChanged, this,
+            &PdfNavigationBottomBar::handleControllerChanged);
+    }
+    syncPageFieldFromController();
+    refresh();
+}
+
+PdfNavigationBottomBar::~PdfNavigationBottomBar() = default;
+
+QWidget* PdfNavigationBottomBar::buildPageField()
+{
+    pageField_ = new QLineEdit;
+    pageField_->setObjectName(QStringLiteral("pdfPageField"));
+    pageField_->setText(QStringLiteral("1"));
+    pageField_->setPlaceholderText(QStringLiteral("1"));
+    pageField_->setAlignment(Qt::AlignCenter);
+    pageField_->setValidator(new DigitsOnlyValidator(pageField_));
+    pageField_->setInputMethodHints(Qt::ImhDigitsOnly);
+    pageField_->setFixedWidth(pageFieldWidth);
+    connect(pageField_, &QLineEdit::returnPressed, this,
+        [this] { handlePageFieldSubmitted(pageField_->text()); });
+    auto* field = new TypingPanelField(pageField_);
+    field->setFixedWidth(pageFieldWidth);
+    new AutoDismissTooltip(field, QStringLiteral("Current Page"));
+    return field;
+}
+
+NavigationPopoverActionButton* PdfNavigationBottomBar::button(AppAction action) const
+{
+    for (NavigationPopoverActionButton* b : buttons_) {
+        if (b->config().action.action == action)
+            return b;
+    }
+    return nullptr;
+}
+
+PdfPagingState PdfNavigationBottomBar::pagingState() const
+{
+    const PdfViewerController* controller = config_.controller;
+    const bool ready = controller && controller->isReady();
+    return pdfPagingState(ready, ready ? controller->currentPageNumber() : std::nullopt,
+        ready ? controller->pageCount() : 0,
+        config_.holder && config_.holder->navigationInFlight());
+}
+
+std::function<QCoro::Task<>()> PdfNavigationBottomBar::serialized(
+    PdfNavigationPopoverConfig::Step step)
+{
+    return [holder = QPointer<PdfViewerControllerHolding>(config_.holder),
+               bar = QPointer<PdfNavigationBottomBar>(this), step]() -> QCoro::Task<> {
+        if (!holder || !step)
+            return readyTask();
+        return holder->runSerializedNavigation([step, bar] { return stepThenSync(step, bar); });
+    };
+}
+
+AppActionCallbacks PdfNavigationBottomBar::actions()
+{
+    AppActionCallbacks map;
+    for (const auto& [distribution, choice] : pdfDistributionChoices()) {
+        map[choice.action] = [this, distribution] { handleDistributionChanged(distribution); };
+    }
+    const PdfPagingState state = pagingState();
+    if (state.ready) {
+        if (config_.onZoomIn)
+            map[AppAction::zoomIn] = [step = config_.onZoomIn] { detach(step()); };
+        if (config_.onZoomOut)
+            map[AppAction::zoomOut] = [step = config_.onZoomOut] { detach(step()); };
+    }
+    const auto run = [this](PdfNavigationPopoverConfig::Step step) {
+        return [go = serialized(std::move(step))] { detach(go()); };
+    };
+    if (state.canGoBackward && !state.inFlight) {
+        map[AppAction::firstPage] = run(config_.onFirstPage);
+        map[AppAction::previousPage] = run(config_.onPreviousPage);
+    }
+    if (state.canGoForward && !state.inFlight) {
+        map[AppAction::nextPage] = run(config_.onNextPage);
+        map[AppAction::lastPage] = run(config_.onLastPage);
+    }
+    return map;
+}
+
+void PdfNavigationBottomBar::handleDistributionChanged(PdfPageDistribution distribution)
+{
+    distribution_->setValue(distribution);
+    selector_->setSelected(distribution);
+    if (config_.onPageDistributionChanged)
+        config_.onPageDistributionChanged(distribution);
+}
+
+void PdfNavigationBottomBar::handlePageFieldSubmitted(const QString& text)
+{
+    const PdfPagingState state = pagingState();
+    const std::optional<int> target
+        = state.ready ? pdfPageFieldTarget(text, state.pageCount.value_or(0)) : std::nullopt;
+    if (!target || !config_.holder) {
+        setPageFieldText(QString::number(state.currentPage.value_or(1)));
+        return;
+    }
+    detach(config_.holder->runSerializedNavigation(
+        [controller = QPointer<PdfViewerController>(config_.controller),
+            holder = QPointer<PdfViewerControllerHolding>(config_.holder),
+            bar = QPointer<PdfNavigationBottomBar>(this),
+            page = *target] { return goToTypedPage(controller, holder, bar, page); }));
+}
+
+void PdfNavigationBottomBar::handleControllerChanged()
+{
+    syncPageFieldFromController();
+    refresh();
+}
+
+void PdfNavigationBottomBar::syncPageFieldFromController()
+{
+    // The user may be typing.
+    if (!pageField_ || pageField_->hasFocus())
+        return;
+    setPageFieldText(QString::number(pagingState().currentPage.value_or(1)));
+}
+
+void PdfNavigationBottomBar::setPageFieldText(const QString& text)
+{
+    if (pageField_ && pageField_->text() != text)
+        pageField_->setText(text);
+}
+
+void PdfNavigationBottomBar::showEvent(QShowEvent* event)
+{
+    // The bar is built before it is placed under its theme.
+    applyTheme();
+    QWidget::showEvent(event);
+}
+
+void PdfNavigationBottomBar::applyTheme()
+{
+    for (NavigationPopoverActionButton* b : buttons_)
+        b->setConfig(b->config());
+    const AppColorScheme& colors = appThemeOf(this).colorScheme;
+    pageField_->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 6px 2px;"
+                       " background: transparent; color: %2; }"
+                       "QLineEdit:focus { border: 2px solid %3; }"
+                       "QLineEdit:disabled { color: %4; border-color: %4; }")
+            .arg(colors.outline.name(QColor::HexArgb), colors.onSurface.name(QColor::HexArgb),
+                colors.primary.name(QColor::HexArgb),
+                withOpacity(colors.onSurface, 0.38).name(QColor::HexArgb)));
+}
+
+void PdfNavigationBottomBar::refresh()
+{
+    const PdfPagingState state = pagingState();
+    if (shown_ == state)
+        return;
+    shown_ = state;
+    for (NavigationPopoverActionButton* b : buttons_) {
+        const AppAction action = b->config().action.action;
+        const bool enabled = action == AppAction::zoomIn || action == AppAction::zoomOut
+            ? state.ready
+            : action == AppAction::firstPage || action == AppAction::previousPage
+            ? state.canGoBackward
+            : state.canGoForward;
+        if (b->config().enabled != enabled) {
+            NavigationPopoverActionButton::Config config = b->config();
+            config.enabled = enabled;
+            b->setConfig(std::move(config));
+        }
+    }
+    pageField_->setEnabled(!state.inFlight);
+    bar_->handlers()->setActions(actions());
+}
+
+void PdfNavigationBottomBar::openZoomPopover(QWidget* anchor)
+{
+    detach(showZoomPopoverFor(anchor, config_.controller, distribution_));
+}
+
+} // namespace veloran

@@ -1,0 +1,57 @@
+#include "app/shell/pdf_navigation_popover_launch.h"
+
+#include "app/controllers/pdf_navigation_session_state.h"
+#include "app/controls/pdf_navigation/pdf_navigation_popover_body.h"
+#include "app/controls/popover/anchored_popover.h"
+#include "app/shell/shell_action_handlers.h"
+#include "app/theme/app_theme.h"
+#include "engine/async.h"
+
+namespace veloran {
+
+PdfNavigationPopoverConfig pdfNavigationPopoverConfig(
+    PdfDocumentType type, PdfViewerControllerHolding* holder)
+{
+    PdfNavigationSessionState* session = &PdfNavigationSessionState::of(type);
+    PdfViewerController* controller = holder->controller();
+    PdfNavigationPopoverConfig config;
+    config.initialTab = session->tab();
+    config.initialPageDistribution = session->pageDistribution();
+    config.onTabChanged = [session](PdfNavigationTabId tab) { session->rememberTab(tab); };
+    config.onPageDistributionChanged = [session](PdfPageDistribution distribution) {
+        session->rememberPageDistribution(distribution);
+    };
+    config.onZoomIn = pdfZoomInHandler(controller);
+    config.onZoomOut = pdfZoomOutHandler(controller);
+    config.onFirstPage = pdfFirstPageHandler(controller, holder);
+    config.onLastPage = pdfLastPageHandler(controller, holder);
+    config.onPreviousPage = pdfPreviousPageHandler(controller, holder);
+    config.onNextPage = pdfNextPageHandler(controller, holder);
+    config.controller = controller;
+    config.holder = holder;
+    config.pageDistributionListenable = &session->pageDistributionListenable();
+    return config;
+}
+
+void openPdfNavigationPopover(
+    QWidget* anchor, PdfDocumentType type, PdfViewerControllerHolding* holder)
+{
+    if (!anchor || !holder)
+        return;
+    const AppTheme& theme = appThemeOf(anchor);
+    PdfNavigationPopoverRequest request;
+    request.context = anchor;
+    request.direction = AnchoredPopoverSide::bottom;
+    request.backgroundColor = popoverBackgroundColor(theme);
+    request.borderColor = popoverBorderColor(theme);
+    // The body reads the remembered tab when it is built.
+    request.bodyBuilder = [type, holder = QPointer<PdfViewerControllerHolding>(holder)](
+                              QWidget* parent) -> QWidget* {
+        if (!holder)
+            return nullptr;
+        return new PdfNavigationPopoverBody(pdfNavigationPopoverConfig(type, holder), parent);
+    };
+    detach(showPdfNavigationPopover(std::move(request)));
+}
+
+} // namespace veloran

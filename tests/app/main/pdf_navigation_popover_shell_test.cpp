@@ -1,0 +1,369 @@
+// The document reader's navigation popover as the running application has it: the shell over
+// the real Resources hub, the cached handbook (a generated document with an outline and 320
+// pages) opened by the real PDF page on the run's holder. The holders live for the process, so
+// each test needs a process of its own (as ctest runs them).
+
+#include "app/controllers/document_text_searcher.h"
+#include "app/controllers/pdf_navigation_session_state.h"
+#include "app/controls/app_bar.h"
+#include "app/controls/app_bar_button.h"
+#include "app/controls/pdf_navigation/pdf_distribution_selector.h"
+#include "app/controls/pdf_navigation/pdf_navigation_bottom_bar.h"
+#include "app/controls/pdf_navigation/pdf_navigation_popover_body.h"
+#include "app/controls/pdf_navigation/pdf_outline_tab.h"
+#include "app/controls/pdf_navigation/pdf_thumbnail_strip.h"
+#include "app/controls/pdf_navigation/pdf_thumbnails_tab.h"
+#include "app/controls/popover/navigation_popover_scaffold.h"
+#include "app/models/pdf_download_manifest.h"
+#include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/services/pdf_download_service.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/theme_mode.h"
+#include "pdfview/pdf_text_search.h"
+#include "pdfview/pdf_thumbnail_images.h"
+#include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/pdf_worker.h"
+#include "support/app_shell_harness.h"
+#include "tools/pdf_fixtures/pdf_fixture_builder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QThread>
+#include <QToolButton>
+#include <QTreeView>
+#include <atomic>
+
+using namespace veloran;
+using veloran::test::ShellHarness;
+
+namespace {
+
+constexpr int pageCount = 320;
+constexpr Qt::KeyboardModifiers control = Qt::MetaModifier;
+
+// `bytes` as the handbook's verified copy in the cache of a new download service.
+std::unique_ptr<PdfDownloadService> cachedHandbook(
+    PreferencesStore& store, const QString& support, const std::string& bytes)
+{
+    const PdfDocumentConfig& config = PdfDocumentConfig::handbook();
+    const QString folder = support + QStringLiteral("/pdf");
+    QDir().mkpath(folder);
+    QFile pdf(folder + '/' + config.pdfFileName);
+    pdf.open(QIODevice::WriteOnly);
+    pdf.write(bytes.data(), qint64(bytes.size()));
+    pdf.close();
+    const QByteArray data = QByteArray::fromStdString(bytes);
+    const PdfDownloadManifest manifest {.version = QStringLiteral("1"),
+        .sha256
+        = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()),
+        .size = data.size()};
+    QFile sidecar(folder + '/' + config.manifestFileName);
+    sidecar.open(QIODevice::WriteOnly);
+    sidecar.write(manifest.toJsonText().toUtf8());
+    sidecar.close();
+    store.setString(config.manifestPreferenceKey, manifest.toJsonText());
+    PdfDownloadService::Options options;
+    options.supportDirectoryProvider = [support] { return support; };
+    auto service = std::make_unique<PdfDownloadService>(store, config, options);
+    test::awaitTask(service->initialize());
+    return service;
+}
+
+class PdfNavigationPopoverShellTest : public ::testing::Test
+{
+protected:
+    // `cached`: whether the handbook has a copy.
+    void start(bool cached = true, ThemeMode theme = ThemeMode::light)
+    {
+        service = cachedHandbook(serviceStore, home.filePath("support"),
+            cached ? pdf_fixtures::buildLargePdf(pageCount, true) : std::string());
+        if (!cached) {
+            QFile::remove(
+                home.filePath("support/pdf/") + PdfDocumentConfig::handbook().pdfFileName);
+            test::awaitTask(service->initialize());
+        }
+        MyApp::Config config;
+        config.handbookPdfDownloadService = service.get();
+        // The PDF page works on the run's holders; so does the shell.
+        h = std::make_unique<ShellHarness>(
+            [](AppShellOptions& options) {
+                options.handbookHolder = &handbookPdfViewerControllerHolder();
+                options.userManualHolder = &userManualPdfViewerControllerHolder();
+            },
+            config, theme);
+        h->show();
+    }
+
+    SharedPdfViewerControllerHolder& holder() { return handbookPdfViewerControllerHolder(); }
+    PdfViewerController& viewer() { return *holder().controller(); }
+
+    void showHandbook()
+    {
+        EXPECT_TRUE(h->press(Qt::Key_H, control | Qt::ShiftModifier));
+        ASSERT_EQ(h->location(), 106);
+    }
+
+    void waitUntilReady()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return viewer().isReady() && holder().outline().value() && holder().textSearcher()
+                    && holder().documentRef().value();
+            },
+            20000));
+        ASSERT_EQ(viewer().pageCount(), pageCount);
+    }
+
+    PdfNavigationPopoverBody* popover() const
+    {
+        return h->app->findChild<PdfNavigationPopoverBody*>();
+    }
+
+    // Some handler in the window answers the action now.
+    bool answered(AppAction action) const
+    {
+        for (const AppActionHandlers* handlers : h->app->findChildren<AppActionHandlers*>()) {
+            if (handlers->callbackFor(action))
+                return true;
+        }
+        return false;
+    }
+
+    void waitForSettled(QSignalSpy& settled, int count)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() == count; }, 10000))
+            << settled.count() << " of " << count;
+    }
+
+    QTemporaryDir home;
+    JsonFilePreferencesStore serviceStore {home.filePath("prefs.json")};
+    std::unique_ptr<PdfDownloadService> service;
+    std::unique_ptr<ShellHarness> h;
+};
+
+TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
+{
+    start();
+    showHandbook();
+    waitUntilReady();
+    AppShell& shell = *h->shell;
+    EXPECT_TRUE(shell.pdfNavigationButton()->isVisible());
+    QSignalSpy settled(&holder(), &PdfViewerControllerHolding::pageSettled);
+
+    // Control+N opens the popover on the remembered tab.
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->currentTab(), PdfNavigationTabId::tableOfContent);
+    const double zoom = viewer().zoom();
+
+    // Search: the searcher's first jump lands on the only match.
+    auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder().textSearcher().get());
+    ASSERT_TRUE(searcher);
+    searcher->startTextSearch(QStringLiteral("Chapter page 250"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searcher->matches().size() == 1; }, 20000));
+    waitForSettled(settled, 1);
+    EXPECT_EQ(viewer().currentPageNumber(), 250);
+    EXPECT_EQ(body->bottomBar()->pageField()->text(), "250");
+
+    // The table of content: Chapter 3 starts on page 101.
+    QTreeView* tree = body->outlineTab()->treeView();
+    ASSERT_TRUE(tree);
+    const QModelIndex chapter3 = tree->model()->index(2, 0);
+    ASSERT_EQ(chapter3.data().toString(), "Chapter 3");
+    const QRect row = tree->visualRect(chapter3);
+    QTest::mouseClick(
+        tree->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 20, row.center().y()));
+    waitForSettled(settled, 2);
+    EXPECT_EQ(viewer().currentPageNumber(), 101);
+
+    // A thumbnail.
+    QTest::mouseClick(body->scaffold()->tabButtons().at(2), Qt::LeftButton);
+    PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->pageRectInView(2).has_value(); }));
+    QTest::mouseClick(
+        strip->viewport(), Qt::LeftButton, {}, strip->pageRectInView(2)->center().toPoint());
+    waitForSettled(settled, 3);
+    EXPECT_EQ(viewer().currentPageNumber(), 2);
+
+    // A typed page number.
+    QLineEdit* field = body->bottomBar()->pageField();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "77");
+    QTest::keyClick(field, Qt::Key_Return);
+    waitForSettled(settled, 4);
+    EXPECT_EQ(viewer().currentPageNumber(), 77);
+    EXPECT_DOUBLE_EQ(viewer().zoom(), zoom) << "every jump kept the zoom";
+
+    // The same shortcut closes it; Back and Forward walk the jumps.
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }));
+    for (const int page : {2, 101, 250}) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell.appBar()->backButton()->isEnabled(); }));
+        QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().currentPageNumber() == page; }))
+            << "back to " << page;
+    }
+    for (const int page : {101, 2}) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell.appBar()->forwardButton()->isEnabled(); }));
+        QTest::mouseClick(shell.appBar()->forwardButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().currentPageNumber() == page; }))
+            << "forward to " << page;
+    }
+    EXPECT_EQ(h->location(), 106);
+
+    // The double-page distribution: the viewer lays the spreads out at once, at their cover
+    // scale, and the thumbnails pair up.
+    QTest::mouseClick(shell.pdfNavigationButton(), Qt::LeftButton);
+    body = popover();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->currentTab(), PdfNavigationTabId::thumbnails) << "the last tab picked";
+    QTest::mouseClick(body->bottomBar()->selector()->segment(PdfPageDistribution::verticalDouble),
+        Qt::LeftButton);
+    EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::handbook).pageDistribution(),
+        PdfPageDistribution::verticalDouble);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return viewer().isReady() && viewer().pageRect(1).top() == viewer().pageRect(2).top();
+    }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return qAbs(viewer().zoom() - viewer().coverScale()) < 1e-9; }));
+    EXPECT_EQ(body->thumbnailsTab()->strip()->groups().size(), pageCount / 2 + 1);
+    const std::optional<int> page = viewer().currentPageNumber();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(*page == 2 || *page == 3) << *page;
+}
+
+// Which document actions someone answers, in each state of the shell.
+TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenItMayBe)
+{
+    const QList<AppAction> popoverActions = {AppAction::pdfNavigation, AppAction::pdfSearchTab,
+        AppAction::pdfTableOfContentTab, AppAction::pdfThumbnailsTab, AppAction::pdfSearchField};
+    const QList<AppAction> distributions = {AppAction::verticalSinglePage,
+        AppAction::verticalDoublePage, AppAction::horizontalSinglePage};
+    const QList<AppAction> zoom = {AppAction::zoomIn, AppAction::zoomOut};
+    const QList<AppAction> backward = {AppAction::firstPage, AppAction::previousPage};
+    const QList<AppAction> forward = {AppAction::nextPage, AppAction::lastPage};
+    const QList<AppAction> all = popoverActions + distributions + zoom + backward + forward;
+    const auto check = [&](const char* state, const QList<AppAction>& expected) {
+        SCOPED_TRACE(state);
+        for (AppAction action : all)
+            EXPECT_EQ(answered(action), expected.contains(action))
+                << toString(action).toStdString();
+    };
+
+    // Keep the PDF worker busy so that the document stays loading until released.
+    std::atomic<bool> release {false};
+    QCoro::Task<int> busy = PdfWorker::instance().run<int>(PdfWorkPriority::lens, [&release] {
+        while (!release)
+            QThread::msleep(1);
+        return 0;
+    });
+    start();
+    check("home, another root", {});
+    EXPECT_FALSE(h->shell->pdfNavigationButton()->isVisible());
+
+    showHandbook();
+    ASSERT_FALSE(viewer().isReady());
+    check("loading", all);
+    EXPECT_TRUE(h->shell->pdfNavigationButton()->isVisible());
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    ASSERT_TRUE(popover());
+    check("popover open while loading", popoverActions + distributions);
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }));
+
+    release = true;
+    test::awaitTask(std::move(busy));
+    waitUntilReady();
+    check("ready on page 1", all);
+    // The Search Field shortcut opens on the Search tab and leaves it remembered.
+    EXPECT_TRUE(h->press(Qt::Key_F, Qt::ControlModifier));
+    ASSERT_TRUE(popover());
+    EXPECT_EQ(popover()->currentTab(), PdfNavigationTabId::search);
+    EXPECT_EQ(
+        PdfNavigationSessionState::of(PdfDocumentType::handbook).tab(), PdfNavigationTabId::search);
+    check("popover open on page 1", popoverActions + distributions + zoom + forward);
+    test::awaitTask(navigateToPageKeepingZoom(holder(), pageCount));
+    check("popover open on the last page", popoverActions + distributions + zoom + backward);
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }));
+
+    h->chooseInSideMenu(0);
+    ASSERT_EQ(h->location(), 0);
+    check("home again", {});
+}
+
+TEST_F(PdfNavigationPopoverShellTest, WithoutACopyNothingAnswers)
+{
+    start(false);
+    showHandbook();
+    EXPECT_FALSE(h->shell->isActivePdfDocumentAvailable());
+    EXPECT_FALSE(h->shell->pdfNavigationButton()->isVisible());
+    for (AppAction action : {AppAction::pdfNavigation, AppAction::pdfSearchField, AppAction::zoomIn,
+             AppAction::nextPage, AppAction::verticalDoublePage})
+        EXPECT_FALSE(answered(action)) << toString(action).toStdString();
+    EXPECT_FALSE(h->press(Qt::Key_N, control));
+    EXPECT_FALSE(popover());
+}
+
+// Each tab in both brightnesses; with VELORAN_SCREENSHOT_DIR set, the pictures are saved there.
+class PdfNavigationPopoverScreenshotTest : public PdfNavigationPopoverShellTest,
+                                           public ::testing::WithParamInterface<ThemeMode>
+{
+};
+
+TEST_P(PdfNavigationPopoverScreenshotTest, EachTab)
+{
+    const bool dark = GetParam() == ThemeMode::dark;
+    start(true, GetParam());
+    showHandbook();
+    waitUntilReady();
+    test::awaitTask(navigateToPageKeepingZoom(holder(), 12));
+    QTest::mouseClick(h->shell->pdfNavigationButton(), Qt::LeftButton);
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    const QColor background = popoverBackgroundColor(h->app->theme());
+    const QPoint inside = body->mapTo(h->app.get(), QPoint(body->width() / 2, 30));
+    for (const PdfNavigationTabId tab : allPdfNavigationTabIds) {
+        SCOPED_TRACE(pdfNavigationTabIdName(tab).toStdString());
+        body->selectTab(tab);
+        if (tab == PdfNavigationTabId::tableOfContent) {
+            QTreeView* tree = body->outlineTab()->treeView();
+            ASSERT_TRUE(tree);
+            tree->expand(tree->model()->index(0, 0));
+        }
+        if (tab == PdfNavigationTabId::thumbnails) {
+            PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return strip->images().cache().count() > 0 && strip->images().pendingCount() == 0;
+            }));
+        }
+        QImage shot;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            // Still while the popover grows: two grabs in a row differ.
+            const QImage previous = std::exchange(shot, h->app->grab().toImage());
+            if (previous != shot)
+                return false;
+            const QColor pixel = shot.pixelColor(inside * shot.devicePixelRatio());
+            return qAbs(pixel.red() - background.red()) <= 2
+                && qAbs(pixel.green() - background.green()) <= 2
+                && qAbs(pixel.blue() - background.blue()) <= 2;
+        })) << "the popover has grown and faded in over its theme's colour";
+        const QByteArray dir = qgetenv("VELORAN_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(dir));
+            EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/pdf-navigation-"
+                + pdfNavigationTabIdName(tab) + (dark ? "-dark.png" : "-light.png")));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Brightness, PdfNavigationPopoverScreenshotTest,
+    ::testing::Values(ThemeMode::light, ThemeMode::dark));
+
+} // namespace
