@@ -1,0 +1,187 @@
+// Back and Forward through the shell with the real Resources hub and real web pages: first
+// inside a page's own history, then across destinations; and the web page actions.
+
+#include "app/controllers/web_view_navigation_controller.h"
+#include "app/controllers/web_view_zoom_target.h"
+#include "app/pages/embedded_web_view_page.h"
+#include "app/pages/resources_hub_page.h"
+#include "app/services/web_view_platform.h"
+#include "app/shell/shell_web_actions.h"
+#include "engine/binary_messenger.h"
+#include "host/channels/web_view_media_channel.h"
+#include "host/channels/web_view_zoom_channel.h"
+#include "platform/web_engine_view_factory.h"
+#include "support/app_shell_harness.h"
+#include "support/https_test_server.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace veloran;
+using namespace veloran::test;
+
+namespace {
+
+constexpr int lumenhall = 103;
+
+QByteArray page(const char* title)
+{
+    return QByteArray("<!DOCTYPE html><html><head><title>") + title
+        + "</title></head><body style='margin:0'><div style='height:5000px'>" + title
+        + "</div></body></html>";
+}
+
+class ShellWebPageTest : public ::testing::Test
+{
+protected:
+    ShellWebPageTest()
+    {
+        bindWebViewPlatform(ends.second.get(), factory);
+        zoomChannel.registerWith(ends.first.get());
+        mediaChannel.registerWith(ends.first.get());
+        server.setResponse(QStringLiteral("/a"), HttpTestResponse::html(page("A")));
+        server.setResponse(QStringLiteral("/b"), HttpTestResponse::html(page("B")));
+        server.setResponse(QStringLiteral("/other"), HttpTestResponse::html(page("Other")));
+        harness.emplace([this](AppShellOptions& options) {
+            options.resourcesHubPageBuilder = [this](QWidget* parent,
+                                                  const ResourcesHubPageArguments& arguments,
+                                                  QWidget* current) {
+                return buildHub(parent, arguments, current);
+            };
+        });
+        harness->show();
+    }
+
+    ~ShellWebPageTest() override
+    {
+        harness.reset();
+        bindWebViewPlatform(nullptr, nullptr);
+    }
+
+    // The application's hub, whose web pages load this test's pages instead of the makers'.
+    QWidget* buildHub(QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)
+    {
+        ResourcesHubPageConfig config;
+        config.initialSubDestinationIndex = arguments.initialSubDestinationIndex;
+        config.selectedSubDestinationIndex = arguments.selectedSubDestinationIndex;
+        config.onSubDestinationChanged = arguments.onSubDestinationChanged;
+        config.activeWebViewDestinationIndex = arguments.activeWebViewDestinationIndex;
+        config.webViewPageGenerations = arguments.webViewPageGenerations;
+        config.onWebViewNavigationStateChanged = arguments.onWebViewNavigationStateChanged;
+        config.onReturnToWebViewDestination = arguments.onReturnToWebViewDestination;
+        config.webViewWidgetBuilder = [this](QWidget* panel,
+                                          const ResourcesWebViewPanelArguments& web,
+                                          QWidget* shown) {
+            ResourcesWebViewPanelArguments local = web;
+            local.url = server
+                            .plainUrl(web.destination == lumenhall ? QStringLiteral("/a")
+                                                                   : QStringLiteral("/other"))
+                            .toString();
+            return EmbeddedWebViewPage::build(panel, local, shown);
+        };
+        return ResourcesHubPage::build(parent, std::move(config), current);
+    }
+
+    EmbeddedWebViewPage* lumenhallPage() const
+    {
+        for (auto* found : harness->app->findChildren<EmbeddedWebViewPage*>()) {
+            if (found->arguments().destination == lumenhall)
+                return found;
+        }
+        return nullptr;
+    }
+
+    void run(AppAction action)
+    {
+        AppActionCallbacks actions = harness->shell->controller().actions();
+        const auto it = actions.find(action);
+        ASSERT_NE(it, actions.end());
+        it->second();
+    }
+
+    bool hasAction(AppAction action) const
+    {
+        return harness->shell->controller().actions().count(action) > 0;
+    }
+
+    QUrl shownUrl() const { return lumenhallPage()->controller()->url(); }
+
+    std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends
+        = BinaryMessenger::createPair();
+    std::shared_ptr<WebEngineViewFactory> factory = std::make_shared<WebEngineViewFactory>();
+    WebViewZoomChannel zoomChannel {webViewLookupThrough(factory)};
+    WebViewMediaChannel mediaChannel {webViewLookupThrough(factory)};
+    HttpsTestServer server;
+    std::optional<ShellHarness> harness;
+};
+
+} // namespace
+
+TEST_F(ShellWebPageTest, BackAndForwardInsideTheWebPageThenAcrossDestinations)
+{
+    const int start = harness->location();
+    harness->shell->history().navigateTo(lumenhall);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == lumenhall; }, 5000));
+    EmbeddedWebViewPage* web = lumenhallPage();
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !web->isLoading(); }, 15000));
+    web->controller()->load(server.plainUrl(QStringLiteral("/b")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return web->canGoBack() && harness->shell->controller().effectiveCanGoBack(); },
+        15000));
+
+    // Back: first inside the page, then to the destination before it.
+    run(AppAction::back);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shownUrl() == server.plainUrl(QStringLiteral("/a")) && !web->canGoBack(); },
+        15000));
+    EXPECT_EQ(harness->location(), lumenhall);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return harness->shell->controller().effectiveCanGoForward(); }, 5000));
+    run(AppAction::back);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == start; }, 5000));
+    EXPECT_EQ(shownUrl(), server.plainUrl(QStringLiteral("/a")));
+
+    // Forward: back to the destination, then inside the page.
+    run(AppAction::forward);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == lumenhall; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return harness->shell->controller().effectiveCanGoForward(); }, 5000));
+    run(AppAction::forward);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shownUrl() == server.plainUrl(QStringLiteral("/b")); }, 15000));
+    EXPECT_EQ(harness->location(), lumenhall);
+}
+
+TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
+{
+    EXPECT_FALSE(hasAction(AppAction::webNextPage));
+    harness->shell->history().navigateTo(lumenhall);
+    EmbeddedWebViewPage* web = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (web = lumenhallPage()) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return web->navigation()->isReady() && hasAction(AppAction::webNextPage); }, 15000));
+
+    // Paging moves the page; at its top, First Page does nothing.
+    EXPECT_TRUE(web->navigation()->atTop());
+    run(AppAction::webNextPage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !web->navigation()->atTop(); }, 10000));
+    run(AppAction::webFirstPage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->navigation()->atTop(); }, 10000));
+
+    // Zoom steps through the host; at the top step Zoom In does nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->zoomTarget()->isReady(); }, 10000));
+    run(AppAction::webZoomIn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 1.1; }, 10000));
+    EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 1.1);
+    awaitTask(web->zoomTarget()->setZoom(3.0));
+    run(AppAction::webZoomIn);
+    awaitTask(stepWebZoom(web->zoomTarget(), true));
+    EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 3.0);
+    run(AppAction::webZoomOut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 2.5; }, 10000));
+
+    // Home: the web actions are gone.
+    harness->shell->history().navigateTo(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hasAction(AppAction::webNextPage); }, 5000));
+}
