@@ -2,8 +2,8 @@
 
 #include <QPointer>
 #include <QWebEngineDownloadRequest>
-#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 
 namespace veloran {
@@ -81,7 +81,6 @@ QWebEnginePage* WebEnginePage::createWindow(WebWindowType)
 
 void WebEnginePage::javaScriptConsoleMessage(
     JavaScriptConsoleMessageLevel, const QString&, int, const QString&)
-{
-}
+{ }
 
 } // namespace veloran

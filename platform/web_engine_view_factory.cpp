@@ -51,8 +51,7 @@ QWebEngineProfile* WebEngineViewFactory::profile()
     }
     // Cookies and site storage are the user's own: nobody else on the machine reads them.
     QDir().mkpath(m_storageFolder);
-    QFile::setPermissions(
-        m_storageFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(m_storageFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_profile = new QWebEngineProfile(QString::fromLatin1(profileName), this);
     m_profile->setPersistentStoragePath(m_storageFolder);
     m_profile->setCachePath(QDir(m_storageFolder).filePath(QStringLiteral("cache")));

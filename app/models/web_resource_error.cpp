@@ -28,8 +28,8 @@ constexpr std::array knownErrors {
     KnownError {-104, WebResourceErrorType::connection, "Could not connect to the server."},
     KnownError {-105, WebResourceErrorType::connection,
         "A server with the specified hostname could not be found."},
-    KnownError {-106, WebResourceErrorType::connection,
-        "The Internet connection appears to be offline."},
+    KnownError {
+        -106, WebResourceErrorType::connection, "The Internet connection appears to be offline."},
     KnownError {-107, WebResourceErrorType::failedSslHandshake,
         "An SSL error has occurred and a secure connection to the server cannot be made."},
     KnownError {-109, WebResourceErrorType::connection, "Could not connect to the server."},

@@ -105,7 +105,7 @@ bool canBuildEmbeddedWebViewController()
 QCoro::Task<bool> defaultEmbeddedWebViewExternalUrlLauncher(QUrl url)
 {
     const auto& opener = urlOpener();
-    co_return opener && opener(url);
+    co_return opener&& opener(url);
 }
 
 void setEmbeddedWebViewUrlOpener(std::function<bool(const QUrl&)> opener)
@@ -113,8 +113,8 @@ void setEmbeddedWebViewUrlOpener(std::function<bool(const QUrl&)> opener)
     urlOpener() = std::move(opener);
 }
 
-EmbeddedWebViewPage::EmbeddedWebViewPage(ResourcesWebViewPanelArguments arguments,
-    EmbeddedWebViewPageOptions options, QWidget* parent)
+EmbeddedWebViewPage::EmbeddedWebViewPage(
+    ResourcesWebViewPanelArguments arguments, EmbeddedWebViewPageOptions options, QWidget* parent)
     : QWidget(parent)
     , arguments_(std::move(arguments))
     , options_(std::move(options))
@@ -179,8 +179,7 @@ void EmbeddedWebViewPage::createController()
     zoomTarget_ = new WebViewZoomTarget(navigation_, page, *options_.zoomController, this);
     try {
         WebViewJavaScriptChannel::add(page, QStringLiteral("VeloranNavigation"),
-            [navigation = QPointer<WebViewNavigationController>(navigation_)](
-                const QString& text) {
+            [navigation = QPointer<WebViewNavigationController>(navigation_)](const QString& text) {
                 if (navigation)
                     navigation->handleMessage(text);
             });

@@ -52,8 +52,8 @@ QWebEngineView* channelWebView(const QCborMap& arguments, const WebViewLookup& l
 
 MethodResult webViewNotFound()
 {
-    return MethodResult::error(
-        QStringLiteral("WEBVIEW_NOT_FOUND"), QStringLiteral("No webview for the given identifier."));
+    return MethodResult::error(QStringLiteral("WEBVIEW_NOT_FOUND"),
+        QStringLiteral("No webview for the given identifier."));
 }
 
 QWebEngineView* webViewContaining(QObject* object)

@@ -76,8 +76,8 @@ std::optional<QByteArray> WebViewSnapshotChannel::snapshot(
         QPainter painter(&image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(QRectF(0, 0, rect.width() * scale, rect.height() * scale), shown,
-            QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio,
-                rect.height() * ratio));
+            QRectF(
+                rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio));
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -75,8 +75,7 @@ void WebViewZoomChannel::registerWith(BinaryMessenger* messenger)
 double WebViewZoomChannel::wheelZoomTarget(double current, double deltaY, bool precise)
 {
     const double k = precise ? preciseFactor : lineFactor;
-    return std::clamp(
-        current * std::exp(deltaY * k), minimumMagnification, maximumMagnification);
+    return std::clamp(current * std::exp(deltaY * k), minimumMagnification, maximumMagnification);
 }
 
 QPointF WebViewZoomChannel::magnificationCentre(QPointF anchor, double ratio)
@@ -158,8 +157,8 @@ void WebViewZoomChannel::applyMagnification(QWebEngineView* view, double target,
     const QPointF centre = magnificationCentre(anchor, target / current);
     const QPointF scroll = (page->scrollPosition() - centre) / current;
     view->setZoomFactor(target);
-    page->runJavaScript(scrollAfterZoomScript(scroll, target, view->width()),
-        QWebEngineScript::ApplicationWorld);
+    page->runJavaScript(
+        scrollAfterZoomScript(scroll, target, view->width()), QWebEngineScript::ApplicationWorld);
 }
 
 void WebViewZoomChannel::restoreMagnification(QWebEngineView* view)
@@ -193,8 +192,8 @@ bool WebViewZoomChannel::zoomWithCommandWheel(QObject* receiver, QWheelEvent* ev
     const Qt::ScrollPhase phase = event->phase();
     const bool plain = phase == Qt::NoScrollPhase;
     const bool precise = !event->pixelDelta().isNull();
-    const QPointF delta = precise ? QPointF(event->pixelDelta())
-                                  : QPointF(event->angleDelta()) / notch;
+    const QPointF delta
+        = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / notch;
     if (plain || phase == Qt::ScrollBegin) {
         const bool command = event->modifiers().testFlag(Qt::ControlModifier);
         m_gestureWebView = command && std::abs(delta.y()) >= std::abs(delta.x())
@@ -214,7 +213,8 @@ bool WebViewZoomChannel::zoomWithCommandWheel(QObject* receiver, QWheelEvent* ev
     return true;
 }
 
-void WebViewZoomChannel::zoom(QWebEngineView* view, QPointF pointInView, double deltaY, bool precise)
+void WebViewZoomChannel::zoom(
+    QWebEngineView* view, QPointF pointInView, double deltaY, bool precise)
 {
     if (deltaY == 0)
         return;

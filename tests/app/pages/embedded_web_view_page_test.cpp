@@ -1,8 +1,7 @@
-#include "app/pages/embedded_web_view_page.h"
-
 #include "app/controllers/web_view_navigation_controller.h"
 #include "app/controls/circular_progress_indicator.h"
 #include "app/controls/snack_message_host.h"
+#include "app/pages/embedded_web_view_page.h"
 #include "app/pages/embedded_web_view_panels.h"
 #include "app/services/platform_web_view_media_controller.h"
 #include "app/services/web_view_platform.h"
@@ -33,8 +32,8 @@ namespace {
 
 QByteArray page(const char* title, const char* body = "")
 {
-    return QByteArray("<!DOCTYPE html><html><head><title>") + title + "</title></head><body>"
-        + body + "</body></html>";
+    return QByteArray("<!DOCTYPE html><html><head><title>") + title + "</title></head><body>" + body
+        + "</body></html>";
 }
 
 // A port nobody listens on (it was free a moment ago).
@@ -101,18 +100,18 @@ protected:
         made.destination = 103;
         made.url = url.toString();
         made.unavailableTitle = QStringLiteral("The Lumenhall is unavailable");
-        made.unavailableDescription = QStringLiteral("Veloran couldn't load The Lumenhall right now.");
+        made.unavailableDescription
+            = QStringLiteral("Veloran couldn't load The Lumenhall right now.");
         made.isActive = active;
         made.mediaLabel = QStringLiteral("The Lumenhall");
-        made.onNavigationStateChanged = [this](const WebViewDestinationNavigationState& state) {
-            reports.push_back(state);
-        };
+        made.onNavigationStateChanged
+            = [this](const WebViewDestinationNavigationState& state) { reports.push_back(state); };
         made.onReturnToPage = [this] { ++returns; };
         return made;
     }
 
-    EmbeddedWebViewPage* show(const ResourcesWebViewPanelArguments& made,
-        EmbeddedWebViewPageOptions options = {})
+    EmbeddedWebViewPage* show(
+        const ResourcesWebViewPanelArguments& made, EmbeddedWebViewPageOptions options = {})
     {
         webPage = new EmbeddedWebViewPage(made, std::move(options), &area);
         webPage->setGeometry(area.rect());
@@ -125,10 +124,7 @@ protected:
         return QTest::qWaitFor([&] { return !webPage->isLoading(); }, 15000);
     }
 
-    QString errorDescription() const
-    {
-        return webPage->errorCard()->description()->text();
-    }
+    QString errorDescription() const { return webPage->errorCard()->description()->text(); }
 
     std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends
         = BinaryMessenger::createPair();
@@ -178,8 +174,8 @@ TEST_F(EmbeddedWebViewPageTest, TopBarRunsIndeterminatelyAtZeroAndHundred)
         int progress;
         bool determinate;
     };
-    for (const Case& c : {Case {0, false}, Case {1, true}, Case {50, true}, Case {99, true},
-             Case {100, false}}) {
+    for (const Case& c :
+        {Case {0, false}, Case {1, true}, Case {50, true}, Case {99, true}, Case {100, false}}) {
         SCOPED_TRACE(c.progress);
         webPage->handleProgress(c.progress);
         ASSERT_TRUE(webPage->progressBar()->isVisible());
@@ -213,10 +209,12 @@ TEST_F(EmbeddedWebViewPageTest, RefusedPortShowsTheCardWithTheEntrysTexts)
     EXPECT_FALSE(webPage->isLoading());
     EXPECT_FALSE(webPage->spinner()->isVisible());
     EXPECT_FALSE(webPage->progressBar()->isVisible());
-    EXPECT_EQ(webPage->errorCard()->title()->text(), QStringLiteral("The Lumenhall is unavailable"));
+    EXPECT_EQ(
+        webPage->errorCard()->title()->text(), QStringLiteral("The Lumenhall is unavailable"));
     EXPECT_EQ(errorDescription(), QStringLiteral("Could not connect to the server."));
     EXPECT_EQ(webPage->errorCard()->retryButton()->text(), QStringLiteral("Retry"));
-    EXPECT_EQ(webPage->errorCard()->openInBrowserButton()->text(), QStringLiteral("Open in Browser"));
+    EXPECT_EQ(
+        webPage->errorCard()->openInBrowserButton()->text(), QStringLiteral("Open in Browser"));
 }
 
 TEST_F(EmbeddedWebViewPageTest, UntrustedCertificateShowsTheDateAndTimeHint)
@@ -314,8 +312,8 @@ TEST_F(EmbeddedWebViewPageTest, ReportsCollapseWithinAFrameAndFollowTheGeneratio
     // after everything the load asked for.
     made.generation = 1;
     webPage->reconfigure(made);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !reports.empty() && reports.back().generation == 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !reports.empty() && reports.back().generation == 1; }, 5000));
     reports.clear();
 
     // Two changes in one frame: one report, with the newer generation.
@@ -335,8 +333,8 @@ TEST_F(EmbeddedWebViewPageTest, ReportsCollapseWithinAFrameAndFollowTheGeneratio
 
 TEST_F(EmbeddedWebViewPageTest, GoBackAndForwardWalkTheViewsHistory)
 {
-    server.setResponse(QStringLiteral("/a"),
-        HttpTestResponse::html(page("A", "<a id='next' href='/b'>next</a>")));
+    server.setResponse(
+        QStringLiteral("/a"), HttpTestResponse::html(page("A", "<a id='next' href='/b'>next</a>")));
     server.setResponse(QStringLiteral("/b"), HttpTestResponse::html(page("B")));
     show(arguments(server.plainUrl(QStringLiteral("/a"))));
     ASSERT_TRUE(waitUntilLoaded());
@@ -348,13 +346,19 @@ TEST_F(EmbeddedWebViewPageTest, GoBackAndForwardWalkTheViewsHistory)
 
     awaitTask(reports.back().goBack());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return reports.back().canGoForward && !reports.back().canGoBack; }, 15000));
-    EXPECT_EQ(webPage->controller()->url(), server.plainUrl(QStringLiteral("/a")));
+        [&] {
+            return webPage->controller()->url() == server.plainUrl(QStringLiteral("/a"))
+                && reports.back().canGoForward && !reports.back().canGoBack;
+        },
+        15000));
 
     awaitTask(reports.back().goForward());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return reports.back().canGoBack && !reports.back().canGoForward; }, 15000));
-    EXPECT_EQ(webPage->controller()->url(), server.plainUrl(QStringLiteral("/b")));
+        [&] {
+            return webPage->controller()->url() == server.plainUrl(QStringLiteral("/b"))
+                && reports.back().canGoBack && !reports.back().canGoForward;
+        },
+        15000));
     // At the end of the history, going forward does nothing.
     awaitTask(reports.back().goForward());
     EXPECT_EQ(webPage->controller()->history()->currentItemIndex(), 1);
@@ -396,14 +400,14 @@ TEST_F(EmbeddedWebViewPageTest, PlayingMediaIsPausedWhenThePageIsHidden)
 
 TEST_F(EmbeddedWebViewPageTest, MediaMessageOnlyWhileStillHiddenTheSameWay)
 {
-    // The host never answers: each pause ends as failed when its wait runs out.
+    // The host never answers: each pause ends when its wait runs out.
     FakeHostChannelPair host(QString::fromLatin1(PlatformWebViewMediaController::channelName));
     host.reply = [](const MethodCall&) { return std::optional<MethodResult>(); };
     PlatformWebViewMediaController::Options mediaOptions;
     mediaOptions.service.messenger = [&host] { return host.applicationEnd(); };
-    mediaOptions.runScript = [](QWebEnginePage*, QString) -> QCoro::Task<QVariant> {
-        co_return QVariant(0);
-    };
+    // The page says one element plays on.
+    mediaOptions.runScript
+        = [](QWebEnginePage*, QString) -> QCoro::Task<QVariant> { co_return QVariant(1); };
     mediaOptions.timeout = std::chrono::milliseconds(100);
     PlatformWebViewMediaController media(mediaOptions);
     EmbeddedWebViewPageOptions options;
@@ -449,7 +453,8 @@ TEST_F(EmbeddedWebViewPageTest, WithoutAWebViewTheUnsupportedPanelOpensTheStartA
     EXPECT_FALSE(webPage->controller());
     EXPECT_FALSE(webPage->isLoading());
     EXPECT_FALSE(webPage->navigation());
-    const auto* message = webPage->unsupportedPanel()->findChild<QLabel*>(QStringLiteral("message"));
+    const auto* message
+        = webPage->unsupportedPanel()->findChild<QLabel*>(QStringLiteral("message"));
     ASSERT_TRUE(message);
     EXPECT_EQ(message->text(),
         QStringLiteral("Embedded web browser is currently not supported on macOS."));
@@ -459,6 +464,7 @@ TEST_F(EmbeddedWebViewPageTest, WithoutAWebViewTheUnsupportedPanelOpensTheStartA
     EXPECT_EQ(reports.back().navigation, nullptr);
 
     QTest::mouseClick(webPage->unsupportedPanel()->openInBrowserButton(), Qt::LeftButton);
-    EXPECT_EQ(opened, std::vector<QUrl>({QUrl(QStringLiteral("https://lumenhall.example/community"))}));
+    EXPECT_EQ(
+        opened, std::vector<QUrl>({QUrl(QStringLiteral("https://lumenhall.example/community"))}));
     EXPECT_FALSE(snackHost.isShowingMessage());
 }

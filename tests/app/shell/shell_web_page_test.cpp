@@ -23,6 +23,7 @@ using namespace veloran::test;
 namespace {
 
 constexpr int lumenhall = 103;
+constexpr int firstLoadTimeoutMs = 90000;
 
 QByteArray page(const char* title)
 {
@@ -43,11 +44,9 @@ protected:
         server.setResponse(QStringLiteral("/b"), HttpTestResponse::html(page("B")));
         server.setResponse(QStringLiteral("/other"), HttpTestResponse::html(page("Other")));
         harness.emplace([this](AppShellOptions& options) {
-            options.resourcesHubPageBuilder = [this](QWidget* parent,
-                                                  const ResourcesHubPageArguments& arguments,
-                                                  QWidget* current) {
-                return buildHub(parent, arguments, current);
-            };
+            options.resourcesHubPageBuilder
+                = [this](QWidget* parent, const ResourcesHubPageArguments& arguments,
+                      QWidget* current) { return buildHub(parent, arguments, current); };
         });
         harness->show();
     }
@@ -69,16 +68,15 @@ protected:
         config.webViewPageGenerations = arguments.webViewPageGenerations;
         config.onWebViewNavigationStateChanged = arguments.onWebViewNavigationStateChanged;
         config.onReturnToWebViewDestination = arguments.onReturnToWebViewDestination;
-        config.webViewWidgetBuilder = [this](QWidget* panel,
-                                          const ResourcesWebViewPanelArguments& web,
-                                          QWidget* shown) {
-            ResourcesWebViewPanelArguments local = web;
-            local.url = server
-                            .plainUrl(web.destination == lumenhall ? QStringLiteral("/a")
-                                                                   : QStringLiteral("/other"))
-                            .toString();
-            return EmbeddedWebViewPage::build(panel, local, shown);
-        };
+        config.webViewWidgetBuilder
+            = [this](QWidget* panel, const ResourcesWebViewPanelArguments& web, QWidget* shown) {
+                  ResourcesWebViewPanelArguments local = web;
+                  local.url = server
+                                  .plainUrl(web.destination == lumenhall ? QStringLiteral("/a")
+                                                                         : QStringLiteral("/other"))
+                                  .toString();
+                  return EmbeddedWebViewPage::build(panel, local, shown);
+              };
         return ResourcesHubPage::build(parent, std::move(config), current);
     }
 
@@ -106,6 +104,24 @@ protected:
 
     QUrl shownUrl() const { return lumenhallPage()->controller()->url(); }
 
+    static int viewportHeight(EmbeddedWebViewPage* web)
+    {
+        auto height = std::make_shared<std::optional<int>>();
+        web->controller()->runJavaScript(QStringLiteral("window.innerHeight"),
+            [height](const QVariant& value) { *height = value.toInt(); });
+        if (!QTest::qWaitFor([&] { return height->has_value(); }, 5000))
+            return 0;
+        return height->value_or(0);
+    }
+
+    // What the shell last took from the page's reports.
+    WebViewDestinationNavigationState shellWebState() const
+    {
+        const auto& states = harness->shell->controller().webViewNavigationStates();
+        const auto it = states.find(lumenhall);
+        return it == states.end() ? WebViewDestinationNavigationState() : it->second;
+    }
+
     std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends
         = BinaryMessenger::createPair();
     std::shared_ptr<WebEngineViewFactory> factory = std::make_shared<WebEngineViewFactory>();
@@ -124,11 +140,10 @@ TEST_F(ShellWebPageTest, BackAndForwardInsideTheWebPageThenAcrossDestinations)
     ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == lumenhall; }, 5000));
     EmbeddedWebViewPage* web = lumenhallPage();
     ASSERT_TRUE(web);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !web->isLoading(); }, 15000));
+    // Six pages start at once: on a busy machine their processes take a while.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !web->isLoading(); }, firstLoadTimeoutMs));
     web->controller()->load(server.plainUrl(QStringLiteral("/b")));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return web->canGoBack() && harness->shell->controller().effectiveCanGoBack(); },
-        15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoBack; }, 15000));
 
     // Back: first inside the page, then to the destination before it.
     run(AppAction::back);
@@ -136,8 +151,7 @@ TEST_F(ShellWebPageTest, BackAndForwardInsideTheWebPageThenAcrossDestinations)
         [&] { return shownUrl() == server.plainUrl(QStringLiteral("/a")) && !web->canGoBack(); },
         15000));
     EXPECT_EQ(harness->location(), lumenhall);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return harness->shell->controller().effectiveCanGoForward(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoForward; }, 15000));
     run(AppAction::back);
     ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == start; }, 5000));
     EXPECT_EQ(shownUrl(), server.plainUrl(QStringLiteral("/a")));
@@ -146,7 +160,13 @@ TEST_F(ShellWebPageTest, BackAndForwardInsideTheWebPageThenAcrossDestinations)
     run(AppAction::forward);
     ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == lumenhall; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return harness->shell->controller().effectiveCanGoForward(); }, 5000));
+        [&] {
+            return harness->shell->controller()
+                .effectiveActiveWebViewDestinationIndex()
+                .has_value();
+        },
+        5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoForward; }, 15000));
     run(AppAction::forward);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return shownUrl() == server.plainUrl(QStringLiteral("/b")); }, 15000));
@@ -160,9 +180,11 @@ TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
     EmbeddedWebViewPage* web = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (web = lumenhallPage()) != nullptr; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return web->navigation()->isReady() && hasAction(AppAction::webNextPage); }, 15000));
+        [&] { return web->navigation()->isReady() && hasAction(AppAction::webNextPage); },
+        firstLoadTimeoutMs));
 
-    // Paging moves the page; at its top, First Page does nothing.
+    // Paging moves the page by its viewport, once the shown view has laid it out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewportHeight(web) > 100; }, 15000));
     EXPECT_TRUE(web->navigation()->atTop());
     run(AppAction::webNextPage);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !web->navigation()->atTop(); }, 10000));

@@ -1,5 +1,4 @@
 #include "host/channels/web_view_barrier_channel.h"
-
 #include "host/channels/web_view_channel_test_support.h"
 
 using namespace veloran;

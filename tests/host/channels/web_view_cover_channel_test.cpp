@@ -1,6 +1,5 @@
-#include "host/channels/web_view_cover_channel.h"
-
 #include "host/channels/web_view_channel_test_support.h"
+#include "host/channels/web_view_cover_channel.h"
 
 using namespace veloran;
 using namespace veloran::test;

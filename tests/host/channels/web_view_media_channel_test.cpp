@@ -1,6 +1,5 @@
-#include "host/channels/web_view_media_channel.h"
-
 #include "host/channels/web_view_channel_test_support.h"
+#include "host/channels/web_view_media_channel.h"
 
 #include <QWebEngineSettings>
 
@@ -71,7 +70,8 @@ TEST_F(WebViewMediaChannelTest, BadArguments)
         EXPECT_EQ(result.kind(), c.kind);
         if (c.kind == MethodResult::Kind::Error) {
             EXPECT_EQ(result.errorCode(), QStringLiteral("WEBVIEW_NOT_FOUND"));
-            EXPECT_EQ(result.errorMessage(), QStringLiteral("No webview for the given identifier."));
+            EXPECT_EQ(
+                result.errorMessage(), QStringLiteral("No webview for the given identifier."));
         }
     }
     EXPECT_FALSE(view->page()->isAudioMuted());
@@ -82,7 +82,8 @@ TEST_F(WebViewMediaChannelTest, PausesThePageAndMutesItUntilShownAgain)
     ASSERT_TRUE(WebViewWindow::loadHtml(view, mediaPage));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return WebViewWindow::evaluate(view, QStringLiteral("!audio.paused && audio.currentTime > 0"))
+            return WebViewWindow::evaluate(
+                view, QStringLiteral("!audio.paused && audio.currentTime > 0"))
                 .toBool();
         },
         15000))

@@ -1,6 +1,5 @@
-#include "host/channels/web_view_snapshot_channel.h"
-
 #include "host/channels/web_view_channel_test_support.h"
+#include "host/channels/web_view_snapshot_channel.h"
 
 #include <QImage>
 #include <cmath>
@@ -10,8 +9,8 @@ using namespace veloran::test;
 
 namespace {
 
-const QString greenPage = QStringLiteral(
-    "<html><body style='margin:0;background:rgb(10,200,30)'></body></html>");
+const QString greenPage
+    = QStringLiteral("<html><body style='margin:0;background:rgb(10,200,30)'></body></html>");
 
 class WebViewSnapshotChannelTest : public ::testing::Test
 {
@@ -26,8 +25,8 @@ protected:
         const QCborValue& height, const QCborValue& scale) const
     {
         QCborMap map = idArguments(views.idOf(view));
-        const std::pair<const char*, QCborValue> values[] = {
-            {"x", x}, {"y", y}, {"width", width}, {"height", height}, {"scale", scale}};
+        const std::pair<const char*, QCborValue> values[]
+            = {{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"scale", scale}};
         for (const auto& [key, value] : values) {
             if (!value.isUndefined())
                 map.insert(QLatin1String(key), value);
@@ -70,8 +69,8 @@ TEST_F(WebViewSnapshotChannelTest, BadArguments)
         {"no arguments", QStringLiteral("snapshot"), QCborValue(), E, notFound},
         {"unknown view", QStringLiteral("snapshot"), unknownView, E, notFound},
         {"missing x", QStringLiteral("snapshot"), rectangle(none, 0, 10, 10, 1), E, notFound},
-        {"text height", QStringLiteral("snapshot"),
-            rectangle(0, 0, 10, QStringLiteral("10"), 1), E, notFound},
+        {"text height", QStringLiteral("snapshot"), rectangle(0, 0, 10, QStringLiteral("10"), 1), E,
+            notFound},
         {"width 0", QStringLiteral("snapshot"), rectangle(0, 0, 0, 10, 1), E, notFound},
         {"negative height", QStringLiteral("snapshot"), rectangle(0, 0, 10, -1, 1), E, notFound},
         {"scale 0", QStringLiteral("snapshot"), rectangle(0, 0, 10, 10, 0), E, notFound},
@@ -87,7 +86,8 @@ TEST_F(WebViewSnapshotChannelTest, BadArguments)
         EXPECT_EQ(result.kind(), c.kind);
         EXPECT_EQ(result.errorCode(), c.code);
         if (c.code == notFound) {
-            EXPECT_EQ(result.errorMessage(), QStringLiteral("No webview for the given identifier."));
+            EXPECT_EQ(
+                result.errorMessage(), QStringLiteral("No webview for the given identifier."));
         }
     }
 }
@@ -96,8 +96,8 @@ TEST_F(WebViewSnapshotChannelTest, PngOfTheRectangleAtTheScale)
 {
     ASSERT_TRUE(WebViewWindow::loadHtml(view, greenPage));
     // The page is on screen once the view's picture shows it.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return isGreen(view->grab().toImage().pixel(200, 150)); }, 15000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isGreen(view->grab().toImage().pixel(200, 150)); }, 15000));
 
     struct Case
     {

@@ -1,6 +1,5 @@
-#include "host/channels/web_view_zoom_channel.h"
-
 #include "host/channels/web_view_channel_test_support.h"
+#include "host/channels/web_view_zoom_channel.h"
 
 #include <QApplication>
 #include <QCborArray>
@@ -13,9 +12,9 @@ using namespace veloran::test;
 namespace {
 
 // A page larger than the view in both directions, so that it can scroll either way.
-const QString tallPage = QStringLiteral(
-    "<html><body style='margin:0'><div style='width:3000px;height:3000px;"
-    "background:linear-gradient(#fff,#000)'></div></body></html>");
+const QString tallPage
+    = QStringLiteral("<html><body style='margin:0'><div style='width:3000px;height:3000px;"
+                     "background:linear-gradient(#fff,#000)'></div></body></html>");
 
 class WebViewZoomChannelTest : public ::testing::Test
 {
@@ -35,8 +34,9 @@ protected:
 
     void enable(QWebEngineView* target)
     {
-        ASSERT_TRUE(ends.call(QStringLiteral("enableMagnification"), idArguments(views.idOf(target)))
-                        .isSuccess());
+        ASSERT_TRUE(
+            ends.call(QStringLiteral("enableMagnification"), idArguments(views.idOf(target)))
+                .isSuccess());
     }
 
     // Delivers a wheel event at `point` of the view the way the window does, and answers
@@ -46,8 +46,8 @@ protected:
     {
         QWidget* receiver = WebViewWindow::inputWidget(view);
         const QPointF global = receiver->mapToGlobal(QPointF(point));
-        QWheelEvent event(QPointF(point), global, pixelDelta, angleDelta, Qt::NoButton,
-            modifiers, phase, false);
+        QWheelEvent event(
+            QPointF(point), global, pixelDelta, angleDelta, Qt::NoButton, modifiers, phase, false);
         return channel.zoomWithCommandWheel(receiver, &event);
     }
 
@@ -120,15 +120,15 @@ TEST_F(WebViewZoomChannelTest, BadArgumentsAndUnknownMethods)
     textId.insert(QStringLiteral("webViewId"), QStringLiteral("1"));
     const auto E = MethodResult::Kind::Error;
     const Case cases[] = {
-        {"unknown method, checked first", QStringLiteral("zoomIn"), QCborValue(), 
+        {"unknown method, checked first", QStringLiteral("zoomIn"), QCborValue(),
             MethodResult::Kind::NotImplemented, {}, {}},
         {"no arguments", QStringLiteral("getMagnification"), QCborValue(), E, notFound, noView},
         {"a list", QStringLiteral("enableMagnification"), QCborArray {1}, E, notFound, noView},
         {"text identifier", QStringLiteral("restoreMagnification"), textId, E, notFound, noView},
         {"unknown identifier", QStringLiteral("getMagnification"), idArguments(9999), E, notFound,
             noView},
-        {"missing magnification", QStringLiteral("setMagnification"),
-            idArguments(views.idOf(view)), E, bad, noMagnification},
+        {"missing magnification", QStringLiteral("setMagnification"), idArguments(views.idOf(view)),
+            E, bad, noMagnification},
         {"text magnification", QStringLiteral("setMagnification"),
             magnificationArguments(QStringLiteral("2")), E, bad, noMagnification},
         {"magnification not finite", QStringLiteral("setMagnification"),
@@ -183,8 +183,8 @@ TEST_F(WebViewZoomChannelTest, RestoreAfterLoadPutsTheChosenValueBack)
                     .isSuccess());
     EXPECT_EQ(view->zoomFactor(), 1.0);
 
-    ASSERT_TRUE(ends.call(QStringLiteral("setMagnification"), magnificationArguments(2.0))
-                    .isSuccess());
+    ASSERT_TRUE(
+        ends.call(QStringLiteral("setMagnification"), magnificationArguments(2.0)).isSuccess());
     // Within the tolerance: nothing set, nothing reported.
     view->setZoomFactor(2.0009);
     ASSERT_TRUE(ends.call(QStringLiteral("restoreMagnification"), idArguments(views.idOf(view)))
@@ -201,8 +201,8 @@ TEST_F(WebViewZoomChannelTest, RestoreAfterLoadPutsTheChosenValueBack)
 
 TEST_F(WebViewZoomChannelTest, NeverEnabledViewZoomsOnRequestButNeverReports)
 {
-    ASSERT_TRUE(ends.call(QStringLiteral("setMagnification"), magnificationArguments(2.0))
-                    .isSuccess());
+    ASSERT_TRUE(
+        ends.call(QStringLiteral("setMagnification"), magnificationArguments(2.0)).isSuccess());
     view->setZoomFactor(1.0);
     ASSERT_TRUE(ends.call(QStringLiteral("restoreMagnification"), idArguments(views.idOf(view)))
                     .isSuccess());
@@ -234,10 +234,9 @@ TEST_F(WebViewZoomChannelTest, CommandWheelCapturesZoomsAndSwallows)
     const double notch = std::exp(0.1);
     const double pixel = std::exp(0.005);
     const Step steps[] = {
-        {"no Ctrl passes", QPoint(0, 120), QPoint(), Qt::NoModifier, Qt::NoScrollPhase, false,
-            1.0},
-        {"a notch zooms in", QPoint(0, 120), QPoint(), Qt::ControlModifier, Qt::NoScrollPhase,
-            true, notch},
+        {"no Ctrl passes", QPoint(0, 120), QPoint(), Qt::NoModifier, Qt::NoScrollPhase, false, 1.0},
+        {"a notch zooms in", QPoint(0, 120), QPoint(), Qt::ControlModifier, Qt::NoScrollPhase, true,
+            notch},
         {"horizontal-dominant passes", QPoint(240, 120), QPoint(), Qt::ControlModifier,
             Qt::NoScrollPhase, false, notch},
         {"a notch back out", QPoint(0, -120), QPoint(), Qt::ControlModifier, Qt::NoScrollPhase,
@@ -246,8 +245,8 @@ TEST_F(WebViewZoomChannelTest, CommandWheelCapturesZoomsAndSwallows)
             Qt::ControlModifier, Qt::NoScrollPhase, true, 1.0},
         {"trackpad gesture begins", QPoint(0, 8), QPoint(0, 1), Qt::ControlModifier,
             Qt::ScrollBegin, true, pixel},
-        {"Ctrl released mid-gesture keeps the capture", QPoint(0, 8), QPoint(0, 1),
-            Qt::NoModifier, Qt::ScrollUpdate, true, pixel * pixel},
+        {"Ctrl released mid-gesture keeps the capture", QPoint(0, 8), QPoint(0, 1), Qt::NoModifier,
+            Qt::ScrollUpdate, true, pixel * pixel},
         {"momentum is swallowed without zooming", QPoint(0, 80), QPoint(0, 10), Qt::NoModifier,
             Qt::ScrollMomentum, true, pixel * pixel},
         {"the end releases the capture", QPoint(), QPoint(), Qt::NoModifier, Qt::ScrollEnd, true,
@@ -274,8 +273,8 @@ TEST_F(WebViewZoomChannelTest, CommandWheelCapturesZoomsAndSwallows)
 TEST_F(WebViewZoomChannelTest, CommandWheelAtTheUpperLimitChangesAndSendsNothing)
 {
     enable(view);
-    ASSERT_TRUE(ends.call(QStringLiteral("setMagnification"), magnificationArguments(3.0))
-                    .isSuccess());
+    ASSERT_TRUE(
+        ends.call(QStringLiteral("setMagnification"), magnificationArguments(3.0)).isSuccess());
     EXPECT_TRUE(wheel(QPoint(0, 120), QPoint(), Qt::ControlModifier));
     EXPECT_DOUBLE_EQ(view->zoomFactor(), 3.0);
     // The next change is the first report.
@@ -302,16 +301,16 @@ TEST_F(WebViewZoomChannelTest, WheelEventThroughTheApplicationZoomsAboutThePoint
     };
     QPointF expected(0, 0);
     int reports = 0;
-    for (const Step& step : {Step {QPoint(400, 300), 4}, Step {QPoint(200, 100), 3},
-             Step {QPoint(700, 500), -2}}) {
+    for (const Step& step :
+        {Step {QPoint(400, 300), 4}, Step {QPoint(200, 100), 3}, Step {QPoint(700, 500), -2}}) {
         SCOPED_TRACE(testing::Message() << step.point.x() << "," << step.point.y());
         const double before = view->zoomFactor();
         const double after = before * std::exp(0.1 * step.notches);
         // The document point under the pointer stays under it.
         expected += QPointF(step.point) / before - QPointF(step.point) / after;
-        QWheelEvent event(QPointF(step.point), receiver->mapToGlobal(QPointF(step.point)),
-            QPoint(), QPoint(0, 120 * step.notches), Qt::NoButton, Qt::ControlModifier,
-            Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(step.point), receiver->mapToGlobal(QPointF(step.point)), QPoint(),
+            QPoint(0, 120 * step.notches), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+            false);
         QApplication::sendEvent(receiver, &event);
         ASSERT_TRUE(ends.waitForReceived(++reports));
         EXPECT_NEAR(reported().back(), after, 1e-9);
