@@ -2,6 +2,7 @@
 
 #include "app/controls/rounded_surface.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/theme_follower.h"
 #include "app/theme/typography.h"
 
 #include <QGridLayout>
@@ -114,9 +115,11 @@ WebViewUnsupportedPanel::WebViewUnsupportedPanel(QWidget* parent)
         QStringLiteral("openInBrowser"), QStringLiteral("Open in Browser"), "filled", frame);
     auto* text = centredText(QStringLiteral("message"), TypeScale::bodySmall, frame);
     text->setText(message);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, appThemeOf(this).colorScheme.onSurfaceVariant);
-    text->setPalette(palette);
+    new ThemeFollower(text, [text](const AppTheme& theme) {
+        QPalette palette = text->palette();
+        palette.setColor(QPalette::WindowText, theme.colorScheme.onSurfaceVariant);
+        text->setPalette(palette);
+    });
     column->addWidget(openInBrowser_, 0, Qt::AlignHCenter);
     column->addWidget(text);
 }

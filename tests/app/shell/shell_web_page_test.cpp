@@ -1,12 +1,15 @@
 // Back and Forward through the shell with the real Resources hub and real web pages: first
 // inside a page's own history, then across destinations; and the web page actions.
 
+#include "app/controllers/theme_controller.h"
 #include "app/controllers/web_view_navigation_controller.h"
 #include "app/controllers/web_view_zoom_target.h"
 #include "app/pages/embedded_web_view_page.h"
+#include "app/pages/embedded_web_view_panels.h"
 #include "app/pages/resources_hub_page.h"
 #include "app/services/web_view_platform.h"
 #include "app/shell/shell_web_actions.h"
+#include "app/theme/app_theme.h"
 #include "engine/binary_messenger.h"
 #include "host/channels/web_view_media_channel.h"
 #include "host/channels/web_view_zoom_channel.h"
@@ -14,6 +17,9 @@
 #include "support/app_shell_harness.h"
 #include "support/https_test_server.h"
 
+#include <QDir>
+#include <QLabel>
+#include <QTcpServer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -23,6 +29,7 @@ using namespace veloran::test;
 namespace {
 
 constexpr int lumenhall = 103;
+constexpr int classroom = 100;
 constexpr int firstLoadTimeoutMs = 90000;
 
 QByteArray page(const char* title)
@@ -128,6 +135,12 @@ protected:
     WebViewZoomChannel zoomChannel {webViewLookupThrough(factory)};
     WebViewMediaChannel mediaChannel {webViewLookupThrough(factory)};
     HttpsTestServer server;
+    // Nobody listens there (it was free a moment ago).
+    QUrl refusedUrl = [] {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort()));
+    }();
     std::optional<ShellHarness> harness;
 };
 
@@ -206,4 +219,42 @@ TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
     // Home: the web actions are gone.
     harness->shell->history().navigateTo(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hasAction(AppAction::webNextPage); }, 5000));
+}
+
+TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)
+{
+    // Saved on request, to look at the card in both themes.
+    const QString folder = QFile::decodeName(qgetenv("VELORAN_SCREENSHOT_DIR"));
+    harness->shell->history().navigateTo(classroom);
+    EmbeddedWebViewPage* web = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto* found : harness->app->findChildren<EmbeddedWebViewPage*>()) {
+                if (found->arguments().destination == classroom)
+                    web = found;
+            }
+            return web && web->errorCard()->isVisible();
+        },
+        firstLoadTimeoutMs));
+    EXPECT_EQ(
+        web->errorCard()->title()->text(), QStringLiteral("Lumenhall's Classroom is unavailable"));
+    auto* frame = web->errorCard()->findChild<WebViewCardFrame*>();
+    ASSERT_TRUE(frame);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        awaitTask(harness->app->themeController()->setDarkMode(dark));
+        const AppTheme& theme = appThemeOf(web);
+        ASSERT_EQ(theme.brightness(), dark ? Brightness::dark : Brightness::light);
+        // The card's surface, inside its border.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return frame->grab().toImage().pixelColor(frame->width() / 2, 3)
+                    == theme.colorScheme.surface;
+            },
+            5000));
+        if (!folder.isEmpty()) {
+            harness->app->grab().save(
+                QDir(folder).filePath(dark ? "web-error-dark.png" : "web-error-light.png"));
+        }
+    }
 }
