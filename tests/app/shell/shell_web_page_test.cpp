@@ -78,10 +78,12 @@ protected:
         config.webViewWidgetBuilder
             = [this](QWidget* panel, const ResourcesWebViewPanelArguments& web, QWidget* shown) {
                   ResourcesWebViewPanelArguments local = web;
-                  local.url = server
-                                  .plainUrl(web.destination == lumenhall ? QStringLiteral("/a")
-                                                                         : QStringLiteral("/other"))
-                                  .toString();
+                  if (web.destination == lumenhall)
+                      local.url = server.plainUrl(QStringLiteral("/a")).toString();
+                  else if (web.destination == classroom)
+                      local.url = refusedUrl.toString();
+                  else
+                      local.url = server.plainUrl(QStringLiteral("/other")).toString();
                   return EmbeddedWebViewPage::build(panel, local, shown);
               };
         return ResourcesHubPage::build(parent, std::move(config), current);
