@@ -3,6 +3,13 @@
 #include "engine/engine_view.h"
 #include "host/app_delegate.h"
 #include "host/channels/app_menu_channel.h"
+#include "host/channels/web_view_barrier_channel.h"
+#include "host/channels/web_view_cover_channel.h"
+#include "host/channels/web_view_media_channel.h"
+#include "host/channels/web_view_snapshot_channel.h"
+#include "host/channels/web_view_zoom_channel.h"
+#include "platform/plugin_keys.h"
+#include "platform/web_view_factory.h"
 #include "platform/platform_plugins.h"
 
 #include <QAction>
@@ -30,8 +37,13 @@ MainWindow::~MainWindow()
 {
     if (m_delegate)
         m_delegate->setAppMenuChannel(nullptr);
-    // The channel's handler goes before the engine view (and its messenger).
+    // The channels' handlers go before the engine view (and its messenger).
     m_appMenuChannel.reset();
+    m_webViewSnapshotChannel.reset();
+    m_webViewCoverChannel.reset();
+    m_webViewBarrierChannel.reset();
+    m_webViewZoomChannel.reset();
+    m_webViewMediaChannel.reset();
 }
 
 void MainWindow::buildMenus()
@@ -81,6 +93,19 @@ void MainWindow::startUp(const QString& appLibraryPath)
     // veloran/web_view_media, veloran/web_view_zoom (wheel and pinch monitors),
     // veloran/web_view_barrier, veloran/web_view_cover, veloran/web_view_snapshot and
     // veloran/magnifying_glass_cursor.
+    BinaryMessenger* messenger = m_engineView->messenger();
+    const WebViewLookup lookup = webViewLookupThrough(
+        std::weak_ptr<WebViewFactory>(m_engineView->registry().plugin(webViewFactoryPluginKey)));
+    m_webViewMediaChannel = std::make_unique<WebViewMediaChannel>(lookup);
+    m_webViewMediaChannel->registerWith(messenger);
+    m_webViewZoomChannel = std::make_unique<WebViewZoomChannel>(lookup);
+    m_webViewZoomChannel->registerWith(messenger);
+    m_webViewBarrierChannel = std::make_unique<WebViewBarrierChannel>();
+    m_webViewBarrierChannel->registerWith(messenger);
+    m_webViewCoverChannel = std::make_unique<WebViewCoverChannel>();
+    m_webViewCoverChannel->registerWith(messenger);
+    m_webViewSnapshotChannel = std::make_unique<WebViewSnapshotChannel>(lookup);
+    m_webViewSnapshotChannel->registerWith(messenger);
 
     m_appMenuChannel = std::make_unique<AppMenuChannel>(menuBar());
     m_appMenuChannel->registerWith(m_engineView->messenger());

@@ -14,6 +14,11 @@ namespace veloran {
 class AppDelegate;
 class AppMenuChannel;
 class EngineView;
+class WebViewBarrierChannel;
+class WebViewCoverChannel;
+class WebViewMediaChannel;
+class WebViewSnapshotChannel;
+class WebViewZoomChannel;
 
 // The one main window. Its menu bar and initial size stand where an interface file would;
 // the constructor then runs the start-up: engine view as content (keeping the initial
@@ -31,6 +36,9 @@ public:
     EngineView* engineView() const { return m_engineView; }
     // Null until registered during start-up.
     AppMenuChannel* appMenuChannel() const { return m_appMenuChannel.get(); }
+    WebViewZoomChannel* webViewZoomChannel() const { return m_webViewZoomChannel.get(); }
+    WebViewBarrierChannel* webViewBarrierChannel() const { return m_webViewBarrierChannel.get(); }
+    WebViewCoverChannel* webViewCoverChannel() const { return m_webViewCoverChannel.get(); }
 
     QAction* aboutAction() const { return m_aboutAction; }
     QAction* settingsAction() const { return m_settingsAction; }
@@ -47,6 +55,11 @@ private:
     QPointer<AppDelegate> m_delegate;
     EngineView* m_engineView = nullptr;
     std::unique_ptr<AppMenuChannel> m_appMenuChannel;
+    std::unique_ptr<WebViewMediaChannel> m_webViewMediaChannel;
+    std::unique_ptr<WebViewZoomChannel> m_webViewZoomChannel;
+    std::unique_ptr<WebViewBarrierChannel> m_webViewBarrierChannel;
+    std::unique_ptr<WebViewCoverChannel> m_webViewCoverChannel;
+    std::unique_ptr<WebViewSnapshotChannel> m_webViewSnapshotChannel;
     QAction* m_aboutAction = nullptr;
     QAction* m_settingsAction = nullptr;
     QAction* m_quitAction = nullptr;

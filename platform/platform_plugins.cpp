@@ -29,7 +29,8 @@ void registerPlatformPlugins(PluginRegistry& registry, QWidget* window)
     registry.registerPlugin(
         urlOpenerPluginKey, std::shared_ptr<UrlOpener>(std::make_shared<DesktopUrlOpener>()));
     registry.registerPlugin(webViewFactoryPluginKey,
-        std::shared_ptr<WebViewFactory>(std::make_shared<WebEngineViewFactory>()));
+        std::shared_ptr<WebViewFactory>(
+            std::make_shared<WebEngineViewFactory>(WebEngineViewFactory::defaultStorageFolder())));
     registry.registerPlugin(windowControlPluginKey,
         std::shared_ptr<WindowControl>(std::make_shared<WidgetWindowControl>(window)));
 }

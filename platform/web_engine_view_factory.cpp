@@ -1,17 +1,68 @@
 #include "platform/web_engine_view_factory.h"
 
-#include <QWebEnginePage>
+#include "platform/web_engine_page.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 namespace veloran {
 
-WebEngineViewFactory::~WebEngineViewFactory() = default;
+WebEngineViewFactory::WebEngineViewFactory(QObject* parent)
+    : QObject(parent)
+{ }
+
+WebEngineViewFactory::WebEngineViewFactory(QString storageFolder, QObject* parent)
+    : QObject(parent)
+    , m_storageFolder(std::move(storageFolder))
+{ }
+
+WebEngineViewFactory::~WebEngineViewFactory()
+{
+    if (!m_profile)
+        return;
+    // A profile must outlive its pages: while views remain it goes with the application.
+    for (const QPointer<QWebEngineView>& view : std::as_const(m_views)) {
+        if (view) {
+            m_profile->setParent(QCoreApplication::instance());
+            return;
+        }
+    }
+    delete m_profile.data();
+}
+
+QString WebEngineViewFactory::defaultStorageFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("com.corvessa.veloran/webview"));
+}
+
+QWebEngineProfile* WebEngineViewFactory::profile()
+{
+    if (m_profile)
+        return m_profile;
+    if (m_storageFolder.isEmpty()) {
+        QWebEngineProfile* standard = QWebEngineProfile::defaultProfile();
+        WebEnginePage::harden(standard);
+        return standard;
+    }
+    // Cookies and site storage are the user's own: nobody else on the machine reads them.
+    QDir().mkpath(m_storageFolder);
+    QFile::setPermissions(m_storageFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_profile = new QWebEngineProfile(QString::fromLatin1(profileName), this);
+    m_profile->setPersistentStoragePath(m_storageFolder);
+    m_profile->setCachePath(QDir(m_storageFolder).filePath(QStringLiteral("cache")));
+    WebEnginePage::harden(m_profile);
+    return m_profile;
+}
 
 QWebEngineView* WebEngineViewFactory::createWebView(QWidget* parent, QWebEngineProfile* profile)
 {
     auto* view = new QWebEngineView(parent);
-    if (profile)
-        view->setPage(new QWebEnginePage(profile, view));
+    view->setPage(new WebEnginePage(profile ? profile : this->profile(), view));
     const qint64 id = ++m_lastId;
     m_views.insert(id, view);
     connect(view, &QObject::destroyed, this, [this, id] { m_views.remove(id); });

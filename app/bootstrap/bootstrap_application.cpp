@@ -2,6 +2,7 @@
 
 #include "app/bootstrap/configure_desktop_window.h"
 #include "app/bootstrap/embedded_web_view_play_videos.h"
+#include "app/pages/embedded_web_view_page.h"
 #include "app/bootstrap/support_archive_exit_listener.h"
 #include "app/controllers/pdf_navigation_session_state.h"
 #include "app/controllers/pdf_navigation_settings_controller.h"
@@ -267,8 +268,11 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     const std::shared_ptr<UrlOpener> urlOpener = registry.plugin(urlOpenerPluginKey);
     setAboutAppPlatform({registry.plugin(packageInfoPluginKey), urlOpener});
     bindWebViewPlatform(context.messenger, registry.plugin(webViewFactoryPluginKey));
-    if (urlOpener)
+    if (urlOpener) {
         setPdfLinkUrlOpener([urlOpener](const QUrl& url) { return urlOpener->openUrl(url); });
+        setEmbeddedWebViewUrlOpener(
+            [urlOpener](const QUrl& url) { return urlOpener->openUrl(url); });
+    }
 
     if (!rootSlot)
         throw std::runtime_error("The application window no longer exists.");

@@ -13,6 +13,14 @@ QString downloadServerOrigin()
     return QString::fromUtf8(build::downloadServerOrigin);
 }
 
+QString webResourceAddress(const QString& productUrl, const QString& standInName)
+{
+    const QString origin = QString::fromUtf8(build::webPagesOrigin);
+    if (origin.isEmpty())
+        return productUrl;
+    return origin + QStringLiteral("/web/") + standInName + QStringLiteral(".html");
+}
+
 QSslConfiguration downloadServerSslConfiguration()
 {
     // Parsed once; every request gets a copy.

@@ -15,4 +15,8 @@ VELORAN_APP_EXPORT QString downloadServerOrigin();
 // build's own authority when the build names one (the demo build's local server).
 VELORAN_APP_EXPORT QSslConfiguration downloadServerSslConfiguration();
 
+// The address of a web resource: `productUrl`, or in a build that names a stand-in origin
+// (the demo build) that origin's "/web/<standInName>.html".
+VELORAN_APP_EXPORT QString webResourceAddress(const QString& productUrl, const QString& standInName);
+
 } // namespace veloran

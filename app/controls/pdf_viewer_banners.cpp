@@ -1,6 +1,7 @@
 #include "app/controls/pdf_viewer_banners.h"
 
 #include "app/controls/centred_label.h"
+#include "app/controls/circular_progress_indicator.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
 #include "app/theme/typography.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace veloran {
 
@@ -47,48 +47,6 @@ protected:
         paintIconGlyph(painter, QRectF(rect()), kPdfFileGlyph, IconFill::outlined,
             appThemeOf(this).colorScheme.onSurface, layoutDirection());
     }
-};
-
-// An indeterminate circular progress indicator: an arc turning once a second, in the
-// primary colour, ticking only while shown.
-class CircularProgressIndicator : public QWidget
-{
-public:
-    explicit CircularProgressIndicator(QWidget* parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("loadingIndicator"));
-        setFixedSize(40, 40);
-        turn_.setStartValue(0.0);
-        turn_.setEndValue(1.0);
-        turn_.setDuration(1000);
-        turn_.setLoopCount(-1);
-        connect(&turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QWidget::showEvent(event);
-        turn_.start();
-    }
-    void hideEvent(QHideEvent* event) override
-    {
-        QWidget::hideEvent(event);
-        turn_.stop();
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(appThemeOf(this).colorScheme.primary, 4, Qt::SolidLine, Qt::RoundCap));
-        const double t = turn_.currentValue().toDouble();
-        const int start = int(-t * 360 * 16);
-        painter.drawArc(QRectF(rect()).adjusted(4, 4, -4, -4), start, 270 * 16);
-    }
-
-private:
-    QVariantAnimation turn_;
 };
 
 } // namespace

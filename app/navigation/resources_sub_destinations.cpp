@@ -1,5 +1,6 @@
 #include "app/navigation/resources_sub_destinations.h"
 
+#include "app/constants/server_addresses.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/models/pdf_document_config.h"
 
@@ -34,35 +35,35 @@ QList<ResourcesSubDestination> makeSubDestinations()
     QList<ResourcesSubDestination> entries;
     entries.append(
         web(0, QStringLiteral("The Lumenhall"), image(lumenhallImage), image(lumenhallImage),
-            {103, QStringLiteral("https://lumenhall.example/community"),
+            {103, webResourceAddress(QStringLiteral("https://lumenhall.example/community"), QStringLiteral("lumenhall")),
                 QStringLiteral("The Lumenhall is unavailable"),
                 QStringLiteral("Veloran couldn't load The Lumenhall right now.")},
             AppAction::lumenhall));
     entries.append(web(1, QStringLiteral("Lumenhall's Classroom"), glyph(0xF233),
         glyph(0xF233, IconFill::filled),
-        {100, QStringLiteral("https://lumenhall.example/community/classroom"),
+        {100, webResourceAddress(QStringLiteral("https://lumenhall.example/community/classroom"), QStringLiteral("lumenhall-classroom")),
             QStringLiteral("Lumenhall's Classroom is unavailable"),
             QStringLiteral("Veloran couldn't load Lumenhall's Classroom right now.")},
         AppAction::lumenhallClassroom));
     entries.append(web(2, QStringLiteral("The Orvanta"), image(orvantaImage), image(orvantaImage),
-        {104, QStringLiteral("https://orvanta.example/dashboard"),
+        {104, webResourceAddress(QStringLiteral("https://orvanta.example/dashboard"), QStringLiteral("orvanta")),
             QStringLiteral("The Orvanta is unavailable"),
             QStringLiteral("Veloran couldn't load The Orvanta right now.")},
         AppAction::orvanta));
     entries.append(web(3, QStringLiteral("Quorvel"), glyph(0xE80C), glyph(0xE80C, IconFill::filled),
-        {101, QStringLiteral("https://orvanta.example/courses/quorvel/index.html"),
+        {101, webResourceAddress(QStringLiteral("https://orvanta.example/courses/quorvel/index.html"), QStringLiteral("quorvel")),
             QStringLiteral("Quorvel is unavailable"),
             QStringLiteral("Veloran couldn't load the Quorvel right now.")},
         AppAction::quorvel));
     entries.append(
         web(4, QStringLiteral("Tavelline"), glyph(0xE92C), glyph(0xE92C, IconFill::filled),
-            {105, QStringLiteral("https://orvanta.example/courses/tavelline"),
+            {105, webResourceAddress(QStringLiteral("https://orvanta.example/courses/tavelline"), QStringLiteral("tavelline")),
                 QStringLiteral("Tavelline is unavailable"),
                 QStringLiteral("Veloran couldn't load Tavelline right now.")},
             AppAction::tavelline));
     entries.append(
         web(5, QStringLiteral("AI Assistant"), glyph(0xF06C), glyph(0xF06C, IconFill::filled),
-            {102, QStringLiteral("https://assistant.example/help"),
+            {102, webResourceAddress(QStringLiteral("https://assistant.example/help"), QStringLiteral("assistant")),
                 QStringLiteral("AI Assistant is unavailable"),
                 QStringLiteral("Veloran couldn't load the AI Assistant right now.")},
             AppAction::aiAssistant));

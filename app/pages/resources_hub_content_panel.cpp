@@ -3,6 +3,7 @@
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/models/pdf_document_config.h"
 #include "app/pages/pdf_download_status_page.h"
+#include "app/pages/embedded_web_view_page.h"
 #include "app/pages/pdf_viewer_visibility_scope.h"
 #include "app/pages/support_page.h"
 #include "app/services/pdf_download_service.h"
@@ -90,7 +91,7 @@ ResourcesHubContentPanel::ResourcesHubContentPanel(const ResourcesSubDestination
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (!environment_.webViewWidgetBuilder)
-        environment_.webViewWidgetBuilder = unavailableWebViewWidgetBuilder;
+        environment_.webViewWidgetBuilder = EmbeddedWebViewPage::build;
     if (!environment_.pdfPageBuilder)
         environment_.pdfPageBuilder = defaultEmbeddedPdfPageBuilder;
     if (!environment_.supportPageBuilder)

@@ -48,7 +48,7 @@ using ResourcesPdfPageBuilder = std::function<QWidget*(QWidget* parent, const QS
 using ResourcesSupportPageBuilder = std::function<QWidget*(
     QWidget* parent, bool isActive, std::function<bool()> focusSupportEntry, QWidget* current)>;
 
-// The web panel until the web pages exist: the entry's unavailable title and description.
+// A web panel showing only the entry's unavailable title and description.
 VELORAN_APP_EXPORT QWidget* unavailableWebViewWidgetBuilder(
     QWidget* parent, const ResourcesWebViewPanelArguments& arguments, QWidget* current);
 // The PDF page of the hub: an EmbeddedPdfViewPage with its own viewer.
@@ -58,7 +58,7 @@ VELORAN_APP_EXPORT QWidget* defaultEmbeddedPdfPageBuilder(QWidget* parent, const
 // What every panel of the hub shares.
 struct ResourcesHubPanelEnvironment
 {
-    ResourcesWebViewWidgetBuilder webViewWidgetBuilder; // empty: unavailableWebViewWidgetBuilder
+    ResourcesWebViewWidgetBuilder webViewWidgetBuilder; // empty: EmbeddedWebViewPage::build
     ResourcesPdfPageBuilder pdfPageBuilder; // empty: defaultEmbeddedPdfPageBuilder
     ResourcesSupportPageBuilder supportPageBuilder; // empty: SupportPage::build
     PdfDownloadService* handbookPdfDownloadService = nullptr;

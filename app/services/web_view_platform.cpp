@@ -37,6 +37,11 @@ BinaryMessenger* boundWebViewMessenger()
     return bound().messenger.data();
 }
 
+std::shared_ptr<WebViewFactory> boundWebViewFactory()
+{
+    return bound().factory;
+}
+
 std::optional<qint64> boundWebViewIdentifier(const QWebEnginePage* page)
 {
     const std::shared_ptr<WebViewFactory>& factory = bound().factory;

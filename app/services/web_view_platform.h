@@ -22,6 +22,8 @@ class WebViewFactory;
 VELORAN_APP_EXPORT void bindWebViewPlatform(
     BinaryMessenger* messenger, std::shared_ptr<WebViewFactory> factory);
 VELORAN_APP_EXPORT BinaryMessenger* boundWebViewMessenger();
+// The bound web-view plug-in; null before start-up binds one (or when the platform has none).
+VELORAN_APP_EXPORT std::shared_ptr<WebViewFactory> boundWebViewFactory();
 // The `webViewId` of the view that shows the page; none without a bound plug-in or for a
 // view the plug-in did not make.
 VELORAN_APP_EXPORT std::optional<qint64> boundWebViewIdentifier(const QWebEnginePage* page);

@@ -14,6 +14,7 @@
 #include "app/shell/back_forward_chain.h"
 #include "app/shell/quit_sequence.h"
 #include "app/shell/shell_action_handlers.h"
+#include "app/shell/shell_web_actions.h"
 #include "app/shell/shell_app_menu.h"
 #include "app/shell/shell_screen.h"
 #include "app/shell/shell_window_persistence.h"
@@ -505,6 +506,9 @@ AppActionCallbacks ShellController::actions()
 {
     AppActionCallbacks all = generalActions();
     all.merge(pdfActions());
+    // Present while the shown web page has reported its bridge.
+    if (const WebViewDestinationNavigationState* web = activeWebViewNavigationState())
+        all.merge(webViewPageActions(web->navigation, web->zoomTarget));
     return all;
 }
 

@@ -10,8 +10,11 @@ the "demo" CMake preset trusts.
     dev_server.py init  --state-dir DIR
         Makes, once, the authority (DIR/ca.pem), the server's certificate for 127.0.0.1 and
         two stand-in documents with their manifests in DIR/documents.
-    dev_server.py serve --state-dir DIR --port PORT [--documents FOLDER]
-        Serves FOLDER (default DIR/documents) until interrupted.
+    dev_server.py serve --state-dir DIR --port PORT [--documents FOLDER] [--web-port PORT]
+        Serves FOLDER (default DIR/documents) until interrupted. With --web-port it also
+        serves six stand-in web pages of our own over plain HTTP on 127.0.0.1 at
+        /web/<name>.html, in place of the makers' six web resources (the embedded web engine
+        trusts only the system's authorities, so the stand-ins need no certificate).
 """
 
 import argparse
@@ -22,6 +25,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -111,7 +115,95 @@ class Handler(http.server.BaseHTTPRequestHandler):
             shutil.copyfileobj(body, self.wfile, 256 * 1024)
 
 
-def serve(state: str, port: int, documents: str) -> None:
+# The six stand-in web pages: name, title, and a line about what the makers' page would be.
+WEB_PAGES = (
+    ("lumenhall", "The Lumenhall", "the makers' community"),
+    ("lumenhall-classroom", "Lumenhall's Classroom", "the community's lessons"),
+    ("orvanta", "The Orvanta", "the makers' dashboard"),
+    ("quorvel", "Quorvel", "a course on the Orvanta"),
+    ("tavelline", "Tavelline", "another course on the Orvanta"),
+    ("assistant", "AI Assistant", "the makers' assistant"),
+)
+
+WEB_PAGE = """<!DOCTYPE html>
+<html lang="en">
+<head><meta charset="utf-8"><title>{title} (stand-in)</title>
+<style>
+ body {{ font-family: sans-serif; max-width: 46em; margin: 2em auto; padding: 0 1em; line-height: 1.5; }}
+ nav a {{ margin-right: 1em; }}
+</style></head>
+<body>
+<nav>{links}</nav>
+<h1>{title}</h1>
+<p>This page stands in for {about}. The development server serves it so that the demo build
+shows a working web page: it loads, it can be searched, paged and zoomed, and its links lead
+to the other stand-ins.</p>
+<p><button id="play">Play silence</button> <span id="state">not playing</span></p>
+<audio id="sound" loop></audio>
+{sections}
+<script>
+  // One second of silence as 8-bit PCM WAV, so that the page needs no media file.
+  function silentWav() {{
+    var rate = 8000, bytes = new Uint8Array(44 + rate), view = new DataView(bytes.buffer);
+    function text(at, s) {{ for (var i = 0; i < s.length; i++) bytes[at + i] = s.charCodeAt(i); }}
+    text(0, 'RIFF'); view.setUint32(4, 36 + rate, true); text(8, 'WAVEfmt ');
+    view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true);
+    view.setUint32(24, rate, true); view.setUint32(28, rate, true); view.setUint16(32, 1, true);
+    view.setUint16(34, 8, true); text(36, 'data'); view.setUint32(40, rate, true);
+    bytes.fill(128, 44);
+    return URL.createObjectURL(new Blob([bytes], {{ type: 'audio/wav' }}));
+  }}
+  var sound = document.getElementById('sound'), state = document.getElementById('state');
+  sound.src = silentWav();
+  sound.onplay = function () {{ state.textContent = 'playing'; }};
+  sound.onpause = function () {{ state.textContent = 'paused'; }};
+  document.getElementById('play').onclick = function () {{ sound.play(); }};
+</script>
+</body>
+</html>
+"""
+
+
+def web_page(name: str) -> bytes:
+    for page_name, title, about in WEB_PAGES:
+        if page_name == name:
+            links = " ".join(f'<a href="/web/{other}.html">{other_title}</a>'
+                             for other, other_title, _ in WEB_PAGES)
+            sections = "\n".join(
+                f"<h2>Section {number}</h2>\n<p>" + " ".join(
+                    f"Paragraph {number}.{line} of {title}: words to search for, such as "
+                    f"resonance, tuning and workshop." for line in range(1, 9)) + "</p>"
+                for number in range(1, 13))
+            return WEB_PAGE.format(title=title, about=about, links=links,
+                                   sections=sections).encode("utf-8")
+    raise KeyError(name)
+
+
+class WebPageHandler(http.server.BaseHTTPRequestHandler):
+    server_version = "VeloranDevServer/1"
+
+    def do_GET(self) -> None:  # noqa: N802 (the standard library's name)
+        path = self.path.split("?", 1)[0]
+        name = path[len("/web/"):-len(".html")] if path.startswith("/web/") and path.endswith(".html") else ""
+        try:
+            body = web_page(name)
+        except KeyError:
+            self.send_error(404)
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def serve_web_pages(port: int) -> http.server.ThreadingHTTPServer:
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), WebPageHandler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def serve(state: str, port: int, documents: str, web_port: int = 0) -> None:
     Handler.documents = os.path.abspath(documents)
     Handler.feed = os.path.join(os.path.dirname(Handler.documents), "latest.json")
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -119,6 +211,9 @@ def serve(state: str, port: int, documents: str) -> None:
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     # The handshake then runs in the request's own thread, so a silent client holds up no one.
     server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+    web_server = serve_web_pages(web_port) if web_port else None
+    if web_server:
+        print(f"Web pages at http://127.0.0.1:{web_port}/web/", flush=True)
     print(f"Serving {Handler.documents} at https://127.0.0.1:{port}/documents/", flush=True)
     try:
         server.serve_forever()
@@ -126,6 +221,9 @@ def serve(state: str, port: int, documents: str) -> None:
         pass
     finally:
         server.server_close()
+        if web_server:
+            web_server.shutdown()
+            web_server.server_close()
 
 
 def main() -> int:
@@ -137,11 +235,14 @@ def main() -> int:
     serve_command.add_argument("--state-dir", required=True)
     serve_command.add_argument("--port", type=int, required=True)
     serve_command.add_argument("--documents", help="folder to serve (default STATE_DIR/documents)")
+    serve_command.add_argument("--web-port", type=int, default=0,
+                               help="also serve the six stand-in web pages over HTTP on this port")
     args = parser.parse_args()
     if args.command == "init":
         init(args.state_dir)
     else:
-        serve(args.state_dir, args.port, args.documents or os.path.join(args.state_dir, "documents"))
+        serve(args.state_dir, args.port, args.documents or os.path.join(args.state_dir, "documents"),
+              args.web_port)
     return 0
 
 

@@ -2,6 +2,7 @@
 #include "app/controls/overflow_navigation_rail_entry.h"
 #include "app/controls/resources_hub_rail.h"
 #include "app/controls/snack_message_host.h"
+#include "app/pages/embedded_web_view_page.h"
 #include "app/navigation/active_root_destination_scope.h"
 #include "support/app_shell_harness.h"
 #include "app/navigation/resources_hub_session_state.h"
@@ -129,12 +130,14 @@ TEST(ResourcesHubPage, FirstBuildOfARunOpensTheLumenhallCollapsed)
     EXPECT_FALSE(h.hub->isSecondaryMenuExpanded());
     EXPECT_FALSE(h.hub->rail()->rail()->extended());
     EXPECT_EQ(h.hub->panels()->count(), 10) << "every panel is built at once";
-    // Until the web pages exist each web panel says its entry is unavailable.
-    const auto* title = h.shownContent()->findChild<QLabel*>(QStringLiteral("title"));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), "The Lumenhall is unavailable");
-    const auto* description = h.shownContent()->findChild<QLabel*>(QStringLiteral("description"));
-    EXPECT_EQ(description->text(), "Veloran couldn't load The Lumenhall right now.");
+    // Each web panel is the entry's web page (here without a web view: none is bound).
+    const auto* web = qobject_cast<EmbeddedWebViewPage*>(h.shownContent());
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->arguments().destination, 103);
+    EXPECT_EQ(web->arguments().unavailableTitle, "The Lumenhall is unavailable");
+    EXPECT_EQ(web->arguments().unavailableDescription,
+        "Veloran couldn't load The Lumenhall right now.");
+    EXPECT_NE(web->unsupportedPanel(), nullptr);
     EXPECT_EQ(h.entry(QStringLiteral("Open Logs Folder")), nullptr) << "hidden by default";
 }
 

@@ -1,0 +1,43 @@
+#include "app/controls/circular_progress_indicator.h"
+
+#include "app/theme/app_theme.h"
+
+#include <QPainter>
+
+namespace veloran {
+
+CircularProgressIndicator::CircularProgressIndicator(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("loadingIndicator"));
+    setFixedSize(40, 40);
+    turn_.setStartValue(0.0);
+    turn_.setEndValue(1.0);
+    turn_.setDuration(1000);
+    turn_.setLoopCount(-1);
+    connect(&turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void CircularProgressIndicator::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    turn_.start();
+}
+
+void CircularProgressIndicator::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    turn_.stop();
+}
+
+void CircularProgressIndicator::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(appThemeOf(this).colorScheme.primary, 4, Qt::SolidLine, Qt::RoundCap));
+    const double t = turn_.currentValue().toDouble();
+    const int start = int(-t * 360 * 16);
+    painter.drawArc(QRectF(rect()).adjusted(4, 4, -4, -4), start, 270 * 16);
+}
+
+} // namespace veloran

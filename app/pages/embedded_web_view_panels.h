@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace veloran {
+
+// The card frame shared by a web page's error card and its unsupported panel: at most 420
+// wide, 24 margin and 24 padding, corners of 16, the surface colour with a one-pixel border
+// in the outline colour. Centre it with centredWebViewCard.
+class VELORAN_APP_EXPORT WebViewCardFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WebViewCardFrame(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The error card: title, description, then "Retry" (filled) and "Open in Browser"
+// (outlined) side by side.
+class VELORAN_APP_EXPORT WebViewErrorCard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WebViewErrorCard(QWidget* parent);
+
+    void setTexts(const QString& title, const QString& description);
+    QLabel* title() const { return title_; }
+    QLabel* description() const { return description_; }
+    QPushButton* retryButton() const { return retry_; }
+    QPushButton* openInBrowserButton() const { return openInBrowser_; }
+
+private:
+    QLabel* title_;
+    QLabel* description_;
+    QPushButton* retry_;
+    QPushButton* openInBrowser_;
+};
+
+// Shown in place of the web view where no web view can be made.
+class VELORAN_APP_EXPORT WebViewUnsupportedPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static const QString message;
+
+    explicit WebViewUnsupportedPanel(QWidget* parent);
+
+    QPushButton* openInBrowserButton() const { return openInBrowser_; }
+
+private:
+    QPushButton* openInBrowser_;
+};
+
+} // namespace veloran

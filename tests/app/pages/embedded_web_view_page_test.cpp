@@ -1,0 +1,470 @@
+#include "app/controllers/web_view_navigation_controller.h"
+#include "app/controls/circular_progress_indicator.h"
+#include "app/controls/snack_message_host.h"
+#include "app/pages/embedded_web_view_page.h"
+#include "app/pages/embedded_web_view_panels.h"
+#include "app/services/platform_web_view_media_controller.h"
+#include "app/services/web_view_platform.h"
+#include "engine/binary_messenger.h"
+#include "host/channels/web_view_media_channel.h"
+#include "host/channels/web_view_zoom_channel.h"
+#include "platform/web_engine_view_factory.h"
+#include "support/await.h"
+#include "support/fake_host_channel_pair.h"
+#include "support/https_test_server.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+using namespace veloran;
+using namespace veloran::test;
+
+namespace {
+
+QByteArray page(const char* title, const char* body = "")
+{
+    return QByteArray("<!DOCTYPE html><html><head><title>") + title + "</title></head><body>" + body
+        + "</body></html>";
+}
+
+// A port nobody listens on (it was free a moment ago).
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// A server that comes up late, on a port chosen before: answers every request with `body`.
+class LateServer : public QObject
+{
+public:
+    LateServer(quint16 port, QByteArray body)
+        : body_(std::move(body))
+    {
+        server_.listen(QHostAddress::LocalHost, port);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                        + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n"
+                        + body_);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    bool isListening() const { return server_.isListening(); }
+
+private:
+    QTcpServer server_;
+    QByteArray body_;
+};
+
+// The web pages as the application composes them: views made by the web-view plug-in bound
+// for the run, the host's zoom and media channels at the other end of the messenger.
+class EmbeddedWebViewPageTest : public ::testing::Test
+{
+protected:
+    EmbeddedWebViewPageTest()
+    {
+        bindWebViewPlatform(ends.second.get(), factory);
+        zoomChannel.registerWith(ends.first.get());
+        mediaChannel.registerWith(ends.first.get());
+        area.resize(800, 600);
+        area.show();
+    }
+
+    ~EmbeddedWebViewPageTest() override
+    {
+        delete webPage;
+        bindWebViewPlatform(nullptr, nullptr);
+    }
+
+    ResourcesWebViewPanelArguments arguments(const QUrl& url, bool active = true)
+    {
+        ResourcesWebViewPanelArguments made;
+        made.destination = 103;
+        made.url = url.toString();
+        made.unavailableTitle = QStringLiteral("The Lumenhall is unavailable");
+        made.unavailableDescription
+            = QStringLiteral("Veloran couldn't load The Lumenhall right now.");
+        made.isActive = active;
+        made.mediaLabel = QStringLiteral("The Lumenhall");
+        made.onNavigationStateChanged
+            = [this](const WebViewDestinationNavigationState& state) { reports.push_back(state); };
+        made.onReturnToPage = [this] { ++returns; };
+        return made;
+    }
+
+    EmbeddedWebViewPage* show(
+        const ResourcesWebViewPanelArguments& made, EmbeddedWebViewPageOptions options = {})
+    {
+        webPage = new EmbeddedWebViewPage(made, std::move(options), &area);
+        webPage->setGeometry(area.rect());
+        webPage->show();
+        return webPage;
+    }
+
+    bool waitUntilLoaded()
+    {
+        return QTest::qWaitFor([&] { return !webPage->isLoading(); }, 15000);
+    }
+
+    QString errorDescription() const { return webPage->errorCard()->description()->text(); }
+
+    std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends
+        = BinaryMessenger::createPair();
+    std::shared_ptr<WebEngineViewFactory> factory = std::make_shared<WebEngineViewFactory>();
+    WebViewZoomChannel zoomChannel {webViewLookupThrough(factory)};
+    WebViewMediaChannel mediaChannel {webViewLookupThrough(factory)};
+    HttpsTestServer server;
+    QWidget area;
+    SnackMessageHost snackHost {&area};
+    EmbeddedWebViewPage* webPage = nullptr;
+    std::vector<WebViewDestinationNavigationState> reports;
+    int returns = 0;
+};
+
+} // namespace
+
+TEST_F(EmbeddedWebViewPageTest, LoadsWithTheBridgeAndReportsItsObjects)
+{
+    server.setResponse(QStringLiteral("/a"), HttpTestResponse::html(page("A")));
+    show(arguments(server.plainUrl(QStringLiteral("/a"))));
+    ASSERT_TRUE(waitUntilLoaded());
+    EXPECT_FALSE(webPage->lastError());
+    EXPECT_FALSE(webPage->progressBar()->isVisible());
+    EXPECT_FALSE(webPage->spinner()->isVisible());
+    EXPECT_FALSE(webPage->errorCard()->isVisible());
+    // The page script is injected after the load.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webPage->navigation()->isReady(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, 5000));
+    const WebViewDestinationNavigationState& last = reports.back();
+    EXPECT_EQ(last.destination, 103);
+    EXPECT_EQ(last.navigation, webPage->navigation());
+    EXPECT_EQ(last.zoomTarget, webPage->zoomTarget());
+    EXPECT_EQ(last.controller, webPage->controller());
+    EXPECT_FALSE(last.canGoBack);
+    // The host was asked to let the user zoom this view.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zoomChannel.isEnabled(webPage->webView()); }, 5000));
+}
+
+TEST_F(EmbeddedWebViewPageTest, TopBarRunsIndeterminatelyAtZeroAndHundred)
+{
+    HttpTestResponse stalled;
+    stalled.stall = true;
+    server.setResponse(QStringLiteral("/slow"), stalled);
+    show(arguments(server.plainUrl(QStringLiteral("/slow"))));
+    struct Case
+    {
+        int progress;
+        bool determinate;
+    };
+    for (const Case& c :
+        {Case {0, false}, Case {1, true}, Case {50, true}, Case {99, true}, Case {100, false}}) {
+        SCOPED_TRACE(c.progress);
+        webPage->handleProgress(c.progress);
+        ASSERT_TRUE(webPage->progressBar()->isVisible());
+        EXPECT_EQ(webPage->progressBar()->maximum() > 0, c.determinate);
+        if (c.determinate) {
+            EXPECT_EQ(webPage->progressBar()->value(), c.progress);
+        }
+    }
+}
+
+TEST_F(EmbeddedWebViewPageTest, CancelledLoadShowsNoCardAndKeepsTheSpinner)
+{
+    HttpTestResponse stalled;
+    stalled.stall = true;
+    server.setResponse(QStringLiteral("/slow"), stalled);
+    show(arguments(server.plainUrl(QStringLiteral("/slow"))));
+    WebResourceError cancelled;
+    cancelled.type = WebResourceErrorType::cancelled;
+    cancelled.code = -3;
+    webPage->handleWebResourceError(cancelled);
+    EXPECT_TRUE(webPage->isLoading());
+    EXPECT_TRUE(webPage->spinner()->isVisible());
+    EXPECT_FALSE(webPage->errorCard()->isVisible());
+    EXPECT_FALSE(webPage->lastError());
+}
+
+TEST_F(EmbeddedWebViewPageTest, RefusedPortShowsTheCardWithTheEntrysTexts)
+{
+    show(arguments(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webPage->errorCard()->isVisible(); }, 15000));
+    EXPECT_FALSE(webPage->isLoading());
+    EXPECT_FALSE(webPage->spinner()->isVisible());
+    EXPECT_FALSE(webPage->progressBar()->isVisible());
+    EXPECT_EQ(
+        webPage->errorCard()->title()->text(), QStringLiteral("The Lumenhall is unavailable"));
+    EXPECT_EQ(errorDescription(), QStringLiteral("Could not connect to the server."));
+    EXPECT_EQ(webPage->errorCard()->retryButton()->text(), QStringLiteral("Retry"));
+    EXPECT_EQ(
+        webPage->errorCard()->openInBrowserButton()->text(), QStringLiteral("Open in Browser"));
+}
+
+TEST_F(EmbeddedWebViewPageTest, UntrustedCertificateShowsTheDateAndTimeHint)
+{
+    server.setResponse(QStringLiteral("/secure"), HttpTestResponse::html(page("Secure")));
+    show(arguments(server.url(QStringLiteral("/secure"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webPage->errorCard()->isVisible(); }, 15000));
+    ASSERT_TRUE(webPage->lastError());
+    EXPECT_EQ(webPage->lastError()->type, WebResourceErrorType::failedSslHandshake);
+    EXPECT_TRUE(errorDescription().endsWith(webResourceDateAndTimeHint()))
+        << errorDescription().toStdString();
+    EXPECT_EQ(webPage->lastError()->url, server.url(QStringLiteral("/secure")));
+}
+
+TEST_F(EmbeddedWebViewPageTest, RetryAfterTheServerComesUpLoadsThePage)
+{
+    const quint16 port = closedPort();
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/later").arg(port));
+    show(arguments(url));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webPage->errorCard()->isVisible(); }, 15000));
+
+    LateServer late(port, page("Up at last"));
+    ASSERT_TRUE(late.isListening());
+    QTest::mouseClick(webPage->errorCard()->retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(webPage->isLoading());
+    EXPECT_FALSE(webPage->errorCard()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return webPage->controller()->title() == QStringLiteral("Up at last"); }, 15000));
+    ASSERT_TRUE(waitUntilLoaded());
+    EXPECT_FALSE(webPage->lastError());
+    EXPECT_EQ(webPage->controller()->url(), url);
+}
+
+TEST_F(EmbeddedWebViewPageTest, FailedPageAddressFallsBackToTheCurrentThenTheStartAddress)
+{
+    server.setResponse(QStringLiteral("/start"), HttpTestResponse::html(page("Start")));
+    const QUrl start = server.plainUrl(QStringLiteral("/start"));
+    show(arguments(start));
+    ASSERT_TRUE(waitUntilLoaded());
+    const auto fail = [&](const QString& url) {
+        WebResourceError error;
+        error.code = -102;
+        error.type = WebResourceErrorType::connection;
+        error.url = QUrl(url);
+        webPage->handleWebResourceError(error);
+    };
+    struct Case
+    {
+        const char* failing;
+        QUrl expected;
+    };
+    const Case whileOnAWebPage[] = {
+        {"https://other.example/x", QUrl(QStringLiteral("https://other.example/x"))},
+        {"ftp://files.example/x", start},
+        {"http:/no-host", start},
+        {"", start},
+    };
+    for (const Case& c : whileOnAWebPage) {
+        SCOPED_TRACE(c.failing);
+        fail(QString::fromLatin1(c.failing));
+        EXPECT_EQ(webPage->failedPageUri(), c.expected);
+    }
+    // On a document that is not a web address, the start address.
+    QSignalSpy loaded(webPage->controller(), &QWebEnginePage::loadFinished);
+    webPage->controller()->setHtml(QStringLiteral("<p>local</p>"));
+    ASSERT_TRUE(loaded.wait(15000));
+    fail(QStringLiteral("data:text/plain,x"));
+    EXPECT_EQ(webPage->failedPageUri(), start);
+
+    // Open in Browser opens the same address; a refusal says so.
+    std::vector<QUrl> opened;
+    webPage->deleteLater();
+    webPage = nullptr;
+    EmbeddedWebViewPageOptions options;
+    options.externalUrlLauncher = [&opened](QUrl url) -> QCoro::Task<bool> {
+        opened.push_back(url);
+        co_return false;
+    };
+    show(arguments(start), options);
+    ASSERT_TRUE(waitUntilLoaded());
+    fail(QStringLiteral("https://other.example/y"));
+    QTest::mouseClick(webPage->errorCard()->openInBrowserButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackHost.isShowingMessage(); }, 5000));
+    EXPECT_EQ(snackHost.currentText(), QStringLiteral("Unable to open the link on this device."));
+    EXPECT_EQ(opened, std::vector<QUrl>({QUrl(QStringLiteral("https://other.example/y"))}));
+}
+
+TEST_F(EmbeddedWebViewPageTest, ReportsCollapseWithinAFrameAndFollowTheGeneration)
+{
+    server.setResponse(QStringLiteral("/a"), HttpTestResponse::html(page("A")));
+    ResourcesWebViewPanelArguments made = arguments(server.plainUrl(QStringLiteral("/a")), false);
+    show(made);
+    ASSERT_TRUE(waitUntilLoaded());
+    // A generation change while hidden gives a report under the new generation; it comes
+    // after everything the load asked for.
+    made.generation = 1;
+    webPage->reconfigure(made);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !reports.empty() && reports.back().generation == 1; }, 5000));
+    reports.clear();
+
+    // Two changes in one frame: one report, with the newer generation.
+    made.generation = 2;
+    webPage->reconfigure(made);
+    made.generation = 3;
+    webPage->reconfigure(made);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, 5000));
+    // Becoming active reports again, in a later frame.
+    made.isActive = true;
+    webPage->reconfigure(made);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() >= 2; }, 5000));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].generation, 3);
+    EXPECT_EQ(reports[1].generation, 3);
+}
+
+TEST_F(EmbeddedWebViewPageTest, GoBackAndForwardWalkTheViewsHistory)
+{
+    server.setResponse(
+        QStringLiteral("/a"), HttpTestResponse::html(page("A", "<a id='next' href='/b'>next</a>")));
+    server.setResponse(QStringLiteral("/b"), HttpTestResponse::html(page("B")));
+    show(arguments(server.plainUrl(QStringLiteral("/a"))));
+    ASSERT_TRUE(waitUntilLoaded());
+    webPage->controller()->load(server.plainUrl(QStringLiteral("/b")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !reports.empty() && reports.back().canGoBack && !webPage->isLoading(); },
+        15000));
+    EXPECT_FALSE(reports.back().canGoForward);
+
+    awaitTask(reports.back().goBack());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return webPage->controller()->url() == server.plainUrl(QStringLiteral("/a"))
+                && reports.back().canGoForward && !reports.back().canGoBack;
+        },
+        15000));
+
+    awaitTask(reports.back().goForward());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return webPage->controller()->url() == server.plainUrl(QStringLiteral("/b"))
+                && reports.back().canGoBack && !reports.back().canGoForward;
+        },
+        15000));
+    // At the end of the history, going forward does nothing.
+    awaitTask(reports.back().goForward());
+    EXPECT_EQ(webPage->controller()->history()->currentItemIndex(), 1);
+}
+
+TEST_F(EmbeddedWebViewPageTest, PlayingMediaIsPausedWhenThePageIsHidden)
+{
+    show(arguments(QUrl::fromLocalFile(QStringLiteral(VELORAN_TEST_FIXTURES "/web/media.html"))));
+    ASSERT_TRUE(waitUntilLoaded());
+    QWidget* input = webPage->webView()->focusProxy();
+    ASSERT_TRUE(input);
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return webPage->controller()->title() == QStringLiteral("playing"); }, 15000));
+
+    ResourcesWebViewPanelArguments hidden = webPage->arguments();
+    hidden.isActive = false;
+    webPage->hide();
+    webPage->reconfigure(hidden);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webPage->controller()->isAudioMuted(); }, 10000));
+    auto paused = std::make_shared<std::optional<bool>>();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            webPage->controller()->runJavaScript(QStringLiteral("sound.paused"),
+                [paused](const QVariant& value) { *paused = value.toBool(); });
+            return paused->value_or(false);
+        },
+        10000));
+    // Paused for sure: no message.
+    awaitTask(PlatformWebViewMediaController::instance().resume(webPage->controller()));
+    EXPECT_FALSE(snackHost.isShowingMessage());
+
+    // Shown again, it may be heard again (it does not restart).
+    hidden.isActive = true;
+    webPage->show();
+    webPage->reconfigure(hidden);
+    EXPECT_FALSE(webPage->controller()->isAudioMuted());
+}
+
+TEST_F(EmbeddedWebViewPageTest, MediaMessageOnlyWhileStillHiddenTheSameWay)
+{
+    // The host never answers: each pause ends when its wait runs out.
+    FakeHostChannelPair host(QString::fromLatin1(PlatformWebViewMediaController::channelName));
+    host.reply = [](const MethodCall&) { return std::optional<MethodResult>(); };
+    PlatformWebViewMediaController::Options mediaOptions;
+    mediaOptions.service.messenger = [&host] { return host.applicationEnd(); };
+    // The page says one element plays on.
+    mediaOptions.runScript
+        = [](QWebEnginePage*, QString) -> QCoro::Task<QVariant> { co_return QVariant(1); };
+    mediaOptions.timeout = std::chrono::milliseconds(100);
+    PlatformWebViewMediaController media(mediaOptions);
+    EmbeddedWebViewPageOptions options;
+    options.mediaController = &media;
+    server.setResponse(QStringLiteral("/a"), HttpTestResponse::html(page("A")));
+    show(arguments(server.plainUrl(QStringLiteral("/a"))), options);
+    ASSERT_TRUE(waitUntilLoaded());
+
+    // Hidden and shown again before the pause completes: nothing.
+    ResourcesWebViewPanelArguments made = webPage->arguments();
+    made.isActive = false;
+    webPage->reconfigure(made);
+    made.isActive = true;
+    webPage->reconfigure(made);
+    awaitTask(media.resume(webPage->controller()));
+    EXPECT_FALSE(snackHost.isShowingMessage());
+
+    // Hidden for good: the message, whose action returns to the page.
+    made.isActive = false;
+    webPage->reconfigure(made);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackHost.isShowingMessage(); }, 5000));
+    EXPECT_EQ(snackHost.currentText(),
+        QStringLiteral("Audio or video in The Lumenhall may still be playing."));
+    auto* action = snackHost.findChild<QPushButton*>();
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->text(), QStringLiteral("Go Back"));
+    QTest::mouseClick(action, Qt::LeftButton);
+    EXPECT_EQ(returns, 1);
+}
+
+TEST_F(EmbeddedWebViewPageTest, WithoutAWebViewTheUnsupportedPanelOpensTheStartAddress)
+{
+    std::vector<QUrl> opened;
+    EmbeddedWebViewPageOptions options;
+    options.isWebViewAvailable = [] { return false; };
+    options.externalUrlLauncher = [&opened](QUrl url) -> QCoro::Task<bool> {
+        opened.push_back(url);
+        co_return true;
+    };
+    show(arguments(QUrl(QStringLiteral("https://lumenhall.example/community"))), options);
+    ASSERT_TRUE(webPage->unsupportedPanel());
+    EXPECT_TRUE(webPage->unsupportedPanel()->isVisible());
+    EXPECT_FALSE(webPage->controller());
+    EXPECT_FALSE(webPage->isLoading());
+    EXPECT_FALSE(webPage->navigation());
+    const auto* message
+        = webPage->unsupportedPanel()->findChild<QLabel*>(QStringLiteral("message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(),
+        QStringLiteral("Embedded web browser is currently not supported on macOS."));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, 5000));
+    EXPECT_EQ(reports.back().controller, nullptr);
+    EXPECT_EQ(reports.back().navigation, nullptr);
+
+    QTest::mouseClick(webPage->unsupportedPanel()->openInBrowserButton(), Qt::LeftButton);
+    EXPECT_EQ(
+        opened, std::vector<QUrl>({QUrl(QStringLiteral("https://lumenhall.example/community"))}));
+    EXPECT_FALSE(snackHost.isShowingMessage());
+}

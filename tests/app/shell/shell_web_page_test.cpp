@@ -1,0 +1,262 @@
+// Back and Forward through the shell with the real Resources hub and real web pages: first
+// inside a page's own history, then across destinations; and the web page actions.
+
+#include "app/controllers/theme_controller.h"
+#include "app/controllers/web_view_navigation_controller.h"
+#include "app/controllers/web_view_zoom_target.h"
+#include "app/pages/embedded_web_view_page.h"
+#include "app/pages/embedded_web_view_panels.h"
+#include "app/pages/resources_hub_page.h"
+#include "app/services/web_view_platform.h"
+#include "app/shell/shell_web_actions.h"
+#include "app/theme/app_theme.h"
+#include "engine/binary_messenger.h"
+#include "host/channels/web_view_media_channel.h"
+#include "host/channels/web_view_zoom_channel.h"
+#include "platform/web_engine_view_factory.h"
+#include "support/app_shell_harness.h"
+#include "support/https_test_server.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTcpServer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace veloran;
+using namespace veloran::test;
+
+namespace {
+
+constexpr int lumenhall = 103;
+constexpr int classroom = 100;
+constexpr int firstLoadTimeoutMs = 90000;
+
+QByteArray page(const char* title)
+{
+    return QByteArray("<!DOCTYPE html><html><head><title>") + title
+        + "</title></head><body style='margin:0'><div style='height:5000px'>" + title
+        + "</div></body></html>";
+}
+
+class ShellWebPageTest : public ::testing::Test
+{
+protected:
+    ShellWebPageTest()
+    {
+        bindWebViewPlatform(ends.second.get(), factory);
+        zoomChannel.registerWith(ends.first.get());
+        mediaChannel.registerWith(ends.first.get());
+        server.setResponse(QStringLiteral("/a"), HttpTestResponse::html(page("A")));
+        server.setResponse(QStringLiteral("/b"), HttpTestResponse::html(page("B")));
+        server.setResponse(QStringLiteral("/other"), HttpTestResponse::html(page("Other")));
+        harness.emplace([this](AppShellOptions& options) {
+            options.resourcesHubPageBuilder
+                = [this](QWidget* parent, const ResourcesHubPageArguments& arguments,
+                      QWidget* current) { return buildHub(parent, arguments, current); };
+        });
+        harness->show();
+    }
+
+    ~ShellWebPageTest() override
+    {
+        harness.reset();
+        bindWebViewPlatform(nullptr, nullptr);
+    }
+
+    // The application's hub, whose web pages load this test's pages instead of the makers'.
+    QWidget* buildHub(QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)
+    {
+        ResourcesHubPageConfig config;
+        config.initialSubDestinationIndex = arguments.initialSubDestinationIndex;
+        config.selectedSubDestinationIndex = arguments.selectedSubDestinationIndex;
+        config.onSubDestinationChanged = arguments.onSubDestinationChanged;
+        config.activeWebViewDestinationIndex = arguments.activeWebViewDestinationIndex;
+        config.webViewPageGenerations = arguments.webViewPageGenerations;
+        config.onWebViewNavigationStateChanged = arguments.onWebViewNavigationStateChanged;
+        config.onReturnToWebViewDestination = arguments.onReturnToWebViewDestination;
+        config.webViewWidgetBuilder
+            = [this](QWidget* panel, const ResourcesWebViewPanelArguments& web, QWidget* shown) {
+                  ResourcesWebViewPanelArguments local = web;
+                  if (web.destination == lumenhall)
+                      local.url = server.plainUrl(QStringLiteral("/a")).toString();
+                  else if (web.destination == classroom)
+                      local.url = refusedUrl.toString();
+                  else
+                      local.url = server.plainUrl(QStringLiteral("/other")).toString();
+                  return EmbeddedWebViewPage::build(panel, local, shown);
+              };
+        return ResourcesHubPage::build(parent, std::move(config), current);
+    }
+
+    EmbeddedWebViewPage* lumenhallPage() const
+    {
+        for (auto* found : harness->app->findChildren<EmbeddedWebViewPage*>()) {
+            if (found->arguments().destination == lumenhall)
+                return found;
+        }
+        return nullptr;
+    }
+
+    void run(AppAction action)
+    {
+        AppActionCallbacks actions = harness->shell->controller().actions();
+        const auto it = actions.find(action);
+        ASSERT_NE(it, actions.end());
+        it->second();
+    }
+
+    bool hasAction(AppAction action) const
+    {
+        return harness->shell->controller().actions().count(action) > 0;
+    }
+
+    QUrl shownUrl() const { return lumenhallPage()->controller()->url(); }
+
+    static int viewportHeight(EmbeddedWebViewPage* web)
+    {
+        auto height = std::make_shared<std::optional<int>>();
+        web->controller()->runJavaScript(QStringLiteral("window.innerHeight"),
+            [height](const QVariant& value) { *height = value.toInt(); });
+        if (!QTest::qWaitFor([&] { return height->has_value(); }, 5000))
+            return 0;
+        return height->value_or(0);
+    }
+
+    // What the shell last took from the page's reports.
+    WebViewDestinationNavigationState shellWebState() const
+    {
+        const auto& states = harness->shell->controller().webViewNavigationStates();
+        const auto it = states.find(lumenhall);
+        return it == states.end() ? WebViewDestinationNavigationState() : it->second;
+    }
+
+    std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends
+        = BinaryMessenger::createPair();
+    std::shared_ptr<WebEngineViewFactory> factory = std::make_shared<WebEngineViewFactory>();
+    WebViewZoomChannel zoomChannel {webViewLookupThrough(factory)};
+    WebViewMediaChannel mediaChannel {webViewLookupThrough(factory)};
+    HttpsTestServer server;
+    // Nobody listens there (it was free a moment ago).
+    QUrl refusedUrl = [] {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort()));
+    }();
+    std::optional<ShellHarness> harness;
+};
+
+} // namespace
+
+TEST_F(ShellWebPageTest, BackAndForwardInsideTheWebPageThenAcrossDestinations)
+{
+    const int start = harness->location();
+    harness->shell->history().navigateTo(lumenhall);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == lumenhall; }, 5000));
+    EmbeddedWebViewPage* web = lumenhallPage();
+    ASSERT_TRUE(web);
+    // Six pages start at once: on a busy machine their processes take a while.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !web->isLoading(); }, firstLoadTimeoutMs));
+    web->controller()->load(server.plainUrl(QStringLiteral("/b")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoBack; }, 15000));
+
+    // Back: first inside the page, then to the destination before it.
+    run(AppAction::back);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shownUrl() == server.plainUrl(QStringLiteral("/a")) && !web->canGoBack(); },
+        15000));
+    EXPECT_EQ(harness->location(), lumenhall);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoForward; }, 15000));
+    run(AppAction::back);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == start; }, 5000));
+    EXPECT_EQ(shownUrl(), server.plainUrl(QStringLiteral("/a")));
+
+    // Forward: back to the destination, then inside the page.
+    run(AppAction::forward);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == lumenhall; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return harness->shell->controller()
+                .effectiveActiveWebViewDestinationIndex()
+                .has_value();
+        },
+        5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoForward; }, 15000));
+    run(AppAction::forward);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shownUrl() == server.plainUrl(QStringLiteral("/b")); }, 15000));
+    EXPECT_EQ(harness->location(), lumenhall);
+}
+
+TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
+{
+    EXPECT_FALSE(hasAction(AppAction::webNextPage));
+    harness->shell->history().navigateTo(lumenhall);
+    EmbeddedWebViewPage* web = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (web = lumenhallPage()) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return web->navigation()->isReady() && hasAction(AppAction::webNextPage); },
+        firstLoadTimeoutMs));
+
+    // Paging moves the page by its viewport, once the shown view has laid it out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewportHeight(web) > 100; }, 15000));
+    EXPECT_TRUE(web->navigation()->atTop());
+    run(AppAction::webNextPage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !web->navigation()->atTop(); }, 10000));
+    run(AppAction::webFirstPage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->navigation()->atTop(); }, 10000));
+
+    // Zoom steps through the host; at the top step Zoom In does nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->zoomTarget()->isReady(); }, 10000));
+    run(AppAction::webZoomIn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 1.1; }, 10000));
+    EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 1.1);
+    awaitTask(web->zoomTarget()->setZoom(3.0));
+    run(AppAction::webZoomIn);
+    awaitTask(stepWebZoom(web->zoomTarget(), true));
+    EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 3.0);
+    run(AppAction::webZoomOut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 2.5; }, 10000));
+
+    // Home: the web actions are gone.
+    harness->shell->history().navigateTo(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hasAction(AppAction::webNextPage); }, 5000));
+}
+
+TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)
+{
+    // Saved on request, to look at the card in both themes.
+    const QString folder = QFile::decodeName(qgetenv("VELORAN_SCREENSHOT_DIR"));
+    harness->shell->history().navigateTo(classroom);
+    EmbeddedWebViewPage* web = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto* found : harness->app->findChildren<EmbeddedWebViewPage*>()) {
+                if (found->arguments().destination == classroom)
+                    web = found;
+            }
+            return web && web->errorCard()->isVisible();
+        },
+        firstLoadTimeoutMs));
+    EXPECT_EQ(
+        web->errorCard()->title()->text(), QStringLiteral("Lumenhall's Classroom is unavailable"));
+    auto* frame = web->errorCard()->findChild<WebViewCardFrame*>();
+    ASSERT_TRUE(frame);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        awaitTask(harness->app->themeController()->setDarkMode(dark));
+        const AppTheme& theme = appThemeOf(web);
+        ASSERT_EQ(theme.brightness(), dark ? Brightness::dark : Brightness::light);
+        // The card's surface, inside its border.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return frame->grab().toImage().pixelColor(frame->width() / 2, 3)
+                    == theme.colorScheme.surface;
+            },
+            5000));
+        if (!folder.isEmpty()) {
+            harness->app->grab().save(
+                QDir(folder).filePath(dark ? "web-error-dark.png" : "web-error-light.png"));
+        }
+    }
+}
