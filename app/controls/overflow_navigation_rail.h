@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/theme/icon_glyph.h"
+#include "app/util/coalesced_call.h"
 
 #include <QColor>
 #include <QFont>
@@ -150,8 +151,11 @@ private:
     CoverAcquirer m_coverAcquirer;
     std::function<void()> m_coverRelease;
     QHash<int, QPointer<QWidget>> m_reportedFocusNodes;
-    bool m_focusReportQueued = false;
-    bool m_closeQueued = false;
+    CoalescedCall m_focusReport {this, [this] { reportFocusNodes(); }};
+    CoalescedCall m_closeWithoutOverflow {this, [this] {
+        if (!m_layout.hasOverflow)
+            closeMenu();
+    }};
 };
 
 } // namespace veloran
