@@ -401,6 +401,12 @@ void OverflowNavigationRail::closeMenu()
         std::exchange(m_coverRelease, {})();
 }
 
+void OverflowNavigationRail::closeMenuWithoutOverflow()
+{
+    if (!m_layout.hasOverflow)
+        closeMenu();
+}
+
 void OverflowNavigationRail::scheduleFocusReport()
 {
     m_focusReport.schedule();

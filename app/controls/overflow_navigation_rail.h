@@ -127,6 +127,7 @@ private:
     void pick(int railPosition, bool byKey);
     void openMenu(bool byKey);
     void reportFocusNodes();
+    void closeMenuWithoutOverflow();
     void scheduleFocusReport();
     void applyExtension(qreal t);
     std::optional<int> railSelectedIndex() const;
@@ -152,10 +153,7 @@ private:
     std::function<void()> m_coverRelease;
     QHash<int, QPointer<QWidget>> m_reportedFocusNodes;
     CoalescedCall m_focusReport {this, [this] { reportFocusNodes(); }};
-    CoalescedCall m_closeWithoutOverflow {this, [this] {
-        if (!m_layout.hasOverflow)
-            closeMenu();
-    }};
+    CoalescedCall m_closeWithoutOverflow {this, [this] { closeMenuWithoutOverflow(); }};
 };
 
 } // namespace veloran

@@ -122,9 +122,8 @@ QCoro::Task<std::optional<QCborValue>> pauseNatively(
     arguments.insert(QStringLiteral("webViewId"), *id);
     MethodChannel channel(QString::fromLatin1(PlatformWebViewMediaController::channelName),
         options.service.messenger());
-    auto call = awaitWithTimeout(
-        channel.invokeMethod(QStringLiteral("pauseAllMedia"), arguments), options.timeout,
-        *options.clock);
+    auto call = awaitWithTimeout(channel.invokeMethod(QStringLiteral("pauseAllMedia"), arguments),
+        options.timeout, *options.clock);
     const std::optional<MethodResult> result = co_await std::move(call);
     if (!result) {
         options.service.log(nativeFailure + timedOut(options.timeout), QString());
