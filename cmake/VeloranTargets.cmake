@@ -16,3 +16,10 @@ function(veloran_shared_library)
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINK})
     veloran_warnings(${ARG_NAME})
 endfunction()
+
+# lld links the many test executables several times faster than the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VELORAN_HAVE_LLD)
+if(VELORAN_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()

@@ -29,7 +29,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -388,13 +387,7 @@ QString KeyboardShortcutsDialog::emptyText() const
 void KeyboardShortcutsDialog::scheduleRefresh()
 {
     // Rows are rebuilt after the current event, never under a chip's own click.
-    if (refreshScheduled_)
-        return;
-    refreshScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (refreshScheduled_)
-            refresh();
-    });
+    refreshCall_.schedule();
 }
 
 void KeyboardShortcutsDialog::refreshNow()
@@ -419,7 +412,7 @@ void KeyboardShortcutsDialog::updateSearchOptions(int count)
 
 void KeyboardShortcutsDialog::refresh()
 {
-    refreshScheduled_ = false;
+    refreshCall_.cancel();
     const QList<Listed> listed = computeListed();
     syncSearchKey();
     int count = 0;

@@ -5,6 +5,7 @@
 #include "app/shortcuts/app_action.h"
 #include "app/shortcuts/app_action_section.h"
 #include "app/shortcuts/app_shortcut.h"
+#include "app/util/coalesced_call.h"
 
 #include <QList>
 #include <QPointer>
@@ -107,7 +108,7 @@ private:
     std::optional<AppShortcut> searchedShortcut_;
     QSet<AppActionSection> collapsedDuringSearch_;
     std::optional<QString> searchKey_;
-    bool refreshScheduled_ = false;
+    CoalescedCall refreshCall_ {this, [this] { refresh(); }};
 };
 
 // Expands the given sections for this and later openings, then shows the dialog over the

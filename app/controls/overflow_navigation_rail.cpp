@@ -10,7 +10,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -291,14 +290,8 @@ void OverflowNavigationRail::relayout()
     m_layout = RailLayout::compute(starts, m_metrics.destinationHeight, height());
     updateGeometry();
 
-    if (!m_layout.hasOverflow && isMenuOpen() && !m_closeQueued) {
-        m_closeQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_closeQueued = false;
-            if (!m_layout.hasOverflow)
-                closeMenu();
-        });
-    }
+    if (!m_layout.hasOverflow && isMenuOpen())
+        m_closeWithoutOverflow.schedule();
 
     const qreal shift = contentShift();
     const int w = width();
@@ -408,15 +401,15 @@ void OverflowNavigationRail::closeMenu()
         std::exchange(m_coverRelease, {})();
 }
 
+void OverflowNavigationRail::closeMenuWithoutOverflow()
+{
+    if (!m_layout.hasOverflow)
+        closeMenu();
+}
+
 void OverflowNavigationRail::scheduleFocusReport()
 {
-    if (m_focusReportQueued)
-        return;
-    m_focusReportQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_focusReportQueued = false;
-        reportFocusNodes();
-    });
+    m_focusReport.schedule();
 }
 
 void OverflowNavigationRail::reportFocusNodes()

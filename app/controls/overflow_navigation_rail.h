@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/theme/icon_glyph.h"
+#include "app/util/coalesced_call.h"
 
 #include <QColor>
 #include <QFont>
@@ -126,6 +127,7 @@ private:
     void pick(int railPosition, bool byKey);
     void openMenu(bool byKey);
     void reportFocusNodes();
+    void closeMenuWithoutOverflow();
     void scheduleFocusReport();
     void applyExtension(qreal t);
     std::optional<int> railSelectedIndex() const;
@@ -150,8 +152,8 @@ private:
     CoverAcquirer m_coverAcquirer;
     std::function<void()> m_coverRelease;
     QHash<int, QPointer<QWidget>> m_reportedFocusNodes;
-    bool m_focusReportQueued = false;
-    bool m_closeQueued = false;
+    CoalescedCall m_focusReport {this, [this] { reportFocusNodes(); }};
+    CoalescedCall m_closeWithoutOverflow {this, [this] { closeMenuWithoutOverflow(); }};
 };
 
 } // namespace veloran

@@ -39,7 +39,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -354,13 +353,7 @@ void SettingsPage::resetGroup(SettingsGroup group)
 void SettingsPage::scheduleRefresh()
 {
     // Cards are rebuilt after the current event, never under a control's own signal.
-    if (refreshScheduled_)
-        return;
-    refreshScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (refreshScheduled_)
-            refresh();
-    });
+    refreshCall_.schedule();
 }
 
 void SettingsPage::refreshNow()
@@ -370,7 +363,7 @@ void SettingsPage::refreshNow()
 
 void SettingsPage::refresh()
 {
-    refreshScheduled_ = false;
+    refreshCall_.cancel();
     const AppTheme& theme = appThemeOf(this);
     const std::optional<SettingsResetter> resetter = SettingsResetter::maybeOf(this);
 

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/controllers/settings_group.h"
+#include "app/util/coalesced_call.h"
 
 #include <QList>
 #include <QPointer>
@@ -71,7 +72,7 @@ private:
     QString query_;
     AppActionHandlers* handlers_;
     SettingsChangeFollower* follower_ = nullptr;
-    bool refreshScheduled_ = false;
+    CoalescedCall refreshCall_ {this, [this] { refresh(); }};
 };
 
 } // namespace veloran

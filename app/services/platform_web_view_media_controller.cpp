@@ -98,7 +98,7 @@ QCoro::Task<std::optional<int>> runPauseScript(
             throw std::runtime_error("The web view is gone.");
         auto run = awaitWithTimeout(
             options.runScript(page.data(), PlatformWebViewMediaController::pauseScript()),
-            options.timeout);
+            options.timeout, *options.clock);
         const std::optional<QVariant> result = co_await std::move(run);
         if (!result) {
             options.service.log(scriptFailure + timedOut(options.timeout), QString());
@@ -122,8 +122,8 @@ QCoro::Task<std::optional<QCborValue>> pauseNatively(
     arguments.insert(QStringLiteral("webViewId"), *id);
     MethodChannel channel(QString::fromLatin1(PlatformWebViewMediaController::channelName),
         options.service.messenger());
-    auto call = awaitWithTimeout(
-        channel.invokeMethod(QStringLiteral("pauseAllMedia"), arguments), options.timeout);
+    auto call = awaitWithTimeout(channel.invokeMethod(QStringLiteral("pauseAllMedia"), arguments),
+        options.timeout, *options.clock);
     const std::optional<MethodResult> result = co_await std::move(call);
     if (!result) {
         options.service.log(nativeFailure + timedOut(options.timeout), QString());
@@ -264,6 +264,8 @@ PlatformWebViewMediaController::PlatformWebViewMediaController(Options options)
             return runWebViewJavaScriptForResult(page, std::move(script));
         };
     }
+    if (!options.clock)
+        options.clock = &Clock::system();
     m_state->options = std::move(options);
 }
 

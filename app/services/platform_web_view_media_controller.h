@@ -14,6 +14,8 @@ class QWebEnginePage;
 
 namespace veloran {
 
+class Clock;
+
 namespace detail {
 struct WebViewMediaState;
 }
@@ -44,6 +46,7 @@ public:
         WebViewServiceOptions service;
         ScriptRunner runScript; // default: the page's application world
         std::chrono::milliseconds timeout = defaultTimeout; // for the script and the host each
+        Clock* clock = nullptr; // default: the system clock
     };
 
     // Made on first use over the bound platform, never destroyed.

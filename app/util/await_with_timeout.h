@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/util/clock.h"
 
 #include <QObject>
 #include <chrono>
@@ -42,16 +43,21 @@ template<class T> QCoro::Task<> runRace(QCoro::Task<T> task, std::shared_ptr<Rac
 }
 } // namespace detail
 
-// The task's value, or none when it has not finished within `timeout`; its failure is
-// rethrown. The task keeps running after a time-out, and what it gives then is dropped.
+// The task's value, or none when it has not finished within `timeout` on `clock`; its
+// failure is rethrown. The task keeps running after a time-out, and what it gives then is
+// dropped.
 template<class T>
 QCoro::Task<std::optional<T>> awaitWithTimeout(
-    QCoro::Task<T> task, std::chrono::milliseconds timeout)
+    QCoro::Task<T> task, std::chrono::milliseconds timeout, Clock& clock = Clock::system())
 {
     auto state = std::make_shared<detail::RaceState<T>>();
     detail::runRace(std::move(task), state);
     if (!state->settled) {
-        auto wait = qCoro(&state->notifier, &TaskSettledNotifier::settled, timeout);
+        // The time-out wakes the same awaiter as the task; `settled` tells the two apart.
+        const std::unique_ptr<ClockTimer> timer
+            = clock.createTimer([notifier = &state->notifier] { emit notifier->settled(); });
+        timer->start(timeout);
+        auto wait = qCoro(&state->notifier, &TaskSettledNotifier::settled);
         co_await std::move(wait);
     }
     if (!state->settled)

@@ -2,6 +2,8 @@
 #include "engine/method_channel.h"
 #include "host/app_delegate.h"
 #include "host/channels/app_menu_channel.h"
+#include "support/await.h"
+#include "support/posted_calls.h"
 #include "support/requirement.h"
 
 #include <QMenuBar>
@@ -45,11 +47,16 @@ TEST(AppDelegate, MenuActionsSendTheirMethodOnlyOnceTheChannelExists)
     AppDelegate delegate;
     delegate.setWindow(&window);
 
+    // The channel delivers in order: once a marker sent after the actions has been answered,
+    // every action that was sent has arrived.
     const auto triggerAll = [&] {
         delegate.showAboutDialog();
         delegate.showSettings();
         delegate.showUserManual();
-        QTest::qWait(50);
+        test::awaitTask(MethodChannel(AppMenuChannel::channelName, hostEnd.get())
+                            .invokeMethod(QStringLiteral("marker")));
+        ASSERT_FALSE(app.calls.isEmpty());
+        ASSERT_EQ(app.calls.takeLast().method, QStringLiteral("marker"));
     };
 
     // No channel object, then one that is not registered yet: nothing is sent.
@@ -80,7 +87,7 @@ TEST(AppDelegate, MenuActionWithoutAnswerOnTheOtherSideIsHarmless)
     delegate.showSettings();
     appEnd.reset();
     delegate.showAboutDialog();
-    QTest::qWait(20);
+    test::runPostedCalls();
 }
 
 TEST(AppDelegate, MenuActionBringsTheWindowForward)

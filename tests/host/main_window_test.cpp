@@ -6,6 +6,7 @@
 #include "host/channels/app_menu_channel.h"
 #include "host/main_window.h"
 #include "support/await.h"
+#include "support/posted_calls.h"
 
 #include <QAction>
 #include <QCborArray>
@@ -23,9 +24,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<bool> answerAfter(std::chrono::milliseconds delay, bool answer)
+// Answers the exit gate after `delay`; counts its answers in `answered` when given.
+QCoro::Task<bool> answerAfter(std::chrono::milliseconds delay, bool answer, int* answered = nullptr)
 {
     co_await QCoro::sleepFor(delay);
+    if (answered)
+        ++*answered;
     co_return answer;
 }
 
@@ -146,7 +150,7 @@ TEST_F(MainWindowTest, RefusedCloseBringsTheWindowBack)
 
     window->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 2000));
-    QTest::qWait(20);
+    test::runPostedCalls();
     EXPECT_EQ(quits, 0);
 }
 
@@ -162,9 +166,10 @@ TEST_F(MainWindowTest, QuitItemPassesTheGateThenClosesAndQuits)
         AppDelegate delegate(AppDelegate::Options {[this] { ++quits; }, 300ms});
         quits = 0;
         int listenerCalls = 0;
-        ExitGate::instance().setListener([&listenerCalls, delay = c.answerDelay] {
+        int answers = 0;
+        ExitGate::instance().setListener([&listenerCalls, &answers, delay = c.answerDelay] {
             ++listenerCalls;
-            return answerAfter(delay, true);
+            return answerAfter(delay, true, &answers);
         });
         MainWindow window(&delegate, missingLibrary);
         delegate.setWindow(&window);
@@ -177,8 +182,9 @@ TEST_F(MainWindowTest, QuitItemPassesTheGateThenClosesAndQuits)
         ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 2000));
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(listenerCalls, 1);
-        // Let a late listener finish; its answer changes nothing.
-        QTest::qWait(static_cast<int>(c.answerDelay.count()) + 50);
+        // A late listener's answer changes nothing.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 2000));
+        test::runPostedCalls();
         EXPECT_EQ(quits, 1);
         ExitGate::instance().setListener({});
     }

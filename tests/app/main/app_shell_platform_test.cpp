@@ -14,6 +14,7 @@
 #include "platform/widget_window_control.h"
 #include "support/app_shell_harness.h"
 #include "support/debug_print_capture.h"
+#include "support/posted_calls.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -67,12 +68,12 @@ QCborValue menuArguments(const QString& key, QStringList modifiers)
     return QCborMap {{QStringLiteral("keyEquivalent"), key}, {QStringLiteral("modifiers"), list}};
 }
 
-// Delivery over the messenger is queued: wait for what must come, and long enough for what
-// must not.
+// Delivery over the messenger is queued: wait for what must come, then for every delivery
+// queued so far, so that one that must not come would have arrived.
 bool sentCount(const HostMenu& menu, qsizetype count)
 {
     const bool reached = QTest::qWaitFor([&] { return menu.calls.size() >= count; }, 5000);
-    QTest::qWait(100);
+    test::runPostedCalls();
     return reached && menu.calls.size() == count;
 }
 

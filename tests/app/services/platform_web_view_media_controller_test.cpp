@@ -2,6 +2,7 @@
 #include "app/services/web_view_javascript.h"
 #include "support/await.h"
 #include "support/bridged_web_page.h"
+#include "support/fake_clock.h"
 #include "support/fake_host_channel_pair.h"
 
 #include <QCborMap>
@@ -34,7 +35,8 @@ struct Fixture
 
     explicit Fixture(PlatformWebViewMediaController::ScriptRunner runScript = {},
         std::chrono::milliseconds timeout = PlatformWebViewMediaController::defaultTimeout,
-        std::function<std::optional<qint64>(const QWebEnginePage*)> identifier = {})
+        std::function<std::optional<qint64>(const QWebEnginePage*)> identifier = {},
+        Clock* clock = nullptr)
     {
         PlatformWebViewMediaController::Options options;
         options.service.messenger = [this] { return host.applicationEnd(); };
@@ -47,6 +49,7 @@ struct Fixture
             = [this](const QString& message, const QString&) { logs.append(message); };
         options.runScript = std::move(runScript);
         options.timeout = timeout;
+        options.clock = clock;
         media = std::make_unique<PlatformWebViewMediaController>(std::move(options));
     }
 };
@@ -206,15 +209,21 @@ TEST(PlatformWebViewMediaController, AScriptThatCannotRunInTimeIsGivenUpAfterThr
     // The page keeps its only thread busy for longer than the service waits.
     web.page()->runJavaScript(
         QStringLiteral("var end = Date.now() + 5000; while (Date.now() < end) {} true"));
-    Fixture f;
+    test::FakeClock clock;
+    Fixture f({}, PlatformWebViewMediaController::defaultTimeout, {}, &clock);
     f.host.reply = [](const MethodCall&) {
         return std::optional(MethodResult::success(QStringLiteral("paused")));
     };
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(test::awaitTask(f.media->pauseAllMedia(web.page()), 8000), Outcome::paused);
-    // A coarse timer may fire up to 5 % early.
-    EXPECT_GE(clock.elapsed(), 2850);
+    std::optional<Outcome> outcome;
+    f.media->pauseAllMedia(web.page()).then([&outcome](Outcome o) { outcome = o; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.activeTimerCount() == 1; }, 5000));
+
+    clock.advance(2999ms);
+    EXPECT_FALSE(outcome) << "given up before its time";
+    EXPECT_TRUE(f.logs.isEmpty());
+    clock.advance(1ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+    EXPECT_EQ(*outcome, Outcome::paused);
     EXPECT_EQ(
         f.logs, QStringList {"Unable to run the media pause script: timed out after 3000 ms"});
 }

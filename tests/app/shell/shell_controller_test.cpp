@@ -15,6 +15,7 @@
 #include "platform/window_control.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"
+#include "support/posted_calls.h"
 
 #include <QApplication>
 #include <QTest>
@@ -122,7 +123,8 @@ struct ControllerHarness
         controller = std::make_unique<ShellController>(std::move(options), &screen);
     }
 
-    static void settle() { QTest::qWait(20); }
+    // Everything the controller queued so far has run.
+    static void settle() { test::runPostedCalls(); }
     int location() const { return controller->currentLocation(); }
 
     QStringList steps;
@@ -232,8 +234,7 @@ TEST(ShellController, DocumentPageHistoryFirstAndNothingWhileItsNavigationRuns)
     shell.navigateToResourcesSubDestination(6); // the handbook, 106
     ASSERT_EQ(h.location(), 106);
     test::awaitTask(navigateToPageKeepingZoom(h.handbook, 3));
-    h.settle();
-    EXPECT_EQ(pages.history().pages(), (QList<int> {1, 3}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pages.history().pages() == QList<int> {1, 3}; }));
 
     Gate gate;
     QCoro::Task<> navigation
