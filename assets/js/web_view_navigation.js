@@ -371,7 +371,9 @@
 
   ClearJob.prototype.step = function (deadline) {
     while (this.index < this.entries.length) {
-      if ((this.index & 63) === 63 && performance.now() >= deadline) return true;
+      // Restoring one node costs a fraction of a millisecond: the clock is read before each,
+      // so a slice ends within its time and the page keeps its frames.
+      if (performance.now() >= deadline) return true;
       var entry = this.entries[this.index++];
       if (highlighted.get(entry[0]) === entry[1]) restoreNode(entry[0], entry[1]);
     }
@@ -508,14 +510,15 @@
   };
 
   HighlightJob.prototype.step = function (deadline) {
-    var count = 0;
     var visible = this.visible;
+    // Marking one node costs a fraction of a millisecond, so the clock is read before each:
+    // a run of them would carry a slice past a frame.
     while (visible && visible[0] <= visible[1]) {
-      if ((++count & 31) === 0 && performance.now() >= deadline) return true;
+      if (performance.now() >= deadline) return true;
       this.markNode(visible[0]++);
     }
     while (this.rangeIndex < this.ranges.length) {
-      if ((++count & 31) === 0 && performance.now() >= deadline) return true;
+      if (performance.now() >= deadline) return true;
       this.markRange(this.rangeIndex);
       this.rangeIndex += 1;
     }

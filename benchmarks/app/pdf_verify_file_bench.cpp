@@ -5,6 +5,7 @@
 // whose start-up alone (web engine and all) takes longer than hashing the file.
 //
 //   app_pdf_verify_file_bench FILE SHA256 SIZE
+//   (pdf_verify_file_compare.sh beside this file times it against sha256sum and openssl)
 #include "app/services/file_verification.h"
 
 #include <cstdio>

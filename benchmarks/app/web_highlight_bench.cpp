@@ -2,6 +2,11 @@
 // to the last mark in the page, through the real bridge and page script, beside the engine's
 // own find-in-page on the same page in the same run. Also reports the longest gap between
 // two frames of the page while the marks are made.
+//
+// The engine's find runs in a second view of the same file: it leaves a live range per match
+// in its document until the next garbage collection, and every DOM change there pays for
+// each of them, which would bill the engine's own bookkeeping to our marks. The application
+// never runs the engine's find on a page it highlights.
 #include "support/bridged_web_page.h"
 
 #include <QApplication>
@@ -9,8 +14,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QWebEngineFindTextResult>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <vector>
 
 using namespace veloran;
 
@@ -37,6 +44,13 @@ QString largePage()
         html += QStringLiteral("<p>") + paragraph + QStringLiteral("</p>\n");
     }
     return html + QStringLiteral("</body></html>");
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Marks counted as they are added, so that watching costs the page next to nothing.
@@ -73,14 +87,15 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
         file.write(largePage().toUtf8());
     }
     test::BridgedWebPage web;
-    if (!web.load(QUrl::fromLocalFile(path))) {
+    test::BridgedWebPage engineFind;
+    if (!web.load(QUrl::fromLocalFile(path)) || !engineFind.load(QUrl::fromLocalFile(path))) {
         state.SkipWithError("the page did not load");
         return;
     }
 
-    double bridgeTotal = 0;
-    double findTotal = 0;
-    double firstTotal = 0;
+    std::vector<double> bridgeTimes;
+    std::vector<double> findTimes;
+    std::vector<double> firstTimes;
     double worstGap = 0;
     qsizetype matches = 0;
     for (auto _ : state) {
@@ -88,12 +103,14 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
         bool found = false;
         QElapsedTimer clock;
         clock.start();
-        web.page()->findText(query, {}, [&](const QWebEngineFindTextResult&) { found = true; });
+        engineFind.page()->findText(
+            query, {}, [&](const QWebEngineFindTextResult&) { found = true; });
         if (!QTest::qWaitFor([&] { return found; }, 60000))
             state.SkipWithError("findText did not answer");
         const double find = clock.nsecsElapsed() / 1e6;
         found = false;
-        web.page()->findText(QString(), {}, [&](const QWebEngineFindTextResult&) { found = true; });
+        engineFind.page()->findText(
+            QString(), {}, [&](const QWebEngineFindTextResult&) { found = true; });
         (void)QTest::qWaitFor([&] { return found; }, 60000);
 
         // Ours, from a fresh search (the text is fetched too) to the last mark.
@@ -121,25 +138,25 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
             web.evaluate(QStringLiteral("window.benchRun = false; window.benchGap")).toDouble());
         matches = web.navigation->matches().size();
         state.SetIterationTime(bridge / 1000);
-        bridgeTotal += bridge;
-        firstTotal += firstMarks.value_or(bridge);
-        findTotal += find;
+        bridgeTimes.push_back(bridge);
+        firstTimes.push_back(firstMarks.value_or(bridge));
+        findTimes.push_back(find);
 
         web.navigation->clearSearch();
         (void)QTest::qWaitFor([&] { return markCount(web) == 0; }, 60000);
     }
-    const double runs = static_cast<double>(state.iterations());
+    // Medians: one run slowed by the rest of a shared machine must not move the figures.
     state.counters["matches"] = static_cast<double>(matches);
-    state.counters["bridge_ms"] = bridgeTotal / runs;
-    state.counters["first_marks_ms"] = firstTotal / runs;
-    state.counters["findText_ms"] = findTotal / runs;
-    state.counters["ratio"] = bridgeTotal / findTotal;
+    state.counters["bridge_ms"] = median(bridgeTimes);
+    state.counters["first_marks_ms"] = median(firstTimes);
+    state.counters["findText_ms"] = median(findTimes);
+    state.counters["ratio"] = median(bridgeTimes) / median(findTimes);
     state.counters["worst_frame_gap_ms"] = worstGap;
 }
 BENCHMARK(BM_HighlightAllMatchesOfACommonWord)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 } // namespace
 
