@@ -3,6 +3,7 @@
 #include "engine/engine_view.h"
 #include "host/app_delegate.h"
 #include "host/channels/app_menu_channel.h"
+#include "host/channels/lens_cursor_channel.h"
 #include "platform/platform_plugins.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@ MainWindow::~MainWindow()
         m_delegate->setAppMenuChannel(nullptr);
     // The channel's handler goes before the engine view (and its messenger).
     m_appMenuChannel.reset();
+    m_lensCursorChannel.reset();
 }
 
 void MainWindow::buildMenus()
@@ -81,6 +83,8 @@ void MainWindow::startUp(const QString& appLibraryPath)
     // veloran/web_view_media, veloran/web_view_zoom (wheel and pinch monitors),
     // veloran/web_view_barrier, veloran/web_view_cover, veloran/web_view_snapshot and
     // veloran/magnifying_glass_cursor.
+    m_lensCursorChannel = std::make_unique<LensCursorChannel>(m_engineView);
+    m_lensCursorChannel->registerWith(m_engineView->messenger());
 
     m_appMenuChannel = std::make_unique<AppMenuChannel>(menuBar());
     m_appMenuChannel->registerWith(m_engineView->messenger());

@@ -14,6 +14,7 @@ namespace veloran {
 class AppDelegate;
 class AppMenuChannel;
 class EngineView;
+class LensCursorChannel;
 
 // The one main window. Its menu bar and initial size stand where an interface file would;
 // the constructor then runs the start-up: engine view as content (keeping the initial
@@ -31,6 +32,7 @@ public:
     EngineView* engineView() const { return m_engineView; }
     // Null until registered during start-up.
     AppMenuChannel* appMenuChannel() const { return m_appMenuChannel.get(); }
+    LensCursorChannel* lensCursorChannel() const { return m_lensCursorChannel.get(); }
 
     QAction* aboutAction() const { return m_aboutAction; }
     QAction* settingsAction() const { return m_settingsAction; }
@@ -47,6 +49,7 @@ private:
     QPointer<AppDelegate> m_delegate;
     EngineView* m_engineView = nullptr;
     std::unique_ptr<AppMenuChannel> m_appMenuChannel;
+    std::unique_ptr<LensCursorChannel> m_lensCursorChannel;
     QAction* m_aboutAction = nullptr;
     QAction* m_settingsAction = nullptr;
     QAction* m_quitAction = nullptr;

@@ -55,6 +55,15 @@ void DocumentTextSearcher::paintMatches(
     painter.restore();
 }
 
+void DocumentTextSearcher::onMatchesChanged(
+    QObject* context, std::function<void()> listener) const
+{
+    // `changed` covers matches and the current one; measured boxes come on their own signal.
+    QObject::connect(textSearch_.get(), &PdfTextSearch::matchBoundsChanged, context,
+        [listener](int) { listener(); });
+    QObject::connect(textSearch_.get(), &PdfTextSearch::changed, context, listener);
+}
+
 void DocumentTextSearcher::dispose()
 {
     if (disposed_)

@@ -33,6 +33,7 @@ public:
     void setActive(bool active) override;
     bool isActive() const override;
     void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const override;
+    void onMatchesChanged(QObject* context, std::function<void()> listener) const override;
     void dispose() override;
 
 private:

@@ -3,7 +3,9 @@
 #include "app/app_export.h"
 
 #include <QRectF>
+#include <functional>
 
+class QObject;
 class QPainter;
 
 namespace veloran {
@@ -22,6 +24,14 @@ public:
     // Paints the matches of page `pageIndex` (from 0); `pageRect` is where the page stands in
     // the painter's coordinates.
     virtual void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const = 0;
+    // Calls `listener` whenever what paintMatches draws may have changed (matches, their
+    // boxes, the current match), until `context` is destroyed. A handle whose matches never
+    // change never calls it.
+    virtual void onMatchesChanged(QObject* context, std::function<void()> listener) const
+    {
+        (void)context;
+        (void)listener;
+    }
     // Stops searching for good and lets go of the viewer; the handle does nothing afterwards.
     virtual void dispose() = 0;
 };

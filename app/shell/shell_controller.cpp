@@ -429,6 +429,41 @@ void ShellController::navigateToResourcesSubDestination(int subDestinationIndex)
     navigateFromShortcut(navigationLocationForResourcesSubDestination(subDestinationIndex));
 }
 
+bool ShellController::canMagnify() const
+{
+    if (activeDocument())
+        return isActivePdfDocumentAvailable();
+    return activeWebViewNavigationState() != nullptr;
+}
+
+bool ShellController::isMagnifyingGlassOn()
+{
+    if (!m_magnifyingGlassSubDestinationIndex)
+        return false;
+    if (canMagnify()
+        && effectiveActiveResourcesSubDestinationIndex() == *m_magnifyingGlassSubDestinationIndex)
+        return true;
+    m_magnifyingGlassSubDestinationIndex.reset();
+    return false;
+}
+
+void ShellController::toggleMagnifyingGlass()
+{
+    if (!canMagnify())
+        return;
+    if (isMagnifyingGlassOn())
+        m_magnifyingGlassSubDestinationIndex.reset();
+    else
+        m_magnifyingGlassSubDestinationIndex = effectiveActiveResourcesSubDestinationIndex();
+    notifyChanged();
+}
+
+PdfViewerControllerHolding* ShellController::activePdfHolder() const
+{
+    const std::optional<ActiveDocument> document = activeDocument();
+    return document ? document->holder : nullptr;
+}
+
 void ShellController::selectDrawerDestination(int destinationIndex)
 {
     if (destinationIndex < 0 || destinationIndex >= rootDestinationCount)
@@ -577,6 +612,7 @@ AppActionCallbacks ShellController::pdfActions()
         {AppAction::previousPage, serialized(pdfPreviousPageHandler(controller, holder))},
         {AppAction::nextPage, serialized(pdfNextPageHandler(controller, holder))},
         {AppAction::lastPage, serialized(pdfLastPageHandler(controller, holder))},
+        {AppAction::pdfMagnifyingGlass, [this] { toggleMagnifyingGlass(); }},
     };
 }
 
