@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QTimer>
+#include <cmath>
 
 namespace veloran {
 
@@ -212,6 +213,7 @@ QCoro::Task<> PdfMagnifierContent::renderPass(QPointer<PdfMagnifierContent> self
                 made.append(*shown);
                 continue;
             }
+            ++self->m_renderedTileCount;
             QCoro::Task<QImage> rendering = source->render(tile);
             QImage image = co_await std::move(rendering);
             // Closed, given another holder, or showing another document meanwhile: what this
@@ -272,10 +274,14 @@ void PdfMagnifierContent::replaceTiles(QList<ShownTile> tiles)
 void PdfMagnifierContent::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // The lens box's origin: the lens square's corner, which may lie between pixels.
+    const qreal ratio = devicePixelRatioF();
+    // The lens box's origin: the lens square's corner, taken to a whole device pixel so that
+    // tiles land pixel on pixel.
     if (m_parameters.window) {
-        const QPointF corner = m_parameters.layout.lensRect().topLeft();
-        painter.translate(corner - QPointF(mapTo(m_parameters.window, QPoint(0, 0))));
+        const QPointF corner = m_parameters.layout.lensRect().topLeft()
+            - QPointF(mapTo(m_parameters.window, QPoint(0, 0)));
+        painter.translate(
+            QPointF(std::round(corner.x() * ratio), std::round(corner.y() * ratio)) / ratio);
     }
     MagnifyingGlassBackdrop::paint(painter, m_parameters, this);
     if (!m_source)
@@ -287,9 +293,20 @@ void PdfMagnifierContent::paintEvent(QPaintEvent*)
     for (const ShownTile& shown : std::as_const(m_tiles)) {
         if (shown.documentId != documentId)
             continue;
-        const std::optional<QRectF> target = lensRectOf(shown.rect);
+        std::optional<QRectF> target = lensRectOf(shown.rect);
         if (!target || !target->intersects(box))
             continue;
+        // A tile made for this scale is drawn pixel for pixel, from a whole device pixel.
+        const QSizeF pixels = target->size() * ratio;
+        if (std::abs(pixels.width() - shown.image.width()) < 1
+            && std::abs(pixels.height() - shown.image.height()) < 1) {
+            const QPointF at(std::round(target->left() * ratio) / ratio,
+                std::round(target->top() * ratio) / ratio);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(QRectF(at, QSizeF(shown.image.size()) / ratio), shown.image);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            continue;
+        }
         painter.drawImage(*target, shown.image);
     }
     const std::optional<QRectF> documentRect = sourceDocumentRect();

@@ -53,10 +53,13 @@ public:
         quint64 documentId = 0;
     };
     const QList<ShownTile>& tiles() const { return m_tiles; }
+    const MagnifyingGlassContentParameters& parameters() const { return m_parameters; }
     PdfViewerMagnifierSource* source() const { return m_source.get(); }
     bool isRendering() const { return m_rendering; }
     // Render passes started (diagnostics and tests).
     int passCount() const { return m_passCount; }
+    // Tiles asked of the PDF worker so far (diagnostics and tests).
+    int renderedTileCount() const { return m_renderedTileCount; }
     // Bytes of the tiles shown now.
     qint64 tileBytes() const;
 
@@ -94,6 +97,7 @@ private:
     bool m_renderScheduled = false;
     bool m_disposed = false;
     int m_passCount = 0;
+    int m_renderedTileCount = 0;
 };
 
 // The builder of the document lens for a holder.
