@@ -6,6 +6,7 @@
 #include "app/navigation/navigator.h"
 #include "app/services/magnifying_glass_cursor.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/theme_follower.h"
 
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -86,7 +87,8 @@ MagnifyingGlass::MagnifyingGlass(std::optional<int> tipKey, const QRectF& areaRe
     m_pill->raise();
     m_frame->show();
     m_pill->show();
-    applyCursor();
+    // The frame's colours follow the theme.
+    new ThemeFollower(this, [this](const AppTheme&) { refresh(); });
 }
 
 MagnifyingGlass::~MagnifyingGlass()
@@ -373,13 +375,6 @@ void MagnifyingGlass::leaveEvent(QEvent* event)
         applyCursor();
     }
     QWidget::leaveEvent(event);
-}
-
-void MagnifyingGlass::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange)
-        refresh();
-    QWidget::changeEvent(event);
 }
 
 void MagnifyingGlass::updateHoverCursor(QPointF position)

@@ -62,7 +62,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     // NavigatorObserver: the host's lens cursor only while nothing lies above the glass.

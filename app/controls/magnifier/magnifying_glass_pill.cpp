@@ -4,6 +4,7 @@
 #include "app/models/magnifying_glass_layout.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
+#include "app/theme/theme_follower.h"
 #include "app/theme/typography.h"
 
 #include <QEvent>
@@ -55,7 +56,7 @@ MagnifyingGlassPill::MagnifyingGlassPill(QWidget* parent)
     row->addWidget(m_more);
     connect(m_less, &QToolButton::clicked, this, &MagnifyingGlassPill::lessRequested);
     connect(m_more, &QToolButton::clicked, this, &MagnifyingGlassPill::moreRequested);
-    applyTheme();
+    new ThemeFollower(this, [this](const AppTheme&) { applyTheme(); });
 }
 
 void MagnifyingGlassPill::setMagnification(double magnification)
@@ -72,18 +73,10 @@ void MagnifyingGlassPill::applyTheme()
     const QColor foreground = theme.colorScheme.onSurface;
     m_less->setIcon(glyphIcon(IconGlyph {lessGlyph, false}, IconFill::outlined, foreground));
     m_more->setIcon(glyphIcon(IconGlyph {moreGlyph, false}, IconFill::outlined, foreground));
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, foreground);
-    m_label->setPalette(palette);
+    // The application's style sheet would win over a palette.
+    m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                               .arg(foreground.name(QColor::HexArgb)));
     update();
-}
-
-void MagnifyingGlassPill::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange
-        || event->type() == QEvent::StyleChange)
-        applyTheme();
-    QWidget::changeEvent(event);
 }
 
 void MagnifyingGlassPill::paintEvent(QPaintEvent*)
