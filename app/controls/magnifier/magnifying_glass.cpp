@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QRegion>
+#include <QTouchEvent>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <algorithm>
@@ -56,8 +57,7 @@ MagnifyingGlass::MagnifyingGlass(std::optional<int> tipKey, const QRectF& areaRe
     setObjectName(QStringLiteral("magnifyingGlass"));
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
-    setAttribute(Qt::WA_AcceptTouchEvents, false);
-    grabGesture(Qt::PinchGesture);
+    setAttribute(Qt::WA_AcceptTouchEvents);
 
     m_settle = new QVariantAnimation(this);
     m_settle->setStartValue(0.0);
@@ -255,13 +255,13 @@ void MagnifyingGlass::refresh()
 
 // --- gestures ---------------------------------------------------------------------------------
 
-void MagnifyingGlass::startGesture(QPointF position, bool pinch)
+void MagnifyingGlass::startGesture(QPointF position, bool pinch, bool touch)
 {
     m_pinchStartMagnification = magnification();
     m_pinchScale = 1;
     if (pinch) {
         m_dragKind = DragKind::pinch;
-    } else if (m_layout.isOnEdge(position, false)) {
+    } else if (m_layout.isOnEdge(position, touch)) {
         m_dragKind = DragKind::resize;
         m_resizeGrabOffset = std::hypot(position.x() - m_layout.lensCenter.x(),
                                  position.y() - m_layout.lensCenter.y())
@@ -302,6 +302,14 @@ void MagnifyingGlass::mouseMoveEvent(QMouseEvent* event)
         updateHoverCursor(position);
         return;
     }
+    updateGesture(position);
+    event->accept();
+}
+
+void MagnifyingGlass::updateGesture(QPointF position)
+{
+    if (!m_dragKind)
+        return;
     switch (*m_dragKind) {
     case DragKind::move:
         setTip(m_dragStartTip + (position - m_dragStartFocalPoint));
@@ -315,7 +323,37 @@ void MagnifyingGlass::mouseMoveEvent(QMouseEvent* event)
     case DragKind::pinch:
         break;
     }
+}
+
+bool MagnifyingGlass::handleTouch(QTouchEvent* event)
+{
+    const QList<QEventPoint>& points = event->points();
+    if (points.isEmpty())
+        return false;
+    const QPointF first = toWindow(points[0].position());
+    if (points.size() >= 2) {
+        const QPointF second = toWindow(points[1].position());
+        const double distance = std::hypot(first.x() - second.x(), first.y() - second.y());
+        // A second finger turns whatever began into a pinch from the magnification of now.
+        if (m_dragKind != DragKind::pinch) {
+            startGesture((first + second) / 2, true, true);
+            m_pinchStartDistance = distance;
+        } else if (m_pinchStartDistance > 0) {
+            const double scale = distance / m_pinchStartDistance;
+            if (std::abs(scale - 1) > mg::pinchThreshold)
+                setMagnification(nearestMagnification(m_pinchStartMagnification * scale));
+        }
+    } else if (event->type() == QEvent::TouchBegin) {
+        startGesture(first, false, true);
+    } else if (m_dragKind != DragKind::pinch) {
+        updateGesture(first);
+    }
+    if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel) {
+        if (m_dragKind)
+            endGesture();
+    }
     event->accept();
+    return true;
 }
 
 void MagnifyingGlass::mouseReleaseEvent(QMouseEvent* event)
@@ -344,6 +382,15 @@ void MagnifyingGlass::wheelEvent(QWheelEvent* event)
 
 bool MagnifyingGlass::event(QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return handleTouch(static_cast<QTouchEvent*>(event));
+    default:
+        break;
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         switch (gesture->gestureType()) {

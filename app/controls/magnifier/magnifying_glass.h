@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <optional>
 
+class QTouchEvent;
 class QVariantAnimation;
 
 namespace veloran {
@@ -74,7 +75,9 @@ private:
     void setMagnification(double magnification);
     std::optional<double> forcedAngle() const;
     QPointF toWindow(QPointF local) const;
-    void startGesture(QPointF position, bool pinch);
+    void startGesture(QPointF position, bool pinch, bool touch = false);
+    void updateGesture(QPointF position);
+    bool handleTouch(QTouchEvent* event);
     void endGesture();
     void updateHoverCursor(QPointF position);
     void applyCursor();
@@ -93,6 +96,7 @@ private:
     std::optional<Qt::CursorShape> m_hoverCursor;
     double m_pinchStartMagnification = magnifying_glass::initialMagnification;
     double m_pinchScale = 1;
+    double m_pinchStartDistance = 0;
     QPointF m_dragStartFocalPoint;
     QPointF m_dragStartTip;
     double m_resizeGrabOffset = 0;

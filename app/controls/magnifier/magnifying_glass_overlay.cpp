@@ -96,13 +96,12 @@ void MagnifyingGlassOverlay::checkArea()
     std::optional<QRectF> area = MagnifyingGlassScope::areaRect(m_areaKey, m_window);
     if (area && (area->width() <= 0 || area->height() <= 0))
         area.reset();
-    if (area == m_areaRect && (m_glass || !area))
-        return;
     m_areaRect = area;
     if (!area) {
         delete m_glass;
         return;
     }
+    // The window's size also places the lens: an unchanged area is handed over again.
     if (m_glass)
         m_glass->setArea(*area, m_watchedArea);
     else
@@ -137,7 +136,6 @@ bool MagnifyingGlassOverlay::handleKey(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Escape || !m_window || event->modifiers() != Qt::NoModifier)
         return false;
-    // One press: the same event reaches the filter once per receiver it is offered to.
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus->window() != m_window->window())
         return false;

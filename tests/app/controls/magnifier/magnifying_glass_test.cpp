@@ -400,3 +400,52 @@ TEST(MagnifyingGlassCursor, ReportsTheLensOnlyWhenItChangesAndDropsFailures)
     EXPECT_EQ(host.calls[2].method, QStringLiteral("clearLens"));
     EXPECT_FALSE(cursor.reported());
 }
+
+TEST(MagnifyingGlass, AWindowResizePlacesTheLensAgain)
+{
+    GlassWindow g;
+    g.open();
+    ASSERT_NEAR(g.layout().angle(), -pi / 2, 1e-9);
+    // The window's right edge comes within 60 of the tip: the lens hangs to its left.
+    g.w.resize(QSize(560, 800));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(g.layout().angle()) > 3; }));
+    EXPECT_NEAR(std::abs(g.layout().angle()), pi, 1e-9);
+    EXPECT_EQ(g.glass()->tip(), QPointF(500, 400));
+}
+
+TEST(MagnifyingGlass, TouchesResizeWithAWiderRimAndTwoFingersPinch)
+{
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    GlassWindow g;
+    g.open();
+    MagnifyingGlass* glass = g.glass();
+    const auto local = [&](QPointF window) { return glass->mapFromParent(window.toPoint()); };
+
+    // 10 inside the rim: a move for the mouse, a resize for a finger.
+    const QPointF nearRim = g.onLens(-pi / 2, 80);
+    QTest::touchEvent(glass, screen).press(0, local(nearRim));
+    EXPECT_EQ(glass->dragKind(), MagnifyingGlass::DragKind::resize);
+    QTest::touchEvent(glass, screen).release(0, local(nearRim));
+    EXPECT_FALSE(glass->dragKind());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !glass->isSettling(); }));
+
+    // Two fingers 100 apart spread to 130: 2 × 1.3 gives 2.5.
+    const QPointF c = g.layout().lensCenter;
+    QTest::touchEvent(glass, screen)
+        .press(0, local(c - QPointF(50, 0)))
+        .press(1, local(c + QPointF(50, 0)));
+    EXPECT_EQ(glass->dragKind(), MagnifyingGlass::DragKind::pinch);
+    QTest::touchEvent(glass, screen)
+        .move(0, local(c - QPointF(52, 0)))
+        .move(1, local(c + QPointF(52, 0)));
+    EXPECT_EQ(glass->magnification(), 2.0) << "1.04 is below the threshold";
+    QTest::touchEvent(glass, screen)
+        .move(0, local(c - QPointF(65, 0)))
+        .move(1, local(c + QPointF(65, 0)));
+    EXPECT_EQ(glass->magnification(), 2.5);
+    QTest::touchEvent(glass, screen)
+        .release(0, local(c - QPointF(65, 0)))
+        .release(1, local(c + QPointF(65, 0)));
+    EXPECT_FALSE(glass->dragKind());
+    EXPECT_EQ(g.glass()->tip(), QPointF(500, 400)) << "a pinch does not move the glass";
+}
