@@ -10,6 +10,7 @@
 #include "host/channels/web_view_zoom_channel.h"
 #include "platform/plugin_keys.h"
 #include "platform/web_view_factory.h"
+#include "host/channels/lens_cursor_channel.h"
 #include "platform/platform_plugins.h"
 
 #include <QAction>
@@ -44,6 +45,7 @@ MainWindow::~MainWindow()
     m_webViewBarrierChannel.reset();
     m_webViewZoomChannel.reset();
     m_webViewMediaChannel.reset();
+    m_lensCursorChannel.reset();
 }
 
 void MainWindow::buildMenus()
@@ -106,6 +108,8 @@ void MainWindow::startUp(const QString& appLibraryPath)
     m_webViewCoverChannel->registerWith(messenger);
     m_webViewSnapshotChannel = std::make_unique<WebViewSnapshotChannel>(lookup);
     m_webViewSnapshotChannel->registerWith(messenger);
+    m_lensCursorChannel = std::make_unique<LensCursorChannel>(m_engineView);
+    m_lensCursorChannel->registerWith(m_engineView->messenger());
 
     m_appMenuChannel = std::make_unique<AppMenuChannel>(menuBar());
     m_appMenuChannel->registerWith(m_engineView->messenger());

@@ -19,6 +19,7 @@ class WebViewCoverChannel;
 class WebViewMediaChannel;
 class WebViewSnapshotChannel;
 class WebViewZoomChannel;
+class LensCursorChannel;
 
 // The one main window. Its menu bar and initial size stand where an interface file would;
 // the constructor then runs the start-up: engine view as content (keeping the initial
@@ -39,6 +40,7 @@ public:
     WebViewZoomChannel* webViewZoomChannel() const { return m_webViewZoomChannel.get(); }
     WebViewBarrierChannel* webViewBarrierChannel() const { return m_webViewBarrierChannel.get(); }
     WebViewCoverChannel* webViewCoverChannel() const { return m_webViewCoverChannel.get(); }
+    LensCursorChannel* lensCursorChannel() const { return m_lensCursorChannel.get(); }
 
     QAction* aboutAction() const { return m_aboutAction; }
     QAction* settingsAction() const { return m_settingsAction; }
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<WebViewBarrierChannel> m_webViewBarrierChannel;
     std::unique_ptr<WebViewCoverChannel> m_webViewCoverChannel;
     std::unique_ptr<WebViewSnapshotChannel> m_webViewSnapshotChannel;
+    std::unique_ptr<LensCursorChannel> m_lensCursorChannel;
     QAction* m_aboutAction = nullptr;
     QAction* m_settingsAction = nullptr;
     QAction* m_quitAction = nullptr;

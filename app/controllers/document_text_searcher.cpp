@@ -267,6 +267,15 @@ void DocumentTextSearcher::paintMatches(
         textSearch_->paintMatches(painter, pageRect, pageIndex);
 }
 
+void DocumentTextSearcher::onMatchesChanged(
+    QObject* context, std::function<void()> listener) const
+{
+    // `changed` covers matches and the current one; measured boxes come on their own signal.
+    QObject::connect(textSearch_.get(), &PdfTextSearching::matchBoundsChanged, context,
+        [listener](int) { listener(); });
+    QObject::connect(textSearch_.get(), &PdfTextSearching::changed, context, listener);
+}
+
 void DocumentTextSearcher::dispose()
 {
     if (disposed_)

@@ -62,6 +62,7 @@ public:
     void resetTextSearch() override;
 
     void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const override;
+    void onMatchesChanged(QObject* context, std::function<void()> listener) const override;
     void dispose() override;
 
 private:

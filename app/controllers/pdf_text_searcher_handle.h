@@ -12,7 +12,9 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <variant>
+#include <functional>
 
+class QObject;
 class QPainter;
 
 namespace veloran {
@@ -62,6 +64,14 @@ public:
     // Paints the matches of page `pageIndex`; `pageRect` is where the page stands in the
     // painter's coordinates.
     virtual void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const = 0;
+    // Calls `listener` whenever what paintMatches draws may have changed (matches, their
+    // boxes, the current match), until `context` is destroyed. A handle whose matches never
+    // change never calls it.
+    virtual void onMatchesChanged(QObject* context, std::function<void()> listener) const
+    {
+        (void)context;
+        (void)listener;
+    }
     // Stops searching for good and lets go of the viewer; the handle does nothing afterwards.
     virtual void dispose() = 0;
 

@@ -7,6 +7,11 @@
 #include "app/controls/about_app_dialog.h"
 #include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
+#include "app/controllers/handbook_pdf_viewer_params.h"
+#include "app/controls/magnifier/magnifying_glass_backdrop.h"
+#include "app/controls/magnifier/magnifying_glass_overlay.h"
+#include "app/controls/magnifier/magnifying_glass_scope.h"
+#include "app/controls/magnifier/pdf_magnifier_content.h"
 #include "app/controls/reset_all_settings_button.h"
 #include "app/controls/shortcut_change_notice_dialog.h"
 #include "app/controls/side_menu.h"
@@ -65,6 +70,7 @@ AppShell::AppShell(AppShellOptions options, QWidget* parent)
 AppShell::~AppShell()
 {
     disconnect(m_shortcutsConnection);
+    delete m_magnifyingGlass;
     delete m_actionHandlers;
     m_actionHandlers = nullptr;
     // The pages go while the controller is still whole: they may report to it as they go.
@@ -111,6 +117,10 @@ void AppShell::buildScreen()
         [controller] { detach(controller->handleInAppBack()); });
     connect(m_appBar->forwardButton(), &QAbstractButton::clicked, controller,
         [controller] { detach(controller->handleForward()); });
+
+    // The Resources hub binds its content panel to this key: the magnifiable area.
+    m_magnifierAreaKey = new MagnifyingGlassAreaKey(this);
+    MagnifyingGlassScope::attach(this, m_magnifierAreaKey);
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("rootPages"));
@@ -222,6 +232,7 @@ void AppShell::refresh()
     m_activeRootScope->setActiveDestinationIndex(root);
     refreshResourcesHub();
     m_pages->setCurrentIndex(root);
+    refreshMagnifyingGlass();
 }
 
 void AppShell::refreshActions()
@@ -231,6 +242,49 @@ void AppShell::refreshActions()
     ShellController::BuildScope building(*m_controller);
     m_actionHandlers->setActions(m_controller->actions());
     refreshAppBar();
+    refreshMagnifyingGlass();
+}
+
+MagnifyingGlassOverlay* AppShell::magnifyingGlass() const
+{
+    return m_magnifyingGlass;
+}
+
+void AppShell::refreshMagnifyingGlass()
+{
+    const bool on = m_controller->isMagnifyingGlassOn() && !m_controller->isDrawerOpen();
+    const std::optional<int> tipKey = m_controller->magnifyingGlassSubDestinationIndex();
+    if (m_magnifyingGlass && (!on || m_magnifyingGlass->tipKey() != tipKey)) {
+        delete m_magnifyingGlass;
+        m_magnifierContentFor = nullptr;
+    }
+    if (!on)
+        return;
+    // The document's lens while a document is shown; otherwise the plain magnifier until the
+    // web pages give one of their own.
+    PdfViewerControllerHolding* holder = m_controller->activePdfHolder();
+    MagnifyingGlassContentBuilder content = magnifyingGlassBackdrop;
+    if (holder) {
+        const QColor linkColor = pdfLinkColor(appThemeOf(this).colorScheme);
+        content = [holder, linkColor](
+                      QWidget* parent, const MagnifyingGlassContentParameters& parameters) {
+            return pdfMagnifierContent(holder, linkColor, parent, parameters);
+        };
+    }
+    if (!m_magnifyingGlass) {
+        QPointer<ShellController> controller(m_controller.get());
+        m_magnifyingGlass = new MagnifyingGlassOverlay(
+            this, tipKey,
+            [controller] {
+                if (controller)
+                    controller->toggleMagnifyingGlass();
+            },
+            m_magnifierAreaKey, content);
+        m_magnifierContentFor = holder;
+    } else if (m_magnifierContentFor != holder) {
+        m_magnifyingGlass->setContentBuilder(content);
+        m_magnifierContentFor = holder;
+    }
 }
 
 void AppShell::refreshResourcesHub()

@@ -27,6 +27,8 @@ class ActiveRootDestinationScope;
 class AppBar;
 class AppBarButton;
 class KeyboardShortcutsController;
+class MagnifyingGlassAreaKey;
+class MagnifyingGlassOverlay;
 class NavigationHistoryController;
 class PdfToolbarHistoryTracker;
 class PluginRegistry;
@@ -110,6 +112,8 @@ public:
     AppActionHandlers* actionHandlers() const { return m_actionHandlers; }
     AppBarButton* pdfNavigationButton() const { return m_pdfNavigationButton; }
     SnackMessageHost* snackMessages() const { return m_snackMessages; }
+    // The magnifying glass over the window while it is on (and the side menu closed).
+    MagnifyingGlassOverlay* magnifyingGlass() const;
 
     void openDrawer();
     void closeDrawer();
@@ -147,6 +151,7 @@ private:
     void refreshActions();
     void refreshResourcesHub();
     void refreshAppBar();
+    void refreshMagnifyingGlass();
     void lookUpShortcutsController();
     ResourcesHubPageArguments resourcesHubArguments();
     DestinationPageArguments pageArguments();
@@ -169,6 +174,10 @@ private:
     SideMenu* m_sideMenu = nullptr;
     AppActionHandlers* m_actionHandlers = nullptr;
     SnackMessageHost* m_snackMessages = nullptr;
+    MagnifyingGlassAreaKey* m_magnifierAreaKey = nullptr;
+    QPointer<MagnifyingGlassOverlay> m_magnifyingGlass;
+    // What the lens content was built for: the document holder, or none for the backdrop.
+    const void* m_magnifierContentFor = nullptr;
 };
 
 // The root application's shell builder for a run: the shell over the registry's window,

@@ -1,5 +1,6 @@
 #include "app/pages/resources_hub_page.h"
 
+#include "app/controls/magnifier/magnifying_glass_scope.h"
 #include "app/controls/resources_hub_rail.h"
 #include "app/controls/snack_message_host.h"
 #include "app/navigation/active_root_destination_scope.h"
@@ -72,6 +73,9 @@ ResourcesHubPage::ResourcesHubPage(ResourcesHubPageConfig config, QWidget* paren
     panels_ = new QStackedWidget(this);
     panels_->setObjectName(QStringLiteral("resourcesPanels"));
     row->addWidget(panels_, 1);
+    // The panels are what the magnifying glass magnifies.
+    if (MagnifyingGlassAreaKey* areaKey = MagnifyingGlassScope::areaKeyOf(parent))
+        areaKey->bind(panels_);
 
     connect(rail_, &ResourcesHubRail::subDestinationSelected, this,
         &ResourcesHubPage::selectSubDestination);

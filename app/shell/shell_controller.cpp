@@ -430,6 +430,41 @@ void ShellController::navigateToResourcesSubDestination(int subDestinationIndex)
     navigateFromShortcut(navigationLocationForResourcesSubDestination(subDestinationIndex));
 }
 
+bool ShellController::canMagnify() const
+{
+    if (activeDocument())
+        return isActivePdfDocumentAvailable();
+    return activeWebViewNavigationState() != nullptr;
+}
+
+bool ShellController::isMagnifyingGlassOn()
+{
+    if (!m_magnifyingGlassSubDestinationIndex)
+        return false;
+    if (canMagnify()
+        && effectiveActiveResourcesSubDestinationIndex() == *m_magnifyingGlassSubDestinationIndex)
+        return true;
+    m_magnifyingGlassSubDestinationIndex.reset();
+    return false;
+}
+
+void ShellController::toggleMagnifyingGlass()
+{
+    if (!canMagnify())
+        return;
+    if (isMagnifyingGlassOn())
+        m_magnifyingGlassSubDestinationIndex.reset();
+    else
+        m_magnifyingGlassSubDestinationIndex = effectiveActiveResourcesSubDestinationIndex();
+    notifyChanged();
+}
+
+PdfViewerControllerHolding* ShellController::activePdfHolder() const
+{
+    const std::optional<ActiveDocument> document = activeDocument();
+    return document ? document->holder : nullptr;
+}
+
 void ShellController::selectDrawerDestination(int destinationIndex)
 {
     if (destinationIndex < 0 || destinationIndex >= rootDestinationCount)
@@ -588,6 +623,7 @@ AppActionCallbacks ShellController::pdfActions()
         {AppAction::pdfThumbnailsTab,
             [this] { openPdfNavigation(PdfNavigationTabId::thumbnails); }},
         {AppAction::pdfSearchField, [this] { openPdfNavigation(PdfNavigationTabId::search); }},
+        {AppAction::pdfMagnifyingGlass, [this] { toggleMagnifyingGlass(); }},
     };
 }
 

@@ -120,6 +120,19 @@ public:
     PdfToolbarHistoryTracker& pdfHistory(PdfDocumentType type) const;
     // The union of the general map and, while a document is shown and available, its map.
     AppActionCallbacks actions();
+    // The magnifying glass can be on: a document is shown and available, or a web page that
+    // has reported its navigation.
+    bool canMagnify() const;
+    // The glass is on for the Resources page shown. Leaving that page, or the page becoming
+    // unable to magnify, turns it off for good.
+    bool isMagnifyingGlassOn();
+    // The Resources page the glass was switched on for (its tip key), or none.
+    std::optional<int> magnifyingGlassSubDestinationIndex() const
+    {
+        return m_magnifyingGlassSubDestinationIndex;
+    }
+    // The holder of the document shown, or null.
+    PdfViewerControllerHolding* activePdfHolder() const;
 
     // Listed in the side menu: every visible destination, and the quit row on a desktop.
     static bool isDestinationVisible(int destinationIndex, bool desktopPlatform);
@@ -146,6 +159,8 @@ public:
     void openPdfNavigation(std::optional<PdfNavigationTabId> tab = std::nullopt);
     // The side menu opened or closed: the web views stay covered while it is open.
     void handleDrawerChanged(bool open);
+    // On or off, only while the page shown can be magnified.
+    void toggleMagnifyingGlass();
     // Once, after the first frame: the shortcut-change notices, then the release check.
     void handleFirstFrame();
 
@@ -215,6 +230,7 @@ private:
     std::map<const PdfDownloadService*, bool> m_documentAvailability;
     int m_building = 0;
     bool m_startupNoticesDone = false;
+    std::optional<int> m_magnifyingGlassSubDestinationIndex;
 };
 
 } // namespace veloran

@@ -1,0 +1,70 @@
+#include "app/controls/magnifier/magnifying_glass_backdrop.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+namespace veloran {
+
+MagnifyingGlassBackdrop::MagnifyingGlassBackdrop(
+    const MagnifyingGlassContentParameters& parameters, QWidget* parent)
+    : MagnifyingGlassContent(parent)
+    , m_parameters(parameters)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void MagnifyingGlassBackdrop::setParameters(const MagnifyingGlassContentParameters& parameters)
+{
+    if (parameters == m_parameters)
+        return;
+    m_parameters = parameters;
+    update();
+}
+
+void MagnifyingGlassBackdrop::paint(
+    QPainter& painter, const MagnifyingGlassContentParameters& parameters, const QWidget* device)
+{
+    const MagnifyingGlassLayout& layout = parameters.layout;
+    const QRectF lens(0, 0, 2 * layout.radius, 2 * layout.radius);
+    painter.fillRect(lens, device->palette().window());
+    QWidget* area = parameters.area;
+    if (!area || parameters.sourceRect.isEmpty())
+        return;
+    // The source square in the area's own coordinates, on whole pixels.
+    const QRectF source = parameters.sourceRect.translated(-parameters.areaRect.topLeft());
+    const QRect pixels = source.toAlignedRect();
+    const qreal ratio = device->devicePixelRatioF();
+    QImage image(pixels.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter grab(&image);
+        area->render(&grab, QPoint(), QRegion(pixels), QWidget::DrawChildren);
+    }
+    // Each pixel of the area becomes `magnification` pixels of the lens, as a screen
+    // magnifier shows it.
+    const double m = parameters.magnification;
+    const QRectF target((pixels.left() - source.left()) * m, (pixels.top() - source.top()) * m,
+        pixels.width() * m, pixels.height() * m);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+    painter.restore();
+}
+
+void MagnifyingGlassBackdrop::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paint(painter, m_parameters, this);
+}
+
+MagnifyingGlassContent* magnifyingGlassBackdrop(
+    QWidget* parent, const MagnifyingGlassContentParameters& parameters)
+{
+    return new MagnifyingGlassBackdrop(parameters, parent);
+}
+
+} // namespace veloran

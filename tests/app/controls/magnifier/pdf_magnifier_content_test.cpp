@@ -1,0 +1,295 @@
+#include "app/controllers/pdf_viewer_magnifier_source.h"
+#include "app/controls/magnifier/magnifying_glass.h"
+#include "app/controls/magnifier/magnifying_glass_backdrop.h"
+#include "app/controls/magnifier/magnifying_glass_overlay.h"
+#include "app/controls/magnifier/pdf_magnifier_content.h"
+#include "app/models/magnifying_glass_session.h"
+#include "pdfview/pdf_image_cache_budget.h"
+#include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/pdf_worker.h"
+#include "support/app_shell_harness.h"
+#include "support/cached_document.h"
+#include "tools/pdf_fixtures/pdf_fixture_builder.h"
+
+#include <QPainter>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <cmath>
+#include <memory>
+
+using namespace veloran;
+using veloran::test::ShellHarness;
+
+namespace {
+
+const QString fixturePdf = QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf");
+
+// The application with the handbook cached, shown on the handbook's page.
+struct LensApp
+{
+    QTemporaryDir home;
+    JsonFilePreferencesStore serviceStore {home.filePath("prefs.json")};
+    std::unique_ptr<PdfDownloadService> handbook;
+    std::unique_ptr<ShellHarness> h;
+
+    LensApp()
+    {
+        MagnifyingGlassSession::reset();
+        handbook = test::cachedDocumentService(serviceStore, home.filePath("support"), fixturePdf);
+        MyApp::Config config;
+        config.handbookPdfDownloadService = handbook.get();
+        // The hub's pages work with the run's holders: the shell takes the same ones.
+        h = std::make_unique<ShellHarness>(
+            [](AppShellOptions& options) {
+                options.handbookHolder = &HandbookPdfViewerControllerHolder::instance();
+                options.userManualHolder = &UserManualPdfViewerControllerHolder::instance();
+            },
+            config);
+        h->show();
+        EXPECT_TRUE(h->press(Qt::Key_H, Qt::MetaModifier | Qt::ShiftModifier));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer().isReady(); }, 10000));
+    }
+
+    PdfViewerController& viewer()
+    {
+        return *HandbookPdfViewerControllerHolder::instance().controller();
+    }
+    MagnifyingGlass* glass() const
+    {
+        MagnifyingGlassOverlay* overlay = h->shell->magnifyingGlass();
+        return overlay ? overlay->glass() : nullptr;
+    }
+    PdfMagnifierContent* content() const
+    {
+        return glass() ? qobject_cast<PdfMagnifierContent*>(glass()->content()) : nullptr;
+    }
+
+    // The glass on, as the user switches it on (⌃L), with its first tiles in place.
+    PdfMagnifierContent* switchOn()
+    {
+        EXPECT_TRUE(h->press(Qt::Key_L, Qt::MetaModifier));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return content() != nullptr; }));
+        return content();
+    }
+
+    bool waitForSettledTiles()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                PdfMagnifierContent* c = content();
+                return c && !c->isRendering() && !c->tiles().isEmpty();
+            },
+            10000);
+    }
+
+    // A page-space point of page 1 in the shell's coordinates.
+    QPointF shellPoint(QPointF pagePoint)
+    {
+        PdfViewerController& c = viewer();
+        const QPointF document
+            = c.pageSpaceToDocument(0, QRectF(pagePoint, QSizeF(0, 0))).topLeft();
+        return h->shell->mapFromGlobal(c.documentToGlobal(document));
+    }
+
+    // Drags inside the lens, as the user moves the glass, so its tip lands on `target`.
+    void moveTipTo(QPointF target)
+    {
+        MagnifyingGlass* g = glass();
+        const QPoint start = g->mapFromParent(g->layout().lensCenter.toPoint());
+        const QPointF delta = target - g->tip();
+        QTest::mousePress(g, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start) + delta,
+            g->mapToGlobal(QPointF(start) + delta), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(g, &move);
+        QTest::mouseRelease(
+            g, Qt::LeftButton, {}, g->mapFromParent(g->layout().lensCenter.toPoint()));
+    }
+};
+
+// Mean brightness step between neighbouring pixels inside `rect`: how crisp the edges are.
+double edgeContrast(const QImage& image, const QRect& rect)
+{
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    int count = 0;
+    const QRect inside = rect.intersected(gray.rect().adjusted(0, 0, -1, -1));
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        const uchar* below = gray.constScanLine(y + 1);
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            sum += std::abs(row[x + 1] - row[x]) + std::abs(below[x] - row[x]);
+            ++count;
+        }
+    }
+    return count ? sum / count : 0;
+}
+
+QRect centralSquare(QSize size, double fraction)
+{
+    const int side = int(std::min(size.width(), size.height()) * fraction);
+    return QRect((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+}
+
+} // namespace
+
+TEST(PdfMagnifierContent, TheLensOverTextIsAsSharpAsADirectRenderAndSharperThanTheBackdrop)
+{
+    LensApp app;
+    PdfMagnifierContent* content = app.switchOn();
+    ASSERT_TRUE(content);
+    // Over the first text line of page 1.
+    app.moveTipTo(
+        app.shellPoint(QPointF(pdf_fixtures::kTextLeft + 40, pdf_fixtures::lineBaseline(0) - 4)));
+    ASSERT_TRUE(app.waitForSettledTiles());
+    QTest::qWait(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->isRendering(); }));
+
+    const MagnifyingGlassContentParameters& parameters = content->parameters();
+    const double m = parameters.magnification;
+    const qreal ratio = content->devicePixelRatioF();
+    // One tile, exactly the lens's pixels (give or take the rounding of its edges).
+    ASSERT_EQ(content->tiles().size(), 1);
+    const PdfMagnifierTile tile = content->tiles().front().tile;
+    EXPECT_EQ(tile.pageIndex, 0);
+    const double lensPixels = 2 * parameters.layout.radius * ratio;
+    EXPECT_GE(tile.width, lensPixels - 1);
+    EXPECT_LE(tile.width, lensPixels + 2);
+    EXPECT_NEAR(
+        tile.fullWidth, app.viewer().pageRect(0).width() * app.viewer().zoom() * m * ratio, 1e-6);
+
+    // The lens as shown.
+    const QImage lens = content->grab().toImage();
+    // The plain magnifier of the same square.
+    QImage backdrop(lens.size(), QImage::Format_ARGB32_Premultiplied);
+    backdrop.setDevicePixelRatio(lens.devicePixelRatio());
+    backdrop.fill(Qt::white);
+    {
+        QPainter painter(&backdrop);
+        MagnifyingGlassBackdrop::paint(painter, parameters, content);
+    }
+    // The same square rendered straight from the page at the lens's scale.
+    const QImage direct
+        = test::awaitTask(PdfWorker::instance().renderImage({app.viewer().document(), 0,
+            QSize(int(std::ceil(tile.fullWidth)), int(std::ceil(tile.fullHeight))),
+            QRect(tile.x, tile.y, tile.width, tile.height)}));
+    ASSERT_FALSE(direct.isNull());
+
+    const QRect middle = centralSquare(lens.size() * 1, 0.5);
+    const double lensContrast = edgeContrast(lens, middle);
+    const double backdropContrast = edgeContrast(backdrop, middle);
+    const double directContrast = edgeContrast(direct, centralSquare(direct.size(), 0.5));
+    ASSERT_GT(directContrast, 5) << "the square holds no text";
+    EXPECT_GT(lensContrast, 0.8 * directContrast) << lensContrast << " against " << directContrast;
+    EXPECT_LT(backdropContrast, 0.7 * directContrast)
+        << backdropContrast << " against " << directContrast;
+}
+
+TEST(PdfMagnifierContent, TilesAreChargedToTheViewersImageBudgetAndGoWithTheGlass)
+{
+    LensApp app;
+    PdfMagnifierContent* content = app.switchOn();
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(app.waitForSettledTiles());
+    const std::shared_ptr<PdfImageCacheBudget> budget
+        = app.viewer().params().sharedImageCacheBudget;
+    ASSERT_TRUE(budget);
+    const qint64 lensBytes = content->tileBytes();
+    ASSERT_GT(lensBytes, 0);
+    const qint64 withGlass = budget->usedBytes();
+    EXPECT_GE(withGlass, lensBytes);
+    EXPECT_LE(withGlass, budget->limitBytes());
+
+    // Tiles with an unchanged description are reused: a repaint of the viewer renders nothing.
+    const int rendered = content->renderedTileCount();
+    const int passes = content->passCount();
+    emit app.viewer().changed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->passCount() > passes; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->isRendering(); }));
+    EXPECT_EQ(content->renderedTileCount(), rendered);
+
+    EXPECT_TRUE(app.h->press(Qt::Key_L, Qt::MetaModifier));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.glass() == nullptr; }));
+    EXPECT_EQ(budget->usedBytes(), withGlass - lensBytes);
+}
+
+// Holds the PDF worker's one thread until released, so a lens render stays pending.
+class WorkerGate
+{
+public:
+    WorkerGate()
+    {
+        QSemaphore* started = &started_;
+        QSemaphore* release = &release_;
+        job_.emplace(PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [started, release] {
+            started->release();
+            release->acquire();
+            return 0;
+        }));
+        started_.acquire();
+    }
+    ~WorkerGate() { open(); }
+    void open()
+    {
+        if (!job_)
+            return;
+        release_.release();
+        test::awaitTask(std::move(*job_));
+        job_.reset();
+    }
+
+private:
+    QSemaphore started_;
+    QSemaphore release_;
+    std::optional<QCoro::Task<int>> job_;
+};
+
+TEST(PdfMagnifierContent, ClosingTheGlassDuringARenderTouchesNothing)
+{
+    LensApp app;
+    ASSERT_TRUE(app.switchOn());
+    ASSERT_TRUE(app.waitForSettledTiles());
+    {
+        WorkerGate gate;
+        // A new magnification needs new tiles: the pass waits on the worker.
+        app.glass()->stepMagnification(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.content()->isRendering(); }));
+        EXPECT_TRUE(app.h->press(Qt::Key_L, Qt::MetaModifier));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.glass() == nullptr; }));
+    }
+    test::awaitTask(PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [] { return 0; }));
+    // The late image found no content: nothing else happens, nothing leaks (ASan build).
+    QTest::qWait(0);
+    EXPECT_EQ(app.glass(), nullptr);
+}
+
+TEST(PdfMagnifierContent, ADocumentSwitchedMidRenderNeverShowsTheOldDocument)
+{
+    LensApp app;
+    PdfMagnifierContent* content = app.switchOn();
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(app.waitForSettledTiles());
+    const PdfDocumentRef first = app.viewer().document();
+    const PdfDocumentRef second = test::awaitTask(PdfDocument::open(fixturePdf)).document;
+    ASSERT_TRUE(second);
+
+    QList<quint64> shownDocuments;
+    QObject::connect(content, &PdfMagnifierContent::tilesReplaced, content, [&] {
+        for (const PdfMagnifierContent::ShownTile& shown : content->tiles())
+            shownDocuments.append(shown.documentId);
+    });
+    {
+        WorkerGate gate;
+        app.glass()->stepMagnification(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return content->isRendering(); }));
+        app.viewer().setDocument(second);
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !content->isRendering() && !content->tiles().isEmpty()
+                && content->tiles().front().documentId == second->id();
+        },
+        10000));
+    EXPECT_FALSE(shownDocuments.contains(first->id()));
+    for (const PdfMagnifierContent::ShownTile& shown : content->tiles())
+        EXPECT_EQ(shown.documentId, second->id());
+}

@@ -1,0 +1,106 @@
+#include "app/controls/magnifier/magnifying_glass.h"
+#include "app/controls/magnifier/magnifying_glass_overlay.h"
+#include "app/controls/magnifier/pdf_magnifier_content.h"
+#include "app/models/magnifying_glass_session.h"
+#include "pdfview/pdf_viewer_controller.h"
+#include "support/app_shell_harness.h"
+#include "support/cached_document.h"
+
+#include <QTest>
+#include <memory>
+
+using namespace veloran;
+using veloran::test::ShellHarness;
+
+namespace {
+
+const QString fixturePdf = QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf");
+
+// The application with the handbook cached and the User's Manual not.
+struct ShellWithHandbook
+{
+    QTemporaryDir home;
+    JsonFilePreferencesStore serviceStore {home.filePath("prefs.json")};
+    std::unique_ptr<PdfDownloadService> handbook;
+    std::unique_ptr<ShellHarness> h;
+
+    ShellWithHandbook()
+    {
+        MagnifyingGlassSession::reset();
+        handbook = test::cachedDocumentService(serviceStore, home.filePath("support"), fixturePdf);
+        MyApp::Config config;
+        config.handbookPdfDownloadService = handbook.get();
+        h = std::make_unique<ShellHarness>(
+            [](AppShellOptions& options) {
+                options.handbookHolder = &HandbookPdfViewerControllerHolder::instance();
+                options.userManualHolder = &UserManualPdfViewerControllerHolder::instance();
+            },
+            config);
+        h->show();
+    }
+
+    bool toggle() { return h->press(Qt::Key_L, Qt::MetaModifier); }
+    MagnifyingGlass* glass() const
+    {
+        MagnifyingGlassOverlay* overlay = h->shell->magnifyingGlass();
+        return overlay ? overlay->glass() : nullptr;
+    }
+    void goToHandbook()
+    {
+        EXPECT_TRUE(h->press(Qt::Key_H, Qt::MetaModifier | Qt::ShiftModifier));
+        EXPECT_EQ(h->location(), 106);
+    }
+};
+
+} // namespace
+
+TEST(ShellMagnifier, TheGlassIsOnOnlyForTheDocumentPageItWasSwitchedOnFor)
+{
+    ShellWithHandbook s;
+    EXPECT_FALSE(s.toggle()) << "no document on the home page";
+    EXPECT_FALSE(s.h->shell->magnifyingGlass());
+
+    s.goToHandbook();
+    ASSERT_TRUE(s.toggle());
+    ASSERT_TRUE(s.glass());
+    EXPECT_TRUE(qobject_cast<PdfMagnifierContent*>(s.glass()->content()));
+    EXPECT_EQ(s.h->shell->magnifyingGlass()->tipKey(), 6);
+    // The glass lies over the hub's panels.
+    const QWidget* panels = s.h->shell->findChild<QWidget*>(QStringLiteral("resourcesPanels"));
+    ASSERT_TRUE(panels);
+    EXPECT_EQ(s.glass()->areaRect().size(), QSizeF(panels->size()));
+    EXPECT_TRUE(QRectF(s.glass()->areaRect()).contains(s.glass()->tip()));
+
+    ASSERT_TRUE(s.toggle());
+    EXPECT_FALSE(s.h->shell->magnifyingGlass()) << "the same action switches it off";
+
+    // On, then away to a page without a copy, then back: off for good.
+    ASSERT_TRUE(s.toggle());
+    ASSERT_TRUE(s.glass());
+    EXPECT_TRUE(s.h->press(Qt::Key_U, Qt::MetaModifier | Qt::ShiftModifier));
+    ASSERT_EQ(s.h->location(), 108);
+    EXPECT_FALSE(s.h->shell->magnifyingGlass());
+    EXPECT_FALSE(s.toggle()) << "nothing to magnify without a copy";
+    s.goToHandbook();
+    EXPECT_FALSE(s.h->shell->magnifyingGlass());
+}
+
+TEST(ShellMagnifier, TheSideMenuHidesTheLensAndEscapeClosesIt)
+{
+    ShellWithHandbook s;
+    s.goToHandbook();
+    ASSERT_TRUE(s.toggle());
+    ASSERT_TRUE(s.glass());
+
+    s.h->shell->openDrawer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.h->shell->isDrawerOpen(); }));
+    EXPECT_FALSE(s.h->shell->magnifyingGlass());
+    s.h->shell->closeDrawer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.glass() != nullptr; }));
+
+    QTest::keyClick(s.h->shell, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.h->shell->magnifyingGlass() == nullptr; }));
+    // Off by Escape is off: the action switches it on again.
+    ASSERT_TRUE(s.toggle());
+    EXPECT_TRUE(s.glass());
+}

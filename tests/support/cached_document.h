@@ -1,0 +1,45 @@
+#pragma once
+
+// A document's download service whose cache already holds a copy of a PDF, so the shell and
+// the Resources hub show it at once, without a network.
+
+#include "app/models/pdf_document_config.h"
+#include "app/models/pdf_download_manifest.h"
+#include "app/services/pdf_download_service.h"
+#include "platform/preferences_store.h"
+#include "support/await.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+namespace veloran::test {
+
+inline std::unique_ptr<PdfDownloadService> cachedDocumentService(PreferencesStore& store,
+    const QString& supportFolder, const QString& pdfPath,
+    const PdfDocumentConfig& config = PdfDocumentConfig::handbook())
+{
+    const QString folder = supportFolder + QStringLiteral("/pdf");
+    QDir().mkpath(folder);
+    QFile::copy(pdfPath, folder + '/' + config.pdfFileName);
+    QFile pdf(pdfPath);
+    pdf.open(QIODevice::ReadOnly);
+    const QByteArray bytes = pdf.readAll();
+    const PdfDownloadManifest manifest {.version = QStringLiteral("1"),
+        .sha256
+        = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+        .size = bytes.size()};
+    QFile sidecar(folder + '/' + config.manifestFileName);
+    sidecar.open(QIODevice::WriteOnly);
+    sidecar.write(manifest.toJsonText().toUtf8());
+    sidecar.close();
+    store.setString(config.manifestPreferenceKey, manifest.toJsonText());
+    PdfDownloadService::Options options;
+    options.supportDirectoryProvider = [supportFolder] { return supportFolder; };
+    auto service = std::make_unique<PdfDownloadService>(store, config, options);
+    awaitTask(service->initialize());
+    return service;
+}
+
+} // namespace veloran::test
