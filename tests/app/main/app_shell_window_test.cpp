@@ -167,6 +167,10 @@ TEST(AppShellWindow, SettingsKeysReachSettingsOverADialogAndRunOnce)
     AppShell& shell = *window.findChild<AppShell*>();
     Navigator& navigator = *window.findChild<MyApp*>()->navigator();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.isVisible(); }, 10000));
+    // A bare X server has no window manager to give the window the keyboard, and the window is
+    // made again once the web views arrive.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const QKeySequence settingsKeys(Qt::CTRL | Qt::Key_Comma);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return window.settingsAction()->shortcut() == settingsKeys; }, 5000));
@@ -288,11 +292,18 @@ TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
         QTemporaryDir home;
         Program veloran(display.name(), home.path());
         ASSERT_TRUE(veloran.process().waitForStarted(10000));
+        const QString first
+            = veloran.xdotool({"search", "--sync", "--onlyvisible", "--name", "^Veloran$"})
+                  .section('\n', 0, 0);
+        ASSERT_FALSE(first.isEmpty());
+        QTest::qWait(1500); // start-up settles: placement restored, first frame shown
+        // The window is made again once the web views arrive, and a bare X server has no
+        // window manager to give it the keyboard.
         const QString window
             = veloran.xdotool({"search", "--sync", "--onlyvisible", "--name", "^Veloran$"})
                   .section('\n', 0, 0);
         ASSERT_FALSE(window.isEmpty());
-        QTest::qWait(1500); // start-up settles: placement restored, first frame shown
+        veloran.xdotool({"windowfocus", "--sync", window});
         veloran.xdotool({"windowsize", window, "1000", "900"});
         const QString geometry = veloran.xdotool({"getwindowgeometry", "--shell", window});
         const int x = geometry.section("X=", 1).section('\n', 0, 0).toInt();
