@@ -16,16 +16,17 @@
 
 namespace veloran::test {
 
-inline std::unique_ptr<PdfDownloadService> cachedDocumentService(PreferencesStore& store,
-    const QString& supportFolder, const QString& pdfPath,
+// `bytes` as the document's verified copy in the cache of a new download service.
+inline std::unique_ptr<PdfDownloadService> cachedDocumentServiceFromBytes(PreferencesStore& store,
+    const QString& supportFolder, const QByteArray& bytes,
     const PdfDocumentConfig& config = PdfDocumentConfig::handbook())
 {
     const QString folder = supportFolder + QStringLiteral("/pdf");
     QDir().mkpath(folder);
-    QFile::copy(pdfPath, folder + '/' + config.pdfFileName);
-    QFile pdf(pdfPath);
-    pdf.open(QIODevice::ReadOnly);
-    const QByteArray bytes = pdf.readAll();
+    QFile pdf(folder + '/' + config.pdfFileName);
+    pdf.open(QIODevice::WriteOnly);
+    pdf.write(bytes);
+    pdf.close();
     const PdfDownloadManifest manifest {.version = QStringLiteral("1"),
         .sha256
         = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
@@ -40,6 +41,16 @@ inline std::unique_ptr<PdfDownloadService> cachedDocumentService(PreferencesStor
     auto service = std::make_unique<PdfDownloadService>(store, config, options);
     awaitTask(service->initialize());
     return service;
+}
+
+// The PDF at `pdfPath` as the document's verified copy.
+inline std::unique_ptr<PdfDownloadService> cachedDocumentService(PreferencesStore& store,
+    const QString& supportFolder, const QString& pdfPath,
+    const PdfDocumentConfig& config = PdfDocumentConfig::handbook())
+{
+    QFile pdf(pdfPath);
+    pdf.open(QIODevice::ReadOnly);
+    return cachedDocumentServiceFromBytes(store, supportFolder, pdf.readAll(), config);
 }
 
 } // namespace veloran::test

@@ -24,6 +24,7 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_worker.h"
 #include "support/app_shell_harness.h"
+#include "support/cached_document.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QCryptographicHash>
@@ -44,32 +45,10 @@ namespace {
 constexpr int pageCount = 320;
 constexpr Qt::KeyboardModifiers control = Qt::MetaModifier;
 
-// `bytes` as the handbook's verified copy in the cache of a new download service.
 std::unique_ptr<PdfDownloadService> cachedHandbook(
     PreferencesStore& store, const QString& support, const std::string& bytes)
 {
-    const PdfDocumentConfig& config = PdfDocumentConfig::handbook();
-    const QString folder = support + QStringLiteral("/pdf");
-    QDir().mkpath(folder);
-    QFile pdf(folder + '/' + config.pdfFileName);
-    pdf.open(QIODevice::WriteOnly);
-    pdf.write(bytes.data(), qint64(bytes.size()));
-    pdf.close();
-    const QByteArray data = QByteArray::fromStdString(bytes);
-    const PdfDownloadManifest manifest {.version = QStringLiteral("1"),
-        .sha256
-        = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()),
-        .size = data.size()};
-    QFile sidecar(folder + '/' + config.manifestFileName);
-    sidecar.open(QIODevice::WriteOnly);
-    sidecar.write(manifest.toJsonText().toUtf8());
-    sidecar.close();
-    store.setString(config.manifestPreferenceKey, manifest.toJsonText());
-    PdfDownloadService::Options options;
-    options.supportDirectoryProvider = [support] { return support; };
-    auto service = std::make_unique<PdfDownloadService>(store, config, options);
-    test::awaitTask(service->initialize());
-    return service;
+    return test::cachedDocumentServiceFromBytes(store, support, QByteArray::fromStdString(bytes));
 }
 
 class PdfNavigationPopoverShellTest : public ::testing::Test

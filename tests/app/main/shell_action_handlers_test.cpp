@@ -6,6 +6,7 @@
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/app_shell_harness.h"
+#include "support/cached_document.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -93,27 +94,7 @@ TEST(PdfPageHandlers, MovesThatMakeNoSenseStartNothing)
 // A handbook copy in the cache, so its service reports it available.
 std::unique_ptr<PdfDownloadService> cachedHandbook(PreferencesStore& store, const QString& support)
 {
-    const PdfDocumentConfig& config = PdfDocumentConfig::handbook();
-    const QString folder = support + QStringLiteral("/pdf");
-    QDir().mkpath(folder);
-    QFile::copy(fixturePdf, folder + '/' + config.pdfFileName);
-    QFile pdf(fixturePdf);
-    pdf.open(QIODevice::ReadOnly);
-    const QByteArray bytes = pdf.readAll();
-    const PdfDownloadManifest manifest {.version = QStringLiteral("1"),
-        .sha256
-        = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
-        .size = bytes.size()};
-    QFile sidecar(folder + '/' + config.manifestFileName);
-    sidecar.open(QIODevice::WriteOnly);
-    sidecar.write(manifest.toJsonText().toUtf8());
-    sidecar.close();
-    store.setString(config.manifestPreferenceKey, manifest.toJsonText());
-    PdfDownloadService::Options options;
-    options.supportDirectoryProvider = [support] { return support; };
-    auto service = std::make_unique<PdfDownloadService>(store, config, options);
-    test::awaitTask(service->initialize());
-    return service;
+    return test::cachedDocumentService(store, support, fixturePdf);
 }
 
 TEST(ShellActions, DocumentActionsExistOnlyWhileAnAvailableDocumentIsShown)
