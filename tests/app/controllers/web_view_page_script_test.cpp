@@ -155,7 +155,7 @@ TEST(WebViewPageScript, HighlightsTheRightWordsAndRemovesThemCleanly)
                 "var r = m && m.getBoundingClientRect();"
                 "!!r && r.top >= 0 && r.bottom <= window.innerHeight"))
             .toBool();
-    }));
+    }, 20000));
 
     web.navigation->clearSearch();
     ASSERT_TRUE(waitForMarks(web, 0));

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -292,17 +293,23 @@ TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
         QTemporaryDir home;
         Program veloran(display.name(), home.path());
         ASSERT_TRUE(veloran.process().waitForStarted(10000));
-        const QString first
-            = veloran.xdotool({"search", "--sync", "--onlyvisible", "--name", "^Veloran$"})
-                  .section('\n', 0, 0);
-        ASSERT_FALSE(first.isEmpty());
-        QTest::qWait(1500); // start-up settles: placement restored, first frame shown
-        // The window is made again once the web views arrive, and a bare X server has no
-        // window manager to give it the keyboard.
-        const QString window
-            = veloran.xdotool({"search", "--sync", "--onlyvisible", "--name", "^Veloran$"})
-                  .section('\n', 0, 0);
-        ASSERT_FALSE(window.isEmpty());
+        // The window is made again once the web views arrive: wait until the one found stays
+        // the same for two seconds. A bare X server has no window manager to give it the
+        // keyboard.
+        QString window;
+        QElapsedTimer unchanged;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QString found
+                    = veloran.xdotool({"search", "--onlyvisible", "--name", "^Veloran$"})
+                          .section('\n', 0, 0);
+                if (found != window) {
+                    window = found;
+                    unchanged.start();
+                }
+                return !window.isEmpty() && unchanged.elapsed() >= 2000;
+            },
+            60000));
         veloran.xdotool({"windowfocus", "--sync", window});
         veloran.xdotool({"windowsize", window, "1000", "900"});
         const QString geometry = veloran.xdotool({"getwindowgeometry", "--shell", window});

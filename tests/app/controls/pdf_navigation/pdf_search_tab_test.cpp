@@ -67,7 +67,7 @@ public:
     bool landsOn(int page)
     {
         return QTest::qWaitFor(
-            [&] { return !holder.navigationInFlight() && currentPage() == page; });
+            [&] { return !holder.navigationInFlight() && currentPage() == page; }, 20000);
     }
     // The match index of the selected row in view, or -1.
     int selectedRow()

@@ -24,7 +24,8 @@ protected:
     ZoomPopoverBody* open(Brightness brightness = Brightness::light)
     {
         w = std::make_unique<PopoverWindow>(brightness);
-        showZoomPopover(w->anchor, &target).then([this] { closed = true; });
+        // The popover can end after this case: its flag outlives the fixture.
+        showZoomPopover(w->anchor, &target).then([closedFlag = closed] { *closedFlag = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] {
             auto* frame = w->window.findChild<AnchoredPopoverFrame*>();
             return frame && !frame->graphicsEffect();
@@ -46,7 +47,7 @@ protected:
     FakeZoomTarget target;
     std::unique_ptr<PopoverWindow> w;
     QPointer<ZoomPopoverBody> body;
-    bool closed = false;
+    std::shared_ptr<bool> closed = std::make_shared<bool>(false);
 };
 
 TEST_F(ZoomPopoverTest, TypedPercentValues)
@@ -81,7 +82,7 @@ TEST_F(ZoomPopoverTest, TypedPercentValues)
     // Leaving the field applies it too.
     type("175", Qt::Key_Tab);
     EXPECT_EQ(target.requested, QList<double> {1.75});
-    EXPECT_FALSE(closed);
+    EXPECT_FALSE(*closed);
 }
 
 TEST_F(ZoomPopoverTest, EscapeFirstRevertsAnEditThenCloses)
@@ -96,7 +97,7 @@ TEST_F(ZoomPopoverTest, EscapeFirstRevertsAnEditThenCloses)
     EXPECT_EQ(w->navigator->routes().size(), 2) << "the popover stays open";
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(w->navigator->routes().size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *closed; }));
     EXPECT_TRUE(target.requested.isEmpty());
 }
 
@@ -275,7 +276,7 @@ TEST_F(ZoomPopoverTest, ItTakesTheThemeOfTheOtherBrightness)
 {
     for (const Brightness app : {Brightness::light, Brightness::dark}) {
         SCOPED_TRACE(app == Brightness::light ? "light application" : "dark application");
-        closed = false;
+        *closed = false;
         open(app);
         const AppTheme other
             = buildAppTheme(app == Brightness::light ? Brightness::dark : Brightness::light);
@@ -289,7 +290,7 @@ TEST_F(ZoomPopoverTest, ItTakesTheThemeOfTheOtherBrightness)
         EXPECT_EQ(
             body->percentField()->palette().color(QPalette::Text), other.colorScheme.onSurface);
         w->navigator->popUntilFirst();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *closed; }));
     }
 }
 
@@ -302,13 +303,13 @@ TEST_F(ZoomPopoverTest, Screenshots)
     target.fitList = {ZoomFit {"Width", "Fit the Page Width", 1.5, [] { return readyTask(); }},
         ZoomFit {"Page", "Fit the Whole Page", 0.6, [] { return readyTask(); }}};
     for (const Brightness app : {Brightness::light, Brightness::dark}) {
-        closed = false;
+        *closed = false;
         open(app);
         const QString name = app == Brightness::light ? "light" : "dark";
         EXPECT_TRUE(w->window.grab(QRect(0, 250, 800, 200))
                         .save(folder + "/zoom-popover-" + name + "-app.png"));
         w->navigator->popUntilFirst();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *closed; }));
     }
 }
 
