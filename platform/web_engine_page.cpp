@@ -19,24 +19,24 @@ class NewWindowPage : public QWebEnginePage
 public:
     NewWindowPage(QWebEnginePage* opener)
         : QWebEnginePage(opener->profile(), opener)
-        , opener_(opener)
+        , m_opener(opener)
     { }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
-        if (!isMainFrame || handled_)
+        if (!isMainFrame || m_handled)
             return false;
-        handled_ = true;
-        if (opener_ && WebEnginePage::isWebUrl(url))
-            opener_->load(url);
+        m_handled = true;
+        if (m_opener && WebEnginePage::isWebUrl(url))
+            m_opener->load(url);
         deleteLater();
         return false;
     }
 
 private:
-    QPointer<QWebEnginePage> opener_;
-    bool handled_ = false;
+    QPointer<QWebEnginePage> m_opener;
+    bool m_handled = false;
 };
 
 } // namespace

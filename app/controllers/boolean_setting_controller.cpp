@@ -8,9 +8,9 @@ namespace veloran {
 BooleanSettingController::BooleanSettingController(
     PreferencesStore* preferences, QString key, bool initialValue, QObject* parent)
     : QObject(parent)
-    , preferences_(preferences)
-    , key_(std::move(key))
-    , value_(initialValue)
+    , m_preferences(preferences)
+    , m_key(std::move(key))
+    , m_value(initialValue)
 {
 }
 
@@ -22,11 +22,11 @@ bool BooleanSettingController::readInitialValue(
 
 QCoro::Task<> BooleanSettingController::setValue(bool value)
 {
-    if (value == value_)
+    if (value == m_value)
         co_return;
-    value_ = value;
+    m_value = value;
     emit changed();
-    writeBoolPreference(*preferences_, key_, value);
+    writeBoolPreference(*m_preferences, m_key, value);
 }
 
 QCoro::Task<> BooleanSettingController::resetToFactoryDefaults()
@@ -36,13 +36,13 @@ QCoro::Task<> BooleanSettingController::resetToFactoryDefaults()
 
 bool BooleanSettingController::isAtFactoryDefaults() const
 {
-    return !value_;
+    return !m_value;
 }
 
 SettingsRestore BooleanSettingController::restorerForCurrentValues() const
 {
     auto* self = const_cast<BooleanSettingController*>(this);
-    const bool saved = value_;
+    const bool saved = m_value;
     return [self, saved] { return self->setValue(saved); };
 }
 

@@ -31,15 +31,15 @@ protected:
 
     static bool readInitialValue(const PreferencesStore& preferences, const QString& key);
 
-    bool value() const { return value_; }
+    bool value() const { return m_value; }
     // On a change: the value changes and listeners hear of it before the write; a failed
     // write fails the task. Callers that do not await pass the task to detach().
     QCoro::Task<> setValue(bool value);
 
 private:
-    PreferencesStore* preferences_;
-    QString key_;
-    bool value_;
+    PreferencesStore* m_preferences;
+    QString m_key;
+    bool m_value;
 };
 
 } // namespace veloran

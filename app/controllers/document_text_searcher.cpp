@@ -64,12 +64,12 @@ bool pdfViewerShowsMatch(const PdfViewerController& controller, const PdfTextMat
 
 DocumentTextSearcher::DocumentTextSearcher(
     std::unique_ptr<PdfTextSearching> textSearch, PdfViewerControllerHolding* holder)
-    : textSearch_(std::move(textSearch))
-    , holder_(holder)
+    : m_textSearch(std::move(textSearch))
+    , m_holder(holder)
 {
-    connect(textSearch_.get(), &PdfTextSearching::changed, this,
+    connect(m_textSearch.get(), &PdfTextSearching::changed, this,
         &DocumentTextSearcher::handleDelegateChanged);
-    connect(textSearch_.get(), &PdfTextSearching::changed, this, &PdfTextSearcherHandle::changed);
+    connect(m_textSearch.get(), &PdfTextSearching::changed, this, &PdfTextSearcherHandle::changed);
 }
 
 DocumentTextSearcher::DocumentTextSearcher(
@@ -81,131 +81,131 @@ DocumentTextSearcher::~DocumentTextSearcher() = default;
 
 bool DocumentTextSearcher::isSearching() const
 {
-    return textSearch_->isSearching();
+    return m_textSearch->isSearching();
 }
 
 bool DocumentTextSearcher::hasMatches() const
 {
-    return !textSearch_->matches().isEmpty();
+    return !m_textSearch->matches().isEmpty();
 }
 
 std::optional<double> DocumentTextSearcher::searchProgress() const
 {
-    const std::optional<int> pageCount = textSearch_->pageCount();
-    if (!textSearch_->searchingPageNumber() || !pageCount || *pageCount <= 0)
+    const std::optional<int> pageCount = m_textSearch->pageCount();
+    if (!m_textSearch->searchingPageNumber() || !pageCount || *pageCount <= 0)
         return std::nullopt;
-    return std::clamp(double(textSearch_->searchedPageCount()) / *pageCount, 0.0, 1.0);
+    return std::clamp(double(m_textSearch->searchedPageCount()) / *pageCount, 0.0, 1.0);
 }
 
 std::optional<int> DocumentTextSearcher::currentIndex() const
 {
-    return textSearch_->currentIndex();
+    return m_textSearch->currentIndex();
 }
 
 const QList<PdfTextMatch>& DocumentTextSearcher::matches() const
 {
-    return textSearch_->matches();
+    return m_textSearch->matches();
 }
 
 std::optional<PdfSearcherPattern> DocumentTextSearcher::pattern() const
 {
-    if (const std::optional<QRegularExpression> running = textSearch_->pattern()) {
-        if (query_)
-            return PdfSearcherPattern(*query_);
+    if (const std::optional<QRegularExpression> running = m_textSearch->pattern()) {
+        if (m_query)
+            return PdfSearcherPattern(*m_query);
         return PdfSearcherPattern(*running);
     }
-    return hasMatches() ? stoppedPattern_ : std::nullopt;
+    return hasMatches() ? m_stoppedPattern : std::nullopt;
 }
 
 void DocumentTextSearcher::setActive(bool active)
 {
-    if (!disposed_)
-        textSearch_->setActive(active);
+    if (!m_disposed)
+        m_textSearch->setActive(active);
 }
 
 bool DocumentTextSearcher::isActive() const
 {
-    return !disposed_ && textSearch_->isActive();
+    return !m_disposed && m_textSearch->isActive();
 }
 
 void DocumentTextSearcher::startTextSearch(const QString& query)
 {
-    if (disposed_)
+    if (m_disposed)
         return;
-    stoppedPattern_.reset();
-    query_ = query.isEmpty() ? std::nullopt : std::optional<QString>(query);
+    m_stoppedPattern.reset();
+    m_query = query.isEmpty() ? std::nullopt : std::optional<QString>(query);
     // Read before it is overwritten: it depends on the previous start page.
     const std::optional<int> start = query.isEmpty() ? std::nullopt : pageBeingRead();
-    startPage_ = start;
-    jumpPending_ = true;
-    expectedRun_ = textSearch_->runNumber() + 1;
-    textSearch_->startTextSearch(
+    m_startPage = start;
+    m_jumpPending = true;
+    m_expectedRun = m_textSearch->runNumber() + 1;
+    m_textSearch->startTextSearch(
         query.isEmpty() ? QRegularExpression() : pdfSearchPattern(query), false, start);
-    Q_EMIT textSearch_->changed();
+    Q_EMIT m_textSearch->changed();
 }
 
 std::optional<int> DocumentTextSearcher::pageBeingRead() const
 {
-    const PdfViewerController* controller = holder_ ? holder_->controller() : nullptr;
+    const PdfViewerController* controller = m_holder ? m_holder->controller() : nullptr;
     if (!controller || !controller->isReady())
         return std::nullopt;
     const std::optional<int> current = controller->currentPageNumber();
-    if (!current || !startPage_)
+    if (!current || !m_startPage)
         return current;
-    const QList<PdfTextMatch>& found = textSearch_->matches();
-    const std::optional<int> index = textSearch_->currentIndex();
+    const QList<PdfTextMatch>& found = m_textSearch->matches();
+    const std::optional<int> index = m_textSearch->currentIndex();
     // A refined query keeps looking from where the previous one started while its current
     // match is still on screen.
     if (index && *index >= 0 && *index < found.size()
         && pdfViewerShowsMatch(*controller, found[*index]))
-        return startPage_;
+        return m_startPage;
     return current;
 }
 
 void DocumentTextSearcher::handleDelegateChanged()
 {
-    if (!jumpPending_ || textSearch_->runNumber() != expectedRun_ || !textSearch_->isActive())
+    if (!m_jumpPending || m_textSearch->runNumber() != m_expectedRun || !m_textSearch->isActive())
         return;
-    const int start = startPage_.value_or(1);
-    const QList<PdfTextMatch>& found = textSearch_->matches();
+    const int start = m_startPage.value_or(1);
+    const QList<PdfTextMatch>& found = m_textSearch->matches();
     const auto atOrAfter = std::find_if(found.begin(), found.end(),
         [start](const PdfTextMatch& match) { return match.pageNumber >= start; });
     PdfTextMatch chosen;
     if (atOrAfter != found.end()) {
         chosen = *atOrAfter;
     } else {
-        const std::optional<int> working = textSearch_->searchingPageNumber();
+        const std::optional<int> working = m_textSearch->searchingPageNumber();
         // Matches at or after the start page can still come.
-        if (textSearch_->isSearching() && working && *working >= start)
+        if (m_textSearch->isSearching() && working && *working >= start)
             return;
         if (found.isEmpty())
             return;
         chosen = found.first();
     }
-    jumpPending_ = false;
+    m_jumpPending = false;
     detach(navigateToMatch(std::move(chosen)));
 }
 
 QCoro::Task<int> DocumentTextSearcher::navigateToMatch(PdfTextMatch match)
 {
     QPointer<DocumentTextSearcher> self(this);
-    const QPointer<PdfViewerControllerHolding> holder(holder_);
+    const QPointer<PdfViewerControllerHolding> holder(m_holder);
     while (holder && holder->navigationInFlight()) {
         auto released = qCoro(holder.get(), &PdfViewerControllerHolding::navigationInFlightChanged);
         co_await std::move(released);
-        if (!self || self->disposed_)
+        if (!self || self->m_disposed)
             co_return -1;
     }
     if (!holder)
         co_return -1;
-    const QList<PdfTextMatch>& found = textSearch_->matches();
+    const QList<PdfTextMatch>& found = m_textSearch->matches();
     const auto at = std::find_if(found.begin(), found.end(),
         [&match](const PdfTextMatch& other) { return isSameMatch(match, other); });
     if (at == found.end())
         co_return -1;
     const int index = int(at - found.begin());
     auto reported = std::make_shared<int>(-1);
-    const QPointer<PdfTextSearching> textSearch(textSearch_.get());
+    const QPointer<PdfTextSearching> textSearch(m_textSearch.get());
     auto navigation = holder->runSerializedNavigation([textSearch, holder, index, reported] {
         return jumpThenSettle(textSearch, holder, index, reported);
     });
@@ -215,9 +215,9 @@ QCoro::Task<int> DocumentTextSearcher::navigateToMatch(PdfTextMatch match)
 
 QCoro::Task<int> DocumentTextSearcher::goToMatchOfIndex(int index)
 {
-    if (disposed_ || index < 0 || index >= textSearch_->matches().size())
+    if (m_disposed || index < 0 || index >= m_textSearch->matches().size())
         co_return -1;
-    auto navigation = navigateToMatch(textSearch_->matches()[index]);
+    auto navigation = navigateToMatch(m_textSearch->matches()[index]);
     co_return co_await std::move(navigation);
 }
 
@@ -237,53 +237,53 @@ QCoro::Task<int> DocumentTextSearcher::goToPrevMatch()
 
 void DocumentTextSearcher::stopTextSearch()
 {
-    if (disposed_)
+    if (m_disposed)
         return;
     const std::optional<PdfSearcherPattern> shown = pattern();
-    const bool hadPattern = textSearch_->pattern().has_value();
-    jumpPending_ = false;
-    expectedRun_.reset();
-    textSearch_->stopTextSearch();
-    if (hadPattern && !textSearch_->pattern())
-        stoppedPattern_ = shown;
+    const bool hadPattern = m_textSearch->pattern().has_value();
+    m_jumpPending = false;
+    m_expectedRun.reset();
+    m_textSearch->stopTextSearch();
+    if (hadPattern && !m_textSearch->pattern())
+        m_stoppedPattern = shown;
 }
 
 void DocumentTextSearcher::resetTextSearch()
 {
-    if (disposed_)
+    if (m_disposed)
         return;
-    stoppedPattern_.reset();
-    query_.reset();
-    startPage_.reset();
-    jumpPending_ = false;
-    expectedRun_.reset();
-    textSearch_->resetTextSearch();
+    m_stoppedPattern.reset();
+    m_query.reset();
+    m_startPage.reset();
+    m_jumpPending = false;
+    m_expectedRun.reset();
+    m_textSearch->resetTextSearch();
 }
 
 void DocumentTextSearcher::paintMatches(
     QPainter& painter, const QRectF& pageRect, int pageIndex) const
 {
-    if (!disposed_)
-        textSearch_->paintMatches(painter, pageRect, pageIndex);
+    if (!m_disposed)
+        m_textSearch->paintMatches(painter, pageRect, pageIndex);
 }
 
 void DocumentTextSearcher::onMatchesChanged(
     QObject* context, std::function<void()> listener) const
 {
     // `changed` covers matches and the current one; measured boxes come on their own signal.
-    QObject::connect(textSearch_.get(), &PdfTextSearching::matchBoundsChanged, context,
+    QObject::connect(m_textSearch.get(), &PdfTextSearching::matchBoundsChanged, context,
         [listener](int) { listener(); });
-    QObject::connect(textSearch_.get(), &PdfTextSearching::changed, context, listener);
+    QObject::connect(m_textSearch.get(), &PdfTextSearching::changed, context, listener);
 }
 
 void DocumentTextSearcher::dispose()
 {
-    if (disposed_)
+    if (m_disposed)
         return;
-    disposed_ = true;
-    disconnect(textSearch_.get(), &PdfTextSearching::changed, this,
+    m_disposed = true;
+    disconnect(m_textSearch.get(), &PdfTextSearching::changed, this,
         &DocumentTextSearcher::handleDelegateChanged);
-    textSearch_->dispose();
+    m_textSearch->dispose();
 }
 
 } // namespace veloran

@@ -37,12 +37,12 @@ public:
     DocumentTextSearcher(PdfViewerController* controller, PdfViewerControllerHolding* holder);
     ~DocumentTextSearcher() override;
 
-    PdfTextSearching* textSearch() const { return textSearch_.get(); }
-    PdfViewerControllerHolding* holder() const { return holder_; }
-    bool isDisposed() const { return disposed_; }
+    PdfTextSearching* textSearch() const { return m_textSearch.get(); }
+    PdfViewerControllerHolding* holder() const { return m_holder; }
+    bool isDisposed() const { return m_disposed; }
     // The page the latest search looks from first; none for an empty query.
-    std::optional<int> startPage() const { return startPage_; }
-    bool isJumpPending() const { return jumpPending_; }
+    std::optional<int> startPage() const { return m_startPage; }
+    bool isJumpPending() const { return m_jumpPending; }
 
     bool isSearching() const override;
     bool hasMatches() const override;
@@ -70,14 +70,14 @@ private:
     std::optional<int> pageBeingRead() const;
     QCoro::Task<int> navigateToMatch(PdfTextMatch match);
 
-    std::unique_ptr<PdfTextSearching> textSearch_;
-    PdfViewerControllerHolding* holder_;
-    std::optional<PdfSearcherPattern> stoppedPattern_;
-    std::optional<QString> query_;
-    std::optional<int> startPage_;
-    std::optional<int> expectedRun_;
-    bool jumpPending_ = false;
-    bool disposed_ = false;
+    std::unique_ptr<PdfTextSearching> m_textSearch;
+    PdfViewerControllerHolding* m_holder;
+    std::optional<PdfSearcherPattern> m_stoppedPattern;
+    std::optional<QString> m_query;
+    std::optional<int> m_startPage;
+    std::optional<int> m_expectedRun;
+    bool m_jumpPending = false;
+    bool m_disposed = false;
 };
 
 // Whether the viewer still shows any part of the match: a box of it, placed by its page's

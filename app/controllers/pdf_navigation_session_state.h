@@ -22,25 +22,25 @@ public:
     static void applyDefaultTab(PdfNavigationTabId tab);
     static void applyDefaultPageDistribution(PdfPageDistribution distribution);
 
-    PdfNavigationTabId tab() const { return tab_; }
-    void rememberTab(PdfNavigationTabId tab) { tab_ = tab; }
+    PdfNavigationTabId tab() const { return m_tab; }
+    void rememberTab(PdfNavigationTabId tab) { m_tab = tab; }
 
     const ValueNotifier<PdfPageDistribution>& pageDistributionListenable() const
     {
-        return pageDistribution_;
+        return m_pageDistribution;
     }
-    PdfPageDistribution pageDistribution() const { return pageDistribution_.value(); }
+    PdfPageDistribution pageDistribution() const { return m_pageDistribution.value(); }
     // Notifies the distribution's listeners when it changes.
     void rememberPageDistribution(PdfPageDistribution distribution)
     {
-        pageDistribution_.setValue(distribution);
+        m_pageDistribution.setValue(distribution);
     }
 
 private:
     PdfNavigationSessionState() = default;
 
-    PdfNavigationTabId tab_ = PdfNavigationTabId::tableOfContent;
-    ValueNotifier<PdfPageDistribution> pageDistribution_ {PdfPageDistribution::verticalSingle};
+    PdfNavigationTabId m_tab = PdfNavigationTabId::tableOfContent;
+    ValueNotifier<PdfPageDistribution> m_pageDistribution {PdfPageDistribution::verticalSingle};
 };
 
 } // namespace veloran

@@ -26,17 +26,17 @@ PdfNavigationSettingsController::PdfNavigationSettingsController(PreferencesStor
     bool pageNumberOverlayVisible, ApplyDefaultTab applyDefaultTab,
     ApplyDefaultPageDistribution applyDefaultPageDistribution, QObject* parent)
     : QObject(parent)
-    , applyDefaultTab_(applyDefaultTab
+    , m_applyDefaultTab(applyDefaultTab
               ? std::move(applyDefaultTab)
               : ApplyDefaultTab(&PdfNavigationSessionState::applyDefaultTab))
-    , applyDefaultPageDistribution_(applyDefaultPageDistribution
+    , m_applyDefaultPageDistribution(applyDefaultPageDistribution
               ? std::move(applyDefaultPageDistribution)
               : ApplyDefaultPageDistribution(
                   &PdfNavigationSessionState::applyDefaultPageDistribution))
-    , preferences_(preferences)
-    , defaultTab_(defaultTab)
-    , defaultPageDistribution_(defaultPageDistribution)
-    , pageNumberOverlayVisible_(pageNumberOverlayVisible)
+    , m_preferences(preferences)
+    , m_defaultTab(defaultTab)
+    , m_defaultPageDistribution(defaultPageDistribution)
+    , m_pageNumberOverlayVisible(pageNumberOverlayVisible)
 { }
 
 PdfNavigationTabId PdfNavigationSettingsController::readInitialDefaultTab(
@@ -62,31 +62,31 @@ bool PdfNavigationSettingsController::readInitialPageNumberOverlayVisible(
 
 QCoro::Task<> PdfNavigationSettingsController::setDefaultTab(PdfNavigationTabId tab)
 {
-    if (tab != defaultTab_) {
-        defaultTab_ = tab;
+    if (tab != m_defaultTab) {
+        m_defaultTab = tab;
         emit changed();
         writeString(defaultTabKey, pdfNavigationTabIdName(tab));
     }
-    applyDefaultTab_(tab);
+    m_applyDefaultTab(tab);
     co_return;
 }
 
 QCoro::Task<> PdfNavigationSettingsController::setDefaultPageDistribution(
     PdfPageDistribution distribution)
 {
-    if (distribution != defaultPageDistribution_) {
-        defaultPageDistribution_ = distribution;
+    if (distribution != m_defaultPageDistribution) {
+        m_defaultPageDistribution = distribution;
         emit changed();
         writeString(defaultPageDistributionKey, pdfPageDistributionName(distribution));
     }
-    applyDefaultPageDistribution_(distribution);
+    m_applyDefaultPageDistribution(distribution);
     co_return;
 }
 
 QCoro::Task<> PdfNavigationSettingsController::setPageNumberOverlayVisible(bool visible)
 {
-    if (visible != pageNumberOverlayVisible_) {
-        pageNumberOverlayVisible_ = visible;
+    if (visible != m_pageNumberOverlayVisible) {
+        m_pageNumberOverlayVisible = visible;
         emit changed();
         writeBool(pageNumberOverlayVisibleKey, visible);
     }
@@ -96,11 +96,11 @@ QCoro::Task<> PdfNavigationSettingsController::setPageNumberOverlayVisible(bool 
 QCoro::Task<> PdfNavigationSettingsController::restore(PdfPageDistribution defaultPageDistribution,
     PdfNavigationTabId defaultTab, bool pageNumberOverlayVisible)
 {
-    if (defaultTab != defaultTab_) {
+    if (defaultTab != m_defaultTab) {
         auto setting = setDefaultTab(defaultTab);
         co_await std::move(setting);
     }
-    if (defaultPageDistribution != defaultPageDistribution_) {
+    if (defaultPageDistribution != m_defaultPageDistribution) {
         auto setting = setDefaultPageDistribution(defaultPageDistribution);
         co_await std::move(setting);
     }
@@ -115,16 +115,16 @@ QCoro::Task<> PdfNavigationSettingsController::resetToFactoryDefaults()
 
 bool PdfNavigationSettingsController::isAtFactoryDefaults() const
 {
-    return defaultTab_ == kFactoryTab && defaultPageDistribution_ == kFactoryDistribution
-        && pageNumberOverlayVisible_ == kFactoryOverlayVisible;
+    return m_defaultTab == kFactoryTab && m_defaultPageDistribution == kFactoryDistribution
+        && m_pageNumberOverlayVisible == kFactoryOverlayVisible;
 }
 
 SettingsRestore PdfNavigationSettingsController::restorerForCurrentValues() const
 {
     auto* self = const_cast<PdfNavigationSettingsController*>(this);
-    const PdfPageDistribution distribution = defaultPageDistribution_;
-    const PdfNavigationTabId tab = defaultTab_;
-    const bool overlayVisible = pageNumberOverlayVisible_;
+    const PdfPageDistribution distribution = m_defaultPageDistribution;
+    const PdfNavigationTabId tab = m_defaultTab;
+    const bool overlayVisible = m_pageNumberOverlayVisible;
     return [self, distribution, tab, overlayVisible] {
         return self->restore(distribution, tab, overlayVisible);
     };
@@ -132,13 +132,13 @@ SettingsRestore PdfNavigationSettingsController::restorerForCurrentValues() cons
 
 void PdfNavigationSettingsController::writeString(const QString& key, const QString& value)
 {
-    if (!preferences_->setString(key, value))
+    if (!m_preferences->setString(key, value))
         debugPrint(QStringLiteral("Unable to write the preference %1").arg(key));
 }
 
 void PdfNavigationSettingsController::writeBool(const QString& key, bool value)
 {
-    if (!preferences_->setBool(key, value))
+    if (!m_preferences->setBool(key, value))
         debugPrint(QStringLiteral("Unable to write the preference %1").arg(key));
 }
 

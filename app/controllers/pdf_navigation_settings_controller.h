@@ -44,9 +44,9 @@ public:
         const PreferencesStore& preferences);
     static bool readInitialPageNumberOverlayVisible(const PreferencesStore& preferences);
 
-    PdfNavigationTabId defaultTab() const { return defaultTab_; }
-    PdfPageDistribution defaultPageDistribution() const { return defaultPageDistribution_; }
-    bool pageNumberOverlayVisible() const { return pageNumberOverlayVisible_; }
+    PdfNavigationTabId defaultTab() const { return m_defaultTab; }
+    PdfPageDistribution defaultPageDistribution() const { return m_defaultPageDistribution; }
+    bool pageNumberOverlayVisible() const { return m_pageNumberOverlayVisible; }
 
     // Store and write a new value; then, even when it did not change, apply it to every
     // document's session state.
@@ -68,12 +68,12 @@ private:
     void writeString(const QString& key, const QString& value);
     void writeBool(const QString& key, bool value);
 
-    ApplyDefaultTab applyDefaultTab_;
-    ApplyDefaultPageDistribution applyDefaultPageDistribution_;
-    PreferencesStore* preferences_;
-    PdfNavigationTabId defaultTab_;
-    PdfPageDistribution defaultPageDistribution_;
-    bool pageNumberOverlayVisible_;
+    ApplyDefaultTab m_applyDefaultTab;
+    ApplyDefaultPageDistribution m_applyDefaultPageDistribution;
+    PreferencesStore* m_preferences;
+    PdfNavigationTabId m_defaultTab;
+    PdfPageDistribution m_defaultPageDistribution;
+    bool m_pageNumberOverlayVisible;
 };
 
 } // namespace veloran

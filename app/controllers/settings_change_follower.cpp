@@ -19,16 +19,16 @@ namespace veloran {
 SettingsChangeFollower::SettingsChangeFollower(
     QWidget* widget, std::function<void()> onChange, std::function<void()> onLookup)
     : QObject(widget)
-    , widget_(widget)
-    , onChange_(std::move(onChange))
-    , onLookup_(std::move(onLookup))
+    , m_widget(widget)
+    , m_onChange(std::move(onChange))
+    , m_onLookup(std::move(onLookup))
 {
     widget->installEventFilter(this);
 }
 
 bool SettingsChangeFollower::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == widget_
+    if (watched == m_widget
         && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
         lookUp();
     return false;
@@ -36,22 +36,24 @@ bool SettingsChangeFollower::eventFilter(QObject* watched, QEvent* event)
 
 void SettingsChangeFollower::lookUp()
 {
-    for (const QMetaObject::Connection& connection : connections_)
+    for (const QMetaObject::Connection& connection : m_connections)
         disconnect(connection);
-    connections_.clear();
+    m_connections.clear();
     auto follow = [this](auto* controller) {
         if (controller)
-            connections_.append(connect(controller,
-                &std::remove_pointer_t<decltype(controller)>::changed, this,
-                [this] { onChange_(); }));
+            m_connections.append(
+                connect(controller, &std::remove_pointer_t<decltype(controller)>::changed, this,
+                    [this] { m_onChange(); }));
     };
-    follow(WidgetScope<ThemeControllerScope, ThemeController>::find(widget_));
-    follow(WidgetScope<PdfNavigationSettingsScope, PdfNavigationSettingsController>::find(widget_));
-    follow(WidgetScope<WebResourcesSettingsScope, WebResourcesSettingsController>::find(widget_));
-    follow(WidgetScope<ResourcesMenuSettingsScope, ResourcesMenuSettingsController>::find(widget_));
-    follow(KeyboardShortcutsScope::maybeOf(widget_));
-    if (onLookup_)
-        onLookup_();
+    follow(WidgetScope<ThemeControllerScope, ThemeController>::find(m_widget));
+    follow(
+        WidgetScope<PdfNavigationSettingsScope, PdfNavigationSettingsController>::find(m_widget));
+    follow(WidgetScope<WebResourcesSettingsScope, WebResourcesSettingsController>::find(m_widget));
+    follow(
+        WidgetScope<ResourcesMenuSettingsScope, ResourcesMenuSettingsController>::find(m_widget));
+    follow(KeyboardShortcutsScope::maybeOf(m_widget));
+    if (m_onLookup)
+        m_onLookup();
 }
 
 } // namespace veloran

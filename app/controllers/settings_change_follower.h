@@ -28,16 +28,16 @@ public:
     // Looks the controllers up now.
     void lookUp();
     // Drops `connection` at the next lookup, with the controllers' own.
-    void keep(QMetaObject::Connection connection) { connections_.append(connection); }
+    void keep(QMetaObject::Connection connection) { m_connections.append(connection); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* widget_;
-    std::function<void()> onChange_;
-    std::function<void()> onLookup_;
-    QList<QMetaObject::Connection> connections_;
+    QWidget* m_widget;
+    std::function<void()> m_onChange;
+    std::function<void()> m_onLookup;
+    QList<QMetaObject::Connection> m_connections;
 };
 
 } // namespace veloran

@@ -18,26 +18,26 @@ class KeyboardShortcutsResetTarget : public SettingsResetTarget
 {
 public:
     explicit KeyboardShortcutsResetTarget(KeyboardShortcutsController* controller)
-        : controller_(controller)
+        : m_controller(controller)
     {
     }
 
-    bool isAtFactoryDefaults() const override { return controller_->isAtFactoryDefaults(); }
+    bool isAtFactoryDefaults() const override { return m_controller->isAtFactoryDefaults(); }
 
     SettingsRestore restorerForCurrentValues() const override
     {
-        KeyboardShortcutsController* controller = controller_;
+        KeyboardShortcutsController* controller = m_controller;
         ShortcutOverrides saved = controller->overrides();
         return [controller, saved] { return controller->restoreOverrides(saved); };
     }
 
     QCoro::Task<> resetToFactoryDefaults() override
     {
-        return controller_->resetToFactoryDefaults();
+        return m_controller->resetToFactoryDefaults();
     }
 
 private:
-    KeyboardShortcutsController* controller_;
+    KeyboardShortcutsController* m_controller;
 };
 
 // A target the resetter does not own.
@@ -53,7 +53,7 @@ SettingsResetter::SettingsResetter(ThemeController* themeController,
                                    WebResourcesSettingsController* webResourcesSettingsController,
                                    ResourcesMenuSettingsController* resourcesMenuSettingsController,
                                    KeyboardShortcutsController* keyboardShortcutsController)
-    : targets_{
+    : m_targets{
         borrowed(themeController),
         borrowed(pdfNavigationSettingsController),
         borrowed(webResourcesSettingsController),
@@ -87,7 +87,7 @@ std::optional<SettingsResetter> SettingsResetter::maybeOf(const QWidget* context
 
 bool SettingsResetter::isAtFactoryDefaults(SettingsGroup group) const
 {
-    return targets_[std::size_t(group)]->isAtFactoryDefaults();
+    return m_targets[std::size_t(group)]->isAtFactoryDefaults();
 }
 
 bool SettingsResetter::isEverythingAtFactoryDefaults() const
@@ -101,12 +101,12 @@ bool SettingsResetter::isEverythingAtFactoryDefaults() const
 
 QCoro::Task<SettingsUndo> SettingsResetter::reset(SettingsGroup group) const
 {
-    return resetGroup(targets_, group);
+    return resetGroup(m_targets, group);
 }
 
 QCoro::Task<> SettingsResetter::resetAll() const
 {
-    return resetEveryGroup(targets_);
+    return resetEveryGroup(m_targets);
 }
 
 QCoro::Task<SettingsUndo> SettingsResetter::resetGroup(Targets targets, SettingsGroup group)

@@ -68,7 +68,7 @@ private:
     static QCoro::Task<> runUndo(std::shared_ptr<SettingsResetTarget> target,
                                  SettingsRestore restore);
 
-    Targets targets_;
+    Targets m_targets;
 };
 
 } // namespace veloran

@@ -9,14 +9,14 @@ namespace veloran {
 
 SharedPdfViewerControllerHolder::SharedPdfViewerControllerHolder(QObject* parent)
     : PdfViewerControllerHolding(parent)
-    , controller_(new PdfViewerController(this))
+    , m_controller(new PdfViewerController(this))
 { }
 
 SharedPdfViewerControllerHolder::~SharedPdfViewerControllerHolder() = default;
 
 QCoro::Task<> SharedPdfViewerControllerHolder::runSerializedNavigation(PdfNavigationAction action)
 {
-    if (navigationInFlight_)
+    if (m_navigationInFlight)
         co_return;
     setNavigationInFlight(true);
     std::exception_ptr failure;
@@ -38,26 +38,26 @@ void SharedPdfViewerControllerHolder::notifyPageSettled()
 
 void SharedPdfViewerControllerHolder::replaceTextSearcher(PdfTextSearcherRef searcher)
 {
-    if (searcher == textSearcherListenable_.value())
+    if (searcher == m_textSearcherListenable.value())
         return;
-    if (const PdfTextSearcherRef& current = textSearcherListenable_.value())
+    if (const PdfTextSearcherRef& current = m_textSearcherListenable.value())
         current->dispose();
-    textSearcherListenable_.setValue(std::move(searcher));
+    m_textSearcherListenable.setValue(std::move(searcher));
 }
 
 void SharedPdfViewerControllerHolder::replaceDocumentRef(PdfDocumentRef ref)
 {
-    documentRef_.setValue(std::move(ref));
+    m_documentRef.setValue(std::move(ref));
 }
 
 void SharedPdfViewerControllerHolder::replaceOutline(PdfOutline nodes)
 {
-    outline_.setValue(std::move(nodes));
+    m_outline.setValue(std::move(nodes));
 }
 
 void SharedPdfViewerControllerHolder::setNavigationInFlight(bool inFlight)
 {
-    navigationInFlight_ = inFlight;
+    m_navigationInFlight = inFlight;
     emit navigationInFlightChanged(inFlight);
 }
 

@@ -73,15 +73,15 @@ public:
     explicit SharedPdfViewerControllerHolder(QObject* parent = nullptr);
     ~SharedPdfViewerControllerHolder() override;
 
-    PdfViewerController* controller() const override { return controller_; }
-    bool navigationInFlight() const override { return navigationInFlight_; }
+    PdfViewerController* controller() const override { return m_controller; }
+    bool navigationInFlight() const override { return m_navigationInFlight; }
 
     const ValueNotifier<PdfTextSearcherRef>& textSearcherListenable() const override
     {
-        return textSearcherListenable_;
+        return m_textSearcherListenable;
     }
-    const ValueNotifier<PdfDocumentRef>& documentRef() const override { return documentRef_; }
-    const ValueNotifier<PdfOutline>& outline() const override { return outline_; }
+    const ValueNotifier<PdfDocumentRef>& documentRef() const override { return m_documentRef; }
+    const ValueNotifier<PdfOutline>& outline() const override { return m_outline; }
 
     QCoro::Task<> runSerializedNavigation(PdfNavigationAction action) override;
     void notifyPageSettled() override;
@@ -93,11 +93,11 @@ public:
 private:
     void setNavigationInFlight(bool inFlight);
 
-    PdfViewerController* controller_; // child of this holder
-    bool navigationInFlight_ = false;
-    ValueNotifier<PdfTextSearcherRef> textSearcherListenable_;
-    ValueNotifier<PdfDocumentRef> documentRef_;
-    ValueNotifier<PdfOutline> outline_;
+    PdfViewerController* m_controller; // child of this holder
+    bool m_navigationInFlight = false;
+    ValueNotifier<PdfTextSearcherRef> m_textSearcherListenable;
+    ValueNotifier<PdfDocumentRef> m_documentRef;
+    ValueNotifier<PdfOutline> m_outline;
 };
 
 // The process-wide holders, one per document, made on first use (GUI thread, after the

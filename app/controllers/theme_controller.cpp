@@ -10,7 +10,7 @@ const QString ThemeController::darkModeKey = QStringLiteral("settings.darkMode")
 
 ThemeController::ThemeController(PreferencesStore* preferences, ThemeMode initialMode,
                                  QObject* parent)
-    : QObject(parent), preferences_(preferences), themeMode_(initialMode)
+    : QObject(parent), m_preferences(preferences), m_themeMode(initialMode)
 {
 }
 
@@ -25,33 +25,33 @@ ThemeMode ThemeController::readInitialMode(const PreferencesStore& preferences)
 QCoro::Task<> ThemeController::setDarkMode(bool darkMode)
 {
     const ThemeMode mode = darkMode ? ThemeMode::dark : ThemeMode::light;
-    if (mode == themeMode_)
+    if (mode == m_themeMode)
         co_return;
-    themeMode_ = mode;
+    m_themeMode = mode;
     emit changed();
-    writeBoolPreference(*preferences_, darkModeKey, darkMode);
+    writeBoolPreference(*m_preferences, darkModeKey, darkMode);
 }
 
 QCoro::Task<> ThemeController::resetToFactoryDefaults()
 {
-    if (themeMode_ == ThemeMode::system)
+    if (m_themeMode == ThemeMode::system)
         co_return;
-    themeMode_ = ThemeMode::system;
+    m_themeMode = ThemeMode::system;
     emit changed();
-    removePreference(*preferences_, darkModeKey);
+    removePreference(*m_preferences, darkModeKey);
 }
 
 bool ThemeController::isAtFactoryDefaults() const
 {
-    return themeMode_ == ThemeMode::system;
+    return m_themeMode == ThemeMode::system;
 }
 
 SettingsRestore ThemeController::restorerForCurrentValues() const
 {
-    if (themeMode_ == ThemeMode::system)
+    if (m_themeMode == ThemeMode::system)
         return [] { return readyTask(); };
     auto* self = const_cast<ThemeController*>(this);
-    const bool dark = themeMode_ == ThemeMode::dark;
+    const bool dark = m_themeMode == ThemeMode::dark;
     return [self, dark] { return self->setDarkMode(dark); };
 }
 

@@ -25,7 +25,7 @@ public:
 
     static ThemeMode readInitialMode(const PreferencesStore& preferences);
 
-    ThemeMode themeMode() const { return themeMode_; }
+    ThemeMode themeMode() const { return m_themeMode; }
 
     // On a change: the mode changes and listeners hear of it before the write; a failed
     // write fails the task. Callers that do not await pass the task to detach().
@@ -40,8 +40,8 @@ signals:
     void changed();
 
 private:
-    PreferencesStore* preferences_;
-    ThemeMode themeMode_;
+    PreferencesStore* m_preferences;
+    ThemeMode m_themeMode;
 };
 
 } // namespace veloran

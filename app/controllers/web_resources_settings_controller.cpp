@@ -9,7 +9,7 @@ WebResourcesSettingsController::WebResourcesSettingsController(
     PreferencesStore* preferences, bool initialPlayVideosInFullScreen, QObject* parent)
     : BooleanSettingController(
         preferences, playVideosInFullScreenKey, initialPlayVideosInFullScreen, parent)
-    , initialPlayVideosInFullScreen_(initialPlayVideosInFullScreen)
+    , m_initialPlayVideosInFullScreen(initialPlayVideosInFullScreen)
 { }
 
 } // namespace veloran

@@ -24,11 +24,11 @@ public:
     bool playVideosInFullScreen() const { return value(); }
     // The value read at start-up; web pages take their playback choice from it, so a change
     // takes effect at the next start.
-    bool initialPlayVideosInFullScreen() const { return initialPlayVideosInFullScreen_; }
+    bool initialPlayVideosInFullScreen() const { return m_initialPlayVideosInFullScreen; }
     QCoro::Task<> setPlayVideosInFullScreen(bool play) { return setValue(play); }
 
 private:
-    const bool initialPlayVideosInFullScreen_;
+    const bool m_initialPlayVideosInFullScreen;
 };
 
 } // namespace veloran

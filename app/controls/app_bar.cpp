@@ -20,54 +20,54 @@ constexpr char32_t forwardGlyph = 0xE5C8;
 
 AppBar::AppBar(QWidget* parent)
     : QWidget(parent)
-    , menuButton_(
+    , m_menuButton(
           new AppBarButton(IconGlyph {menuGlyph, false}, QStringLiteral("Main Menu"), {}, this))
-    , title_(new QLabel(this))
-    , contextActions_(new QHBoxLayout)
-    , backButton_(new AppBarButton(
+    , m_title(new QLabel(this))
+    , m_contextActions(new QHBoxLayout)
+    , m_backButton(new AppBarButton(
           IconGlyph {backGlyph, true}, QStringLiteral("Back"), AppAction::back, this))
-    , forwardButton_(new AppBarButton(
+    , m_forwardButton(new AppBarButton(
           IconGlyph {forwardGlyph, true}, QStringLiteral("Forward"), AppAction::forward, this))
 {
     setObjectName(QStringLiteral("appBar"));
-    menuButton_->setObjectName(QStringLiteral("mainMenuButton"));
-    menuButton_->setLeading(true);
-    backButton_->setObjectName(QStringLiteral("backButton"));
-    forwardButton_->setObjectName(QStringLiteral("forwardButton"));
-    title_->setObjectName(QStringLiteral("appBarTitle"));
-    title_->setTextFormat(Qt::PlainText);
-    title_->setFont(typeScaleFont(TypeScale::titleLarge, title_->font()));
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_menuButton->setObjectName(QStringLiteral("mainMenuButton"));
+    m_menuButton->setLeading(true);
+    m_backButton->setObjectName(QStringLiteral("backButton"));
+    m_forwardButton->setObjectName(QStringLiteral("forwardButton"));
+    m_title->setObjectName(QStringLiteral("appBarTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(typeScaleFont(TypeScale::titleLarge, m_title->font()));
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(barHeight);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(4);
-    row->addWidget(menuButton_);
+    row->addWidget(m_menuButton);
     row->addSpacing(12);
-    row->addWidget(title_, 1);
-    contextActions_->setContentsMargins(0, 0, 0, 0);
-    contextActions_->setSpacing(4);
-    row->addLayout(contextActions_);
-    row->addWidget(backButton_);
-    row->addWidget(forwardButton_);
+    row->addWidget(m_title, 1);
+    m_contextActions->setContentsMargins(0, 0, 0, 0);
+    m_contextActions->setSpacing(4);
+    row->addLayout(m_contextActions);
+    row->addWidget(m_backButton);
+    row->addWidget(m_forwardButton);
     followTheme(this, [this](const AppTheme&) { applyTheme(); });
 }
 
 QString AppBar::title() const
 {
-    return title_->text();
+    return m_title->text();
 }
 
 void AppBar::setTitle(const QString& title)
 {
-    title_->setText(title);
+    m_title->setText(title);
 }
 
 void AppBar::addContextAction(QWidget* button)
 {
-    contextActions_->addWidget(button);
+    m_contextActions->addWidget(button);
 }
 
 void AppBar::refreshHints()
@@ -96,9 +96,9 @@ void AppBar::changeEvent(QEvent* event)
 
 void AppBar::applyTheme()
 {
-    QPalette palette = title_->palette();
+    QPalette palette = m_title->palette();
     palette.setColor(QPalette::WindowText, appThemeOf(this).colorScheme.onSurface);
-    title_->setPalette(palette);
+    m_title->setPalette(palette);
     update();
 }
 

@@ -23,10 +23,10 @@ public:
 
     explicit AppBar(QWidget* parent = nullptr);
 
-    AppBarButton* menuButton() const { return menuButton_; }
-    AppBarButton* backButton() const { return backButton_; }
-    AppBarButton* forwardButton() const { return forwardButton_; }
-    QLabel* titleLabel() const { return title_; }
+    AppBarButton* menuButton() const { return m_menuButton; }
+    AppBarButton* backButton() const { return m_backButton; }
+    AppBarButton* forwardButton() const { return m_forwardButton; }
+    QLabel* titleLabel() const { return m_title; }
 
     QString title() const;
     void setTitle(const QString& title);
@@ -44,11 +44,11 @@ protected:
 private:
     void applyTheme();
 
-    AppBarButton* menuButton_;
-    QLabel* title_;
-    QHBoxLayout* contextActions_;
-    AppBarButton* backButton_;
-    AppBarButton* forwardButton_;
+    AppBarButton* m_menuButton;
+    QLabel* m_title;
+    QHBoxLayout* m_contextActions;
+    AppBarButton* m_backButton;
+    AppBarButton* m_forwardButton;
 };
 
 } // namespace veloran

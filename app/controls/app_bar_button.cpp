@@ -11,10 +11,10 @@ namespace veloran {
 AppBarButton::AppBarButton(
     IconGlyph glyph, const QString& label, std::optional<AppAction> action, QWidget* parent)
     : QToolButton(parent)
-    , glyph_(glyph)
-    , label_(label)
-    , action_(action)
-    , tooltip_(new AutoDismissTooltip(this, label))
+    , m_glyph(glyph)
+    , m_label(label)
+    , m_action(action)
+    , m_tooltip(new AutoDismissTooltip(this, label))
 {
     setProperty("iconButton", true);
     setAutoRaise(true);
@@ -30,32 +30,32 @@ AppBarButton::AppBarButton(
 void AppBarButton::setFilled(bool filled)
 {
     const IconFill fill = filled ? IconFill::filled : IconFill::outlined;
-    if (fill == fill_)
+    if (fill == m_fill)
         return;
-    fill_ = fill;
+    m_fill = fill;
     refreshIcon();
 }
 
 void AppBarButton::setLeading(bool leading)
 {
-    leading_ = leading;
+    m_leading = leading;
     refreshIcon();
 }
 
 QString AppBarButton::tooltipText() const
 {
-    return action_ ? KeyboardShortcutsScope::hintFor(this, *action_, label_) : label_;
+    return m_action ? KeyboardShortcutsScope::hintFor(this, *m_action, m_label) : m_label;
 }
 
 void AppBarButton::refreshHint()
 {
-    tooltip_->setMessage(tooltipText());
+    m_tooltip->setMessage(tooltipText());
 }
 
 void AppBarButton::refreshIcon()
 {
     const AppColorScheme& colors = appThemeOf(this).colorScheme;
-    setIcon(glyphIcon(glyph_, fill_, leading_ ? colors.onSurface : colors.onSurfaceVariant));
+    setIcon(glyphIcon(m_glyph, m_fill, m_leading ? colors.onSurface : colors.onSurfaceVariant));
 }
 
 bool AppBarButton::event(QEvent* event)

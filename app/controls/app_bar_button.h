@@ -24,11 +24,11 @@ public:
     AppBarButton(IconGlyph glyph, const QString& label, std::optional<AppAction> action = {},
         QWidget* parent = nullptr);
 
-    const QString& label() const { return label_; }
-    std::optional<AppAction> action() const { return action_; }
+    const QString& label() const { return m_label; }
+    std::optional<AppAction> action() const { return m_action; }
     // The glyph drawn filled, for an "on" state.
     void setFilled(bool filled);
-    bool isFilled() const { return fill_ == IconFill::filled; }
+    bool isFilled() const { return m_fill == IconFill::filled; }
     // The icon's colour role: on-surface for the leading button, on-surface-variant otherwise.
     void setLeading(bool leading);
 
@@ -41,12 +41,12 @@ protected:
 private:
     void refreshIcon();
 
-    IconGlyph glyph_;
-    IconFill fill_ = IconFill::outlined;
-    QString label_;
-    std::optional<AppAction> action_;
-    bool leading_ = false;
-    AutoDismissTooltip* tooltip_;
+    IconGlyph m_glyph;
+    IconFill m_fill = IconFill::outlined;
+    QString m_label;
+    std::optional<AppAction> m_action;
+    bool m_leading = false;
+    AutoDismissTooltip* m_tooltip;
 };
 
 } // namespace veloran

@@ -31,7 +31,8 @@ class PillIconButton : public QAbstractButton
 {
 public:
     PillIconButton(IconGlyph glyph, const QString& tooltip, QWidget* parent)
-        : QAbstractButton(parent), glyph_(glyph)
+        : QAbstractButton(parent)
+        , m_glyph(glyph)
     {
         setFixedSize(36, 36);
         setToolTip(tooltip);
@@ -43,7 +44,7 @@ public:
 
     void setGlyph(IconGlyph glyph, const QString& tooltip)
     {
-        glyph_ = glyph;
+        m_glyph = glyph;
         setToolTip(tooltip);
         setAccessibleName(tooltip);
         update();
@@ -61,24 +62,26 @@ protected:
             painter.drawEllipse(QRectF(rect()));
         }
         const QColor color = isEnabled() ? iconColor(this) : theme.disabledColor();
-        paintIconGlyph(painter, QRectF(8, 8, 20, 20), glyph_, IconFill::outlined, color,
-                       layoutDirection());
+        paintIconGlyph(
+            painter, QRectF(8, 8, 20, 20), m_glyph, IconFill::outlined, color, layoutDirection());
     }
 
 private:
-    IconGlyph glyph_;
+    IconGlyph m_glyph;
 };
 
 class GlyphView : public QWidget
 {
 public:
-    GlyphView(IconGlyph glyph, QWidget* parent) : QWidget(parent), glyph_(glyph)
+    GlyphView(IconGlyph glyph, QWidget* parent)
+        : QWidget(parent)
+        , m_glyph(glyph)
     {
         setFixedSize(24, 24);
     }
     void setGlyph(IconGlyph glyph)
     {
-        glyph_ = glyph;
+        m_glyph = glyph;
         update();
     }
 
@@ -86,12 +89,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        paintIconGlyph(painter, QRectF(rect()), glyph_, IconFill::outlined, iconColor(this),
-                       layoutDirection());
+        paintIconGlyph(painter, QRectF(rect()), m_glyph, IconFill::outlined, iconColor(this),
+            layoutDirection());
     }
 
 private:
-    IconGlyph glyph_;
+    IconGlyph m_glyph;
 };
 
 // The stadium: surface colour, a one-pixel border in the primary colour while the text has
@@ -99,7 +102,10 @@ private:
 class Pill : public QWidget
 {
 public:
-    Pill(QLineEdit* edit, QWidget* parent) : QWidget(parent), edit_(edit) {}
+    Pill(QLineEdit* edit, QWidget* parent)
+        : QWidget(parent)
+        , m_edit(edit)
+    { }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -112,120 +118,123 @@ protected:
         QPainterPath path;
         path.addRoundedRect(box, radius, radius);
         painter.fillPath(path, scheme.surface);
-        const bool focused = edit_ && edit_->hasFocus();
+        const bool focused = m_edit && m_edit->hasFocus();
         painter.setPen(QPen(focused ? scheme.primary : withOpacity(scheme.outline, 0.5), 1));
         painter.drawPath(path);
     }
 
 private:
-    QPointer<QLineEdit> edit_;
+    QPointer<QLineEdit> m_edit;
 };
 
 } // namespace
 
 AppSearchField::AppSearchField(AppSearchFieldOptions options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options))
+    : QWidget(parent)
+    , m_options(std::move(options))
 {
-    lineEdit_ = new QLineEdit;
-    auto* pill = new Pill(lineEdit_, nullptr);
-    pill_ = pill;
-    pill_->setObjectName(QStringLiteral("searchPill"));
-    lineEdit_->setParent(pill_);
-    lineEdit_->setFrame(false);
-    lineEdit_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    lineEdit_->setTextMargins(0, 10, 0, 10);
-    lineEdit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    lineEdit_->installEventFilter(this);
+    m_lineEdit = new QLineEdit;
+    auto* pill = new Pill(m_lineEdit, nullptr);
+    m_pill = pill;
+    m_pill->setObjectName(QStringLiteral("searchPill"));
+    m_lineEdit->setParent(m_pill);
+    m_lineEdit->setFrame(false);
+    m_lineEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_lineEdit->setTextMargins(0, 10, 0, 10);
+    m_lineEdit->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    m_lineEdit->installEventFilter(this);
 
-    auto* icon = new GlyphView(options_.searchIcon, pill_);
-    counter_ = new QLabel(pill_);
-    counter_->setTextFormat(Qt::PlainText);
-    previous_ = new PillIconButton(options_.previousIcon, options_.previousTooltip, pill_);
-    next_ = new PillIconButton(options_.nextIcon, options_.nextTooltip, pill_);
-    stop_ = new PillIconButton(options_.stopIcon, options_.stopTooltip, pill_);
-    clear_ = new PillIconButton(options_.clearIcon, options_.clearTooltip, pill_);
-    previous_->setObjectName(QStringLiteral("previousMatch"));
-    next_->setObjectName(QStringLiteral("nextMatch"));
-    stop_->setObjectName(QStringLiteral("stopSearch"));
-    clear_->setObjectName(QStringLiteral("clearSearch"));
+    auto* icon = new GlyphView(m_options.searchIcon, m_pill);
+    m_counter = new QLabel(m_pill);
+    m_counter->setTextFormat(Qt::PlainText);
+    m_previous = new PillIconButton(m_options.previousIcon, m_options.previousTooltip, m_pill);
+    m_next = new PillIconButton(m_options.nextIcon, m_options.nextTooltip, m_pill);
+    m_stop = new PillIconButton(m_options.stopIcon, m_options.stopTooltip, m_pill);
+    m_clear = new PillIconButton(m_options.clearIcon, m_options.clearTooltip, m_pill);
+    m_previous->setObjectName(QStringLiteral("previousMatch"));
+    m_next->setObjectName(QStringLiteral("nextMatch"));
+    m_stop->setObjectName(QStringLiteral("stopSearch"));
+    m_clear->setObjectName(QStringLiteral("clearSearch"));
 
-    auto* row = new QHBoxLayout(pill_);
+    auto* row = new QHBoxLayout(m_pill);
     row->setContentsMargins(12, 0, 4, 0);
     row->setSpacing(0);
     row->addWidget(icon);
     row->addSpacing(8);
-    row->addWidget(lineEdit_, 1);
+    row->addWidget(m_lineEdit, 1);
     // The counter's 8 on either side are its own margins: a hidden counter leaves no gap.
-    counter_->setContentsMargins(8, 0, 8, 0);
-    row->addWidget(counter_);
-    row->addWidget(previous_);
-    row->addWidget(next_);
-    row->addWidget(stop_);
-    row->addWidget(clear_);
+    m_counter->setContentsMargins(8, 0, 8, 0);
+    row->addWidget(m_counter);
+    row->addWidget(m_previous);
+    row->addWidget(m_next);
+    row->addWidget(m_stop);
+    row->addWidget(m_clear);
 
-    auto* typing = new TypingPanelField(pill_, this);
-    typing->setMaximumWidth(options_.maxWidth);
+    auto* typing = new TypingPanelField(m_pill, this);
+    typing->setMaximumWidth(m_options.maxWidth);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     // At most maxWidth wide, centred: the stretches share what is left over.
     outer->addStretch(1);
     outer->addWidget(typing, 100000);
     outer->addStretch(1);
-    setFocusProxy(lineEdit_);
+    setFocusProxy(m_lineEdit);
 
-    connect(lineEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (options_.onChanged)
-            options_.onChanged(text);
+    connect(m_lineEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (m_options.onChanged)
+            m_options.onChanged(text);
     });
-    connect(lineEdit_, &QLineEdit::textChanged, this, &AppSearchField::refresh);
-    connect(previous_, &QAbstractButton::clicked, this, [this] {
-        if (options_.onPrevious)
-            options_.onPrevious();
+    connect(m_lineEdit, &QLineEdit::textChanged, this, &AppSearchField::refresh);
+    connect(m_previous, &QAbstractButton::clicked, this, [this] {
+        if (m_options.onPrevious)
+            m_options.onPrevious();
     });
-    connect(next_, &QAbstractButton::clicked, this, [this] {
-        if (options_.onNext)
-            options_.onNext();
+    connect(m_next, &QAbstractButton::clicked, this, [this] {
+        if (m_options.onNext)
+            m_options.onNext();
     });
-    connect(stop_, &QAbstractButton::clicked, this, [this] {
-        if (options_.onStop)
-            options_.onStop();
+    connect(m_stop, &QAbstractButton::clicked, this, [this] {
+        if (m_options.onStop)
+            m_options.onStop();
     });
-    connect(clear_, &QAbstractButton::clicked, this, &AppSearchField::clear);
+    connect(m_clear, &QAbstractButton::clicked, this, &AppSearchField::clear);
     // The text, hint and counter colours are the theme's: follow it when it changes.
     followTheme(this, [this](const AppTheme&) { refresh(); });
 }
 
 AppSearchField::~AppSearchField()
 {
-    if (watchingPresses_)
+    if (m_watchingPresses)
         qApp->removeEventFilter(this);
 }
 
 void AppSearchField::setOptions(AppSearchFieldOptions options)
 {
-    options_ = std::move(options);
-    static_cast<PillIconButton*>(previous_)->setGlyph(options_.previousIcon, options_.previousTooltip);
-    static_cast<PillIconButton*>(next_)->setGlyph(options_.nextIcon, options_.nextTooltip);
-    static_cast<PillIconButton*>(stop_)->setGlyph(options_.stopIcon, options_.stopTooltip);
-    static_cast<PillIconButton*>(clear_)->setGlyph(options_.clearIcon, options_.clearTooltip);
-    if (auto* typing = qobject_cast<TypingPanelField*>(pill_->parentWidget()))
-        typing->setMaximumWidth(options_.maxWidth);
+    m_options = std::move(options);
+    static_cast<PillIconButton*>(m_previous)
+        ->setGlyph(m_options.previousIcon, m_options.previousTooltip);
+    static_cast<PillIconButton*>(m_next)->setGlyph(m_options.nextIcon, m_options.nextTooltip);
+    static_cast<PillIconButton*>(m_stop)->setGlyph(m_options.stopIcon, m_options.stopTooltip);
+    static_cast<PillIconButton*>(m_clear)->setGlyph(m_options.clearIcon, m_options.clearTooltip);
+    if (auto* typing = qobject_cast<TypingPanelField*>(m_pill->parentWidget()))
+        typing->setMaximumWidth(m_options.maxWidth);
     refresh();
 }
 
 QString AppSearchField::text() const
 {
-    return lineEdit_->text();
+    return m_lineEdit->text();
 }
 
 void AppSearchField::setText(const QString& text)
 {
-    lineEdit_->setText(text);
+    m_lineEdit->setText(text);
 }
 
 QString AppSearchField::counterText() const
 {
-    return counter_->isVisibleTo(this) ? counter_->text() : QString();
+    return m_counter->isVisibleTo(this) ? m_counter->text() : QString();
 }
 
 void AppSearchField::unfocus()
@@ -238,14 +247,14 @@ void AppSearchField::unfocus()
             return;
         }
     }
-    lineEdit_->clearFocus();
+    m_lineEdit->clearFocus();
 }
 
 void AppSearchField::clear()
 {
-    lineEdit_->clear();
-    if (options_.onClear)
-        options_.onClear();
+    m_lineEdit->clear();
+    if (m_options.onClear)
+        m_options.onClear();
 }
 
 void AppSearchField::refresh()
@@ -253,86 +262,88 @@ void AppSearchField::refresh()
     const AppTheme& theme = appThemeOf(this);
     const AppColorScheme& scheme = theme.colorScheme;
 
-    lineEdit_->setPlaceholderText(options_.hintText);
-    lineEdit_->setReadOnly(options_.readOnly);
-    lineEdit_->setEnabled(options_.enabled);
-    lineEdit_->setFont(typeScaleFont(TypeScale::bodyLarge, font()));
-    QPalette editPalette = lineEdit_->palette();
-    const QColor hint = ApplicationConstants::searchHintStyle(scheme).color.value_or(scheme.onSurface);
+    m_lineEdit->setPlaceholderText(m_options.hintText);
+    m_lineEdit->setReadOnly(m_options.readOnly);
+    m_lineEdit->setEnabled(m_options.enabled);
+    m_lineEdit->setFont(typeScaleFont(TypeScale::bodyLarge, font()));
+    QPalette editPalette = m_lineEdit->palette();
+    const QColor hint
+        = ApplicationConstants::searchHintStyle(scheme).color.value_or(scheme.onSurface);
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         editPalette.setColor(group, QPalette::PlaceholderText, hint);
         editPalette.setColor(group, QPalette::Text, scheme.onSurface);
     }
-    lineEdit_->setPalette(editPalette);
+    m_lineEdit->setPalette(editPalette);
 
-    const QString text = lineEdit_->text();
-    const bool showCounter = options_.resultCount && *options_.resultCount >= 1 && !text.isEmpty();
-    counter_->setVisible(showCounter);
+    const QString text = m_lineEdit->text();
+    const bool showCounter
+        = m_options.resultCount && *m_options.resultCount >= 1 && !text.isEmpty();
+    m_counter->setVisible(showCounter);
     if (showCounter) {
-        counter_->setText(options_.currentIndex
-                              ? QStringLiteral("%1 / %2").arg(*options_.currentIndex + 1).arg(*options_.resultCount)
-                              : QString::number(*options_.resultCount));
-        counter_->setFont(typeScaleFont(TypeScale::bodySmall, font()));
-        QPalette counterPalette = counter_->palette();
+        m_counter->setText(m_options.currentIndex ? QStringLiteral("%1 / %2")
+                                                        .arg(*m_options.currentIndex + 1)
+                                                        .arg(*m_options.resultCount)
+                                                  : QString::number(*m_options.resultCount));
+        m_counter->setFont(typeScaleFont(TypeScale::bodySmall, font()));
+        QPalette counterPalette = m_counter->palette();
         counterPalette.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
-        counter_->setPalette(counterPalette);
+        m_counter->setPalette(counterPalette);
     }
 
-    previous_->setVisible(bool(options_.onPrevious));
-    next_->setVisible(bool(options_.onNext));
-    stop_->setVisible(bool(options_.onStop));
-    const std::optional<int>& index = options_.currentIndex;
-    const std::optional<int>& count = options_.resultCount;
-    previous_->setEnabled(options_.onPrevious
-                          && (options_.previousEnabled ? *options_.previousEnabled
-                                                       : (!index || *index > 0)));
-    next_->setEnabled(options_.onNext
-                      && (options_.nextEnabled ? *options_.nextEnabled
-                                               : (!index || !count || *index + 1 < *count)));
-    clear_->setEnabled(!text.isEmpty());
-    pill_->update();
+    m_previous->setVisible(bool(m_options.onPrevious));
+    m_next->setVisible(bool(m_options.onNext));
+    m_stop->setVisible(bool(m_options.onStop));
+    const std::optional<int>& index = m_options.currentIndex;
+    const std::optional<int>& count = m_options.resultCount;
+    m_previous->setEnabled(m_options.onPrevious
+        && (m_options.previousEnabled ? *m_options.previousEnabled : (!index || *index > 0)));
+    m_next->setEnabled(m_options.onNext
+        && (m_options.nextEnabled ? *m_options.nextEnabled
+                                  : (!index || !count || *index + 1 < *count)));
+    m_clear->setEnabled(!text.isEmpty());
+    m_pill->update();
 }
 
 void AppSearchField::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (options_.autofocus && !autofocused_) {
-        autofocused_ = true;
-        lineEdit_->setFocus(Qt::OtherFocusReason);
+    if (m_options.autofocus && !m_autofocused) {
+        m_autofocused = true;
+        m_lineEdit->setFocus(Qt::OtherFocusReason);
     }
 }
 
 bool AppSearchField::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lineEdit_) {
+    if (watched == m_lineEdit) {
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (options_.onKeyEvent && options_.onKeyEvent(key))
+            if (m_options.onKeyEvent && m_options.onKeyEvent(key))
                 return true;
-            if (key->key() == Qt::Key_Escape && lineEdit_->hasFocus()) {
+            if (key->key() == Qt::Key_Escape && m_lineEdit->hasFocus()) {
                 unfocus();
                 return true;
             }
             break;
         }
         case QEvent::FocusIn:
-            if (!watchingPresses_) {
+            if (!m_watchingPresses) {
                 qApp->installEventFilter(this);
-                watchingPresses_ = true;
+                m_watchingPresses = true;
             }
-            pill_->update();
+            m_pill->update();
             break;
         case QEvent::FocusOut:
-            if (watchingPresses_) {
+            if (m_watchingPresses) {
                 qApp->removeEventFilter(this);
-                watchingPresses_ = false;
+                m_watchingPresses = false;
             }
-            pill_->update();
+            m_pill->update();
             break;
         case QEvent::MouseButtonPress:
-            if (options_.onTap)
-                options_.onTap();
+            if (m_options.onTap)
+                m_options.onTap();
             break;
         default:
             break;
@@ -341,12 +352,12 @@ bool AppSearchField::eventFilter(QObject* watched, QEvent* event)
     }
     // While focused: a mouse press outside the pill takes the focus away (touch screens keep
     // it, so scrolling a list does not close the keyboard).
-    if (event->type() == QEvent::MouseButtonPress && watchingPresses_ && watched->isWidgetType()) {
+    if (event->type() == QEvent::MouseButtonPress && m_watchingPresses && watched->isWidgetType()) {
         auto* press = static_cast<QMouseEvent*>(event);
-        const bool touch = press->device()
-            && press->device()->type() == QInputDevice::DeviceType::TouchScreen;
-        const QPoint inPill = pill_->mapFromGlobal(press->globalPosition().toPoint());
-        if (!touch && !pill_->rect().contains(inPill))
+        const bool touch
+            = press->device() && press->device()->type() == QInputDevice::DeviceType::TouchScreen;
+        const QPoint inPill = m_pill->mapFromGlobal(press->globalPosition().toPoint());
+        if (!touch && !m_pill->rect().contains(inPill))
             unfocus();
     }
     return QWidget::eventFilter(watched, event);

@@ -64,19 +64,19 @@ public:
 
     // New settings for the live field; the text stays.
     void setOptions(AppSearchFieldOptions options);
-    const AppSearchFieldOptions& options() const { return options_; }
+    const AppSearchFieldOptions& options() const { return m_options; }
 
-    QLineEdit* lineEdit() const { return lineEdit_; }
+    QLineEdit* lineEdit() const { return m_lineEdit; }
     QString text() const;
     void setText(const QString& text);
 
     // What the counter shows ("" when hidden), and the buttons' enabling; for tests and
     // accessibility.
     QString counterText() const;
-    QAbstractButton* previousButton() const { return previous_; }
-    QAbstractButton* nextButton() const { return next_; }
-    QAbstractButton* stopButton() const { return stop_; }
-    QAbstractButton* clearButton() const { return clear_; }
+    QAbstractButton* previousButton() const { return m_previous; }
+    QAbstractButton* nextButton() const { return m_next; }
+    QAbstractButton* stopButton() const { return m_stop; }
+    QAbstractButton* clearButton() const { return m_clear; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,16 +87,16 @@ private:
     void clear();
     void unfocus();
 
-    AppSearchFieldOptions options_;
-    QWidget* pill_;
-    QLineEdit* lineEdit_;
-    QLabel* counter_;
-    QAbstractButton* previous_;
-    QAbstractButton* next_;
-    QAbstractButton* stop_;
-    QAbstractButton* clear_;
-    bool watchingPresses_ = false;
-    bool autofocused_ = false;
+    AppSearchFieldOptions m_options;
+    QWidget* m_pill;
+    QLineEdit* m_lineEdit;
+    QLabel* m_counter;
+    QAbstractButton* m_previous;
+    QAbstractButton* m_next;
+    QAbstractButton* m_stop;
+    QAbstractButton* m_clear;
+    bool m_watchingPresses = false;
+    bool m_autofocused = false;
 };
 
 } // namespace veloran

@@ -35,7 +35,7 @@ bool AppSwitch::hitButton(const QPoint& pos) const
 
 void AppSwitch::focusInEvent(QFocusEvent* event)
 {
-    keyboardFocus_
+    m_keyboardFocus
         = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QCheckBox::focusInEvent(event);
 }
@@ -64,7 +64,7 @@ void AppSwitch::paintEvent(QPaintEvent*)
         painter.setPen(QPen(enabled ? colors.outline : withOpacity(colors.onSurface, 0.12), 2));
         painter.drawRoundedRect(track.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
-    if (hasFocus() && keyboardFocus_) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(colors.secondary, 2));
         painter.setBrush(Qt::NoBrush);
         const QRectF ring = track.adjusted(-2, -2, 2, 2);

@@ -25,7 +25,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    bool keyboardFocus_ = false; // the focus ring shows only when the keyboard brought it
+    bool m_keyboardFocus = false; // the focus ring shows only when the keyboard brought it
 };
 
 } // namespace veloran

@@ -9,31 +9,31 @@
 namespace veloran {
 
 AutoDismissTooltip::AutoDismissTooltip(QWidget* control, const QString& message)
-    : QObject(control), control_(control), message_(message)
+    : QObject(control), m_control(control), m_message(message)
 {
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &AutoDismissTooltip::dismissAll);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &AutoDismissTooltip::dismissAll);
     control->setToolTip(message);
     control->installEventFilter(this);
 }
 
 void AutoDismissTooltip::setMessage(const QString& message)
 {
-    message_ = message;
-    if (control_)
-        control_->setToolTip(message);
+    m_message = message;
+    if (m_control)
+        m_control->setToolTip(message);
 }
 
 bool AutoDismissTooltip::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == control_) {
+    if (watched == m_control) {
         if (event->type() == QEvent::Enter) {
-            const AppTheme& theme = appThemeOf(control_);
+            const AppTheme& theme = appThemeOf(m_control);
             const int show = theme.tooltipShowDurationMs.value_or(0);
             if (show > 0)
-                timer_.start(theme.tooltipWaitDurationMs.value_or(0) + show);
+                m_timer.start(theme.tooltipWaitDurationMs.value_or(0) + show);
         } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
-            timer_.stop();
+            m_timer.stop();
         }
     }
     return QObject::eventFilter(watched, event);
@@ -41,7 +41,7 @@ bool AutoDismissTooltip::eventFilter(QObject* watched, QEvent* event)
 
 void AutoDismissTooltip::dismissAll()
 {
-    if (control_)
+    if (m_control)
         QToolTip::hideText();
 }
 

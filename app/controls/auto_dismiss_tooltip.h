@@ -21,9 +21,9 @@ class VELORAN_APP_EXPORT AutoDismissTooltip : public QObject
 public:
     AutoDismissTooltip(QWidget* control, const QString& message);
 
-    QString message() const { return message_; }
+    QString message() const { return m_message; }
     void setMessage(const QString& message);
-    bool isCounting() const { return timer_.isActive(); }
+    bool isCounting() const { return m_timer.isActive(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,9 +31,9 @@ protected:
 private:
     void dismissAll();
 
-    QPointer<QWidget> control_;
-    QString message_;
-    QTimer timer_;
+    QPointer<QWidget> m_control;
+    QString m_message;
+    QTimer m_timer;
 };
 
 } // namespace veloran

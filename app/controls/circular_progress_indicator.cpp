@@ -11,23 +11,23 @@ CircularProgressIndicator::CircularProgressIndicator(QWidget* parent)
 {
     setObjectName(QStringLiteral("loadingIndicator"));
     setFixedSize(40, 40);
-    turn_.setStartValue(0.0);
-    turn_.setEndValue(1.0);
-    turn_.setDuration(1000);
-    turn_.setLoopCount(-1);
-    connect(&turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    m_turn.setStartValue(0.0);
+    m_turn.setEndValue(1.0);
+    m_turn.setDuration(1000);
+    m_turn.setLoopCount(-1);
+    connect(&m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void CircularProgressIndicator::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    turn_.start();
+    m_turn.start();
 }
 
 void CircularProgressIndicator::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    turn_.stop();
+    m_turn.stop();
 }
 
 void CircularProgressIndicator::paintEvent(QPaintEvent*)
@@ -35,7 +35,7 @@ void CircularProgressIndicator::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(appThemeOf(this).colorScheme.primary, 4, Qt::SolidLine, Qt::RoundCap));
-    const double t = turn_.currentValue().toDouble();
+    const double t = m_turn.currentValue().toDouble();
     const int start = int(-t * 360 * 16);
     painter.drawArc(QRectF(rect()).adjusted(4, 4, -4, -4), start, 270 * 16);
 }

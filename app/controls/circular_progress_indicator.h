@@ -22,7 +22,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QVariantAnimation turn_;
+    QVariantAnimation m_turn;
 };
 
 } // namespace veloran

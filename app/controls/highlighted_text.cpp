@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
-
 #include <memory>
 
 namespace veloran {
@@ -28,35 +27,36 @@ struct HighlightedText::Laid
     qreal naturalWidth = 0;
 };
 
-HighlightedText::HighlightedText(QWidget* parent) : QWidget(parent)
+HighlightedText::HighlightedText(QWidget* parent)
+    : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-HighlightedText::HighlightedText(const QString& text, const QString& query,
-                                 const TextStyle& style, QWidget* parent)
+HighlightedText::HighlightedText(
+    const QString& text, const QString& query, const TextStyle& style, QWidget* parent)
     : HighlightedText(parent)
 {
-    text_ = text;
-    query_ = query;
-    style_ = style;
+    m_text = text;
+    m_query = query;
+    m_style = style;
 }
 
 void HighlightedText::setText(const QString& text)
 {
-    if (text == text_ && !ownSpans_)
+    if (text == m_text && !m_ownSpans)
         return;
-    text_ = text;
-    ownSpans_.reset();
+    m_text = text;
+    m_ownSpans.reset();
     updateGeometry();
     update();
 }
 
 void HighlightedText::setQuery(const QString& query)
 {
-    if (query == query_)
+    if (query == m_query)
         return;
-    query_ = query;
+    m_query = query;
     // The marked runs are bold: the text's width and its wrapping change with the query.
     updateGeometry();
     update();
@@ -64,51 +64,51 @@ void HighlightedText::setQuery(const QString& query)
 
 void HighlightedText::setBaseStyle(const TextStyle& style)
 {
-    style_ = style;
+    m_style = style;
     updateGeometry();
     update();
 }
 
 void HighlightedText::setSpans(const QList<TextSpan>& spans)
 {
-    ownSpans_ = spans;
+    m_ownSpans = spans;
     updateGeometry();
     update();
 }
 
 void HighlightedText::setMaxLines(std::optional<int> maxLines)
 {
-    maxLines_ = maxLines;
+    m_maxLines = maxLines;
     updateGeometry();
     update();
 }
 
 QString HighlightedText::text() const
 {
-    if (!ownSpans_)
-        return text_;
+    if (!m_ownSpans)
+        return m_text;
     QString all;
-    for (const TextSpan& span : *ownSpans_)
+    for (const TextSpan& span : *m_ownSpans)
         all += span.text;
     return all;
 }
 
 QList<TextSpan> HighlightedText::spans() const
 {
-    if (ownSpans_)
-        return *ownSpans_;
+    if (m_ownSpans)
+        return *m_ownSpans;
     const AppColorScheme& scheme = appThemeOf(this).colorScheme;
-    return buildHighlightedSpans(style_, ApplicationConstants::searchHighlightStyle(scheme), query_,
-                                 text_);
+    return buildHighlightedSpans(
+        m_style, ApplicationConstants::searchHighlightStyle(scheme), m_query, m_text);
 }
 
 QFont HighlightedText::baseFont() const
 {
     QFont base = font();
-    if (style_.fontSize)
-        base.setPixelSize(qRound(*style_.fontSize));
-    if (style_.fontWeight)
-        base.setWeight(QFont::Weight(*style_.fontWeight));
+    if (m_style.fontSize)
+        base.setPixelSize(qRound(*m_style.fontSize));
+    if (m_style.fontWeight)
+        base.setWeight(QFont::Weight(*m_style.fontWeight));
     return base;
 }
 
@@ -158,8 +158,8 @@ HighlightedText::Laid HighlightedText::layOut(int width) const
     laid.layout->endLayout();
     laid.height = y;
 
-    if (maxLines_ && *maxLines_ > 0 && laid.lineCount > *maxLines_) {
-        const QTextLine last = laid.layout->lineAt(*maxLines_ - 1);
+    if (m_maxLines && *m_maxLines > 0 && laid.lineCount > *m_maxLines) {
+        const QTextLine last = laid.layout->lineAt(*m_maxLines - 1);
         const int offset = last.textStart();
         const qreal ellipsisWidth = QFontMetricsF(baseFont()).horizontalAdvance(ellipsis);
         laid.lastLine = makeLayout(text.mid(offset), offset);
@@ -173,7 +173,7 @@ HighlightedText::Laid HighlightedText::layOut(int width) const
             cut.setPosition(QPointF(0, last.y()));
         }
         laid.lastLine->endLayout();
-        laid.lineCount = *maxLines_;
+        laid.lineCount = *m_maxLines;
         laid.height = last.y() + last.height();
     }
     return laid;
@@ -198,7 +198,7 @@ int HighlightedText::heightForWidth(int width) const
 void HighlightedText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QColor base = style_.color.value_or(palette().color(QPalette::WindowText));
+    const QColor base = m_style.color.value_or(palette().color(QPalette::WindowText));
     painter.setPen(base);
     const Laid laid = layOut(width());
     const int full = laid.lastLine ? laid.lineCount - 1 : laid.lineCount;

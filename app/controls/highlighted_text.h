@@ -32,8 +32,8 @@ public:
     void setMaxLines(std::optional<int> maxLines);
 
     QString text() const;
-    QString query() const { return query_; }
-    const TextStyle& baseStyle() const { return style_; }
+    QString query() const { return m_query; }
+    const TextStyle& baseStyle() const { return m_style; }
     // The spans shown now.
     QList<TextSpan> spans() const;
 
@@ -51,11 +51,11 @@ private:
     Laid layOut(int width) const;
     QFont baseFont() const;
 
-    QString text_;
-    QString query_;
-    TextStyle style_;
-    std::optional<QList<TextSpan>> ownSpans_;
-    std::optional<int> maxLines_;
+    QString m_text;
+    QString m_query;
+    TextStyle m_style;
+    std::optional<QList<TextSpan>> m_ownSpans;
+    std::optional<int> m_maxLines;
 };
 
 } // namespace veloran

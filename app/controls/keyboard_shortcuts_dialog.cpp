@@ -97,8 +97,8 @@ QCoro::Task<> confirmAndResetAllShortcuts(
 
 QCoro::Task<> showDialog(QPointer<Navigator> navigator)
 {
-    co_await navigator->pushAndWait(std::make_unique<SizedDialogRoute>(navigator->size(),
-        [](SizedDialogRoute* route, QWidget* parent) -> SizedDialogSurface* {
+    co_await navigator->pushAndWait(std::make_unique<SizedDialogRoute>(
+        navigator->size(), [](SizedDialogRoute* route, QWidget* parent) -> SizedDialogSurface* {
             return new KeyboardShortcutsDialog(route, parent);
         }));
 }
@@ -125,8 +125,8 @@ QSet<AppActionSection> KeyboardShortcutsDialogSessionState::expandedSections()
 
 KeyboardShortcutsDialog::KeyboardShortcutsDialog(OverlayRoute* route, QWidget* parent)
     : SizedDialogSurface(parent)
-    , controller_(KeyboardShortcutsScope::maybeOf(parent))
-    , route_(route)
+    , m_controller(KeyboardShortcutsScope::maybeOf(parent))
+    , m_route(route)
 {
     setObjectName(QStringLiteral("keyboardShortcutsDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -138,19 +138,19 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(OverlayRoute* route, QWidget* p
     title->setTextFormat(Qt::PlainText);
     title->setFont(typeScaleFont(TypeScale::headlineSmall, font()));
     header->addWidget(title, 1);
-    expandAll_ = headerButton(expandAllGlyph, QStringLiteral("Expand All"), this);
-    expandAll_->setObjectName(QStringLiteral("expandAll"));
-    connect(expandAll_, &QToolButton::clicked, this, [this] { toggleAllSections(); });
-    header->addWidget(expandAll_);
-    resetAll_ = headerButton(resetGlyph, QStringLiteral("Reset All Shortcuts"), this);
-    resetAll_->setObjectName(QStringLiteral("resetAllShortcuts"));
-    connect(resetAll_, &QToolButton::clicked, this, [this] { confirmAndResetAll(); });
-    header->addWidget(resetAll_);
+    m_expandAll = headerButton(expandAllGlyph, QStringLiteral("Expand All"), this);
+    m_expandAll->setObjectName(QStringLiteral("expandAll"));
+    connect(m_expandAll, &QToolButton::clicked, this, [this] { toggleAllSections(); });
+    header->addWidget(m_expandAll);
+    m_resetAll = headerButton(resetGlyph, QStringLiteral("Reset All Shortcuts"), this);
+    m_resetAll->setObjectName(QStringLiteral("resetAllShortcuts"));
+    connect(m_resetAll, &QToolButton::clicked, this, [this] { confirmAndResetAll(); });
+    header->addWidget(m_resetAll);
     auto* close = headerButton(closeGlyph, QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("close"));
     connect(close, &QToolButton::clicked, this, [this] {
-        if (route_ && route_->navigator())
-            route_->navigator()->popRoute(route_);
+        if (m_route && m_route->navigator())
+            m_route->navigator()->popRoute(m_route);
     });
     header->addWidget(close);
     layout->addLayout(header);
@@ -160,12 +160,12 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(OverlayRoute* route, QWidget* p
     options.onChanged = [this](const QString&) { scheduleRefresh(); };
     options.onClear = [this] { clearSearch(); };
     options.onTap = [this] { handleSearchFieldTap(); };
-    searchField_ = new AppSearchField(options, this);
-    searchRow->addWidget(searchField_, 1);
-    searchByShortcut_ = headerButton(keyboardGlyph, QStringLiteral("Search by Shortcut"), this);
-    searchByShortcut_->setObjectName(QStringLiteral("searchByShortcut"));
-    connect(searchByShortcut_, &QToolButton::clicked, this, [this] { toggleSearchByShortcut(); });
-    searchRow->addWidget(searchByShortcut_);
+    m_searchField = new AppSearchField(options, this);
+    searchRow->addWidget(m_searchField, 1);
+    m_searchByShortcut = headerButton(keyboardGlyph, QStringLiteral("Search by Shortcut"), this);
+    m_searchByShortcut->setObjectName(QStringLiteral("searchByShortcut"));
+    connect(m_searchByShortcut, &QToolButton::clicked, this, [this] { toggleSearchByShortcut(); });
+    searchRow->addWidget(m_searchByShortcut);
     layout->addLayout(searchRow);
 
     auto* divider = new QFrame(this);
@@ -173,39 +173,39 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(OverlayRoute* route, QWidget* p
     divider->setFixedHeight(1);
     layout->addWidget(divider);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll_, 1);
-    empty_ = new QLabel(this);
-    empty_->setObjectName(QStringLiteral("emptyText"));
-    empty_->setTextFormat(Qt::PlainText);
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setWordWrap(true);
-    layout->addWidget(empty_, 1);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_scroll, 1);
+    m_empty = new QLabel(this);
+    m_empty->setObjectName(QStringLiteral("emptyText"));
+    m_empty->setTextFormat(Qt::PlainText);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    layout->addWidget(m_empty, 1);
 
     // Keys of a shortcut search go to the search, not to the actions they are bound to.
     new ShortcutRecorderKeyCapture(
-        [this] { return waitingForKeys_ && isVisible() && route_ && route_->isCurrentRoute(); },
+        [this] { return m_waitingForKeys && isVisible() && m_route && m_route->isCurrentRoute(); },
         [this](QKeyEvent* event) { handleSearchKeyEvent(event); }, this);
     // Waiting ends when the focus leaves the search row.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (waitingForKeys_ && now && !searchField_->isAncestorOf(now) && now != searchField_
-            && now != searchByShortcut_)
+        if (m_waitingForKeys && now && !m_searchField->isAncestorOf(now) && now != m_searchField
+            && now != m_searchByShortcut)
             stopWaitingForKeys();
     });
-    if (controller_)
-        connect(controller_, &KeyboardShortcutsController::changed, this,
+    if (m_controller)
+        connect(m_controller, &KeyboardShortcutsController::changed, this,
             &KeyboardShortcutsDialog::scheduleRefresh);
     // Everything drawn in the theme's colours follows a theme change; the list is rebuilt.
     followTheme(this, [this, title, close, divider](const AppTheme& theme) {
         QPalette titlePalette = title->palette();
         titlePalette.setColor(QPalette::WindowText, theme.colorScheme.onSurface);
         title->setPalette(titlePalette);
-        setButtonGlyph(resetAll_, resetGlyph, IconFill::outlined,
-            QStringLiteral("Reset All Shortcuts"));
+        setButtonGlyph(
+            m_resetAll, resetGlyph, IconFill::outlined, QStringLiteral("Reset All Shortcuts"));
         setButtonGlyph(close, closeGlyph, IconFill::outlined, QStringLiteral("Close"));
         divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
                                    .arg(theme.colorScheme.outlineVariant.name()));
@@ -219,18 +219,18 @@ KeyboardShortcutsDialog::~KeyboardShortcutsDialog() = default;
 QList<KeyboardShortcutsDialog::Listed> KeyboardShortcutsDialog::computeListed() const
 {
     QList<Listed> listed;
-    if (!controller_)
+    if (!m_controller)
         return listed;
-    const QString text = searchField_->text();
+    const QString text = m_searchField->text();
     for (AppActionSection section : allAppActionSections) {
         Listed entry {section, {}};
         for (AppAction action : allAppActions()) {
             if (actionSection(action) != section)
                 continue;
             bool keep;
-            if (searchedShortcut_)
-                keep = controller_->allShortcutsFor(action).contains(*searchedShortcut_);
-            else if (shortcutMode_)
+            if (m_searchedShortcut)
+                keep = m_controller->allShortcutsFor(action).contains(*m_searchedShortcut);
+            else if (m_shortcutMode)
                 keep = true;
             else
                 keep = searchTextMatches(label(action), text);
@@ -245,10 +245,10 @@ QList<KeyboardShortcutsDialog::Listed> KeyboardShortcutsDialog::computeListed() 
 
 std::optional<QString> KeyboardShortcutsDialog::currentSearchKey() const
 {
-    if (searchedShortcut_)
-        return QStringLiteral("shortcut:") + searchedShortcut_->label();
-    const QString text = searchField_->text().trimmed();
-    if (!shortcutMode_ && !text.isEmpty())
+    if (m_searchedShortcut)
+        return QStringLiteral("shortcut:") + m_searchedShortcut->label();
+    const QString text = m_searchField->text().trimmed();
+    if (!m_shortcutMode && !text.isEmpty())
         return QStringLiteral("name:") + text;
     return std::nullopt;
 }
@@ -256,9 +256,9 @@ std::optional<QString> KeyboardShortcutsDialog::currentSearchKey() const
 void KeyboardShortcutsDialog::syncSearchKey()
 {
     const std::optional<QString> key = currentSearchKey();
-    if (key != searchKey_) {
-        searchKey_ = key;
-        collapsedDuringSearch_.clear();
+    if (key != m_searchKey) {
+        m_searchKey = key;
+        m_collapsedDuringSearch.clear();
     }
 }
 
@@ -280,19 +280,19 @@ QList<AppAction> KeyboardShortcutsDialog::listedActions() const
 
 bool KeyboardShortcutsDialog::isExpanded(AppActionSection section) const
 {
-    if (!searchKey_)
+    if (!m_searchKey)
         return expandedSectionSet().contains(section);
-    return !collapsedDuringSearch_.contains(section);
+    return !m_collapsedDuringSearch.contains(section);
 }
 
 void KeyboardShortcutsDialog::setExpanded(AppActionSection section, bool expanded)
 {
-    if (!searchKey_)
+    if (!m_searchKey)
         KeyboardShortcutsDialogSessionState::setExpanded(section, expanded);
     else if (expanded)
-        collapsedDuringSearch_.remove(section);
+        m_collapsedDuringSearch.remove(section);
     else
-        collapsedDuringSearch_.insert(section);
+        m_collapsedDuringSearch.insert(section);
     scheduleRefresh();
 }
 
@@ -307,10 +307,10 @@ void KeyboardShortcutsDialog::toggleAllSections()
 
 void KeyboardShortcutsDialog::toggleSearchByShortcut()
 {
-    shortcutMode_ = !shortcutMode_;
-    searchedShortcut_.reset();
-    searchField_->setText(QString());
-    if (shortcutMode_)
+    m_shortcutMode = !m_shortcutMode;
+    m_searchedShortcut.reset();
+    m_searchField->setText(QString());
+    if (m_shortcutMode)
         startWaitingForKeys();
     else
         stopWaitingForKeys();
@@ -319,37 +319,37 @@ void KeyboardShortcutsDialog::toggleSearchByShortcut()
 
 void KeyboardShortcutsDialog::startWaitingForKeys()
 {
-    waitingForKeys_ = true;
-    searchedShortcut_.reset();
-    searchField_->setText(QString());
-    searchField_->lineEdit()->setFocus(Qt::OtherFocusReason);
+    m_waitingForKeys = true;
+    m_searchedShortcut.reset();
+    m_searchField->setText(QString());
+    m_searchField->lineEdit()->setFocus(Qt::OtherFocusReason);
     scheduleRefresh();
 }
 
 void KeyboardShortcutsDialog::stopWaitingForKeys()
 {
-    if (!waitingForKeys_)
+    if (!m_waitingForKeys)
         return;
-    waitingForKeys_ = false;
-    if (searchField_->lineEdit()->hasFocus())
-        searchField_->lineEdit()->clearFocus();
+    m_waitingForKeys = false;
+    if (m_searchField->lineEdit()->hasFocus())
+        m_searchField->lineEdit()->clearFocus();
     scheduleRefresh();
 }
 
 void KeyboardShortcutsDialog::clearSearch()
 {
-    if (shortcutMode_) {
+    if (m_shortcutMode) {
         startWaitingForKeys();
         return;
     }
-    searchField_->setText(QString());
-    searchedShortcut_.reset();
+    m_searchField->setText(QString());
+    m_searchedShortcut.reset();
     scheduleRefresh();
 }
 
 void KeyboardShortcutsDialog::handleSearchFieldTap()
 {
-    if (shortcutMode_ && !searchedShortcut_)
+    if (m_shortcutMode && !m_searchedShortcut)
         startWaitingForKeys();
 }
 
@@ -362,8 +362,8 @@ void KeyboardShortcutsDialog::handleSearchKeyEvent(QKeyEvent* event)
         return;
     }
     if (const std::optional<AppShortcut> shortcut = AppShortcut::fromKeyEvent(*event)) {
-        searchedShortcut_ = shortcut;
-        searchField_->setText(shortcut->label());
+        m_searchedShortcut = shortcut;
+        m_searchField->setText(shortcut->label());
         stopWaitingForKeys();
         scheduleRefresh();
     }
@@ -371,23 +371,23 @@ void KeyboardShortcutsDialog::handleSearchKeyEvent(QKeyEvent* event)
 
 void KeyboardShortcutsDialog::record(AppAction action, std::optional<AppShortcut> replaced)
 {
-    detach(recordShortcut(QPointer<QWidget>(this), controller_, action, replaced));
+    detach(recordShortcut(QPointer<QWidget>(this), m_controller, action, replaced));
 }
 
 void KeyboardShortcutsDialog::confirmAndResetAll()
 {
-    detach(confirmAndResetAllShortcuts(QPointer<QWidget>(this), controller_));
+    detach(confirmAndResetAllShortcuts(QPointer<QWidget>(this), m_controller));
 }
 
 QString KeyboardShortcutsDialog::emptyText() const
 {
-    return empty_->isHidden() ? QString() : empty_->text();
+    return m_empty->isHidden() ? QString() : m_empty->text();
 }
 
 void KeyboardShortcutsDialog::scheduleRefresh()
 {
     // Rows are rebuilt after the current event, never under a chip's own click.
-    refreshCall_.schedule();
+    m_refreshCall.schedule();
 }
 
 void KeyboardShortcutsDialog::refreshNow()
@@ -397,22 +397,22 @@ void KeyboardShortcutsDialog::refreshNow()
 
 void KeyboardShortcutsDialog::updateSearchOptions(int count)
 {
-    AppSearchFieldOptions options = searchField_->options();
-    if (!shortcutMode_)
+    AppSearchFieldOptions options = m_searchField->options();
+    if (!m_shortcutMode)
         options.hintText = QStringLiteral("Search shortcut names");
-    else if (waitingForKeys_)
+    else if (m_waitingForKeys)
         options.hintText = QStringLiteral("Waiting for keys…");
     else
         options.hintText = QStringLiteral("Click here, then press keys");
-    options.readOnly = shortcutMode_;
+    options.readOnly = m_shortcutMode;
     options.resultCount = count;
     options.maxWidth = 660;
-    searchField_->setOptions(options);
+    m_searchField->setOptions(options);
 }
 
 void KeyboardShortcutsDialog::refresh()
 {
-    refreshCall_.cancel();
+    m_refreshCall.cancel();
     const QList<Listed> listed = computeListed();
     syncSearchKey();
     int count = 0;
@@ -422,16 +422,16 @@ void KeyboardShortcutsDialog::refresh()
 
     const bool allExpanded = std::all_of(
         listed.begin(), listed.end(), [this](const Listed& e) { return isExpanded(e.section); });
-    setButtonGlyph(expandAll_, allExpanded && !listed.isEmpty() ? collapseAllGlyph : expandAllGlyph,
-        IconFill::outlined,
+    setButtonGlyph(m_expandAll,
+        allExpanded && !listed.isEmpty() ? collapseAllGlyph : expandAllGlyph, IconFill::outlined,
         allExpanded && !listed.isEmpty() ? QStringLiteral("Collapse All")
                                          : QStringLiteral("Expand All"));
-    expandAll_->setEnabled(!listed.isEmpty());
-    resetAll_->setEnabled(controller_ && !controller_->isAtFactoryDefaults());
-    setButtonGlyph(searchByShortcut_, keyboardGlyph,
-        shortcutMode_ ? IconFill::filled : IconFill::outlined,
+    m_expandAll->setEnabled(!listed.isEmpty());
+    m_resetAll->setEnabled(m_controller && !m_controller->isAtFactoryDefaults());
+    setButtonGlyph(m_searchByShortcut, keyboardGlyph,
+        m_shortcutMode ? IconFill::filled : IconFill::outlined,
         QStringLiteral("Search by Shortcut"));
-    searchByShortcut_->setStyleSheet(shortcutMode_
+    m_searchByShortcut->setStyleSheet(m_shortcutMode
             ? QStringLiteral("QToolButton { background: %1; border-radius: 20px; }")
                   .arg(appThemeOf(this).colorScheme.primaryContainer.name())
             : QString());
@@ -444,14 +444,14 @@ void KeyboardShortcutsDialog::refresh()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(2);
-    const QString query = searchedShortcut_ ? QString() : searchField_->text();
+    const QString query = m_searchedShortcut ? QString() : m_searchField->text();
     QPointer<KeyboardShortcutsDialog> self(this);
-    if (controller_) {
+    if (m_controller) {
         for (const Listed& entry : listed) {
             const AppActionSection section = entry.section;
             const bool expanded = isExpanded(section);
             column->addWidget(new KeyboardShortcutsSectionHeader(
-                *controller_, section, entry.actions, expanded,
+                *m_controller, section, entry.actions, expanded,
                 [self, section](bool value) {
                     if (self)
                         self->setExpanded(section, value);
@@ -461,7 +461,7 @@ void KeyboardShortcutsDialog::refresh()
                 continue;
             for (AppAction action : entry.actions) {
                 column->addWidget(new KeyboardShortcutsActionRow(
-                    controller_, action, query, searchedShortcut_,
+                    m_controller, action, query, m_searchedShortcut,
                     [self, action](std::optional<AppShortcut> replaced) {
                         if (self)
                             self->record(action, replaced);
@@ -471,24 +471,24 @@ void KeyboardShortcutsDialog::refresh()
         }
     }
     column->addStretch(1);
-    const int position = scroll_->verticalScrollBar()->value();
-    QWidget* old = scroll_->takeWidget();
-    setTransparentScrollContent(scroll_, content);
+    const int position = m_scroll->verticalScrollBar()->value();
+    QWidget* old = m_scroll->takeWidget();
+    setTransparentScrollContent(m_scroll, content);
     content->show();
-    scroll_->verticalScrollBar()->setValue(position);
+    m_scroll->verticalScrollBar()->setValue(position);
     if (old) {
         old->hide();
         old->deleteLater();
     }
-    listContent_ = content;
+    m_listContent = content;
 
     if (listed.isEmpty()) {
-        empty_->setText(searchedShortcut_
-                ? searchedShortcut_->label() + QStringLiteral(" is not used by any action.")
+        m_empty->setText(m_searchedShortcut
+                ? m_searchedShortcut->label() + QStringLiteral(" is not used by any action.")
                 : QStringLiteral("No shortcut name matches your search."));
     }
-    empty_->setVisible(listed.isEmpty());
-    scroll_->setVisible(!listed.isEmpty());
+    m_empty->setVisible(listed.isEmpty());
+    m_scroll->setVisible(!listed.isEmpty());
 }
 
 QCoro::Task<> showKeyboardShortcutsDialog(QWidget* context, QSet<AppActionSection> expand)

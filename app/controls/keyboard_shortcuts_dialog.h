@@ -51,10 +51,10 @@ public:
     KeyboardShortcutsDialog(OverlayRoute* route, QWidget* parent);
     ~KeyboardShortcutsDialog() override;
 
-    AppSearchField* searchField() const { return searchField_; }
-    QToolButton* expandAllButton() const { return expandAll_; }
-    QToolButton* resetAllButton() const { return resetAll_; }
-    QToolButton* searchByShortcutButton() const { return searchByShortcut_; }
+    AppSearchField* searchField() const { return m_searchField; }
+    QToolButton* expandAllButton() const { return m_expandAll; }
+    QToolButton* resetAllButton() const { return m_resetAll; }
+    QToolButton* searchByShortcutButton() const { return m_searchByShortcut; }
     // The sections listed now and their actions.
     QList<AppActionSection> listedSections() const;
     QList<AppAction> listedActions() const;
@@ -62,13 +62,13 @@ public:
     void setExpanded(AppActionSection section, bool expanded);
     void toggleAllSections();
     void toggleSearchByShortcut();
-    bool isSearchingByShortcut() const { return shortcutMode_; }
-    bool isWaitingForKeys() const { return waitingForKeys_; }
-    std::optional<AppShortcut> searchedShortcut() const { return searchedShortcut_; }
+    bool isSearchingByShortcut() const { return m_shortcutMode; }
+    bool isWaitingForKeys() const { return m_waitingForKeys; }
+    std::optional<AppShortcut> searchedShortcut() const { return m_searchedShortcut; }
     // The text shown when nothing is listed; empty otherwise.
     QString emptyText() const;
     // The list's content; rebuilt on every change.
-    QWidget* listContent() const { return listContent_; }
+    QWidget* listContent() const { return m_listContent; }
 
     // Rebuilds at once (changes are otherwise applied after the current event).
     void refreshNow();
@@ -94,21 +94,21 @@ private:
     void record(AppAction action, std::optional<AppShortcut> replaced);
     void confirmAndResetAll();
 
-    QPointer<KeyboardShortcutsController> controller_;
-    QPointer<OverlayRoute> route_;
-    AppSearchField* searchField_;
-    QToolButton* expandAll_;
-    QToolButton* resetAll_;
-    QToolButton* searchByShortcut_;
-    QScrollArea* scroll_;
-    QWidget* listContent_ = nullptr;
-    QLabel* empty_;
-    bool shortcutMode_ = false;
-    bool waitingForKeys_ = false;
-    std::optional<AppShortcut> searchedShortcut_;
-    QSet<AppActionSection> collapsedDuringSearch_;
-    std::optional<QString> searchKey_;
-    CoalescedCall refreshCall_ {this, [this] { refresh(); }};
+    QPointer<KeyboardShortcutsController> m_controller;
+    QPointer<OverlayRoute> m_route;
+    AppSearchField* m_searchField;
+    QToolButton* m_expandAll;
+    QToolButton* m_resetAll;
+    QToolButton* m_searchByShortcut;
+    QScrollArea* m_scroll;
+    QWidget* m_listContent = nullptr;
+    QLabel* m_empty;
+    bool m_shortcutMode = false;
+    bool m_waitingForKeys = false;
+    std::optional<AppShortcut> m_searchedShortcut;
+    QSet<AppActionSection> m_collapsedDuringSearch;
+    std::optional<QString> m_searchKey;
+    CoalescedCall m_refreshCall {this, [this] { refresh(); }};
 };
 
 // Expands the given sections for this and later openings, then shows the dialog over the

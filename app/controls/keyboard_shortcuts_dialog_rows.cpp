@@ -118,9 +118,9 @@ KeyboardShortcutsSectionHeader::KeyboardShortcutsSectionHeader(
     const QList<AppAction>& actions, bool expanded, std::function<void(bool)> onChanged,
     QWidget* parent)
     : QWidget(parent)
-    , section_(section)
-    , expanded_(expanded)
-    , onChanged_(std::move(onChanged))
+    , m_section(section)
+    , m_expanded(expanded)
+    , m_onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("sectionHeader"));
     setCursor(Qt::PointingHandCursor);
@@ -129,10 +129,10 @@ KeyboardShortcutsSectionHeader::KeyboardShortcutsSectionHeader(
     for (AppAction action : actions) {
         for (const AppShortcut& shortcut : controller.shortcutsFor(action)) {
             if (!controller.conflictsFor(action, shortcut).isEmpty())
-                conflictWarning_ = true;
+                m_conflictWarning = true;
         }
         if (!controller.suppressedShortcutsFor(action).isEmpty())
-            suppressedWarning_ = true;
+            m_suppressedWarning = true;
     }
 
     auto* layout = new QHBoxLayout(this);
@@ -154,13 +154,13 @@ KeyboardShortcutsSectionHeader::KeyboardShortcutsSectionHeader(
     count->setTextFormat(Qt::PlainText);
     layout->addWidget(count);
     layout->addStretch(1);
-    if (conflictWarning_) {
+    if (m_conflictWarning) {
         QLabel* icon = glyphLabel(warningGlyph, theme.colorScheme.error, 20, this);
         new AutoDismissTooltip(
             icon, QStringLiteral("Some shortcuts are also used by other actions"));
         layout->addWidget(icon);
     }
-    if (suppressedWarning_) {
+    if (m_suppressedWarning) {
         QLabel* icon = glyphLabel(brokenLinkGlyph, theme.colorScheme.error, 20, this);
         new AutoDismissTooltip(icon, QStringLiteral("Some shortcuts no longer work"));
         layout->addWidget(icon);
@@ -172,14 +172,14 @@ KeyboardShortcutsSectionHeader::KeyboardShortcutsSectionHeader(
 void KeyboardShortcutsSectionHeader::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
-        && onChanged_)
-        onChanged_(!expanded_);
+        && m_onChanged)
+        m_onChanged(!m_expanded);
 }
 
 void KeyboardShortcutsSectionHeader::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && onChanged_) {
-        onChanged_(!expanded_);
+    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && m_onChanged) {
+        m_onChanged(!m_expanded);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -196,10 +196,10 @@ void KeyboardShortcutsSectionHeader::paintEvent(QPaintEvent*)
 KeyboardShortcutChip::KeyboardShortcutChip(Kind kind, const AppShortcut& shortcut, bool highlighted,
     std::optional<char32_t> leadingGlyph, const QString& tooltip, QWidget* parent)
     : QWidget(parent)
-    , kind_(kind)
-    , shortcut_(shortcut)
-    , highlighted_(highlighted)
-    , tooltip_(tooltip)
+    , m_kind(kind)
+    , m_shortcut(shortcut)
+    , m_highlighted(highlighted)
+    , m_tooltip(tooltip)
 {
     setObjectName(QStringLiteral("shortcutChip"));
     const AppTheme& theme = appThemeOf(parent);
@@ -222,20 +222,20 @@ KeyboardShortcutChip::KeyboardShortcutChip(Kind kind, const AppShortcut& shortcu
     text->setFont(chipFont);
     layout->addWidget(text);
     if (kind != Kind::locked) {
-        delete_ = iconButton(deleteGlyph, QStringLiteral("Remove Shortcut"), 14, this);
-        delete_->setObjectName(QStringLiteral("removeShortcut"));
-        connect(delete_, &QToolButton::clicked, this, [this] {
+        m_delete = iconButton(deleteGlyph, QStringLiteral("Remove Shortcut"), 14, this);
+        m_delete->setObjectName(QStringLiteral("removeShortcut"));
+        connect(m_delete, &QToolButton::clicked, this, [this] {
             if (onDeleted)
                 onDeleted();
         });
-        layout->addWidget(delete_);
+        layout->addWidget(m_delete);
     }
     new AutoDismissTooltip(this, tooltip);
 }
 
 void KeyboardShortcutChip::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (kind_ == Kind::replaceable && event->button() == Qt::LeftButton
+    if (m_kind == Kind::replaceable && event->button() == Qt::LeftButton
         && rect().contains(event->position().toPoint()) && onPressed)
         onPressed();
 }
@@ -248,9 +248,9 @@ void KeyboardShortcutChip::paintEvent(QPaintEvent*)
     QPainterPath path;
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     path.addRoundedRect(box, 8, 8);
-    if (highlighted_)
+    if (m_highlighted)
         painter.fillPath(path, theme.colorScheme.primaryContainer);
-    else if (kind_ == Kind::locked)
+    else if (m_kind == Kind::locked)
         painter.fillPath(path, theme.colorScheme.surfaceContainerHighest);
     painter.setPen(QPen(theme.colorScheme.outlineVariant, 1));
     painter.drawPath(path);
@@ -260,7 +260,7 @@ KeyboardShortcutsActionRow::KeyboardShortcutsActionRow(KeyboardShortcutsControll
     AppAction action, const QString& query, const std::optional<AppShortcut>& searchedShortcut,
     std::function<void(std::optional<AppShortcut>)> record, QWidget* parent)
     : QWidget(parent)
-    , action_(action)
+    , m_action(action)
 {
     setObjectName(QStringLiteral("actionRow"));
     const AppTheme& theme = appThemeOf(parent);
@@ -333,20 +333,20 @@ KeyboardShortcutsActionRow::KeyboardShortcutsActionRow(KeyboardShortcutsControll
     buttonLayout->setSpacing(0);
     buttonLayout->addStretch(1);
     if (controller->isCustomized(action)) {
-        restore_
+        m_restore
             = iconButton(restoreGlyph, QStringLiteral("Restore Default Shortcuts"), 20, buttons);
-        restore_->setObjectName(QStringLiteral("restoreDefaults"));
-        connect(restore_, &QToolButton::clicked, this, [guard, action] {
+        m_restore->setObjectName(QStringLiteral("restoreDefaults"));
+        connect(m_restore, &QToolButton::clicked, this, [guard, action] {
             if (guard)
                 detach(guard->resetAction(action));
         });
-        buttonLayout->addWidget(restore_);
+        buttonLayout->addWidget(m_restore);
     }
     if (isCustomizable(action)) {
-        add_ = iconButton(addGlyph, QStringLiteral("Add Shortcut"), 20, buttons);
-        add_->setObjectName(QStringLiteral("addShortcut"));
-        connect(add_, &QToolButton::clicked, this, [record] { record(std::nullopt); });
-        buttonLayout->addWidget(add_);
+        m_add = iconButton(addGlyph, QStringLiteral("Add Shortcut"), 20, buttons);
+        m_add->setObjectName(QStringLiteral("addShortcut"));
+        connect(m_add, &QToolButton::clicked, this, [record] { record(std::nullopt); });
+        buttonLayout->addWidget(m_add);
     }
     layout->addWidget(buttons, 0, Qt::AlignVCenter);
 }

@@ -30,10 +30,10 @@ public:
         AppActionSection section, const QList<AppAction>& actions, bool expanded,
         std::function<void(bool)> onChanged, QWidget* parent);
 
-    AppActionSection section() const { return section_; }
-    bool isExpanded() const { return expanded_; }
-    bool showsConflictWarning() const { return conflictWarning_; }
-    bool showsSuppressedWarning() const { return suppressedWarning_; }
+    AppActionSection section() const { return m_section; }
+    bool isExpanded() const { return m_expanded; }
+    bool showsConflictWarning() const { return m_conflictWarning; }
+    bool showsSuppressedWarning() const { return m_suppressedWarning; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -41,11 +41,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppActionSection section_;
-    bool expanded_;
-    bool conflictWarning_ = false;
-    bool suppressedWarning_ = false;
-    std::function<void(bool)> onChanged_;
+    AppActionSection m_section;
+    bool m_expanded;
+    bool m_conflictWarning = false;
+    bool m_suppressedWarning = false;
+    std::function<void(bool)> m_onChanged;
 };
 
 // One shortcut as a chip: an optional leading icon, the label and an optional delete button.
@@ -59,11 +59,11 @@ public:
     KeyboardShortcutChip(Kind kind, const AppShortcut& shortcut, bool highlighted,
         std::optional<char32_t> leadingGlyph, const QString& tooltip, QWidget* parent);
 
-    Kind kind() const { return kind_; }
-    AppShortcut shortcut() const { return shortcut_; }
-    bool isHighlighted() const { return highlighted_; }
-    QString tooltipText() const { return tooltip_; }
-    QToolButton* deleteButton() const { return delete_; }
+    Kind kind() const { return m_kind; }
+    AppShortcut shortcut() const { return m_shortcut; }
+    bool isHighlighted() const { return m_highlighted; }
+    QString tooltipText() const { return m_tooltip; }
+    QToolButton* deleteButton() const { return m_delete; }
 
     std::function<void()> onPressed;
     std::function<void()> onDeleted;
@@ -73,11 +73,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Kind kind_;
-    AppShortcut shortcut_;
-    bool highlighted_;
-    QString tooltip_;
-    QToolButton* delete_ = nullptr;
+    Kind m_kind;
+    AppShortcut m_shortcut;
+    bool m_highlighted;
+    QString m_tooltip;
+    QToolButton* m_delete = nullptr;
 };
 
 // Label, shortcut chips and the Restore and Add buttons of one action.
@@ -91,15 +91,15 @@ public:
         const QString& query, const std::optional<AppShortcut>& searchedShortcut,
         std::function<void(std::optional<AppShortcut>)> record, QWidget* parent);
 
-    AppAction action() const { return action_; }
+    AppAction action() const { return m_action; }
     QList<KeyboardShortcutChip*> chips() const;
-    QToolButton* restoreButton() const { return restore_; }
-    QToolButton* addButton() const { return add_; }
+    QToolButton* restoreButton() const { return m_restore; }
+    QToolButton* addButton() const { return m_add; }
 
 private:
-    AppAction action_;
-    QToolButton* restore_ = nullptr;
-    QToolButton* add_ = nullptr;
+    AppAction m_action;
+    QToolButton* m_restore = nullptr;
+    QToolButton* m_add = nullptr;
 };
 
 } // namespace veloran

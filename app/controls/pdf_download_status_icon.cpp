@@ -136,22 +136,22 @@ void StadiumProgressPainter::paint(QPainter& painter, const QSizeF& area) const
 
 PdfDownloadStatusIcon::PdfDownloadStatusIcon(QWidget* child, QWidget* parent)
     : QWidget(parent)
-    , child_(child)
-    , badge_(new ErrorBadge(this))
+    , m_child(child)
+    , m_badge(new ErrorBadge(this))
 {
     setMinimumSize(qCeil(kWidth) + 2, qCeil(kHeight) + 2);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child_, 0, 0, Qt::AlignCenter);
-    badge_->hide();
-    badge_->raise();
+    layout->addWidget(m_child, 0, 0, Qt::AlignCenter);
+    m_badge->hide();
+    m_badge->raise();
     // The dot follows the icon wherever the layout puts it.
-    child_->installEventFilter(this);
+    m_child->installEventFilter(this);
 }
 
 bool PdfDownloadStatusIcon::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == child_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    if (watched == m_child && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placeBadge();
     return QWidget::eventFilter(watched, event);
 }
@@ -160,19 +160,20 @@ PdfDownloadStatusIcon::~PdfDownloadStatusIcon() = default;
 
 bool PdfDownloadStatusIcon::isActive() const
 {
-    return !snapshot_.hasCachedPdf && (snapshot_.isDownloading || snapshot_.isCheckingForUpdates);
+    return !m_snapshot.hasCachedPdf
+        && (m_snapshot.isDownloading || m_snapshot.isCheckingForUpdates);
 }
 
 bool PdfDownloadStatusIcon::isAnimating() const
 {
-    return indeterminate_ && indeterminate_->state() == QAbstractAnimation::Running;
+    return m_indeterminate && m_indeterminate->state() == QAbstractAnimation::Running;
 }
 
 void PdfDownloadStatusIcon::setSnapshot(const PdfDownloadSnapshot& snapshot)
 {
     const std::optional<StadiumProgressPainter> before = ringPainter();
-    snapshot_ = snapshot;
-    badge_->setVisible(showsErrorBadge());
+    m_snapshot = snapshot;
+    m_badge->setVisible(showsErrorBadge());
     placeBadge();
     updateAnimation();
     const std::optional<StadiumProgressPainter> after = ringPainter();
@@ -188,8 +189,8 @@ std::optional<StadiumProgressPainter> PdfDownloadStatusIcon::ringPainter() const
     QColor track = primary;
     track.setAlphaF(0.25);
     return StadiumProgressPainter {
-        .progress = snapshot_.downloadProgress(),
-        .phase = indeterminate_ ? indeterminate_->currentValue().toDouble() : 0.0,
+        .progress = m_snapshot.downloadProgress(),
+        .phase = m_indeterminate ? m_indeterminate->currentValue().toDouble() : 0.0,
         .color = primary,
         .trackColor = track,
     };
@@ -198,27 +199,27 @@ std::optional<StadiumProgressPainter> PdfDownloadStatusIcon::ringPainter() const
 void PdfDownloadStatusIcon::updateAnimation()
 {
     if (isIndeterminate()) {
-        if (!indeterminate_) {
-            indeterminate_ = std::make_unique<QVariantAnimation>();
-            indeterminate_->setStartValue(0.0);
-            indeterminate_->setEndValue(1.0);
-            indeterminate_->setDuration(1500);
-            indeterminate_->setLoopCount(-1);
-            connect(indeterminate_.get(), &QVariantAnimation::valueChanged, this,
+        if (!m_indeterminate) {
+            m_indeterminate = std::make_unique<QVariantAnimation>();
+            m_indeterminate->setStartValue(0.0);
+            m_indeterminate->setEndValue(1.0);
+            m_indeterminate->setDuration(1500);
+            m_indeterminate->setLoopCount(-1);
+            connect(m_indeterminate.get(), &QVariantAnimation::valueChanged, this,
                 qOverload<>(&QWidget::update));
         }
         // Ticks only while the icon is on screen.
-        if (isVisible() && indeterminate_->state() != QAbstractAnimation::Running)
-            indeterminate_->start();
+        if (isVisible() && m_indeterminate->state() != QAbstractAnimation::Running)
+            m_indeterminate->start();
     } else if (isAnimating()) {
-        indeterminate_->stop();
+        m_indeterminate->stop();
     }
 }
 
 void PdfDownloadStatusIcon::placeBadge()
 {
-    const QRect icon = child_->geometry();
-    badge_->move(icon.right() - kBadgeSize / 2, icon.top() - kBadgeSize / 2);
+    const QRect icon = m_child->geometry();
+    m_badge->move(icon.right() - kBadgeSize / 2, icon.top() - kBadgeSize / 2);
 }
 
 void PdfDownloadStatusIcon::paintEvent(QPaintEvent*)
@@ -246,7 +247,7 @@ void PdfDownloadStatusIcon::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     if (isAnimating())
-        indeterminate_->stop();
+        m_indeterminate->stop();
 }
 
 } // namespace veloran

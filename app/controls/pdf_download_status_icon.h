@@ -50,14 +50,14 @@ public:
     ~PdfDownloadStatusIcon() override;
 
     void setSnapshot(const PdfDownloadSnapshot& snapshot);
-    const PdfDownloadSnapshot& snapshot() const { return snapshot_; }
+    const PdfDownloadSnapshot& snapshot() const { return m_snapshot; }
 
     // Not cached, and downloading or checking for updates.
     bool isActive() const;
-    bool isIndeterminate() const { return isActive() && !snapshot_.downloadProgress(); }
+    bool isIndeterminate() const { return isActive() && !m_snapshot.downloadProgress(); }
     bool showsErrorBadge() const
     {
-        return !snapshot_.hasCachedPdf && !isActive() && snapshot_.failure;
+        return !m_snapshot.hasCachedPdf && !isActive() && m_snapshot.failure;
     }
     bool isAnimating() const;
     // What paintEvent draws, or none when no ring is shown.
@@ -74,10 +74,10 @@ private:
     void updateAnimation();
     void placeBadge();
 
-    PdfDownloadSnapshot snapshot_;
-    QWidget* child_;
-    QWidget* badge_;
-    std::unique_ptr<QVariantAnimation> indeterminate_; // made on first use
+    PdfDownloadSnapshot m_snapshot;
+    QWidget* m_child;
+    QWidget* m_badge;
+    std::unique_ptr<QVariantAnimation> m_indeterminate; // made on first use
 };
 
 } // namespace veloran

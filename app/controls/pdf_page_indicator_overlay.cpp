@@ -30,7 +30,7 @@ QFont badgeFont(const QFont& base)
 PdfPageIndicatorOverlay::PdfPageIndicatorOverlay(
     PdfViewerController* controller, PdfViewerControllerHolding* pageSettled, QWidget* parent)
     : QWidget(parent)
-    , controller_(controller)
+    , m_controller(controller)
 {
     setObjectName(QStringLiteral("pdfPageIndicator"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -44,12 +44,12 @@ PdfPageIndicatorOverlay::PdfPageIndicatorOverlay(
 
 std::optional<QString> PdfPageIndicatorOverlay::text() const
 {
-    if (!controller_ || !controller_->isReady())
+    if (!m_controller || !m_controller->isReady())
         return std::nullopt;
-    const std::optional<int> page = controller_->currentPageNumber();
+    const std::optional<int> page = m_controller->currentPageNumber();
     if (!page)
         return std::nullopt;
-    return QStringLiteral("%1 / %2").arg(*page).arg(controller_->pageCount());
+    return QStringLiteral("%1 / %2").arg(*page).arg(m_controller->pageCount());
 }
 
 QRectF PdfPageIndicatorOverlay::badgeRect() const
@@ -82,7 +82,7 @@ void PdfPageIndicatorOverlay::paintEvent(QPaintEvent*)
 HandbookPageIndicatorOverlay::HandbookPageIndicatorOverlay(
     PdfViewerController* controller, PdfViewerControllerHolding* pageSettled, QWidget* parent)
     : QWidget(parent)
-    , indicator_(new PdfPageIndicatorOverlay(controller, pageSettled, this))
+    , m_indicator(new PdfPageIndicatorOverlay(controller, pageSettled, this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -94,13 +94,13 @@ HandbookPageIndicatorOverlay::HandbookPageIndicatorOverlay(
 void HandbookPageIndicatorOverlay::refresh()
 {
     const PdfNavigationSettingsController* settings = PdfNavigationSettingsScope::maybeOf(this);
-    indicator_->setVisible(!settings || settings->pageNumberOverlayVisible());
+    m_indicator->setVisible(!settings || settings->pageNumberOverlayVisible());
 }
 
 void HandbookPageIndicatorOverlay::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    indicator_->setGeometry(rect());
+    m_indicator->setGeometry(rect());
 }
 
 } // namespace veloran

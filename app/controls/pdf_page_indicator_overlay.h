@@ -31,7 +31,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPointer<PdfViewerController> controller_;
+    QPointer<PdfViewerController> m_controller;
 };
 
 // The badge, shown only while the reader's page-number overlay setting is on (it follows the
@@ -43,14 +43,14 @@ public:
     HandbookPageIndicatorOverlay(
         PdfViewerController* controller, PdfViewerControllerHolding* pageSettled, QWidget* parent);
 
-    PdfPageIndicatorOverlay* indicator() const { return indicator_; }
+    PdfPageIndicatorOverlay* indicator() const { return m_indicator; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
-    PdfPageIndicatorOverlay* indicator_;
+    PdfPageIndicatorOverlay* m_indicator;
 };
 
 } // namespace veloran

@@ -75,19 +75,19 @@ PdfLoadingBanner::PdfLoadingBanner(const PdfDocumentConfig& documentConfig, QWid
     title->setText(documentConfig.loadingTitle);
     column->addWidget(title);
     column->addSpacing(8);
-    sizeLine_ = centredLabel(QStringLiteral("sizeLine"), TypeScale::bodyMedium, this);
-    column->addWidget(sizeLine_);
+    m_sizeLine = centredLabel(QStringLiteral("sizeLine"), TypeScale::bodyMedium, this);
+    column->addWidget(m_sizeLine);
     setProgress(0, std::nullopt);
 }
 
 void PdfLoadingBanner::setProgress(qint64 bytesLoaded, std::optional<qint64> totalBytes)
 {
-    sizeLine_->setText(pdfLoadingSizeLine(bytesLoaded, totalBytes));
+    m_sizeLine->setText(pdfLoadingSizeLine(bytesLoaded, totalBytes));
 }
 
 QString PdfLoadingBanner::sizeLine() const
 {
-    return sizeLine_->text();
+    return m_sizeLine->text();
 }
 
 PdfErrorBanner::PdfErrorBanner(

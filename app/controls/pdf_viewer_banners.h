@@ -28,7 +28,7 @@ public:
     QString sizeLine() const;
 
 private:
-    QLabel* sizeLine_;
+    QLabel* m_sizeLine;
 };
 
 // Shown when the document cannot be shown: the PDF symbol, the document's unavailable title

@@ -43,7 +43,7 @@ QCoro::Task<> confirmAndResetAll(QPointer<QWidget> button)
 
 ResetAllSettingsButton::ResetAllSettingsButton(QWidget* parent)
     : QToolButton(parent)
-    , handlers_(new AppActionHandlers(
+    , m_handlers(new AppActionHandlers(
           this, {{AppAction::resetAllSettings, [this] { confirmAndReset(); }}}, false, false))
 {
     setObjectName(QStringLiteral("resetAllSettingsButton"));
@@ -75,7 +75,7 @@ void ResetAllSettingsButton::refresh()
     const std::optional<SettingsResetter> resetter = SettingsResetter::maybeOf(this);
     const bool enabled = resetter && !resetter->isEverythingAtFactoryDefaults();
     setEnabled(enabled);
-    handlers_->setEnabled(enabled);
+    m_handlers->setEnabled(enabled);
 }
 
 } // namespace veloran

@@ -23,7 +23,7 @@ public:
 private:
     void refresh();
 
-    AppActionHandlers* handlers_;
+    AppActionHandlers* m_handlers;
 };
 
 } // namespace veloran

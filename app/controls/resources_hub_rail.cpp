@@ -54,18 +54,18 @@ RailIconPainter resourcesRailIcon(const ResourcesSubDestinationIcon& icon)
 
 ResourcesRailDownloadStatus::ResourcesRailDownloadStatus(QWidget* repaintTarget)
     : QObject(repaintTarget)
-    , repaintTarget_(repaintTarget)
-    , phase_(new QVariantAnimation(this))
+    , m_repaintTarget(repaintTarget)
+    , m_phase(new QVariantAnimation(this))
 {
-    phase_->setStartValue(0.0);
-    phase_->setEndValue(1.0);
-    phase_->setDuration(1500);
-    phase_->setLoopCount(-1);
-    connect(phase_, &QVariantAnimation::valueChanged, this, [this] {
-        if (!repaintTarget_)
+    m_phase->setStartValue(0.0);
+    m_phase->setEndValue(1.0);
+    m_phase->setDuration(1500);
+    m_phase->setLoopCount(-1);
+    connect(m_phase, &QVariantAnimation::valueChanged, this, [this] {
+        if (!m_repaintTarget)
             return;
-        repaintTarget_->update();
-        for (QWidget* child : repaintTarget_->findChildren<QWidget*>())
+        m_repaintTarget->update();
+        for (QWidget* child : m_repaintTarget->findChildren<QWidget*>())
             child->update();
     });
 }
@@ -74,44 +74,44 @@ ResourcesRailDownloadStatus::~ResourcesRailDownloadStatus() = default;
 
 void ResourcesRailDownloadStatus::setSnapshot(std::optional<PdfDownloadSnapshot> snapshot)
 {
-    snapshot_ = std::move(snapshot);
+    m_snapshot = std::move(snapshot);
     updateAnimation();
 }
 
 bool ResourcesRailDownloadStatus::isActive() const
 {
-    return snapshot_ && !snapshot_->hasCachedPdf
-        && (snapshot_->isDownloading || snapshot_->isCheckingForUpdates);
+    return m_snapshot && !m_snapshot->hasCachedPdf
+        && (m_snapshot->isDownloading || m_snapshot->isCheckingForUpdates);
 }
 
 bool ResourcesRailDownloadStatus::isIndeterminate() const
 {
-    return isActive() && !snapshot_->downloadProgress();
+    return isActive() && !m_snapshot->downloadProgress();
 }
 
 bool ResourcesRailDownloadStatus::showsErrorBadge() const
 {
-    return snapshot_ && !snapshot_->hasCachedPdf && !isActive() && snapshot_->failure;
+    return m_snapshot && !m_snapshot->hasCachedPdf && !isActive() && m_snapshot->failure;
 }
 
 bool ResourcesRailDownloadStatus::isAnimating() const
 {
-    return phase_->state() == QAbstractAnimation::Running;
+    return m_phase->state() == QAbstractAnimation::Running;
 }
 
 void ResourcesRailDownloadStatus::setShown(bool shown)
 {
-    shown_ = shown;
+    m_shown = shown;
     updateAnimation();
 }
 
 void ResourcesRailDownloadStatus::updateAnimation()
 {
-    const bool run = shown_ && isIndeterminate();
+    const bool run = m_shown && isIndeterminate();
     if (run && !isAnimating())
-        phase_->start();
+        m_phase->start();
     else if (!run && isAnimating())
-        phase_->stop();
+        m_phase->stop();
 }
 
 RailIconPainter ResourcesRailDownloadStatus::decorate(RailIconPainter icon) const
@@ -127,13 +127,13 @@ RailIconPainter ResourcesRailDownloadStatus::decorate(RailIconPainter icon) cons
 
 void ResourcesRailDownloadStatus::paintDecoration(QPainter& painter, const QRectF& box) const
 {
-    const AppColorScheme& scheme = appThemeOf(repaintTarget_).colorScheme;
+    const AppColorScheme& scheme = appThemeOf(m_repaintTarget).colorScheme;
     if (isActive()) {
         QColor track = scheme.primary;
         track.setAlphaF(0.25f);
         const StadiumProgressPainter ring {
-            .progress = snapshot_->downloadProgress(),
-            .phase = phase_->currentValue().toDouble(),
+            .progress = m_snapshot->downloadProgress(),
+            .phase = m_phase->currentValue().toDouble(),
             .color = scheme.primary,
             .trackColor = track,
         };
@@ -158,28 +158,28 @@ void ResourcesRailDownloadStatus::paintDecoration(QPainter& painter, const QRect
 
 ResourcesHubRail::ResourcesHubRail(QWidget* parent)
     : QWidget(parent)
-    , rail_(new OverflowNavigationRail(this))
+    , m_rail(new OverflowNavigationRail(this))
 {
     setObjectName(QStringLiteral("resourcesHubRail"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(rail_);
-    rail_->setMoreLabel(QStringLiteral("More"));
-    rail_->setExpandLabel(QStringLiteral("Expand Menu"));
-    rail_->setCollapseLabel(QStringLiteral("Collapse Menu"));
-    rail_->setToggleKey(QStringLiteral("resources-hub-rail-toggle"));
-    statuses_[handbookSubDestinationIndex] = new ResourcesRailDownloadStatus(rail_);
-    statuses_[userManualSubDestinationIndex] = new ResourcesRailDownloadStatus(rail_);
-    rail_->onDestinationSelected = [this](int position) {
-        if (position < 0 || position >= indices_.size())
+    layout->addWidget(m_rail);
+    m_rail->setMoreLabel(QStringLiteral("More"));
+    m_rail->setExpandLabel(QStringLiteral("Expand Menu"));
+    m_rail->setCollapseLabel(QStringLiteral("Collapse Menu"));
+    m_rail->setToggleKey(QStringLiteral("resources-hub-rail-toggle"));
+    m_statuses[handbookSubDestinationIndex] = new ResourcesRailDownloadStatus(m_rail);
+    m_statuses[userManualSubDestinationIndex] = new ResourcesRailDownloadStatus(m_rail);
+    m_rail->onDestinationSelected = [this](int position) {
+        if (position < 0 || position >= m_indices.size())
             return;
-        const int index = indices_[position];
+        const int index = m_indices[position];
         if (index == openLogsFolderSubDestinationIndex)
             emit openLogsFolderRequested();
         else
             emit subDestinationSelected(index);
     };
-    rail_->onToggleExtended = [this] { emit toggleExpandedRequested(); };
+    m_rail->onToggleExtended = [this] { emit toggleExpandedRequested(); };
     // Tooltips name the current shortcuts.
     new SettingsChangeFollower(
         this, [this] { refresh(); }, [] {});
@@ -190,41 +190,41 @@ ResourcesHubRail::~ResourcesHubRail() = default;
 
 ResourcesRailDownloadStatus* ResourcesHubRail::downloadStatus(int subDestinationIndex) const
 {
-    const auto it = statuses_.find(subDestinationIndex);
-    return it == statuses_.end() ? nullptr : it->second;
+    const auto it = m_statuses.find(subDestinationIndex);
+    return it == m_statuses.end() ? nullptr : it->second;
 }
 
 void ResourcesHubRail::setState(const State& state)
 {
-    const bool entriesChange = state.showOpenLogsFolder != state_.showOpenLogsFolder
-        || state.handbookSnapshot.has_value() != state_.handbookSnapshot.has_value()
-        || state.userManualSnapshot.has_value() != state_.userManualSnapshot.has_value();
-    state_ = state;
-    statuses_[handbookSubDestinationIndex]->setSnapshot(state.handbookSnapshot);
-    statuses_[userManualSubDestinationIndex]->setSnapshot(state.userManualSnapshot);
+    const bool entriesChange = state.showOpenLogsFolder != m_state.showOpenLogsFolder
+        || state.handbookSnapshot.has_value() != m_state.handbookSnapshot.has_value()
+        || state.userManualSnapshot.has_value() != m_state.userManualSnapshot.has_value();
+    m_state = state;
+    m_statuses[handbookSubDestinationIndex]->setSnapshot(state.handbookSnapshot);
+    m_statuses[userManualSubDestinationIndex]->setSnapshot(state.userManualSnapshot);
     if (entriesChange)
         refresh();
-    rail_->setSelectedIndex(indices_.contains(state.selectedSubDestinationIndex)
-            ? std::optional<int>(int(indices_.indexOf(state.selectedSubDestinationIndex)))
+    m_rail->setSelectedIndex(m_indices.contains(state.selectedSubDestinationIndex)
+            ? std::optional<int>(int(m_indices.indexOf(state.selectedSubDestinationIndex)))
             : std::nullopt);
-    rail_->setExtended(state.isExpanded);
-    rail_->setToggleTooltip(state.isExpanded
+    m_rail->setExtended(state.isExpanded);
+    m_rail->setToggleTooltip(state.isExpanded
             ? KeyboardShortcutsScope::hintFor(
                 this, AppAction::collapseMenu, QStringLiteral("Collapse Menu"))
             : KeyboardShortcutsScope::hintFor(
                 this, AppAction::expandMenu, QStringLiteral("Expand Menu")));
-    rail_->update();
-    for (QWidget* child : rail_->findChildren<QWidget*>())
+    m_rail->update();
+    for (QWidget* child : m_rail->findChildren<QWidget*>())
         child->update();
 }
 
 void ResourcesHubRail::refresh()
 {
-    indices_ = resourcesRailIndices(state_.showOpenLogsFolder);
+    m_indices = resourcesRailIndices(m_state.showOpenLogsFolder);
     const QList<ResourcesSubDestination>& entries = resourcesSubDestinations();
     QList<OverflowNavigationRailDestination> destinations;
     std::optional<int> previous;
-    for (const int index : std::as_const(indices_)) {
+    for (const int index : std::as_const(m_indices)) {
         const ResourcesSubDestination& entry = entries[index];
         OverflowNavigationRailDestination d;
         d.icon = resourcesRailIcon(entry.icon);
@@ -240,29 +240,29 @@ void ResourcesHubRail::refresh()
             QPointer<ResourcesHubRail> self(this);
             d.onFocusNodeResolved = [self](QWidget* node) {
                 if (self)
-                    self->supportFocusNode_ = node;
+                    self->m_supportFocusNode = node;
             };
         }
         destinations.append(std::move(d));
         previous = index;
     }
-    rail_->setDestinations(std::move(destinations));
-    rail_->setSelectedIndex(indices_.contains(state_.selectedSubDestinationIndex)
-            ? std::optional<int>(int(indices_.indexOf(state_.selectedSubDestinationIndex)))
+    m_rail->setDestinations(std::move(destinations));
+    m_rail->setSelectedIndex(m_indices.contains(m_state.selectedSubDestinationIndex)
+            ? std::optional<int>(int(m_indices.indexOf(m_state.selectedSubDestinationIndex)))
             : std::nullopt);
 }
 
 void ResourcesHubRail::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    for (auto& [index, status] : statuses_)
+    for (auto& [index, status] : m_statuses)
         status->setShown(true);
 }
 
 void ResourcesHubRail::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    for (auto& [index, status] : statuses_)
+    for (auto& [index, status] : m_statuses)
         status->setShown(false);
 }
 

@@ -33,7 +33,7 @@ public:
     ~ResourcesRailDownloadStatus() override;
 
     void setSnapshot(std::optional<PdfDownloadSnapshot> snapshot);
-    const std::optional<PdfDownloadSnapshot>& snapshot() const { return snapshot_; }
+    const std::optional<PdfDownloadSnapshot>& snapshot() const { return m_snapshot; }
     bool isActive() const;
     bool isIndeterminate() const;
     bool showsErrorBadge() const;
@@ -47,10 +47,10 @@ private:
     void updateAnimation();
     void paintDecoration(QPainter& painter, const QRectF& box) const;
 
-    QPointer<QWidget> repaintTarget_;
-    std::optional<PdfDownloadSnapshot> snapshot_;
-    QVariantAnimation* phase_;
-    bool shown_ = false;
+    QPointer<QWidget> m_repaintTarget;
+    std::optional<PdfDownloadSnapshot> m_snapshot;
+    QVariantAnimation* m_phase;
+    bool m_shown = false;
 };
 
 // The Resources hub's rail: the visible entries with their groups, the documents' status
@@ -74,13 +74,13 @@ public:
     ~ResourcesHubRail() override;
 
     void setState(const State& state);
-    const State& state() const { return state_; }
-    OverflowNavigationRail* rail() const { return rail_; }
+    const State& state() const { return m_state; }
+    OverflowNavigationRail* rail() const { return m_rail; }
     // The sub-destination index at each rail position.
-    const QList<int>& indices() const { return indices_; }
+    const QList<int>& indices() const { return m_indices; }
     ResourcesRailDownloadStatus* downloadStatus(int subDestinationIndex) const;
     // The rail's Support entry (or More while Support sits in its menu), once known.
-    QWidget* supportFocusNode() const { return supportFocusNode_; }
+    QWidget* supportFocusNode() const { return m_supportFocusNode; }
     // Rebuilds the entries (labels, tooltips with the current shortcuts).
     void refresh();
 
@@ -94,11 +94,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    State state_;
-    OverflowNavigationRail* rail_;
-    QList<int> indices_;
-    std::map<int, ResourcesRailDownloadStatus*> statuses_;
-    QPointer<QWidget> supportFocusNode_;
+    State m_state;
+    OverflowNavigationRail* m_rail;
+    QList<int> m_indices;
+    std::map<int, ResourcesRailDownloadStatus*> m_statuses;
+    QPointer<QWidget> m_supportFocusNode;
 };
 
 } // namespace veloran

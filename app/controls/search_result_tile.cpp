@@ -15,54 +15,54 @@ SearchResultTile::SearchResultTile(const QList<TextSpan>& spans, std::function<v
                                    bool selected, const TextStyle& style,
                                    std::optional<int> maxLines, QWidget* parent)
     : QWidget(parent),
-      text_(new HighlightedText(this)),
-      onTap_(std::move(onTap)),
-      selected_(selected),
-      animation_(new QVariantAnimation(this))
+      m_text(new HighlightedText(this)),
+      m_onTap(std::move(onTap)),
+      m_selected(selected),
+      m_animation(new QVariantAnimation(this))
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    text_->setBaseStyle(style);
-    text_->setSpans(spans);
-    text_->setMaxLines(maxLines);
-    text_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_text->setBaseStyle(style);
+    m_text->setSpans(spans);
+    m_text->setMaxLines(maxLines);
+    m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(3, 3, 3, 3);
-    layout->addWidget(text_, 0, Qt::AlignTop | Qt::AlignLeft);
-    surface_ = targetColor();
-    animation_->setDuration(200);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        surface_ = value.value<QColor>();
+    layout->addWidget(m_text, 0, Qt::AlignTop | Qt::AlignLeft);
+    m_surface = targetColor();
+    m_animation->setDuration(200);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_surface = value.value<QColor>();
         update();
     });
 }
 
 QColor SearchResultTile::targetColor() const
 {
-    return selected_ ? appThemeOf(this).selectionColor() : QColor(Qt::transparent);
+    return m_selected ? appThemeOf(this).selectionColor() : QColor(Qt::transparent);
 }
 
 void SearchResultTile::setSelected(bool selected)
 {
-    if (selected == selected_)
+    if (selected == m_selected)
         return;
-    selected_ = selected;
-    animation_->stop();
-    QColor from = surface_;
+    m_selected = selected;
+    m_animation->stop();
+    QColor from = m_surface;
     QColor to = targetColor();
     // Fade the colour itself in or out rather than through black.
     if (from.alpha() == 0)
         from = QColor(to.red(), to.green(), to.blue(), 0);
     if (to.alpha() == 0)
         to = QColor(from.red(), from.green(), from.blue(), 0);
-    animation_->setStartValue(from);
-    animation_->setEndValue(to);
-    animation_->start();
+    m_animation->setStartValue(from);
+    m_animation->setEndValue(to);
+    m_animation->start();
 }
 
 void SearchResultTile::setSpans(const QList<TextSpan>& spans)
 {
-    text_->setSpans(spans);
+    m_text->setSpans(spans);
 }
 
 void SearchResultTile::paintEvent(QPaintEvent*)
@@ -71,8 +71,8 @@ void SearchResultTile::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(path, surface_);
-    if (hovered_)
+    painter.fillPath(path, m_surface);
+    if (m_hovered)
         painter.fillPath(path, withOpacity(appThemeOf(this).colorScheme.onSurface, 0.08));
 }
 
@@ -84,20 +84,20 @@ void SearchResultTile::mousePressEvent(QMouseEvent* event)
 void SearchResultTile::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
-        && onTap_) {
-        onTap_();
+        && m_onTap) {
+        m_onTap();
     }
 }
 
 void SearchResultTile::enterEvent(QEnterEvent*)
 {
-    hovered_ = true;
+    m_hovered = true;
     update();
 }
 
 void SearchResultTile::leaveEvent(QEvent*)
 {
-    hovered_ = false;
+    m_hovered = false;
     update();
 }
 

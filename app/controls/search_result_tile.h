@@ -28,11 +28,11 @@ public:
                      QWidget* parent = nullptr);
 
     void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
+    bool isSelected() const { return m_selected; }
     void setSpans(const QList<TextSpan>& spans);
-    HighlightedText* textView() const { return text_; }
+    HighlightedText* textView() const { return m_text; }
     // The surface colour now drawn (it moves during the selection animation).
-    QColor surfaceColor() const { return surface_; }
+    QColor surfaceColor() const { return m_surface; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,12 +44,12 @@ protected:
 private:
     QColor targetColor() const;
 
-    HighlightedText* text_;
-    std::function<void()> onTap_;
-    bool selected_;
-    bool hovered_ = false;
-    QColor surface_;
-    QVariantAnimation* animation_;
+    HighlightedText* m_text;
+    std::function<void()> m_onTap;
+    bool m_selected;
+    bool m_hovered = false;
+    QColor m_surface;
+    QVariantAnimation* m_animation;
 };
 
 } // namespace veloran

@@ -59,7 +59,7 @@ QCoro::Task<> showNotices(QPointer<QWidget> context, QList<ShortcutUpdateNotice>
 ShortcutUpdateNoticeDialog::ShortcutUpdateNoticeDialog(
     QList<ShortcutUpdateNotice> notices, OverlayRoute* route, QWidget* parent)
     : QWidget(parent)
-    , notices_(std::move(notices))
+    , m_notices(std::move(notices))
 {
     setObjectName(QStringLiteral("shortcutUpdateNoticeDialog"));
     const AppTheme& theme = appThemeOf(parent);
@@ -90,7 +90,7 @@ ShortcutUpdateNoticeDialog::ShortcutUpdateNoticeDialog(
             "This version of the app uses some of your keyboard shortcuts for other actions:"),
         theme.colorScheme.onSurfaceVariant, column));
     columnLayout->addSpacing(12);
-    for (const ShortcutUpdateNotice& notice : notices_) {
+    for (const ShortcutUpdateNotice& notice : m_notices) {
         QLabel* item = paragraph(
             QStringLiteral("•  ") + describe(notice), theme.colorScheme.onSurfaceVariant, column);
         item->setObjectName(QStringLiteral("notice"));

@@ -24,13 +24,13 @@ public:
     // The sentence of one notice.
     static QString describe(const ShortcutUpdateNotice& notice);
 
-    const QList<ShortcutUpdateNotice>& notices() const { return notices_; }
+    const QList<ShortcutUpdateNotice>& notices() const { return m_notices; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QList<ShortcutUpdateNotice> notices_;
+    QList<ShortcutUpdateNotice> m_notices;
 };
 
 // Shows the notices not shown before, if any, and completes when the dialog has closed.

@@ -91,10 +91,10 @@ QCoro::Task<std::optional<AppShortcut>> recordWithDialog(QPointer<Navigator> nav
 ShortcutRecorderDialog::ShortcutRecorderDialog(KeyboardShortcutsController* controller,
     AppAction action, std::optional<AppShortcut> replaced, OverlayRoute* route, QWidget* parent)
     : QWidget(parent)
-    , controller_(controller)
-    , action_(action)
-    , replaced_(replaced)
-    , route_(route)
+    , m_controller(controller)
+    , m_action(action)
+    , m_replaced(replaced)
+    , m_route(route)
 {
     setObjectName(QStringLiteral("shortcutRecorderDialog"));
     setFocusPolicy(Qt::StrongFocus);
@@ -126,47 +126,47 @@ ShortcutRecorderDialog::ShortcutRecorderDialog(KeyboardShortcutsController* cont
     auto* box = new RecordedBox(content);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(16, 12, 16, 12);
-    recordedLabel_ = new QLabel(box);
-    recordedLabel_->setObjectName(QStringLiteral("recorded"));
-    recordedLabel_->setTextFormat(Qt::PlainText);
-    recordedLabel_->setAlignment(Qt::AlignCenter);
-    boxLayout->addWidget(recordedLabel_);
+    m_recordedLabel = new QLabel(box);
+    m_recordedLabel->setObjectName(QStringLiteral("recorded"));
+    m_recordedLabel->setTextFormat(Qt::PlainText);
+    m_recordedLabel->setAlignment(Qt::AlignCenter);
+    boxLayout->addWidget(m_recordedLabel);
     contentLayout->addWidget(box, 0, Qt::AlignHCenter);
 
-    message_ = new QLabel(content);
-    message_->setObjectName(QStringLiteral("message"));
-    message_->setTextFormat(Qt::PlainText);
-    message_->setWordWrap(true);
-    contentLayout->addWidget(message_);
+    m_message = new QLabel(content);
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    contentLayout->addWidget(m_message);
     layout->addWidget(content);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("cancelButton"));
-    cancel_->setProperty("buttonStyle", "text");
-    cancel_->setFocusPolicy(Qt::NoFocus);
-    save_ = new QPushButton(this);
-    save_->setObjectName(QStringLiteral("saveButton"));
-    save_->setProperty("buttonStyle", "filled");
-    save_->setFocusPolicy(Qt::NoFocus);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(save_);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_cancel->setProperty("buttonStyle", "text");
+    m_cancel->setFocusPolicy(Qt::NoFocus);
+    m_save = new QPushButton(this);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setProperty("buttonStyle", "filled");
+    m_save->setFocusPolicy(Qt::NoFocus);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
     layout->addLayout(buttons);
 
-    connect(cancel_, &QPushButton::clicked, this, [this] { close(std::nullopt); });
-    connect(save_, &QPushButton::clicked, this, [this] {
-        if (verdict_.canSave)
-            close(recorded_);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { close(std::nullopt); });
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (m_verdict.canSave)
+            close(m_recorded);
     });
-    if (controller_)
-        connect(controller_, &KeyboardShortcutsController::changed, this,
+    if (m_controller)
+        connect(m_controller, &KeyboardShortcutsController::changed, this,
             &ShortcutRecorderDialog::refresh);
 
     // Only while this dialog is on top: a dialog opened over it gets its own keys.
     new ShortcutRecorderKeyCapture(
-        [this] { return isVisible() && route_ && route_->isCurrentRoute(); },
+        [this] { return isVisible() && m_route && m_route->isCurrentRoute(); },
         [this](QKeyEvent* event) { handleKeyEvent(event); }, this);
     refresh();
 }
@@ -224,12 +224,12 @@ ShortcutRecorderVerdict ShortcutRecorderDialog::verdictFor(
 
 QString ShortcutRecorderDialog::messageText() const
 {
-    return message_->isVisible() || !message_->text().isEmpty() ? message_->text() : QString();
+    return m_message->isVisible() || !m_message->text().isEmpty() ? m_message->text() : QString();
 }
 
 QString ShortcutRecorderDialog::recordedText() const
 {
-    return recordedLabel_->text();
+    return m_recordedLabel->text();
 }
 
 void ShortcutRecorderDialog::handleKeyEvent(QKeyEvent* event)
@@ -243,12 +243,12 @@ void ShortcutRecorderDialog::handleKeyEvent(QKeyEvent* event)
         close(std::nullopt);
         return;
     }
-    if (event->key() == Qt::Key_Return && !keypad && held == Qt::NoModifier && verdict_.canSave) {
-        close(recorded_);
+    if (event->key() == Qt::Key_Return && !keypad && held == Qt::NoModifier && m_verdict.canSave) {
+        close(m_recorded);
         return;
     }
     if (const std::optional<AppShortcut> shortcut = AppShortcut::fromKeyEvent(*event)) {
-        recorded_ = shortcut;
+        m_recorded = shortcut;
         refresh();
     }
 }
@@ -256,32 +256,32 @@ void ShortcutRecorderDialog::handleKeyEvent(QKeyEvent* event)
 void ShortcutRecorderDialog::refresh()
 {
     const AppTheme& theme = appThemeOf(this);
-    verdict_ = controller_ ? verdictFor(*controller_, action_, replaced_, recorded_)
-                           : ShortcutRecorderVerdict {};
-    if (recorded_) {
-        recordedLabel_->setText(recorded_->label());
-        recordedLabel_->setFont(typeScaleFont(TypeScale::headlineMedium, font()));
-        setTextColor(recordedLabel_, theme.colorScheme.onSurface);
+    m_verdict = m_controller ? verdictFor(*m_controller, m_action, m_replaced, m_recorded)
+                             : ShortcutRecorderVerdict {};
+    if (m_recorded) {
+        m_recordedLabel->setText(m_recorded->label());
+        m_recordedLabel->setFont(typeScaleFont(TypeScale::headlineMedium, font()));
+        setTextColor(m_recordedLabel, theme.colorScheme.onSurface);
     } else {
-        recordedLabel_->setText(QStringLiteral("Waiting for keys…"));
-        recordedLabel_->setFont(typeScaleFont(TypeScale::bodyLarge, font()));
-        setTextColor(recordedLabel_, theme.colorScheme.onSurfaceVariant);
+        m_recordedLabel->setText(QStringLiteral("Waiting for keys…"));
+        m_recordedLabel->setFont(typeScaleFont(TypeScale::bodyLarge, font()));
+        setTextColor(m_recordedLabel, theme.colorScheme.onSurfaceVariant);
     }
-    message_->setText(verdict_.message.value_or(QString()));
-    message_->setVisible(verdict_.message.has_value());
-    setTextColor(
-        message_, verdict_.isError ? theme.colorScheme.error : theme.colorScheme.onSurfaceVariant);
-    save_->setText(verdict_.reassigns ? QStringLiteral("Reassign") : QStringLiteral("Save"));
-    save_->setEnabled(verdict_.canSave);
+    m_message->setText(m_verdict.message.value_or(QString()));
+    m_message->setVisible(m_verdict.message.has_value());
+    setTextColor(m_message,
+        m_verdict.isError ? theme.colorScheme.error : theme.colorScheme.onSurfaceVariant);
+    m_save->setText(m_verdict.reassigns ? QStringLiteral("Reassign") : QStringLiteral("Save"));
+    m_save->setEnabled(m_verdict.canSave);
     updateGeometry();
 }
 
 void ShortcutRecorderDialog::close(const std::optional<AppShortcut>& result)
 {
-    if (!route_ || !route_->navigator())
+    if (!m_route || !m_route->navigator())
         return;
-    route_->navigator()->popRoute(
-        route_, result ? QVariant(QString::fromStdString(result->toJson().dump())) : QVariant());
+    m_route->navigator()->popRoute(
+        m_route, result ? QVariant(QString::fromStdString(result->toJson().dump())) : QVariant());
 }
 
 void ShortcutRecorderDialog::showEvent(QShowEvent* event)

@@ -44,12 +44,12 @@ public:
         AppAction action, const std::optional<AppShortcut>& replaced,
         const std::optional<AppShortcut>& recorded);
 
-    std::optional<AppShortcut> recorded() const { return recorded_; }
-    bool canSave() const { return verdict_.canSave; }
+    std::optional<AppShortcut> recorded() const { return m_recorded; }
+    bool canSave() const { return m_verdict.canSave; }
     QString messageText() const;
     QString recordedText() const;
-    QPushButton* saveButton() const { return save_; }
-    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* cancelButton() const { return m_cancel; }
 
     void handleKeyEvent(QKeyEvent* event);
 
@@ -61,16 +61,16 @@ private:
     void refresh();
     void close(const std::optional<AppShortcut>& result);
 
-    QPointer<KeyboardShortcutsController> controller_;
-    AppAction action_;
-    std::optional<AppShortcut> replaced_;
-    QPointer<OverlayRoute> route_;
-    std::optional<AppShortcut> recorded_;
-    ShortcutRecorderVerdict verdict_;
-    QLabel* recordedLabel_;
-    QLabel* message_;
-    QPushButton* cancel_;
-    QPushButton* save_;
+    QPointer<KeyboardShortcutsController> m_controller;
+    AppAction m_action;
+    std::optional<AppShortcut> m_replaced;
+    QPointer<OverlayRoute> m_route;
+    std::optional<AppShortcut> m_recorded;
+    ShortcutRecorderVerdict m_verdict;
+    QLabel* m_recordedLabel;
+    QLabel* m_message;
+    QPushButton* m_cancel;
+    QPushButton* m_save;
 };
 
 // Shows the recorder over the navigator of `context`; completes with the saved combination,

@@ -8,8 +8,8 @@ namespace veloran {
 ShortcutRecorderKeyCapture::ShortcutRecorderKeyCapture(
     std::function<bool()> isActive, std::function<void(QKeyEvent*)> onKeyPress, QObject* parent)
     : QObject(parent)
-    , isActive_(std::move(isActive))
-    , onKeyPress_(std::move(onKeyPress))
+    , m_isActive(std::move(isActive))
+    , m_onKeyPress(std::move(onKeyPress))
 {
     // Installed after the dispatcher, so asked before it.
     QCoreApplication::instance()->installEventFilter(this);
@@ -28,12 +28,12 @@ bool ShortcutRecorderKeyCapture::eventFilter(QObject* watched, QEvent* event)
         return false;
     // Key events reach their window before the focused widget; taking them there sees each
     // once.
-    if (!watched->isWindowType() || !isActive_ || !isActive_())
+    if (!watched->isWindowType() || !m_isActive || !m_isActive())
         return false;
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     keyEvent->accept();
-    if (type == QEvent::KeyPress && onKeyPress_)
-        onKeyPress_(keyEvent);
+    if (type == QEvent::KeyPress && m_onKeyPress)
+        m_onKeyPress(keyEvent);
     return true;
 }
 

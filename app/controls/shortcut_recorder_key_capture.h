@@ -25,8 +25,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::function<bool()> isActive_;
-    std::function<void(QKeyEvent*)> onKeyPress_;
+    std::function<bool()> m_isActive;
+    std::function<void(QKeyEvent*)> m_onKeyPress;
 };
 
 } // namespace veloran

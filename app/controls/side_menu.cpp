@@ -75,31 +75,31 @@ const QString SideMenu::headerText = QStringLiteral("Veloran");
 
 SideMenu::SideMenu(QWidget* parent)
     : QWidget(parent)
-    , animation_(new QVariantAnimation(this))
-    , panel_(new DrawerPanel(this))
-    , scroll_(new QScrollArea(panel_))
+    , m_animation(new QVariantAnimation(this))
+    , m_panel(new DrawerPanel(this))
+    , m_scroll(new QScrollArea(m_panel))
 {
     setObjectName(QStringLiteral("sideMenu"));
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::NoFocus);
-    panel_->setObjectName(QStringLiteral("sideMenuPanel"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    m_panel->setObjectName(QStringLiteral("sideMenuPanel"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
     // The panel draws the background; the list lies on it.
-    scroll_->setStyleSheet(QStringLiteral(
+    m_scroll->setStyleSheet(QStringLiteral(
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* panelLayout = new QVBoxLayout(panel_);
+    auto* panelLayout = new QVBoxLayout(m_panel);
     panelLayout->setContentsMargins(0, 12, 0, 12);
-    panelLayout->addWidget(scroll_);
+    panelLayout->addWidget(m_scroll);
 
-    animation_->setDuration(animationMs);
-    animation_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation_, &QVariantAnimation::valueChanged, this,
+    m_animation->setDuration(animationMs);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
         [this](const QVariant& value) { setOpenness(value.toReal()); });
-    connect(animation_, &QVariantAnimation::finished, this, [this] {
-        if (!open_)
+    connect(m_animation, &QVariantAnimation::finished, this, [this] {
+        if (!m_open)
             hide();
     });
 
@@ -112,14 +112,14 @@ SideMenu::~SideMenu() = default;
 
 SideMenuDestination* SideMenu::destination(int index) const
 {
-    const auto it = destinations_.find(index);
-    return it == destinations_.end() ? nullptr : it->second;
+    const auto it = m_destinations.find(index);
+    return it == m_destinations.end() ? nullptr : it->second;
 }
 
 void SideMenu::build(int selectedIndex, bool showQuitRow)
 {
-    destinations_.clear();
-    quitRow_ = nullptr;
+    m_destinations.clear();
+    m_quitRow = nullptr;
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -146,19 +146,19 @@ void SideMenu::build(int selectedIndex, bool showQuitRow)
         row->setSelected(i == selectedIndex);
         connect(row, &QAbstractButton::clicked, this, [this, i] { emit destinationSelected(i); });
         layout->addWidget(row);
-        destinations_[i] = row;
+        m_destinations[i] = row;
     }
     if (showQuitRow) {
         const AppDestination& quit = table[size_t(quitDestinationIndex)];
         layout->addWidget(new DrawerDivider(column));
-        quitRow_ = new SideMenuQuitRow(quit.icon, quit.label, column);
-        connect(quitRow_, &QAbstractButton::clicked, this, &SideMenu::quitRequested);
-        layout->addWidget(quitRow_);
+        m_quitRow = new SideMenuQuitRow(quit.icon, quit.label, column);
+        connect(m_quitRow, &QAbstractButton::clicked, this, &SideMenu::quitRequested);
+        layout->addWidget(m_quitRow);
     }
     layout->addStretch(1);
     column->setAutoFillBackground(false);
-    delete scroll_->takeWidget();
-    setTransparentScrollContent(scroll_, column);
+    delete m_scroll->takeWidget();
+    setTransparentScrollContent(m_scroll, column);
     followTheme(header, [header](const AppTheme& theme) {
         QPalette palette = header->palette();
         palette.setColor(QPalette::WindowText, theme.colorScheme.onSurface);
@@ -168,11 +168,11 @@ void SideMenu::build(int selectedIndex, bool showQuitRow)
 
 void SideMenu::open(int selectedIndex, bool showQuitRow)
 {
-    if (open_)
+    if (m_open)
         return;
     build(selectedIndex, showQuitRow);
-    open_ = true;
-    previousFocus_ = QApplication::focusWidget();
+    m_open = true;
+    m_previousFocus = QApplication::focusWidget();
     setGeometry(parentWidget()->rect());
     placePanel();
     show();
@@ -183,29 +183,29 @@ void SideMenu::open(int selectedIndex, bool showQuitRow)
     else if (SideMenuDestination* home = destination(homeDestinationIndex))
         home->setFocus(Qt::PopupFocusReason);
     emit openChanged(true);
-    animation_->stop();
-    animation_->setStartValue(openness_);
-    animation_->setEndValue(1.0);
-    animation_->start();
+    m_animation->stop();
+    m_animation->setStartValue(m_openness);
+    m_animation->setEndValue(1.0);
+    m_animation->start();
 }
 
 void SideMenu::close()
 {
-    if (!open_)
+    if (!m_open)
         return;
-    open_ = false;
-    if (previousFocus_ && previousFocus_->isVisible())
-        previousFocus_->setFocus(Qt::PopupFocusReason);
+    m_open = false;
+    if (m_previousFocus && m_previousFocus->isVisible())
+        m_previousFocus->setFocus(Qt::PopupFocusReason);
     emit openChanged(false);
-    animation_->stop();
-    animation_->setStartValue(openness_);
-    animation_->setEndValue(0.0);
-    animation_->start();
+    m_animation->stop();
+    m_animation->setStartValue(m_openness);
+    m_animation->setEndValue(0.0);
+    m_animation->start();
 }
 
 void SideMenu::setOpenness(qreal value)
 {
-    openness_ = value;
+    m_openness = value;
     placePanel();
     update();
 }
@@ -213,9 +213,9 @@ void SideMenu::setOpenness(qreal value)
 void SideMenu::placePanel()
 {
     const int width = std::min(panelWidth, std::max(0, this->width() - 56));
-    const int shown = qRound(width * openness_);
+    const int shown = qRound(width * m_openness);
     const int x = layoutDirection() == Qt::LeftToRight ? shown - width : this->width() - shown;
-    panel_->setGeometry(x, 0, width, height());
+    m_panel->setGeometry(x, 0, width, height());
 }
 
 bool SideMenu::eventFilter(QObject* watched, QEvent* event)
@@ -230,12 +230,12 @@ bool SideMenu::eventFilter(QObject* watched, QEvent* event)
 void SideMenu::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), withOpacity(Qt::black, scrimOpacity * openness_));
+    painter.fillRect(rect(), withOpacity(Qt::black, scrimOpacity * m_openness));
 }
 
 void SideMenu::mousePressEvent(QMouseEvent* event)
 {
-    if (!panel_->geometry().contains(event->position().toPoint()))
+    if (!m_panel->geometry().contains(event->position().toPoint()))
         close();
     event->accept();
 }

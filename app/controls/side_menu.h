@@ -32,16 +32,16 @@ public:
     ~SideMenu() override;
 
     // From open() until close().
-    bool isOpen() const { return open_; }
+    bool isOpen() const { return m_open; }
     void open(int selectedIndex, bool showQuitRow);
     void close();
 
     // 0 closed, 1 fully open.
-    qreal openness() const { return openness_; }
-    QWidget* panel() const { return panel_; }
+    qreal openness() const { return m_openness; }
+    QWidget* panel() const { return m_panel; }
     // The entry of a root destination while open; null otherwise.
     SideMenuDestination* destination(int index) const;
-    SideMenuQuitRow* quitRow() const { return quitRow_; }
+    SideMenuQuitRow* quitRow() const { return m_quitRow; }
 
 signals:
     void destinationSelected(int index);
@@ -60,14 +60,14 @@ private:
     void setOpenness(qreal value);
     void placePanel();
 
-    bool open_ = false;
-    qreal openness_ = 0;
-    QVariantAnimation* animation_;
-    QWidget* panel_;
-    QScrollArea* scroll_;
-    std::map<int, SideMenuDestination*> destinations_;
-    SideMenuQuitRow* quitRow_ = nullptr;
-    QPointer<QWidget> previousFocus_;
+    bool m_open = false;
+    qreal m_openness = 0;
+    QVariantAnimation* m_animation;
+    QWidget* m_panel;
+    QScrollArea* m_scroll;
+    std::map<int, SideMenuDestination*> m_destinations;
+    SideMenuQuitRow* m_quitRow = nullptr;
+    QPointer<QWidget> m_previousFocus;
 };
 
 } // namespace veloran

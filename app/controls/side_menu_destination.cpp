@@ -9,17 +9,17 @@ namespace veloran {
 SideMenuDestination::SideMenuDestination(
     IconGlyph icon, IconGlyph selectedIcon, const QString& label, QWidget* parent)
     : SideMenuRow(label, TypeScale::labelLarge, parent)
-    , icon_(icon)
-    , selectedIcon_(selectedIcon)
+    , m_icon(icon)
+    , m_selectedIcon(selectedIcon)
 {
     setObjectName(QStringLiteral("sideMenuDestination"));
 }
 
 void SideMenuDestination::setSelected(bool selected)
 {
-    if (selected_ == selected)
+    if (m_selected == selected)
         return;
-    selected_ = selected;
+    m_selected = selected;
     update();
 }
 
@@ -28,14 +28,14 @@ void SideMenuDestination::paintEvent(QPaintEvent*)
     const AppColorScheme& colors = appThemeOf(this).colorScheme;
     QPainter painter(this);
     Look look;
-    if (selected_)
+    if (m_selected)
         look.indicator = colors.secondaryContainer;
-    look.ink = selected_ ? colors.onSecondaryContainer : colors.onSurface;
+    look.ink = m_selected ? colors.onSecondaryContainer : colors.onSurface;
     look.foreground = !isEnabled()
         ? withOpacity(colors.onSurface, 0.38)
-        : (selected_ ? colors.onSecondaryContainer : colors.onSurfaceVariant);
-    look.icon = selected_ ? selectedIcon_ : icon_;
-    look.fill = selected_ ? IconFill::filled : IconFill::outlined;
+        : (m_selected ? colors.onSecondaryContainer : colors.onSurfaceVariant);
+    look.icon = m_selected ? m_selectedIcon : m_icon;
+    look.fill = m_selected ? IconFill::filled : IconFill::outlined;
     paintRow(painter, look);
 }
 

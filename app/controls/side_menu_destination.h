@@ -15,16 +15,16 @@ public:
     SideMenuDestination(
         IconGlyph icon, IconGlyph selectedIcon, const QString& label, QWidget* parent = nullptr);
 
-    bool isSelected() const { return selected_; }
+    bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    IconGlyph icon_;
-    IconGlyph selectedIcon_;
-    bool selected_ = false;
+    IconGlyph m_icon;
+    IconGlyph m_selectedIcon;
+    bool m_selected = false;
 };
 
 } // namespace veloran

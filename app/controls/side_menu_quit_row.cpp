@@ -8,7 +8,7 @@ namespace veloran {
 
 SideMenuQuitRow::SideMenuQuitRow(IconGlyph icon, const QString& label, QWidget* parent)
     : SideMenuRow(label, TypeScale::bodyLarge, parent)
-    , icon_(icon)
+    , m_icon(icon)
 {
     setObjectName(QStringLiteral("sideMenuQuitRow"));
 }
@@ -20,7 +20,7 @@ void SideMenuQuitRow::paintEvent(QPaintEvent*)
     Look look;
     look.ink = colors.onSurface;
     look.foreground = colors.onSurfaceVariant;
-    look.icon = icon_;
+    look.icon = m_icon;
     paintRow(painter, look);
 }
 

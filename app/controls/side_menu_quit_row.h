@@ -18,7 +18,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    IconGlyph icon_;
+    IconGlyph m_icon;
 };
 
 } // namespace veloran

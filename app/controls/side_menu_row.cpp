@@ -16,7 +16,7 @@ constexpr qreal iconLabelGap = 12;
 
 SideMenuRow::SideMenuRow(const QString& label, TypeScale labelScale, QWidget* parent)
     : QAbstractButton(parent)
-    , label_(label)
+    , m_label(label)
 {
     setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
@@ -28,7 +28,7 @@ SideMenuRow::SideMenuRow(const QString& label, TypeScale labelScale, QWidget* pa
 
 QSize SideMenuRow::sizeHint() const
 {
-    const int labelWidth = fontMetrics().horizontalAdvance(label_);
+    const int labelWidth = fontMetrics().horizontalAdvance(m_label);
     return QSize(
         outerMargin * 2 + innerMargin * 2 + int(glyphSize + iconLabelGap) + labelWidth, rowHeight);
 }
@@ -57,7 +57,7 @@ void SideMenuRow::keyPressEvent(QKeyEvent* event)
 
 void SideMenuRow::focusInEvent(QFocusEvent* event)
 {
-    keyboardFocus_
+    m_keyboardFocus
         = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QAbstractButton::focusInEvent(event);
 }
@@ -78,7 +78,7 @@ void SideMenuRow::paintRow(QPainter& painter, const Look& look) const
             painter.fillPath(stadium, withOpacity(look.ink, 0.12));
         else if (underMouse())
             painter.fillPath(stadium, withOpacity(look.ink, 0.08));
-        if (hasFocus() && keyboardFocus_) {
+        if (hasFocus() && m_keyboardFocus) {
             painter.setPen(QPen(colors.secondary, 2));
             painter.drawPath(stadium);
         }
@@ -93,7 +93,7 @@ void SideMenuRow::paintRow(QPainter& painter, const Look& look) const
     const qreal labelWidth = indicator.right() - innerMargin - labelLeft;
     painter.drawText(QRectF(labelLeft, indicator.top(), labelWidth, indicator.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        fontMetrics().elidedText(label_, Qt::ElideRight, int(labelWidth)));
+        fontMetrics().elidedText(m_label, Qt::ElideRight, int(labelWidth)));
 }
 
 } // namespace veloran

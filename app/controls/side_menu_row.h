@@ -24,7 +24,7 @@ public:
     static constexpr int outerMargin = 12;
     static constexpr int innerMargin = 16;
 
-    const QString& label() const { return label_; }
+    const QString& label() const { return m_label; }
     QSize sizeHint() const override;
 
 protected:
@@ -47,8 +47,8 @@ protected:
     void paintRow(QPainter& painter, const Look& look) const;
 
 private:
-    QString label_;
-    bool keyboardFocus_ = false;
+    QString m_label;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace veloran

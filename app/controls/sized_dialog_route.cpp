@@ -28,12 +28,12 @@ SizedDialogPlacement placeSizedDialog(const QRect& area)
 
 SizedDialogRoute::SizedDialogRoute(const QSize& windowSize, SurfaceBuilder builder)
     : OverlayRoute(QColor(0, 0, 0, 0x8A), true, fillsWindow(windowSize) ? 0 : transitionMs)
-    , builder_(std::move(builder))
+    , m_builder(std::move(builder))
 { }
 
 QWidget* SizedDialogRoute::buildContent(QWidget* parent)
 {
-    return builder_ ? builder_(this, parent) : nullptr;
+    return m_builder ? m_builder(this, parent) : nullptr;
 }
 
 void SizedDialogRoute::layoutContent(QWidget* content, const QRect& area)

@@ -43,7 +43,7 @@ protected:
     void layoutContent(QWidget* content, const QRect& area) override;
 
 private:
-    SurfaceBuilder builder_;
+    SurfaceBuilder m_builder;
 };
 
 } // namespace veloran

@@ -13,9 +13,9 @@ SizedDialogSurface::SizedDialogSurface(QWidget* parent)
 
 void SizedDialogSurface::placed(const QSize&, bool fullScreen)
 {
-    if (fullScreen == fullScreen_)
+    if (fullScreen == m_fullScreen)
         return;
-    fullScreen_ = fullScreen;
+    m_fullScreen = fullScreen;
     update();
 }
 
@@ -24,7 +24,7 @@ void SizedDialogSurface::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor surface = appThemeOf(this).colorScheme.surfaceContainerHigh;
-    if (fullScreen_) {
+    if (m_fullScreen) {
         painter.fillRect(rect(), surface);
         return;
     }

@@ -15,7 +15,7 @@ class VELORAN_APP_EXPORT SizedDialogSurface : public QWidget
 public:
     explicit SizedDialogSurface(QWidget* parent = nullptr);
 
-    bool isFullScreen() const { return fullScreen_; }
+    bool isFullScreen() const { return m_fullScreen; }
     // Called by the route whenever the window's size places the dialog anew; `area` is the
     // window's size.
     virtual void placed(const QSize& area, bool fullScreen);
@@ -24,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool fullScreen_ = false;
+    bool m_fullScreen = false;
 };
 
 } // namespace veloran

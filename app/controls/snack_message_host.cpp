@@ -27,37 +27,37 @@ constexpr int maxWidth = 640;
 } // namespace
 
 SnackMessageHost::SnackMessageHost(QWidget* area)
-    : QWidget(area), area_(area), label_(new QLabel(this)), actionButton_(new QPushButton(this))
+    : QWidget(area), m_area(area), m_label(new QLabel(this)), m_actionButton(new QPushButton(this))
 {
     setObjectName(QStringLiteral("snackMessageHost"));
     SnackHostScope::attach(area, this);
     area->installEventFilter(this);
 
-    label_->setTextFormat(Qt::PlainText);
-    label_->setWordWrap(true);
-    label_->setFont(typeScaleFont(TypeScale::bodyMedium, font()));
-    actionButton_->setObjectName(QStringLiteral("snackAction"));
-    actionButton_->setProperty("buttonStyle", "text");
-    actionButton_->setCursor(Qt::PointingHandCursor);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setFont(typeScaleFont(TypeScale::bodyMedium, font()));
+    m_actionButton->setObjectName(QStringLiteral("snackAction"));
+    m_actionButton->setProperty("buttonStyle", "text");
+    m_actionButton->setCursor(Qt::PointingHandCursor);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 6, 8, 6);
     layout->setSpacing(8);
-    layout->addWidget(label_, 1);
-    layout->addWidget(actionButton_);
+    layout->addWidget(m_label, 1);
+    layout->addWidget(m_actionButton);
 
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &SnackMessageHost::hideCurrentMessage);
-    connect(actionButton_, &QPushButton::clicked, this, &SnackMessageHost::runAction);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &SnackMessageHost::hideCurrentMessage);
+    connect(m_actionButton, &QPushButton::clicked, this, &SnackMessageHost::runAction);
     hide();
 }
 
 SnackMessageHost::~SnackMessageHost()
 {
-    if (area_) {
-        area_->removeEventFilter(this);
-        if (SnackHostScope::find(area_) == this)
-            SnackHostScope::detach(area_);
+    if (m_area) {
+        m_area->removeEventFilter(this);
+        if (SnackHostScope::find(m_area) == this)
+            SnackHostScope::detach(m_area);
     }
 }
 
@@ -68,19 +68,19 @@ SnackMessageHost* SnackMessageHost::maybeOf(const QWidget* context)
 
 void SnackMessageHost::showMessage(SnackMessage message)
 {
-    waiting_.push_back(std::move(message));
-    if (!showing_)
+    m_waiting.push_back(std::move(message));
+    if (!m_showing)
         showNext();
 }
 
 void SnackMessageHost::hideCurrentMessage()
 {
-    if (!showing_)
+    if (!m_showing)
         return;
-    timer_.stop();
-    showing_ = false;
-    const QString text = current_.text;
-    current_ = SnackMessage();
+    m_timer.stop();
+    m_showing = false;
+    const QString text = m_current.text;
+    m_current = SnackMessage();
     hide();
     emit messageHidden(text);
     showNext();
@@ -88,43 +88,43 @@ void SnackMessageHost::hideCurrentMessage()
 
 void SnackMessageHost::clearMessages()
 {
-    waiting_.clear();
+    m_waiting.clear();
     hideCurrentMessage();
 }
 
 QString SnackMessageHost::currentText() const
 {
-    return showing_ ? current_.text : QString();
+    return m_showing ? m_current.text : QString();
 }
 
 void SnackMessageHost::showNext()
 {
-    if (showing_ || waiting_.empty())
+    if (m_showing || m_waiting.empty())
         return;
-    current_ = std::move(waiting_.front());
-    waiting_.pop_front();
-    showing_ = true;
+    m_current = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    m_showing = true;
 
     const AppColorScheme& scheme = appThemeOf(this).colorScheme;
-    QPalette palette = label_->palette();
+    QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, scheme.inverseOnSurface);
-    label_->setPalette(palette);
-    label_->setText(current_.text);
-    actionButton_->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.inversePrimary.name()));
-    actionButton_->setText(QString(current_.actionLabel).replace('&', "&&"));
-    actionButton_->setVisible(!current_.actionLabel.isEmpty());
+    m_label->setPalette(palette);
+    m_label->setText(m_current.text);
+    m_actionButton->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.inversePrimary.name()));
+    m_actionButton->setText(QString(m_current.actionLabel).replace('&', "&&"));
+    m_actionButton->setVisible(!m_current.actionLabel.isEmpty());
 
     place();
     show();
     raise();
-    if (!current_.persistent)
-        timer_.start(qMax(0, current_.durationMs));
-    emit messageShown(current_.text);
+    if (!m_current.persistent)
+        m_timer.start(qMax(0, m_current.durationMs));
+    emit messageShown(m_current.text);
 }
 
 void SnackMessageHost::runAction()
 {
-    std::function<void()> action = current_.action;
+    std::function<void()> action = m_current.action;
     hideCurrentMessage();
     if (action)
         action();
@@ -132,17 +132,17 @@ void SnackMessageHost::runAction()
 
 void SnackMessageHost::place()
 {
-    if (!area_)
+    if (!m_area)
         return;
-    const int available = area_->width() - 2 * margin;
+    const int available = m_area->width() - 2 * margin;
     const int width = qMax(0, qMin(maxWidth, available));
     const int height = qMax(48, layout()->totalHeightForWidth(width));
-    setGeometry((area_->width() - width) / 2, area_->height() - margin - height, width, height);
+    setGeometry((m_area->width() - width) / 2, m_area->height() - margin - height, width, height);
 }
 
 bool SnackMessageHost::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == area_ && event->type() == QEvent::Resize && showing_)
+    if (watched == m_area && event->type() == QEvent::Resize && m_showing)
         place();
     return QWidget::eventFilter(watched, event);
 }

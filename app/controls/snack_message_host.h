@@ -33,7 +33,7 @@ public:
     // Hides the current message and drops the waiting ones.
     void clearMessages();
 
-    bool isShowingMessage() const { return showing_; }
+    bool isShowingMessage() const { return m_showing; }
     QString currentText() const;
 
 signals:
@@ -49,13 +49,13 @@ private:
     void place();
     void runAction();
 
-    QPointer<QWidget> area_;
-    QLabel* label_;
-    QPushButton* actionButton_;
-    QTimer timer_;
-    std::deque<SnackMessage> waiting_;
-    SnackMessage current_;
-    bool showing_ = false;
+    QPointer<QWidget> m_area;
+    QLabel* m_label;
+    QPushButton* m_actionButton;
+    QTimer m_timer;
+    std::deque<SnackMessage> m_waiting;
+    SnackMessage m_current;
+    bool m_showing = false;
 };
 
 } // namespace veloran

@@ -33,14 +33,14 @@ class DialogSurface : public QWidget
 public:
     explicit DialogSurface(QWidget* parent, int fixedWidth = 0)
         : QWidget(parent)
-        , fixedWidth_(fixedWidth)
+        , m_fixedWidth(fixedWidth)
     { }
 
     QSize sizeHint() const override
     {
-        if (!fixedWidth_)
+        if (!m_fixedWidth)
             return QWidget::sizeHint();
-        return {fixedWidth_, layout()->totalHeightForWidth(fixedWidth_)};
+        return {m_fixedWidth, layout()->totalHeightForWidth(m_fixedWidth)};
     }
 
 protected:
@@ -50,7 +50,7 @@ protected:
     }
 
 private:
-    int fixedWidth_;
+    int m_fixedWidth;
 };
 
 QLabel* textLabel(const QString& text, TypeScale scale, const QColor& color, QWidget* parent)
@@ -93,26 +93,26 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        value_ = new QLabel(text, this);
-        value_->setObjectName(QStringLiteral("copyText"));
-        value_->setTextFormat(Qt::PlainText);
-        value_->setWordWrap(true);
-        value_->setFont(typeScaleFont(TypeScale::bodyMedium, font()));
-        value_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        value_->setContentsMargins(12, 8, 12, 8);
-        row->addWidget(value_, 1);
-        copy_ = new QToolButton(this);
-        copy_->setObjectName(QStringLiteral("copyButton"));
-        copy_->setAutoRaise(true);
-        copy_->setIconSize(QSize(20, 20));
+        m_value = new QLabel(text, this);
+        m_value->setObjectName(QStringLiteral("copyText"));
+        m_value->setTextFormat(Qt::PlainText);
+        m_value->setWordWrap(true);
+        m_value->setFont(typeScaleFont(TypeScale::bodyMedium, font()));
+        m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_value->setContentsMargins(12, 8, 12, 8);
+        row->addWidget(m_value, 1);
+        m_copy = new QToolButton(this);
+        m_copy->setObjectName(QStringLiteral("copyButton"));
+        m_copy->setAutoRaise(true);
+        m_copy->setIconSize(QSize(20, 20));
         const QString tip = QStringLiteral("Copy ") + label;
-        copy_->setAccessibleName(tip);
-        new AutoDismissTooltip(copy_, tip);
-        QObject::connect(copy_, &QToolButton::clicked, this, [action = std::move(action)] {
+        m_copy->setAccessibleName(tip);
+        new AutoDismissTooltip(m_copy, tip);
+        QObject::connect(m_copy, &QToolButton::clicked, this, [action = std::move(action)] {
             if (action)
                 action();
         });
-        row->addWidget(copy_, 0, Qt::AlignTop);
+        row->addWidget(m_copy, 0, Qt::AlignTop);
     }
 
 protected:
@@ -120,17 +120,17 @@ protected:
     {
         QWidget::showEvent(event);
         const AppColorScheme& colors = appThemeOf(this).colorScheme;
-        value_->setStyleSheet(QStringLiteral(
+        m_value->setStyleSheet(QStringLiteral(
             "QLabel#copyText { color: %1; background-color: %2; border-radius: 8px; }")
                                   .arg(colors.onSurface.name(QColor::HexArgb),
                                       colors.surfaceContainerHighest.name(QColor::HexArgb)));
-        copy_->setIcon(
+        m_copy->setIcon(
             glyphIcon(IconGlyph {copyGlyph, false}, IconFill::outlined, colors.onSurfaceVariant));
     }
 
 private:
-    QLabel* value_;
-    QToolButton* copy_;
+    QLabel* m_value;
+    QToolButton* m_copy;
 };
 
 QWidget* successContent(DialogRoute* route, const QString& address, QWidget* parent)

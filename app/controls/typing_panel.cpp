@@ -26,7 +26,7 @@ class ArrowButton : public QAbstractButton
 public:
     ArrowButton(char32_t glyph, const QString& name, const char* key, QWidget* parent)
         : QAbstractButton(parent)
-        , glyph_ {glyph}
+        , m_glyph {glyph}
     {
         setObjectName(QLatin1String(key));
         setToolTip(name);
@@ -48,18 +48,18 @@ protected:
             = isEnabled() ? theme.colorScheme.onSurfaceVariant : theme.disabledColor();
         const qreal side = 24;
         const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-        paintIconGlyph(painter, box, glyph_, IconFill::outlined, color, layoutDirection());
+        paintIconGlyph(painter, box, m_glyph, IconFill::outlined, color, layoutDirection());
     }
 
 private:
-    IconGlyph glyph_;
+    IconGlyph m_glyph;
 };
 
 } // namespace
 
 TypingPanelCopy::TypingPanelCopy(QLineEdit* field, QWidget* parent)
     : QLineEdit(parent)
-    , field_(field)
+    , m_field(field)
 {
     // Reachable by pointer only: Tab never lands here.
     setFocusPolicy(Qt::ClickFocus);
@@ -91,58 +91,58 @@ TypingPanelCopy::TypingPanelCopy(QLineEdit* field, QWidget* parent)
 
 void TypingPanelCopy::syncFromField()
 {
-    if (!field_ || syncing_)
+    if (!m_field || m_syncing)
         return;
-    syncing_ = true;
-    if (text() != field_->text())
-        setText(field_->text());
-    if (field_->hasSelectedText()) {
-        const int start = field_->selectionStart();
-        const int length = field_->selectionLength();
+    m_syncing = true;
+    if (text() != m_field->text())
+        setText(m_field->text());
+    if (m_field->hasSelectedText()) {
+        const int start = m_field->selectionStart();
+        const int length = m_field->selectionLength();
         // Keep the cursor at the end the field has it.
-        if (field_->cursorPosition() == start)
+        if (m_field->cursorPosition() == start)
             setSelection(start + length, -length);
         else
             setSelection(start, length);
     } else {
-        setCursorPosition(field_->cursorPosition());
+        setCursorPosition(m_field->cursorPosition());
     }
-    syncing_ = false;
+    m_syncing = false;
 }
 
 void TypingPanelCopy::syncToField()
 {
-    if (!field_ || syncing_)
+    if (!m_field || m_syncing)
         return;
-    syncing_ = true;
+    m_syncing = true;
     if (hasSelectedText()) {
         const int start = selectionStart();
         const int length = selectionLength();
         if (cursorPosition() == start)
-            field_->setSelection(start + length, -length);
+            m_field->setSelection(start + length, -length);
         else
-            field_->setSelection(start, length);
+            m_field->setSelection(start, length);
     } else {
-        field_->setCursorPosition(cursorPosition());
+        m_field->setCursorPosition(cursorPosition());
     }
-    syncing_ = false;
+    m_syncing = false;
 }
 
 bool TypingPanelCopy::eventFilter(QObject* watched, QEvent* event)
 {
     // The field's colours and font follow the theme: so does the copy.
-    if (watched == field_ && event->type() == QEvent::PaletteChange)
-        setPalette(field_->palette());
-    else if (watched == field_ && event->type() == QEvent::FontChange)
-        setFont(field_->font());
+    if (watched == m_field && event->type() == QEvent::PaletteChange)
+        setPalette(m_field->palette());
+    else if (watched == m_field && event->type() == QEvent::FontChange)
+        setFont(m_field->font());
     return QLineEdit::eventFilter(watched, event);
 }
 
 bool TypingPanelCopy::event(QEvent* event)
 {
     // The field decides which keys it claims from shortcuts.
-    if (event->type() == QEvent::ShortcutOverride && field_) {
-        QCoreApplication::sendEvent(field_, event);
+    if (event->type() == QEvent::ShortcutOverride && m_field) {
+        QCoreApplication::sendEvent(m_field, event);
         return true;
     }
     return QLineEdit::event(event);
@@ -150,31 +150,31 @@ bool TypingPanelCopy::event(QEvent* event)
 
 void TypingPanelCopy::keyPressEvent(QKeyEvent* event)
 {
-    if (field_)
-        QCoreApplication::sendEvent(field_, event);
+    if (m_field)
+        QCoreApplication::sendEvent(m_field, event);
     event->accept();
 }
 
 void TypingPanelCopy::keyReleaseEvent(QKeyEvent* event)
 {
-    if (field_)
-        QCoreApplication::sendEvent(field_, event);
+    if (m_field)
+        QCoreApplication::sendEvent(m_field, event);
     event->accept();
 }
 
 void TypingPanelCopy::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (field_)
-        QCoreApplication::sendEvent(field_, event);
+    if (m_field)
+        QCoreApplication::sendEvent(m_field, event);
     event->accept();
 }
 
 bool TypingPanelCopy::focusNextPrevChild(bool next)
 {
-    if (!field_)
+    if (!m_field)
         return QLineEdit::focusNextPrevChild(next);
     // Back to the field first, then on from it, so the order is the field's own.
-    QPointer<QLineEdit> field = field_;
+    QPointer<QLineEdit> field = m_field;
     field->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     QKeyEvent tab(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab,
         next ? Qt::NoModifier : Qt::ShiftModifier);
@@ -185,30 +185,30 @@ bool TypingPanelCopy::focusNextPrevChild(bool next)
 
 TypingPanel::TypingPanel(QLineEdit* field, QWidget* window)
     : QWidget(window)
-    , copy_(new TypingPanelCopy(field, this))
-    , previous_(new ArrowButton(0xEAA7, tr("Previous Field"), "typing-panel-previous-field", this))
-    , next_(new ArrowButton(0xEAAA, tr("Next Field"), "typing-panel-next-field", this))
-    , fade_(new QGraphicsOpacityEffect(this))
+    , m_copy(new TypingPanelCopy(field, this))
+    , m_previous(new ArrowButton(0xEAA7, tr("Previous Field"), "typing-panel-previous-field", this))
+    , m_next(new ArrowButton(0xEAAA, tr("Next Field"), "typing-panel-next-field", this))
+    , m_fade(new QGraphicsOpacityEffect(this))
 {
     setObjectName(QStringLiteral("typing-panel"));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
-    setGraphicsEffect(fade_);
+    setGraphicsEffect(m_fade);
     auto focusOn = [](const QPointer<QWidget>& target) {
         if (target)
             target->setFocus(Qt::OtherFocusReason);
     };
     connect(
-        previous_, &QAbstractButton::clicked, this, [this, focusOn] { focusOn(previousField_); });
-    connect(next_, &QAbstractButton::clicked, this, [this, focusOn] { focusOn(nextField_); });
+        m_previous, &QAbstractButton::clicked, this, [this, focusOn] { focusOn(m_previousField); });
+    connect(m_next, &QAbstractButton::clicked, this, [this, focusOn] { focusOn(m_nextField); });
 }
 
 void TypingPanel::setNeighbours(QWidget* previous, QWidget* next)
 {
-    previousField_ = previous;
-    nextField_ = next;
-    previous_->setEnabled(previous != nullptr);
-    next_->setEnabled(next != nullptr);
+    m_previousField = previous;
+    m_nextField = next;
+    m_previous->setEnabled(previous != nullptr);
+    m_next->setEnabled(next != nullptr);
 }
 
 void TypingPanel::place(
@@ -217,23 +217,23 @@ void TypingPanel::place(
     const QRectF moved = surface.translated(0, (1 - lift) * 1.2 * surface.height());
     setGeometry(
         moved.toAlignedRect().adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin));
-    lift_ = lift;
-    fade_->setOpacity(lift);
+    m_lift = lift;
+    m_fade->setOpacity(lift);
     // An effect renders through a pixmap; off once fully shown keeps the text crisp.
-    fade_->setEnabled(lift < 1);
+    m_fade->setEnabled(lift < 1);
 
     int x = shadowMargin + innerMargin;
     const int y = shadowMargin + innerMargin;
-    previous_->setVisible(arrows);
-    next_->setVisible(arrows);
+    m_previous->setVisible(arrows);
+    m_next->setVisible(arrows);
     if (arrows) {
-        previous_->setGeometry(x, y, arrowWidth, fieldHeight);
+        m_previous->setGeometry(x, y, arrowWidth, fieldHeight);
         x += arrowWidth;
     }
-    copy_->setGeometry(x, y, qRound(copyWidth), fieldHeight);
+    m_copy->setGeometry(x, y, qRound(copyWidth), fieldHeight);
     x += qRound(copyWidth);
     if (arrows)
-        next_->setGeometry(x, y, arrowWidth, fieldHeight);
+        m_next->setGeometry(x, y, arrowWidth, fieldHeight);
 }
 
 void TypingPanel::paintEvent(QPaintEvent*)
@@ -257,8 +257,8 @@ void TypingPanel::paintEvent(QPaintEvent*)
     painter.fillPath(path, popoverBackgroundColor(theme));
     painter.strokePath(path, QPen(popoverBorderColor(theme), borderWidth));
 
-    if (!copy_->hasFrame()) {
-        const QRectF field = QRectF(copy_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (!m_copy->hasFrame()) {
+        const QRectF field = QRectF(m_copy->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal radius = qMin<qreal>(field.height() / 2, 20);
         QPainterPath outline;
         outline.addRoundedRect(field, radius, radius);

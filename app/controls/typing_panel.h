@@ -22,7 +22,7 @@ class VELORAN_APP_EXPORT TypingPanelCopy : public QLineEdit
 public:
     explicit TypingPanelCopy(QLineEdit* field, QWidget* parent = nullptr);
 
-    QLineEdit* field() const { return field_; }
+    QLineEdit* field() const { return m_field; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,8 +36,8 @@ private:
     void syncFromField();
     void syncToField();
 
-    QPointer<QLineEdit> field_;
-    bool syncing_ = false;
+    QPointer<QLineEdit> m_field;
+    bool m_syncing = false;
 };
 
 // The panel above the keyboard: Previous Field, the copy, Next Field, on a bordered surface.
@@ -52,27 +52,27 @@ public:
 
     explicit TypingPanel(QLineEdit* field, QWidget* window);
 
-    TypingPanelCopy* copy() const { return copy_; }
+    TypingPanelCopy* copy() const { return m_copy; }
     // The surface's geometry in the window (shadow excluded) for the given layout, the copy
     // `copyWidth` wide and `fieldHeight` high, the arrows shown or not; `lift` 0..1 slides
     // it in from 1.2 of its height below and fades it in.
     void place(const QRectF& surface, qreal copyWidth, int fieldHeight, bool arrows, qreal lift);
     void setNeighbours(QWidget* previous, QWidget* next);
     // 0 (hidden below its place) to 1 (in place, opaque).
-    qreal lift() const { return lift_; }
+    qreal lift() const { return m_lift; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    TypingPanelCopy* copy_;
-    QAbstractButton* previous_;
-    QAbstractButton* next_;
-    QGraphicsOpacityEffect* fade_;
-    QPointer<QWidget> previousField_;
-    QPointer<QWidget> nextField_;
-    qreal lift_ = 0;
+    TypingPanelCopy* m_copy;
+    QAbstractButton* m_previous;
+    QAbstractButton* m_next;
+    QGraphicsOpacityEffect* m_fade;
+    QPointer<QWidget> m_previousField;
+    QPointer<QWidget> m_nextField;
+    qreal m_lift = 0;
 };
 
 } // namespace veloran

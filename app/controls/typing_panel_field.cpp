@@ -81,8 +81,8 @@ TypingPanelGeometry typingPanelGeometry(
 
 TypingPanelField::TypingPanelField(QWidget* field, QWidget* parent)
     : QWidget(parent)
-    , field_(field)
-    , edit_(lineEditIn(field))
+    , m_field(field)
+    , m_edit(lineEditIn(field))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,10 +90,10 @@ TypingPanelField::TypingPanelField(QWidget* field, QWidget* parent)
     setFocusProxy(field);
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        const QWidget* copy = panel_ ? panel_->copy() : nullptr;
-        if (!edit_)
+        const QWidget* copy = m_panel ? m_panel->copy() : nullptr;
+        if (!m_edit)
             return;
-        if (old == edit_ || now == edit_ || (copy && (old == copy || now == copy)))
+        if (old == m_edit || now == m_edit || (copy && (old == copy || now == copy)))
             scheduleCheck();
     });
 }
@@ -102,13 +102,13 @@ TypingPanelField::~TypingPanelField()
 {
     // The panel lives on the window; the focus leaving its copy must not call back here.
     disconnect(qApp, nullptr, this, nullptr);
-    delete panel_.data();
+    delete m_panel.data();
 }
 
 bool TypingPanelField::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == window_ && event->type() == QEvent::Resize && (hasFocus() || panel_)) {
-        if (panel_ && panel_->isVisible())
+    if (watched == m_window && event->type() == QEvent::Resize && (hasFocus() || m_panel)) {
+        if (m_panel && m_panel->isVisible())
             layoutPanel();
         scheduleCheck();
     }
@@ -118,19 +118,19 @@ bool TypingPanelField::eventFilter(QObject* watched, QEvent* event)
 void TypingPanelField::watchWindow()
 {
     QWidget* window = this->window();
-    if (window != window_) {
-        if (window_)
-            window_->removeEventFilter(this);
-        window_ = window;
-        window_->installEventFilter(this);
+    if (window != m_window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = window;
+        m_window->installEventFilter(this);
     }
     TypingPanelInset* inset = &TypingPanelInset::of(this);
-    if (inset != inset_) {
-        if (inset_)
-            disconnect(inset_, nullptr, this, nullptr);
-        inset_ = inset;
+    if (inset != m_inset) {
+        if (m_inset)
+            disconnect(m_inset, nullptr, this, nullptr);
+        m_inset = inset;
         connect(inset, &TypingPanelInset::changed, this, [this] {
-            if (hasFocus() || (panel_ && panel_->isVisible()))
+            if (hasFocus() || (m_panel && m_panel->isVisible()))
                 scheduleCheck();
         });
     }
@@ -139,94 +139,94 @@ void TypingPanelField::watchWindow()
 void TypingPanelField::scheduleCheck()
 {
     watchWindow();
-    if (checkScheduled_)
+    if (m_checkScheduled)
         return;
-    checkScheduled_ = true;
+    m_checkScheduled = true;
     QTimer::singleShot(0, this, [this] {
-        checkScheduled_ = false;
+        m_checkScheduled = false;
         check();
     });
 }
 
 bool TypingPanelField::hasFocus() const
 {
-    if (!edit_)
+    if (!m_edit)
         return false;
     // The copy stands for the field: the field keeps "the focus" while the copy has it.
-    return edit_->hasFocus() || (panel_ && panel_->copy()->hasFocus());
+    return m_edit->hasFocus() || (m_panel && m_panel->copy()->hasFocus());
 }
 
 bool TypingPanelField::isShown() const
 {
-    return panel_ && panel_->isVisible() && slide_
-        && slide_->direction() == QAbstractAnimation::Forward;
+    return m_panel && m_panel->isVisible() && m_slide
+        && m_slide->direction() == QAbstractAnimation::Forward;
 }
 
 void TypingPanelField::check()
 {
-    if (!edit_ || !field_)
+    if (!m_edit || !m_field)
         return;
     watchWindow();
-    const qreal keyboardHeight = inset_->bottomInset(window_);
-    const bool rising = keyboardHeight > lastKeyboardHeight_;
-    const bool shrunk = keyboardHeight < lastKeyboardHeight_;
-    lastKeyboardHeight_ = keyboardHeight;
+    const qreal keyboardHeight = m_inset->bottomInset(m_window);
+    const bool rising = keyboardHeight > m_lastKeyboardHeight;
+    const bool shrunk = keyboardHeight < m_lastKeyboardHeight;
+    m_lastKeyboardHeight = keyboardHeight;
 
     std::optional<QRect> rect;
-    if (field_->isVisible())
-        rect = QRect(field_->mapTo(window_, QPoint(0, 0)), field_->size());
-    const qreal keyboardTop = window_->height() - keyboardHeight;
+    if (m_field->isVisible())
+        rect = QRect(m_field->mapTo(m_window, QPoint(0, 0)), m_field->size());
+    const qreal keyboardTop = m_window->height() - keyboardHeight;
     const bool focused = hasFocus();
     const bool covered = focused && keyboardHeight > 0 && rect && rect->bottom() + 1 > keyboardTop;
 
     if (covered) {
         const QList<QWidget*> fields = textFieldsInTabOrder();
-        const qsizetype index = fields.indexOf(edit_.data());
+        const qsizetype index = fields.indexOf(m_edit.data());
         QWidget* previous = index > 0 ? fields.at(index - 1) : nullptr;
         QWidget* next = index >= 0 && index + 1 < fields.size() ? fields.at(index + 1) : nullptr;
         const bool arrows = fields.size() > 1;
-        if (!isShown() || *rect != fieldRect_ || previous != previousField_ || next != nextField_
-            || arrows != showArrows_) {
-            fieldRect_ = *rect;
-            previousField_ = previous;
-            nextField_ = next;
-            showArrows_ = arrows;
+        if (!isShown() || *rect != m_fieldRect || previous != m_previousField || next != m_nextField
+            || arrows != m_showArrows) {
+            m_fieldRect = *rect;
+            m_previousField = previous;
+            m_nextField = next;
+            m_showArrows = arrows;
             showPanel();
         }
         layoutPanel();
-        if (QApplication::focusWidget() == edit_) {
+        if (QApplication::focusWidget() == m_edit) {
             QTimer::singleShot(0, this, [this] {
-                if (isShown() && edit_ && QApplication::focusWidget() == edit_)
-                    panel_->copy()->setFocus(Qt::OtherFocusReason);
+                if (isShown() && m_edit && QApplication::focusWidget() == m_edit)
+                    m_panel->copy()->setFocus(Qt::OtherFocusReason);
             });
         }
     } else if (isShown() && (!focused || !rising)) {
-        if (panel_->copy()->hasFocus()) {
-            edit_->setFocus(Qt::OtherFocusReason);
+        if (m_panel->copy()->hasFocus()) {
+            m_edit->setFocus(Qt::OtherFocusReason);
             // The keyboard went down: the field taking the focus back must not raise it.
             if (shrunk)
-                inset_->releaseKeyboard();
+                m_inset->releaseKeyboard();
         }
-        slide_->setDirection(QAbstractAnimation::Backward);
-        if (slide_->state() != QAbstractAnimation::Running)
-            slide_->start();
+        m_slide->setDirection(QAbstractAnimation::Backward);
+        if (m_slide->state() != QAbstractAnimation::Running)
+            m_slide->start();
     }
 
-    if (panel_ && panel_->isVisible()) {
+    if (m_panel && m_panel->isVisible()) {
         layoutPanel();
-        follow_->start(followMs);
+        m_follow->start(followMs);
     }
 }
 
 QList<QWidget*> TypingPanelField::textFieldsInTabOrder() const
 {
-    QWidget* scope = focusScopeOf(edit_);
-    if (scope == edit_)
-        return {edit_.data()};
+    QWidget* scope = focusScopeOf(m_edit);
+    if (scope == m_edit)
+        return {m_edit.data()};
     QList<QWidget*> fields;
     QWidget* w = scope;
     do {
-        if (w == edit_) {
+        if (w == m_edit) {
             fields.append(w);
         } else if (scope->isAncestorOf(w) && isEditableText(w) && w->isEnabled()
             && w->isVisibleTo(scope) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
@@ -240,58 +240,58 @@ QList<QWidget*> TypingPanelField::textFieldsInTabOrder() const
 
 void TypingPanelField::showPanel()
 {
-    if (!panel_) {
-        panel_ = new TypingPanel(edit_, window_);
-        slide_ = new QVariantAnimation(this);
-        slide_->setStartValue(0.0);
-        slide_->setEndValue(1.0);
-        slide_->setDuration(slideMs);
-        slide_->setEasingCurve(easeOut());
-        connect(slide_, &QVariantAnimation::valueChanged, this, [this] { layoutPanel(); });
+    if (!m_panel) {
+        m_panel = new TypingPanel(m_edit, m_window);
+        m_slide = new QVariantAnimation(this);
+        m_slide->setStartValue(0.0);
+        m_slide->setEndValue(1.0);
+        m_slide->setDuration(slideMs);
+        m_slide->setEasingCurve(easeOut());
+        connect(m_slide, &QVariantAnimation::valueChanged, this, [this] { layoutPanel(); });
         connect(
-            slide_, &QAbstractAnimation::finished, this, &TypingPanelField::handleSlideFinished);
-        follow_ = new QTimer(this);
-        follow_->setSingleShot(true);
-        connect(follow_, &QTimer::timeout, this, &TypingPanelField::scheduleCheck);
-    } else if (panel_->parentWidget() != window_) {
-        panel_->setParent(window_);
+            m_slide, &QAbstractAnimation::finished, this, &TypingPanelField::handleSlideFinished);
+        m_follow = new QTimer(this);
+        m_follow->setSingleShot(true);
+        connect(m_follow, &QTimer::timeout, this, &TypingPanelField::scheduleCheck);
+    } else if (m_panel->parentWidget() != m_window) {
+        m_panel->setParent(m_window);
     }
-    panel_->setNeighbours(previousField_, nextField_);
+    m_panel->setNeighbours(m_previousField, m_nextField);
     layoutPanel();
-    panel_->show();
-    panel_->raise();
-    slide_->setDirection(QAbstractAnimation::Forward);
-    if (slide_->state() != QAbstractAnimation::Running && slide_->currentValue().toReal() < 1)
-        slide_->start();
+    m_panel->show();
+    m_panel->raise();
+    m_slide->setDirection(QAbstractAnimation::Forward);
+    if (m_slide->state() != QAbstractAnimation::Running && m_slide->currentValue().toReal() < 1)
+        m_slide->start();
 }
 
 void TypingPanelField::layoutPanel()
 {
-    if (!panel_ || !window_)
+    if (!m_panel || !m_window)
         return;
-    const qreal inset = inset_ ? inset_->bottomInset(window_) : 0;
-    const qreal viewWidth = window_->width();
+    const qreal inset = m_inset ? m_inset->bottomInset(m_window) : 0;
+    const qreal viewWidth = m_window->width();
     const TypingPanelGeometry g
-        = typingPanelGeometry(fieldRect_.width(), viewWidth, inset, showArrows_);
-    const int fieldHeight = fieldRect_.height();
+        = typingPanelGeometry(m_fieldRect.width(), viewWidth, inset, m_showArrows);
+    const int fieldHeight = m_fieldRect.height();
     const qreal height = fieldHeight + 2 * innerMargin;
-    const QRectF surface(g.left, window_->height() - g.bottom - height, g.width, height);
-    const qreal lift = slide_->state() == QAbstractAnimation::Running
-        ? slide_->currentValue().toReal()
-        : (slide_->direction() == QAbstractAnimation::Forward ? 1.0 : 0.0);
-    panel_->place(surface, g.fieldCopyWidth, fieldHeight, g.arrowsUsed, lift);
+    const QRectF surface(g.left, m_window->height() - g.bottom - height, g.width, height);
+    const qreal lift = m_slide->state() == QAbstractAnimation::Running
+        ? m_slide->currentValue().toReal()
+        : (m_slide->direction() == QAbstractAnimation::Forward ? 1.0 : 0.0);
+    m_panel->place(surface, g.fieldCopyWidth, fieldHeight, g.arrowsUsed, lift);
 }
 
 void TypingPanelField::handleSlideFinished()
 {
-    if (slide_->direction() != QAbstractAnimation::Backward)
+    if (m_slide->direction() != QAbstractAnimation::Backward)
         return;
-    if (panel_)
-        panel_->hide();
-    follow_->stop();
-    previousField_ = nullptr;
-    nextField_ = nullptr;
-    showArrows_ = false;
+    if (m_panel)
+        m_panel->hide();
+    m_follow->stop();
+    m_previousField = nullptr;
+    m_nextField = nullptr;
+    m_showArrows = false;
 }
 
 } // namespace veloran

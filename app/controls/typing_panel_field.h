@@ -48,7 +48,7 @@ public:
     explicit TypingPanelField(QWidget* field, QWidget* parent = nullptr);
     ~TypingPanelField() override;
 
-    QWidget* field() const { return field_; }
+    QWidget* field() const { return m_field; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,19 +64,19 @@ private:
     void layoutPanel();
     void handleSlideFinished();
 
-    QPointer<QWidget> field_;
-    QPointer<QLineEdit> edit_;
-    QPointer<TypingPanel> panel_;
-    QPointer<QWidget> window_;
-    QPointer<TypingPanelInset> inset_;
-    QVariantAnimation* slide_ = nullptr;
-    QTimer* follow_ = nullptr;
-    QRect fieldRect_;
-    QPointer<QWidget> previousField_;
-    QPointer<QWidget> nextField_;
-    bool showArrows_ = false;
-    qreal lastKeyboardHeight_ = 0;
-    bool checkScheduled_ = false;
+    QPointer<QWidget> m_field;
+    QPointer<QLineEdit> m_edit;
+    QPointer<TypingPanel> m_panel;
+    QPointer<QWidget> m_window;
+    QPointer<TypingPanelInset> m_inset;
+    QVariantAnimation* m_slide = nullptr;
+    QTimer* m_follow = nullptr;
+    QRect m_fieldRect;
+    QPointer<QWidget> m_previousField;
+    QPointer<QWidget> m_nextField;
+    bool m_showArrows = false;
+    qreal m_lastKeyboardHeight = 0;
+    bool m_checkScheduled = false;
 };
 
 } // namespace veloran

@@ -14,7 +14,7 @@ constexpr int openLogsFolderSubDestination = 8;
 ResourcesHubPlaceholderPage::ResourcesHubPlaceholderPage(
     const ResourcesHubPageArguments& arguments, QWidget* parent)
     : QStackedWidget(parent)
-    , arguments_(arguments)
+    , m_arguments(arguments)
 {
     setObjectName(QStringLiteral("resourcesHubPlaceholder"));
     const AppDestination& resources = appDestinations()[size_t(resourcesDestinationIndex)];
@@ -26,15 +26,15 @@ ResourcesHubPlaceholderPage::ResourcesHubPlaceholderPage(
         selected = 0;
     setCurrentIndex(selected);
     ResourcesHubSessionState::setLastSelectedSubDestinationIndex(selected);
-    if (arguments_.onSubDestinationChanged)
-        arguments_.onSubDestinationChanged(selected);
+    if (m_arguments.onSubDestinationChanged)
+        m_arguments.onSubDestinationChanged(selected);
 }
 
 void ResourcesHubPlaceholderPage::reconfigure(
     const ResourcesHubPageArguments& arguments, bool showOpenLogsFolder)
 {
-    arguments_ = arguments;
-    showOpenLogsFolder_ = showOpenLogsFolder;
+    m_arguments = arguments;
+    m_showOpenLogsFolder = showOpenLogsFolder;
     const int wanted = arguments.selectedSubDestinationIndex;
     if (wanted == openLogsFolderSubDestination || wanted < 0 || wanted >= subDestinationCount
         || wanted == currentIndex())

@@ -19,8 +19,8 @@ public:
     ResourcesHubPlaceholderPage(const ResourcesHubPageArguments& arguments, QWidget* parent);
 
     int selectedSubDestinationIndex() const { return currentIndex(); }
-    const ResourcesHubPageArguments& arguments() const { return arguments_; }
-    bool showsOpenLogsFolder() const { return showOpenLogsFolder_; }
+    const ResourcesHubPageArguments& arguments() const { return m_arguments; }
+    bool showsOpenLogsFolder() const { return m_showOpenLogsFolder; }
     void reconfigure(const ResourcesHubPageArguments& arguments, bool showOpenLogsFolder);
 
     // Builds the placeholder, or reconfigures `current` when it is one.
@@ -28,8 +28,8 @@ public:
         QWidget* current, bool showOpenLogsFolder = false);
 
 private:
-    ResourcesHubPageArguments arguments_;
-    bool showOpenLogsFolder_ = false;
+    ResourcesHubPageArguments m_arguments;
+    bool m_showOpenLogsFolder = false;
 };
 
 } // namespace veloran

@@ -46,86 +46,87 @@ QVBoxLayout* fill(QWidget* host)
 
 } // namespace
 
-MyApp::MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder shellBuilder, NavigatorObserver* navigatorObserver,
-             std::unique_ptr<SystemBrightnessMonitor> systemBrightness, QWidget* parent)
-    : QWidget(parent),
-      config_(std::move(config)),
-      controllers_(std::make_unique<Controllers>()),
-      systemBrightness_(std::move(systemBrightness)),
-      theme_(std::make_unique<AppTheme>()),
-      navigatorObserver_(navigatorObserver ? navigatorObserver
-                                           : &WebViewCover::instance().navigatorObserver())
+MyApp::MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder shellBuilder,
+    NavigatorObserver* navigatorObserver, std::unique_ptr<SystemBrightnessMonitor> systemBrightness,
+    QWidget* parent)
+    : QWidget(parent)
+    , m_config(std::move(config))
+    , m_controllers(std::make_unique<Controllers>())
+    , m_systemBrightness(std::move(systemBrightness))
+    , m_theme(std::make_unique<AppTheme>())
+    , m_navigatorObserver(
+          navigatorObserver ? navigatorObserver : &WebViewCover::instance().navigatorObserver())
 {
     setWindowTitle(QStringLiteral("Veloran"));
-    previousPalette_ = QApplication::palette();
-    previousStyleSheet_ = qApp->styleSheet();
-    PreferencesStore* preferences = config_.preferences;
-    Controllers& c = *controllers_;
-    c.keyboardShortcuts =
-        std::make_unique<KeyboardShortcutsController>(config_.initialShortcutOverrides, preferences);
+    m_previousPalette = QApplication::palette();
+    m_previousStyleSheet = qApp->styleSheet();
+    PreferencesStore* preferences = m_config.preferences;
+    Controllers& c = *m_controllers;
+    c.keyboardShortcuts = std::make_unique<KeyboardShortcutsController>(
+        m_config.initialShortcutOverrides, preferences);
     c.updateNotice = std::make_unique<UpdateNoticeController>(
-        config_.updateCheckService, config_.openDownloadPage);
-    c.theme = std::make_unique<ThemeController>(preferences, config_.initialThemeMode);
-    firstScreen_ = new QWidget;
-    firstScreen_->setObjectName(QStringLiteral("firstScreen"));
+        m_config.updateCheckService, m_config.openDownloadPage);
+    c.theme = std::make_unique<ThemeController>(preferences, m_config.initialThemeMode);
+    m_firstScreen = new QWidget;
+    m_firstScreen->setObjectName(QStringLiteral("firstScreen"));
     if (readerSettings)
-        c.pdfNavigationSettings = readerSettings(preferences, firstScreen_);
+        c.pdfNavigationSettings = readerSettings(preferences, m_firstScreen);
     c.webResourcesSettings = std::make_unique<WebResourcesSettingsController>(
-        preferences, config_.initialPlayVideosInFullScreen);
+        preferences, m_config.initialPlayVideosInFullScreen);
     c.resourcesMenuSettings = std::make_unique<ResourcesMenuSettingsController>(
-        preferences, config_.initialShowOpenLogsFolder);
+        preferences, m_config.initialShowOpenLogsFolder);
 
     // Above the navigator: seen by the first screen and by every dialog and popover.
     KeyboardShortcutsScope::attach(this, c.keyboardShortcuts.get());
     UpdateNoticeScope::attach(this, c.updateNotice.get());
     c.dispatcher = std::make_unique<AppActionDispatcher>(c.keyboardShortcuts.get(), this);
 
-    if (!systemBrightness_)
-        systemBrightness_ = std::make_unique<SystemBrightnessMonitor>();
-    connect(systemBrightness_.get(), &SystemBrightnessMonitor::brightnessChanged, this, [this] {
-        if (controllers_->theme->themeMode() == ThemeMode::system)
+    if (!m_systemBrightness)
+        m_systemBrightness = std::make_unique<SystemBrightnessMonitor>();
+    connect(m_systemBrightness.get(), &SystemBrightnessMonitor::brightnessChanged, this, [this] {
+        if (m_controllers->theme->themeMode() == ThemeMode::system)
             applyTheme();
     });
     connect(c.theme.get(), &ThemeController::changed, this, &MyApp::applyTheme);
 
     // The application control: the theme, and the navigator with the first screen.
-    application_ = new QWidget(this);
-    application_->setObjectName(QStringLiteral("application"));
-    application_->setAutoFillBackground(true);
-    fill(this)->addWidget(application_);
-    navigator_ = new Navigator(application_);
-    fill(application_)->addWidget(navigator_);
-    if (navigatorObserver_)
-        navigator_->addObserver(navigatorObserver_);
+    m_application = new QWidget(this);
+    m_application->setObjectName(QStringLiteral("application"));
+    m_application->setAutoFillBackground(true);
+    fill(this)->addWidget(m_application);
+    m_navigator = new Navigator(m_application);
+    fill(m_application)->addWidget(m_navigator);
+    if (m_navigatorObserver)
+        m_navigator->addObserver(m_navigatorObserver);
 
-    ThemeControllerScope::attach(firstScreen_, c.theme.get());
-    WebResourcesSettingsScope::attach(firstScreen_, c.webResourcesSettings.get());
-    ResourcesMenuSettingsScope::attach(firstScreen_, c.resourcesMenuSettings.get());
-    navigator_->setFirstScreen(firstScreen_);
-    themeTransition_ = new ThemeTransition(this);
+    ThemeControllerScope::attach(m_firstScreen, c.theme.get());
+    WebResourcesSettingsScope::attach(m_firstScreen, c.webResourcesSettings.get());
+    ResourcesMenuSettingsScope::attach(m_firstScreen, c.resourcesMenuSettings.get());
+    m_navigator->setFirstScreen(m_firstScreen);
+    m_themeTransition = new ThemeTransition(this);
 
     applyTheme();
-    tooltipTiming_ = new TooltipTimingFilter(this);
-    qApp->installEventFilter(tooltipTiming_);
+    m_tooltipTiming = new TooltipTimingFilter(this);
+    qApp->installEventFilter(m_tooltipTiming);
 
     if (shellBuilder)
-        shell_ = shellBuilder(firstScreen_, config_);
-    if (!shell_)
-        shell_ = new QWidget(firstScreen_);
-    fill(firstScreen_)->addWidget(shell_);
+        m_shell = shellBuilder(m_firstScreen, m_config);
+    if (!m_shell)
+        m_shell = new QWidget(m_firstScreen);
+    fill(m_firstScreen)->addWidget(m_shell);
 }
 
 MyApp::~MyApp()
 {
-    qApp->removeEventFilter(tooltipTiming_);
-    qApp->setStyleSheet(previousStyleSheet_);
-    QApplication::setPalette(previousPalette_);
-    if (navigatorObserver_)
-        navigator_->removeObserver(navigatorObserver_);
+    qApp->removeEventFilter(m_tooltipTiming);
+    qApp->setStyleSheet(m_previousStyleSheet);
+    QApplication::setPalette(m_previousPalette);
+    if (m_navigatorObserver)
+        m_navigator->removeObserver(m_navigatorObserver);
     // The screens go first: they hold on to the controllers.
-    delete application_;
-    application_ = nullptr;
-    Controllers& c = *controllers_;
+    delete m_application;
+    m_application = nullptr;
+    Controllers& c = *m_controllers;
     c.dispatcher.reset();
     c.theme.reset();
     c.pdfNavigationSettings.reset();
@@ -137,43 +138,43 @@ MyApp::~MyApp()
 
 KeyboardShortcutsController* MyApp::keyboardShortcutsController() const
 {
-    return controllers_->keyboardShortcuts.get();
+    return m_controllers->keyboardShortcuts.get();
 }
 
 UpdateNoticeController* MyApp::updateNoticeController() const
 {
-    return controllers_->updateNotice.get();
+    return m_controllers->updateNotice.get();
 }
 
 ThemeController* MyApp::themeController() const
 {
-    return controllers_->theme.get();
+    return m_controllers->theme.get();
 }
 
 QObject* MyApp::pdfNavigationSettingsController() const
 {
-    return controllers_->pdfNavigationSettings.get();
+    return m_controllers->pdfNavigationSettings.get();
 }
 
 WebResourcesSettingsController* MyApp::webResourcesSettingsController() const
 {
-    return controllers_->webResourcesSettings.get();
+    return m_controllers->webResourcesSettings.get();
 }
 
 ResourcesMenuSettingsController* MyApp::resourcesMenuSettingsController() const
 {
-    return controllers_->resourcesMenuSettings.get();
+    return m_controllers->resourcesMenuSettings.get();
 }
 
 AppActionDispatcher* MyApp::dispatcher() const
 {
-    return controllers_->dispatcher.get();
+    return m_controllers->dispatcher.get();
 }
 
 void MyApp::applyTheme()
 {
-    Brightness brightness = systemBrightness_->brightness();
-    switch (controllers_->theme->themeMode()) {
+    Brightness brightness = m_systemBrightness->brightness();
+    switch (m_controllers->theme->themeMode()) {
     case ThemeMode::light:
         brightness = Brightness::light;
         break;
@@ -183,19 +184,19 @@ void MyApp::applyTheme()
     case ThemeMode::system:
         break;
     }
-    if (themeApplied_ && brightness == theme_->brightness())
+    if (m_themeApplied && brightness == m_theme->brightness())
         return;
-    if (themeApplied_)
-        themeTransition_->begin();
-    themeApplied_ = true;
-    *theme_ = buildAppTheme(brightness);
+    if (m_themeApplied)
+        m_themeTransition->begin();
+    m_themeApplied = true;
+    *m_theme = buildAppTheme(brightness);
     if (auto* style = qobject_cast<AppStyle*>(QApplication::style()); !style)
-        QApplication::setStyle(new AppStyle(theme_->tooltipWaitDurationMs.value_or(700)));
-    attachAppTheme(application_, theme_.get());
+        QApplication::setStyle(new AppStyle(m_theme->tooltipWaitDurationMs.value_or(700)));
+    attachAppTheme(m_application, m_theme.get());
     // Application-wide: with a style sheet in force Qt hands palettes down from the
     // application, not from parent widgets.
-    QApplication::setPalette(theme_->palette);
-    qApp->setStyleSheet(theme_->styleSheet);
+    QApplication::setPalette(m_theme->palette);
+    qApp->setStyleSheet(m_theme->styleSheet);
     announceAppThemeChange();
     emit themeChanged(brightness);
 }

@@ -76,11 +76,11 @@ public:
     ResourcesMenuSettingsController* resourcesMenuSettingsController() const;
     AppActionDispatcher* dispatcher() const;
 
-    Navigator* navigator() const { return navigator_; }
-    QWidget* firstScreen() const { return firstScreen_; }
-    QWidget* shell() const { return shell_; }
-    const AppTheme& theme() const { return *theme_; }
-    Brightness brightness() const { return theme_->brightness(); }
+    Navigator* navigator() const { return m_navigator; }
+    QWidget* firstScreen() const { return m_firstScreen; }
+    QWidget* shell() const { return m_shell; }
+    const AppTheme& theme() const { return *m_theme; }
+    Brightness brightness() const { return m_theme->brightness(); }
 
 signals:
     void themeChanged(veloran::Brightness brightness);
@@ -89,20 +89,20 @@ private:
     void applyTheme();
 
     struct Controllers;
-    Config config_;
-    std::unique_ptr<Controllers> controllers_;
-    std::unique_ptr<SystemBrightnessMonitor> systemBrightness_;
-    std::unique_ptr<AppTheme> theme_;
-    TooltipTimingFilter* tooltipTiming_ = nullptr;
-    ThemeTransition* themeTransition_ = nullptr;
-    QWidget* application_ = nullptr;
-    Navigator* navigator_ = nullptr;
-    QWidget* firstScreen_ = nullptr;
-    QWidget* shell_ = nullptr;
-    NavigatorObserver* navigatorObserver_ = nullptr;
-    bool themeApplied_ = false;
-    QPalette previousPalette_;
-    QString previousStyleSheet_;
+    Config m_config;
+    std::unique_ptr<Controllers> m_controllers;
+    std::unique_ptr<SystemBrightnessMonitor> m_systemBrightness;
+    std::unique_ptr<AppTheme> m_theme;
+    TooltipTimingFilter* m_tooltipTiming = nullptr;
+    ThemeTransition* m_themeTransition = nullptr;
+    QWidget* m_application = nullptr;
+    Navigator* m_navigator = nullptr;
+    QWidget* m_firstScreen = nullptr;
+    QWidget* m_shell = nullptr;
+    NavigatorObserver* m_navigatorObserver = nullptr;
+    bool m_themeApplied = false;
+    QPalette m_previousPalette;
+    QString m_previousStyleSheet;
 };
 
 } // namespace veloran

@@ -65,68 +65,68 @@ QString pdfFitTooltip(PdfFit fit)
 PdfZoomTarget::PdfZoomTarget(PdfViewerController* controller,
     const ValueNotifier<PdfPageDistribution>* distributionNotifier, QObject* parent)
     : ZoomTarget(parent)
-    , controller_(controller)
-    , distributionNotifier_(distributionNotifier)
+    , m_controller(controller)
+    , m_distributionNotifier(distributionNotifier)
 {
-    connect(controller_, &PdfViewerController::changed, this, &ZoomTarget::changed);
-    connect(distributionNotifier_, &ValueNotifierBase::changed, this, &ZoomTarget::changed);
+    connect(m_controller, &PdfViewerController::changed, this, &ZoomTarget::changed);
+    connect(m_distributionNotifier, &ValueNotifierBase::changed, this, &ZoomTarget::changed);
 }
 
 bool PdfZoomTarget::isReady() const
 {
-    return controller_->isReady();
+    return m_controller->isReady();
 }
 
 double PdfZoomTarget::zoom() const
 {
-    return controller_->zoom();
+    return m_controller->zoom();
 }
 
 double PdfZoomTarget::minZoom() const
 {
-    return isReady() ? controller_->minScale() : 1.0;
+    return isReady() ? m_controller->minScale() : 1.0;
 }
 
 double PdfZoomTarget::maxZoom() const
 {
-    return isReady() ? controller_->maxScale() : 1.0;
+    return isReady() ? m_controller->maxScale() : 1.0;
 }
 
 const QList<ZoomFit>& PdfZoomTarget::fits()
 {
     const FitKey key = currentFitKey();
-    if (fitKey_ != key) {
-        fitKey_ = key;
-        fits_ = computeFits(key.distribution == PdfPageDistribution::horizontalSingle);
+    if (m_fitKey != key) {
+        m_fitKey = key;
+        m_fits = computeFits(key.distribution == PdfPageDistribution::horizontalSingle);
     }
-    return fits_;
+    return m_fits;
 }
 
 QCoro::Task<> PdfZoomTarget::setZoom(double zoom)
 {
-    return setPdfZoom(*controller_, zoom);
+    return setPdfZoom(*m_controller, zoom);
 }
 
 PdfZoomTarget::FitKey PdfZoomTarget::currentFitKey() const
 {
     const bool ready = isReady();
-    return FitKey {ready, distributionNotifier_->value(), ready ? controller_->coverScale() : 0,
-        ready ? controller_->minScale() : 0, ready ? controller_->maxScale() : 0,
-        controller_->currentPageNumber()};
+    return FitKey {ready, m_distributionNotifier->value(), ready ? m_controller->coverScale() : 0,
+        ready ? m_controller->minScale() : 0, ready ? m_controller->maxScale() : 0,
+        m_controller->currentPageNumber()};
 }
 
 QList<ZoomFit> PdfZoomTarget::computeFits(bool horizontal) const
 {
     std::array<PdfFitChoice, 2> choices;
     if (isReady()) {
-        choices = pdfFitChoices(horizontal, pdfOtherFitZoom(*controller_, horizontal),
-            controller_->coverScale(), controller_->minScale());
+        choices = pdfFitChoices(horizontal, pdfOtherFitZoom(*m_controller, horizontal),
+            m_controller->coverScale(), m_controller->minScale());
     } else {
         choices = {PdfFitChoice {horizontal ? PdfFit::height : PdfFit::width, 1.0},
             PdfFitChoice {PdfFit::page, 1.0}};
     }
     QList<ZoomFit> fits;
-    PdfViewerController* controller = controller_;
+    PdfViewerController* controller = m_controller;
     for (const auto& [fit, zoom] : choices) {
         fits.append(ZoomFit {pdfFitLabel(fit), pdfFitTooltip(fit), zoom,
             [controller, fit = fit, horizontal, zoom = zoom] {

@@ -62,10 +62,10 @@ private:
     FitKey currentFitKey() const;
     QList<ZoomFit> computeFits(bool horizontal) const;
 
-    PdfViewerController* controller_;
-    const ValueNotifier<PdfPageDistribution>* distributionNotifier_;
-    std::optional<FitKey> fitKey_;
-    QList<ZoomFit> fits_;
+    PdfViewerController* m_controller;
+    const ValueNotifier<PdfPageDistribution>* m_distributionNotifier;
+    std::optional<FitKey> m_fitKey;
+    QList<ZoomFit> m_fits;
 };
 
 using PdfFitChoice = std::pair<PdfFit, double>;

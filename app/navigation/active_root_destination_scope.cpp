@@ -14,7 +14,7 @@ using Scope = WidgetScope<ActiveRootDestinationTag, ActiveRootDestinationScope>;
 
 ActiveRootDestinationScope::ActiveRootDestinationScope(int activeDestinationIndex, QObject* parent)
     : QObject(parent)
-    , activeDestinationIndex_(activeDestinationIndex)
+    , m_activeDestinationIndex(activeDestinationIndex)
 { }
 
 void ActiveRootDestinationScope::attach(QWidget* host, ActiveRootDestinationScope* scope)
@@ -29,9 +29,9 @@ ActiveRootDestinationScope* ActiveRootDestinationScope::maybeOf(const QWidget* c
 
 void ActiveRootDestinationScope::setActiveDestinationIndex(int index)
 {
-    if (index == activeDestinationIndex_)
+    if (index == m_activeDestinationIndex)
         return;
-    activeDestinationIndex_ = index;
+    m_activeDestinationIndex = index;
     emit activeDestinationIndexChanged(index);
 }
 

@@ -22,14 +22,14 @@ public:
     // The nearest scope at or above `context`, or null.
     static ActiveRootDestinationScope* maybeOf(const QWidget* context);
 
-    int activeDestinationIndex() const { return activeDestinationIndex_; }
+    int activeDestinationIndex() const { return m_activeDestinationIndex; }
     void setActiveDestinationIndex(int index);
 
 signals:
     void activeDestinationIndexChanged(int index);
 
 private:
-    int activeDestinationIndex_;
+    int m_activeDestinationIndex;
 };
 
 } // namespace veloran

@@ -4,13 +4,13 @@ namespace veloran {
 
 DialogRoute::DialogRoute(ContentBuilder builder, bool barrierDismissible)
     : OverlayRoute(QColor(0, 0, 0, 0x8A), barrierDismissible, transitionMs),
-      builder_(std::move(builder))
+      m_builder(std::move(builder))
 {
 }
 
 QWidget* DialogRoute::buildContent(QWidget* parent)
 {
-    return builder_ ? builder_(this, parent) : nullptr;
+    return m_builder ? m_builder(this, parent) : nullptr;
 }
 
 } // namespace veloran

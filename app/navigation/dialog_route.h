@@ -24,7 +24,7 @@ protected:
     QWidget* buildContent(QWidget* parent) override;
 
 private:
-    ContentBuilder builder_;
+    ContentBuilder m_builder;
 };
 
 } // namespace veloran

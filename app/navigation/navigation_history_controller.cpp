@@ -10,9 +10,9 @@ void NavigationHistoryController::navigateTo(int location)
 {
     if (location == currentLocation())
         return;
-    locations_.resize(index_ + 1);
-    locations_.append(location);
-    index_ = int(locations_.size()) - 1;
+    m_locations.resize(m_index + 1);
+    m_locations.append(location);
+    m_index = int(m_locations.size()) - 1;
     emit changed();
 }
 
@@ -20,7 +20,7 @@ void NavigationHistoryController::goBack()
 {
     if (!canGoBack())
         return;
-    --index_;
+    --m_index;
     emit changed();
 }
 
@@ -28,7 +28,7 @@ void NavigationHistoryController::goForward()
 {
     if (!canGoForward())
         return;
-    ++index_;
+    ++m_index;
     emit changed();
 }
 

@@ -17,11 +17,11 @@ public:
     explicit NavigationHistoryController(QObject* parent = nullptr);
 
     // Visited locations, oldest first.
-    const QList<int>& locations() const { return locations_; }
-    int index() const { return index_; }
-    int currentLocation() const { return locations_.at(index_); }
-    bool canGoBack() const { return index_ > 0; }
-    bool canGoForward() const { return index_ < locations_.size() - 1; }
+    const QList<int>& locations() const { return m_locations; }
+    int index() const { return m_index; }
+    int currentLocation() const { return m_locations.at(m_index); }
+    bool canGoBack() const { return m_index > 0; }
+    bool canGoForward() const { return m_index < m_locations.size() - 1; }
 
     // Nothing for the current location; otherwise drops the entries after the current one
     // and appends the location.
@@ -33,8 +33,8 @@ signals:
     void changed();
 
 private:
-    QList<int> locations_ {0};
-    int index_ = 0;
+    QList<int> m_locations {0};
+    int m_index = 0;
 };
 
 } // namespace veloran

@@ -30,9 +30,9 @@ public:
         std::coroutine_handle<> waiter;
     };
 
-    explicit RouteResult(Route* route) : state_(std::make_shared<State>())
+    explicit RouteResult(Route* route) : m_state(std::make_shared<State>())
     {
-        std::shared_ptr<State> state = state_;
+        std::shared_ptr<State> state = m_state;
         QObject::connect(route, &Route::completed, qApp, [state](const QVariant& result) {
             state->done = true;
             state->result = result;
@@ -43,12 +43,12 @@ public:
         });
     }
 
-    bool await_ready() const noexcept { return state_->done; }
-    void await_suspend(std::coroutine_handle<> waiter) noexcept { state_->waiter = waiter; }
-    QVariant await_resume() const { return state_->result; }
+    bool await_ready() const noexcept { return m_state->done; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { m_state->waiter = waiter; }
+    QVariant await_resume() const { return m_state->result; }
 
 private:
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> m_state;
 };
 
 QCoro::Task<QVariant> awaitCompletion(RouteResult result)
@@ -58,38 +58,38 @@ QCoro::Task<QVariant> awaitCompletion(RouteResult result)
 
 } // namespace
 
-Navigator::Navigator(QWidget* parent) : QWidget(parent), overlayLayer_(new QWidget(this))
+Navigator::Navigator(QWidget* parent) : QWidget(parent), m_overlayLayer(new QWidget(this))
 {
-    overlayLayer_->setObjectName(QStringLiteral("overlayLayer"));
-    overlayLayer_->setAttribute(Qt::WA_NoSystemBackground);
-    overlayLayer_->hide();
+    m_overlayLayer->setObjectName(QStringLiteral("overlayLayer"));
+    m_overlayLayer->setAttribute(Qt::WA_NoSystemBackground);
+    m_overlayLayer->hide();
 }
 
 Navigator::~Navigator()
 {
     // Routes still shown end with no result; observers hear of their exit.
-    while (stack_.size() > 1) {
-        std::unique_ptr<Route> route = std::move(stack_.back());
-        stack_.pop_back();
-        route->active_ = false;
-        for (NavigatorObserver* observer : QList(observers_))
-            observer->didPop(route.get(), stack_.back().get());
-        exiting_.push_back(std::move(route));
+    while (m_stack.size() > 1) {
+        std::unique_ptr<Route> route = std::move(m_stack.back());
+        m_stack.pop_back();
+        route->m_active = false;
+        for (NavigatorObserver* observer : QList(m_observers))
+            observer->didPop(route.get(), m_stack.back().get());
+        m_exiting.push_back(std::move(route));
     }
-    for (auto& route : exiting_) {
-        for (NavigatorObserver* observer : QList(observers_))
+    for (auto& route : m_exiting) {
+        for (NavigatorObserver* observer : QList(m_observers))
             observer->didFinishExit(route.get());
-        if (!route->completed_) {
-            route->completed_ = true;
+        if (!route->m_completed) {
+            route->m_completed = true;
             emit route->completed(QVariant());
         }
     }
     // The widgets go before the routes they name as their context.
-    delete overlayLayer_;
+    delete m_overlayLayer;
     if (QWidget* screen = firstScreen())
         delete screen;
-    exiting_.clear();
-    stack_.clear();
+    m_exiting.clear();
+    m_stack.clear();
 }
 
 Navigator* Navigator::maybeOf(const QWidget* context)
@@ -103,67 +103,67 @@ Navigator* Navigator::maybeOf(const QWidget* context)
 
 void Navigator::setFirstScreen(QWidget* screen)
 {
-    if (!stack_.empty()) {
-        if (QWidget* old = stack_.front()->widget_)
+    if (!m_stack.empty()) {
+        if (QWidget* old = m_stack.front()->m_widget)
             old->deleteLater();
-        stack_.front()->widget_ = screen;
+        m_stack.front()->m_widget = screen;
     } else {
         auto route = std::make_unique<FirstScreenRoute>();
-        route->navigator_ = this;
-        route->widget_ = screen;
-        route->active_ = true;
-        stack_.insert(stack_.begin(), std::move(route));
+        route->m_navigator = this;
+        route->m_widget = screen;
+        route->m_active = true;
+        m_stack.insert(m_stack.begin(), std::move(route));
     }
     screen->setParent(this);
     screen->setGeometry(rect());
-    RouteContextScope::attach(screen, stack_.front().get());
+    RouteContextScope::attach(screen, m_stack.front().get());
     screen->show();
-    overlayLayer_->raise();
+    m_overlayLayer->raise();
 }
 
 QWidget* Navigator::firstScreen() const
 {
-    return stack_.empty() ? nullptr : stack_.front()->widget();
+    return m_stack.empty() ? nullptr : m_stack.front()->widget();
 }
 
 Route* Navigator::firstRoute() const
 {
-    return stack_.empty() ? nullptr : stack_.front().get();
+    return m_stack.empty() ? nullptr : m_stack.front().get();
 }
 
 Route* Navigator::currentRoute() const
 {
-    return stack_.empty() ? nullptr : stack_.back().get();
+    return m_stack.empty() ? nullptr : m_stack.back().get();
 }
 
 QList<Route*> Navigator::routes() const
 {
     QList<Route*> list;
-    for (const auto& route : stack_)
+    for (const auto& route : m_stack)
         list.append(route.get());
     return list;
 }
 
 OverlayRoute* Navigator::push(std::unique_ptr<OverlayRoute> route)
 {
-    Q_ASSERT(!stack_.empty() && "the first screen comes first");
+    Q_ASSERT(!m_stack.empty() && "the first screen comes first");
     OverlayRoute* raw = route.get();
     Route* previous = currentRoute();
-    raw->navigator_ = this;
-    raw->active_ = true;
-    raw->previousFocus_ = QApplication::focusWidget();
-    stack_.push_back(std::move(route));
+    raw->m_navigator = this;
+    raw->m_active = true;
+    raw->m_previousFocus = QApplication::focusWidget();
+    m_stack.push_back(std::move(route));
 
-    overlayLayer_->setGeometry(rect());
-    overlayLayer_->show();
-    overlayLayer_->raise();
-    QWidget* container = raw->install(overlayLayer_);
-    raw->widget_ = container;
+    m_overlayLayer->setGeometry(rect());
+    m_overlayLayer->show();
+    m_overlayLayer->raise();
+    QWidget* container = raw->install(m_overlayLayer);
+    raw->m_widget = container;
     RouteContextScope::attach(container, raw);
     container->raise();
     focusInto(raw);
 
-    for (NavigatorObserver* observer : QList(observers_))
+    for (NavigatorObserver* observer : QList(m_observers))
         observer->didPush(raw, previous);
     raw->animateTo(1.0, nullptr);
     return raw;
@@ -181,7 +181,7 @@ bool Navigator::maybePop(const QVariant& result)
 
 bool Navigator::maybePopRoute(Route* route, const QVariant& result)
 {
-    if (!route || route != currentRoute() || stack_.size() < 2)
+    if (!route || route != currentRoute() || m_stack.size() < 2)
         return false;
     if (!route->willPop())
         return false;
@@ -195,19 +195,19 @@ bool Navigator::pop(const QVariant& result)
 
 bool Navigator::popRoute(Route* route, const QVariant& result)
 {
-    if (!route || route != currentRoute() || stack_.size() < 2)
+    if (!route || route != currentRoute() || m_stack.size() < 2)
         return false;
-    std::unique_ptr<Route> owned = std::move(stack_.back());
-    stack_.pop_back();
+    std::unique_ptr<Route> owned = std::move(m_stack.back());
+    m_stack.pop_back();
     auto* overlay = static_cast<OverlayRoute*>(owned.get());
-    overlay->active_ = false;
+    overlay->m_active = false;
     if (QWidget* widget = overlay->widget())
         widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPointer<QWidget> restore = overlay->previousFocus_;
-    exiting_.push_back(std::move(owned));
+    QPointer<QWidget> restore = overlay->m_previousFocus;
+    m_exiting.push_back(std::move(owned));
 
     Route* current = currentRoute();
-    for (NavigatorObserver* observer : QList(observers_))
+    for (NavigatorObserver* observer : QList(m_observers))
         observer->didPop(overlay, current);
     if (restore && current && current->widget() && current->widget()->isAncestorOf(restore))
         restore->setFocus(Qt::OtherFocusReason);
@@ -219,31 +219,31 @@ bool Navigator::popRoute(Route* route, const QVariant& result)
         if (self)
             self->finishExit(overlay);
     });
-    overlay->completed_ = true;
+    overlay->m_completed = true;
     emit overlay->completed(result);
     return true;
 }
 
 void Navigator::popUntilFirst()
 {
-    while (stack_.size() > 1)
+    while (m_stack.size() > 1)
         pop();
 }
 
 void Navigator::finishExit(Route* route)
 {
-    const auto it = std::find_if(exiting_.begin(), exiting_.end(),
+    const auto it = std::find_if(m_exiting.begin(), m_exiting.end(),
                                  [route](const auto& r) { return r.get() == route; });
-    if (it == exiting_.end())
+    if (it == m_exiting.end())
         return;
     std::unique_ptr<Route> owned = std::move(*it);
-    exiting_.erase(it);
-    for (NavigatorObserver* observer : QList(observers_))
+    m_exiting.erase(it);
+    for (NavigatorObserver* observer : QList(m_observers))
         observer->didFinishExit(owned.get());
     if (QWidget* widget = owned->widget())
         delete widget;
-    if (stack_.size() < 2 && exiting_.empty())
-        overlayLayer_->hide();
+    if (m_stack.size() < 2 && m_exiting.empty())
+        m_overlayLayer->hide();
 }
 
 void Navigator::focusInto(Route* route)
@@ -265,22 +265,22 @@ void Navigator::focusInto(Route* route)
 
 void Navigator::addObserver(NavigatorObserver* observer)
 {
-    if (observer && !observers_.contains(observer))
-        observers_.append(observer);
+    if (observer && !m_observers.contains(observer))
+        m_observers.append(observer);
 }
 
 void Navigator::removeObserver(NavigatorObserver* observer)
 {
-    observers_.removeAll(observer);
+    m_observers.removeAll(observer);
 }
 
 void Navigator::resizeEvent(QResizeEvent* event)
 {
     if (QWidget* screen = firstScreen())
         screen->setGeometry(QRect(QPoint(0, 0), event->size()));
-    overlayLayer_->setGeometry(QRect(QPoint(0, 0), event->size()));
-    for (QWidget* child : overlayLayer_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        child->setGeometry(overlayLayer_->rect());
+    m_overlayLayer->setGeometry(QRect(QPoint(0, 0), event->size()));
+    for (QWidget* child : m_overlayLayer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setGeometry(m_overlayLayer->rect());
 }
 
 } // namespace veloran

@@ -35,7 +35,7 @@ public:
     // Makes `screen` (reparented, owned) the first screen, the base route.
     void setFirstScreen(QWidget* screen);
     QWidget* firstScreen() const;
-    QWidget* overlayLayer() const { return overlayLayer_; }
+    QWidget* overlayLayer() const { return m_overlayLayer; }
 
     Route* firstRoute() const;
     Route* currentRoute() const;
@@ -69,10 +69,10 @@ private:
     void finishExit(Route* route);
     void focusInto(Route* route);
 
-    QWidget* overlayLayer_;
-    std::vector<std::unique_ptr<Route>> stack_;
-    std::vector<std::unique_ptr<Route>> exiting_;
-    QList<NavigatorObserver*> observers_;
+    QWidget* m_overlayLayer;
+    std::vector<std::unique_ptr<Route>> m_stack;
+    std::vector<std::unique_ptr<Route>> m_exiting;
+    QList<NavigatorObserver*> m_observers;
 };
 
 } // namespace veloran

@@ -10,9 +10,9 @@
 namespace veloran {
 
 OverlayRoute::OverlayRoute(QColor barrierColor, bool barrierDismissible, int transitionDurationMs)
-    : barrierColor_(barrierColor),
-      barrierDismissible_(barrierDismissible),
-      transitionDurationMs_(qMax(0, transitionDurationMs))
+    : m_barrierColor(barrierColor),
+      m_barrierDismissible(barrierDismissible),
+      m_transitionDurationMs(qMax(0, transitionDurationMs))
 {
 }
 
@@ -20,15 +20,15 @@ OverlayRoute::~OverlayRoute() = default;
 
 QWidget* OverlayRoute::install(QWidget* overlayLayer)
 {
-    container_ = new RouteContainer(this, overlayLayer);
-    container_->setGeometry(overlayLayer->rect());
-    content_ = buildContent(container_);
-    if (content_)
-        content_->setParent(container_);
-    container_->relayout();
-    applyAnimationValue(animationValue_);
-    container_->show();
-    return container_;
+    m_container = new RouteContainer(this, overlayLayer);
+    m_container->setGeometry(overlayLayer->rect());
+    m_content = buildContent(m_container);
+    if (m_content)
+        m_content->setParent(m_container);
+    m_container->relayout();
+    applyAnimationValue(m_animationValue);
+    m_container->show();
+    return m_container;
 }
 
 void OverlayRoute::layoutContent(QWidget* content, const QRect& area)
@@ -45,38 +45,38 @@ void OverlayRoute::layoutContent(QWidget* content, const QRect& area)
 
 void OverlayRoute::applyAnimationValue(qreal value)
 {
-    if (!content_)
+    if (!m_content)
         return;
     if (value >= 1.0) {
         // No effect at rest: effects repaint the whole content through a pixmap.
-        content_->setGraphicsEffect(nullptr);
+        m_content->setGraphicsEffect(nullptr);
         return;
     }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect());
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_content->graphicsEffect());
     if (!effect) {
-        effect = new QGraphicsOpacityEffect(content_);
-        content_->setGraphicsEffect(effect);
+        effect = new QGraphicsOpacityEffect(m_content);
+        m_content->setGraphicsEffect(effect);
     }
     effect->setOpacity(value);
 }
 
 void OverlayRoute::setAnimationValue(qreal value)
 {
-    animationValue_ = value;
+    m_animationValue = value;
     applyAnimationValue(value);
-    if (container_)
-        container_->update();
+    if (m_container)
+        m_container->update();
     emit animationValueChanged(value);
 }
 
 void OverlayRoute::animateTo(qreal target, std::function<void()> finished)
 {
-    if (animation_) {
-        animation_->stop();
-        animation_->deleteLater();
-        animation_ = nullptr;
+    if (m_animation) {
+        m_animation->stop();
+        m_animation->deleteLater();
+        m_animation = nullptr;
     }
-    const int duration = int(transitionDurationMs_ * qAbs(target - animationValue_));
+    const int duration = int(m_transitionDurationMs * qAbs(target - m_animationValue));
     if (duration <= 0) {
         setAnimationValue(target);
         // Still after the current event, so observers hear of the exit after the pop.
@@ -84,19 +84,19 @@ void OverlayRoute::animateTo(qreal target, std::function<void()> finished)
                                   Qt::QueuedConnection);
         return;
     }
-    animation_ = new QVariantAnimation(this);
-    animation_->setStartValue(animationValue_);
-    animation_->setEndValue(target);
-    animation_->setDuration(duration);
-    animation_->setEasingCurve(transitionCurve());
-    connect(animation_, &QVariantAnimation::valueChanged, this,
+    m_animation = new QVariantAnimation(this);
+    m_animation->setStartValue(m_animationValue);
+    m_animation->setEndValue(target);
+    m_animation->setDuration(duration);
+    m_animation->setEasingCurve(transitionCurve());
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setAnimationValue(value.toReal()); });
-    connect(animation_, &QVariantAnimation::finished, this, [this, target, finished] {
+    connect(m_animation, &QVariantAnimation::finished, this, [this, target, finished] {
         setAnimationValue(target);
         if (finished)
             finished();
     });
-    animation_->start();
+    m_animation->start();
 }
 
 } // namespace veloran

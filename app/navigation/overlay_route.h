@@ -29,13 +29,13 @@ public:
     bool isPopup() const override { return true; }
     bool isModal() const override { return true; }
 
-    QColor barrierColor() const { return barrierColor_; }
-    bool barrierDismissible() const { return barrierDismissible_; }
-    int transitionDurationMs() const { return transitionDurationMs_; }
+    QColor barrierColor() const { return m_barrierColor; }
+    bool barrierDismissible() const { return m_barrierDismissible; }
+    int transitionDurationMs() const { return m_transitionDurationMs; }
     // 0 before the entrance and after the exit, 1 while fully shown.
-    qreal animationValue() const { return animationValue_; }
+    qreal animationValue() const { return m_animationValue; }
     // The route's content (null until pushed).
-    QWidget* content() const { return content_; }
+    QWidget* content() const { return m_content; }
 
 signals:
     void animationValueChanged(qreal value);
@@ -61,13 +61,13 @@ private:
     void animateTo(qreal target, std::function<void()> finished);
     void setAnimationValue(qreal value);
 
-    QColor barrierColor_;
-    bool barrierDismissible_;
-    int transitionDurationMs_;
-    qreal animationValue_ = 0;
-    RouteContainer* container_ = nullptr;
-    QWidget* content_ = nullptr;
-    QVariantAnimation* animation_ = nullptr;
+    QColor m_barrierColor;
+    bool m_barrierDismissible;
+    int m_transitionDurationMs;
+    qreal m_animationValue = 0;
+    RouteContainer* m_container = nullptr;
+    QWidget* m_content = nullptr;
+    QVariantAnimation* m_animation = nullptr;
 };
 
 } // namespace veloran

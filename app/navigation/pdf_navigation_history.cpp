@@ -5,8 +5,8 @@ namespace veloran {
 PdfHistoryArgumentError::PdfHistoryArgumentError(const QString& name, const QString& message)
     : std::invalid_argument(
         QStringLiteral("Invalid argument (%1): %2").arg(name, message).toStdString())
-    , name_(name)
-    , message_(message)
+    , m_name(name)
+    , m_message(message)
 { }
 
 bool PdfNavigationHistory::recordPage(int pageNumber)
@@ -14,32 +14,32 @@ bool PdfNavigationHistory::recordPage(int pageNumber)
     if (pageNumber < 1)
         throw PdfHistoryArgumentError(
             QStringLiteral("pageNumber"), QStringLiteral("Page numbers start at 1."));
-    if (pages_.isEmpty()) {
-        pages_.append(pageNumber);
-        index_ = 0;
+    if (m_pages.isEmpty()) {
+        m_pages.append(pageNumber);
+        m_index = 0;
         return true;
     }
     if (pageNumber == currentPage())
         return false;
     if (pageNumber == previousPage()) {
-        --index_;
+        --m_index;
         return true;
     }
     if (pageNumber == nextPage()) {
-        ++index_;
+        ++m_index;
         return true;
     }
-    pages_.resize(index_ + 1);
-    pages_.append(pageNumber);
-    index_ = int(pages_.size()) - 1;
+    m_pages.resize(m_index + 1);
+    m_pages.append(pageNumber);
+    m_index = int(m_pages.size()) - 1;
     return true;
 }
 
 std::optional<int> PdfNavigationHistory::at(int position) const
 {
-    if (position < 0 || position >= pages_.size())
+    if (position < 0 || position >= m_pages.size())
         return std::nullopt;
-    return pages_[position];
+    return m_pages[position];
 }
 
 } // namespace veloran

@@ -15,12 +15,12 @@ class VELORAN_APP_EXPORT PdfHistoryArgumentError : public std::invalid_argument
 public:
     PdfHistoryArgumentError(const QString& name, const QString& message);
 
-    const QString& name() const { return name_; }
-    const QString& message() const { return message_; }
+    const QString& name() const { return m_name; }
+    const QString& message() const { return m_message; }
 
 private:
-    QString name_;
-    QString message_;
+    QString m_name;
+    QString m_message;
 };
 
 // The pages of one document the user settled on, browser-like: a list of page numbers (from
@@ -34,18 +34,18 @@ public:
     // ("pageNumber", "Page numbers start at 1.") for a page below 1.
     bool recordPage(int pageNumber);
 
-    const QList<int>& pages() const { return pages_; }
+    const QList<int>& pages() const { return m_pages; }
     // −1 while empty.
-    int index() const { return index_; }
-    std::optional<int> currentPage() const { return at(index_); }
-    std::optional<int> previousPage() const { return at(index_ - 1); }
-    std::optional<int> nextPage() const { return at(index_ + 1); }
+    int index() const { return m_index; }
+    std::optional<int> currentPage() const { return at(m_index); }
+    std::optional<int> previousPage() const { return at(m_index - 1); }
+    std::optional<int> nextPage() const { return at(m_index + 1); }
 
 private:
     std::optional<int> at(int position) const;
 
-    QList<int> pages_;
-    int index_ = -1;
+    QList<int> m_pages;
+    int m_index = -1;
 };
 
 } // namespace veloran

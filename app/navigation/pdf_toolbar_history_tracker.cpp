@@ -8,19 +8,18 @@
 
 namespace veloran {
 
-namespace {
-
-} // namespace
+namespace { } // namespace
 
 PdfToolbarHistoryTracker::PdfToolbarHistoryTracker(PdfViewerControllerHolding* holder,
     std::function<void()> onChanged, std::chrono::milliseconds debounce,
     PdfNavigationHistory history, Clock* clock, QObject* parent)
     : QObject(parent)
-    , holder_(holder)
-    , onChanged_(std::move(onChanged))
-    , debounce_(debounce)
-    , history_(std::move(history))
-    , pendingTimer_((clock ? *clock : Clock::system()).createTimer([this] { handlePageSettled(); }))
+    , m_holder(holder)
+    , m_onChanged(std::move(onChanged))
+    , m_debounce(debounce)
+    , m_history(std::move(history))
+    , m_pendingTimer(
+          (clock ? *clock : Clock::system()).createTimer([this] { handlePageSettled(); }))
 { }
 
 PdfToolbarHistoryTracker::~PdfToolbarHistoryTracker()
@@ -31,19 +30,19 @@ PdfToolbarHistoryTracker::~PdfToolbarHistoryTracker()
 void PdfToolbarHistoryTracker::attach()
 {
     dispose();
-    controller_ = holder_->controller();
-    controllerConnection_ = connect(
-        controller_, &PdfViewerController::changed, this, &PdfToolbarHistoryTracker::scheduleSync);
-    pageSettledConnection_ = connect(holder_, &PdfViewerControllerHolding::pageSettled, this,
+    m_controller = m_holder->controller();
+    m_controllerConnection = connect(
+        m_controller, &PdfViewerController::changed, this, &PdfToolbarHistoryTracker::scheduleSync);
+    m_pageSettledConnection = connect(m_holder, &PdfViewerControllerHolding::pageSettled, this,
         &PdfToolbarHistoryTracker::handlePageSettled);
 }
 
 void PdfToolbarHistoryTracker::dispose()
 {
-    pendingTimer_->stop();
-    disconnect(controllerConnection_);
-    disconnect(pageSettledConnection_);
-    controller_ = nullptr;
+    m_pendingTimer->stop();
+    disconnect(m_controllerConnection);
+    disconnect(m_pageSettledConnection);
+    m_controller = nullptr;
 }
 
 bool PdfToolbarHistoryTracker::recordCurrentPage()
@@ -54,65 +53,65 @@ bool PdfToolbarHistoryTracker::recordCurrentPage()
     const std::optional<int> page = controller->currentPageNumber();
     if (!page || *page < 1)
         return false;
-    return history_.recordPage(*page);
+    return m_history.recordPage(*page);
 }
 
 bool PdfToolbarHistoryTracker::canGoBack()
 {
     flushPendingSync();
-    return history_.index() > 0;
+    return m_history.index() > 0;
 }
 
 bool PdfToolbarHistoryTracker::canGoForward()
 {
     flushPendingSync();
-    return history_.index() + 1 < history_.pages().size();
+    return m_history.index() + 1 < m_history.pages().size();
 }
 
 QCoro::Task<> PdfToolbarHistoryTracker::goBack()
 {
-    return goToRecordedPage(history_.previousPage());
+    return goToRecordedPage(m_history.previousPage());
 }
 
 QCoro::Task<> PdfToolbarHistoryTracker::goForward()
 {
-    return goToRecordedPage(history_.nextPage());
+    return goToRecordedPage(m_history.nextPage());
 }
 
 void PdfToolbarHistoryTracker::handlePageSettled()
 {
-    pendingTimer_->stop();
-    if (recordCurrentPage() && onChanged_)
-        onChanged_();
+    m_pendingTimer->stop();
+    if (recordCurrentPage() && m_onChanged)
+        m_onChanged();
 }
 
 void PdfToolbarHistoryTracker::flushPendingSync()
 {
-    if (!pendingTimer_->isActive())
+    if (!m_pendingTimer->isActive())
         return;
-    pendingTimer_->stop();
+    m_pendingTimer->stop();
     recordCurrentPage();
 }
 
 void PdfToolbarHistoryTracker::scheduleSync()
 {
-    pendingTimer_->start(debounce_);
+    m_pendingTimer->start(m_debounce);
 }
 
 PdfViewerController* PdfToolbarHistoryTracker::activeController() const
 {
-    return controller_ ? controller_.data() : holder_->controller();
+    return m_controller ? m_controller.data() : m_holder->controller();
 }
 
 QCoro::Task<> PdfToolbarHistoryTracker::goToRecordedPage(std::optional<int> page)
 {
     if (!page)
         return readyTask();
-    PdfViewerControllerHolding* holder = holder_;
+    PdfViewerControllerHolding* holder = m_holder;
     QPointer<PdfViewerController> controller = activeController();
     QPointer<PdfToolbarHistoryTracker> tracker = this;
     const int target = *page;
-    return holder_->runSerializedNavigation([tracker, holder, controller, target] {
+    return m_holder->runSerializedNavigation([tracker, holder, controller, target] {
         return goToRecordedPageStep(tracker, holder, controller, target);
     });
 }
@@ -129,8 +128,8 @@ QCoro::Task<> PdfToolbarHistoryTracker::goToRecordedPageStep(
     const bool moved = co_await std::move(going);
     if (!moved)
         co_return;
-    if (tracker && tracker->history_.recordPage(page) && tracker->onChanged_)
-        tracker->onChanged_();
+    if (tracker && tracker->m_history.recordPage(page) && tracker->m_onChanged)
+        tracker->m_onChanged();
     holder->notifyPageSettled();
 }
 

@@ -41,7 +41,7 @@ public:
     // Cancels a pending record and stops following; safe to call twice.
     void dispose();
 
-    const PdfNavigationHistory& history() const { return history_; }
+    const PdfNavigationHistory& history() const { return m_history; }
 
     // Records the viewer's current page when it is ready and has one.
     bool recordCurrentPage();
@@ -64,14 +64,14 @@ private:
     static QCoro::Task<> goToRecordedPageStep(QPointer<PdfToolbarHistoryTracker> tracker,
         PdfViewerControllerHolding* holder, QPointer<PdfViewerController> controller, int page);
 
-    PdfViewerControllerHolding* holder_;
-    std::function<void()> onChanged_;
-    std::chrono::milliseconds debounce_;
-    PdfNavigationHistory history_;
-    QPointer<PdfViewerController> controller_; // while attached
-    QMetaObject::Connection controllerConnection_;
-    QMetaObject::Connection pageSettledConnection_;
-    std::unique_ptr<ClockTimer> pendingTimer_;
+    PdfViewerControllerHolding* m_holder;
+    std::function<void()> m_onChanged;
+    std::chrono::milliseconds m_debounce;
+    PdfNavigationHistory m_history;
+    QPointer<PdfViewerController> m_controller; // while attached
+    QMetaObject::Connection m_controllerConnection;
+    QMetaObject::Connection m_pageSettledConnection;
+    std::unique_ptr<ClockTimer> m_pendingTimer;
 };
 
 } // namespace veloran

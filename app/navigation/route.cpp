@@ -8,12 +8,12 @@ Route::~Route() = default;
 
 bool Route::isCurrentRoute() const
 {
-    return active_ && navigator_ && navigator_->currentRoute() == this;
+    return m_active && m_navigator && m_navigator->currentRoute() == this;
 }
 
 bool Route::isFirst() const
 {
-    return navigator_ && navigator_->firstRoute() == this;
+    return m_navigator && m_navigator->firstRoute() == this;
 }
 
 } // namespace veloran

@@ -22,12 +22,12 @@ class VELORAN_APP_EXPORT Route : public QObject, public RouteContext
 public:
     ~Route() override;
 
-    Navigator* navigator() const { return navigator_; }
+    Navigator* navigator() const { return m_navigator; }
     // The route's top widget (null until pushed).
-    QWidget* widget() const { return widget_; }
+    QWidget* widget() const { return m_widget; }
 
     // In the navigator's stack (false once popped, also while its exit transition runs).
-    bool isActive() const { return active_; }
+    bool isActive() const { return m_active; }
     bool isCurrentRoute() const override;
     bool isFirst() const;
 
@@ -50,11 +50,11 @@ protected:
 private:
     friend class Navigator;
 
-    QPointer<Navigator> navigator_;
-    QPointer<QWidget> widget_;
-    QPointer<QWidget> previousFocus_;
-    bool active_ = false;
-    bool completed_ = false;
+    QPointer<Navigator> m_navigator;
+    QPointer<QWidget> m_widget;
+    QPointer<QWidget> m_previousFocus;
+    bool m_active = false;
+    bool m_completed = false;
 };
 
 } // namespace veloran

@@ -10,7 +10,7 @@
 namespace veloran {
 
 RouteContainer::RouteContainer(OverlayRoute* route, QWidget* overlayLayer)
-    : QWidget(overlayLayer), route_(route)
+    : QWidget(overlayLayer), m_route(route)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::ClickFocus);
@@ -18,16 +18,16 @@ RouteContainer::RouteContainer(OverlayRoute* route, QWidget* overlayLayer)
 
 void RouteContainer::relayout()
 {
-    if (route_->content())
-        route_->layoutContent(route_->content(), rect());
+    if (m_route->content())
+        m_route->layoutContent(m_route->content(), rect());
 }
 
 void RouteContainer::paintEvent(QPaintEvent*)
 {
-    QColor barrier = route_->barrierColor();
+    QColor barrier = m_route->barrierColor();
     if (barrier.alpha() == 0)
         return;
-    barrier.setAlphaF(barrier.alphaF() * float(route_->animationValue()));
+    barrier.setAlphaF(barrier.alphaF() * float(m_route->animationValue()));
     QPainter(this).fillRect(rect(), barrier);
 }
 
@@ -35,21 +35,21 @@ void RouteContainer::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     // Presses that the content leaves unhandled bubble up here; only the barrier dismisses.
-    QWidget* content = route_->content();
+    QWidget* content = m_route->content();
     if (content && content->isVisible()
         && content->geometry().contains(event->position().toPoint())) {
         return;
     }
-    if (route_->barrierDismissible() && route_->isCurrentRoute() && route_->navigator())
-        route_->navigator()->maybePopRoute(route_);
+    if (m_route->barrierDismissible() && m_route->isCurrentRoute() && m_route->navigator())
+        m_route->navigator()->maybePopRoute(m_route);
 }
 
 void RouteContainer::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
-        if (route_->isCurrentRoute() && route_->navigator())
-            route_->navigator()->maybePopRoute(route_);
+        if (m_route->isCurrentRoute() && m_route->navigator())
+            m_route->navigator()->maybePopRoute(m_route);
         return;
     }
     QWidget::keyPressEvent(event);

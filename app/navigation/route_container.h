@@ -25,7 +25,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    OverlayRoute* route_;
+    OverlayRoute* m_route;
 };
 
 } // namespace veloran

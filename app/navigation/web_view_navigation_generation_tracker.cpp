@@ -7,12 +7,12 @@ namespace veloran {
 WebViewNavigationGenerationTracker::WebViewNavigationGenerationTracker(
     int initialLocation, QObject* parent)
     : QObject(parent)
-    , activeDestination_(initialLocation)
+    , m_activeDestination(initialLocation)
 {
     for (int location : webViewDestinations())
-        generations_[location] = 0;
+        m_generations[location] = 0;
     if (isWebViewDestinationIndex(initialLocation))
-        effectiveActiveDestination_ = initialLocation;
+        m_effectiveActiveDestination = initialLocation;
 }
 
 WebViewNavigationGenerationTracker::~WebViewNavigationGenerationTracker()
@@ -35,62 +35,62 @@ void WebViewNavigationGenerationTracker::attach(
     NavigationHistoryController* controller, std::function<void(int)> onWebViewLeft)
 {
     detach();
-    controller_ = controller;
-    onWebViewLeft_ = std::move(onWebViewLeft);
+    m_controller = controller;
+    m_onWebViewLeft = std::move(onWebViewLeft);
     if (!controller)
         return;
-    activeDestination_ = controller->currentLocation();
-    connection_ = connect(controller, &NavigationHistoryController::changed, this,
+    m_activeDestination = controller->currentLocation();
+    m_connection = connect(controller, &NavigationHistoryController::changed, this,
         &WebViewNavigationGenerationTracker::handleControllerChanged);
 }
 
 void WebViewNavigationGenerationTracker::detach()
 {
-    disconnect(connection_);
-    controller_ = nullptr;
-    onWebViewLeft_ = {};
+    disconnect(m_connection);
+    m_controller = nullptr;
+    m_onWebViewLeft = {};
 }
 
 int WebViewNavigationGenerationTracker::generationFor(int location) const
 {
-    const auto it = generations_.find(location);
-    return it == generations_.end() ? 0 : it->second;
+    const auto it = m_generations.find(location);
+    return it == m_generations.end() ? 0 : it->second;
 }
 
 std::optional<int> WebViewNavigationGenerationTracker::leave(std::optional<int> previous)
 {
     if (!previous || !isWebViewDestinationIndex(*previous))
         return std::nullopt;
-    ++generations_[*previous];
+    ++m_generations[*previous];
     return previous;
 }
 
 std::optional<int> WebViewNavigationGenerationTracker::handleActiveDestinationChanged(int location)
 {
-    if (location == activeDestination_)
+    if (location == m_activeDestination)
         return std::nullopt;
-    const std::optional<int> left = leave(activeDestination_);
-    activeDestination_ = location;
+    const std::optional<int> left = leave(m_activeDestination);
+    m_activeDestination = location;
     return left;
 }
 
 std::optional<int> WebViewNavigationGenerationTracker::handleEffectiveActiveDestinationChanged(
     std::optional<int> location)
 {
-    if (location == effectiveActiveDestination_)
+    if (location == m_effectiveActiveDestination)
         return std::nullopt;
-    const std::optional<int> left = leave(effectiveActiveDestination_);
-    effectiveActiveDestination_ = location;
+    const std::optional<int> left = leave(m_effectiveActiveDestination);
+    m_effectiveActiveDestination = location;
     return left;
 }
 
 void WebViewNavigationGenerationTracker::handleControllerChanged()
 {
-    if (!controller_)
+    if (!m_controller)
         return;
-    const std::optional<int> left = handleActiveDestinationChanged(controller_->currentLocation());
-    if (left && onWebViewLeft_)
-        onWebViewLeft_(*left);
+    const std::optional<int> left = handleActiveDestinationChanged(m_controller->currentLocation());
+    if (left && m_onWebViewLeft)
+        m_onWebViewLeft(*left);
 }
 
 } // namespace veloran

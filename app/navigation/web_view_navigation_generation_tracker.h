@@ -32,10 +32,10 @@ public:
     void attach(NavigationHistoryController* controller, std::function<void(int)> onWebViewLeft);
     void detach();
 
-    const std::map<int, int>& generations() const { return generations_; }
+    const std::map<int, int>& generations() const { return m_generations; }
     int generationFor(int location) const;
-    int activeDestination() const { return activeDestination_; }
-    std::optional<int> effectiveActiveDestination() const { return effectiveActiveDestination_; }
+    int activeDestination() const { return m_activeDestination; }
+    std::optional<int> effectiveActiveDestination() const { return m_effectiveActiveDestination; }
 
     // The web location that was left (its generation raised), or none.
     std::optional<int> handleActiveDestinationChanged(int location);
@@ -45,12 +45,12 @@ private:
     void handleControllerChanged();
     std::optional<int> leave(std::optional<int> previous);
 
-    std::map<int, int> generations_;
-    int activeDestination_;
-    std::optional<int> effectiveActiveDestination_;
-    QPointer<NavigationHistoryController> controller_;
-    QMetaObject::Connection connection_;
-    std::function<void(int)> onWebViewLeft_;
+    std::map<int, int> m_generations;
+    int m_activeDestination;
+    std::optional<int> m_effectiveActiveDestination;
+    QPointer<NavigationHistoryController> m_controller;
+    QMetaObject::Connection m_connection;
+    std::function<void(int)> m_onWebViewLeft;
 };
 
 } // namespace veloran

@@ -18,26 +18,26 @@ class ControllerViewer : public PdfNavigableViewer
 {
 public:
     explicit ControllerViewer(PdfViewerController& controller)
-        : controller_(controller)
+        : m_controller(controller)
     { }
 
-    int pageCount() const override { return controller_.pageCount(); }
+    int pageCount() const override { return m_controller.pageCount(); }
     std::optional<int> currentPageNumber() const override
     {
-        return controller_.currentPageNumber();
+        return m_controller.currentPageNumber();
     }
-    QRectF pageRect(int pageIndex) const override { return controller_.pageRect(pageIndex); }
+    QRectF pageRect(int pageIndex) const override { return m_controller.pageRect(pageIndex); }
     QSizeF pageSize(int pageIndex) const override
     {
-        const PdfDocumentRef& document = controller_.document();
+        const PdfDocumentRef& document = m_controller.document();
         return document ? document->pageSize(pageIndex) : QSizeF();
     }
-    QRectF visibleRect() const override { return controller_.visibleRect(); }
-    bool isHorizontal() const override { return controller_.isHorizontal(); }
-    QCoro::Task<bool> goToDest(PdfDest dest) override { return controller_.goToDest(dest); }
+    QRectF visibleRect() const override { return m_controller.visibleRect(); }
+    bool isHorizontal() const override { return m_controller.isHorizontal(); }
+    QCoro::Task<bool> goToDest(PdfDest dest) override { return m_controller.goToDest(dest); }
 
 private:
-    PdfViewerController& controller_;
+    PdfViewerController& m_controller;
 };
 
 // Clamps to the range between the two bounds, whichever is the lower.

@@ -55,11 +55,11 @@ bool isAbsolutePdfFilePath(const QString& path)
 EmbeddedPdfViewPage::EmbeddedPdfViewPage(QString filePath, const PdfDocumentConfig& documentConfig,
     PdfViewerControllerHolding* holder, EmbeddedPdfViewPageOptions options, QWidget* parent)
     : QWidget(parent)
-    , filePath_(std::move(filePath))
-    , config_(documentConfig)
-    , holder_(holder)
-    , options_(std::move(options))
-    , visibility_(PdfViewerVisibilityScope::maybeOf(parent))
+    , m_filePath(std::move(filePath))
+    , m_config(documentConfig)
+    , m_holder(holder)
+    , m_options(std::move(options))
+    , m_visibility(PdfViewerVisibilityScope::maybeOf(parent))
 {
     setObjectName(QStringLiteral("embeddedPdfViewPage"));
     setAutoFillBackground(true);
@@ -69,47 +69,47 @@ EmbeddedPdfViewPage::EmbeddedPdfViewPage(QString filePath, const PdfDocumentConf
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    if (!isAbsolutePdfFilePath(filePath_)) {
+    if (!isAbsolutePdfFilePath(m_filePath)) {
         reportError(
             QStringLiteral("Invalid argument(s) (filePath): EmbeddedPdfViewPage requires an "
                            "absolute filesystem path.: ")
-            + filePath_ + QStringLiteral(" (while preparing PDF file ") + filePath_
+            + m_filePath + QStringLiteral(" (while preparing PDF file ") + m_filePath
             + QStringLiteral(")"));
-        error_ = new PdfErrorBanner(filePath_, config_, this);
-        layout->addWidget(error_, 0, 0);
+        m_error = new PdfErrorBanner(m_filePath, m_config, this);
+        layout->addWidget(m_error, 0, 0);
         return;
     }
 
-    logPdfDownloadEvent(QStringLiteral("Opening ") + config_.pdfFileName + QStringLiteral(" from ")
-        + QFileInfo(filePath_).absolutePath());
-    visible_ = !visibility_ || visibility_->isVisible();
+    logPdfDownloadEvent(QStringLiteral("Opening ") + m_config.pdfFileName + QStringLiteral(" from ")
+        + QFileInfo(m_filePath).absolutePath());
+    m_visible = !m_visibility || m_visibility->isVisible();
     const ValueNotifier<PdfPageDistribution>& distribution
-        = PdfNavigationSessionState::of(config_.type).pageDistributionListenable();
+        = PdfNavigationSessionState::of(m_config.type).pageDistributionListenable();
     connect(&distribution, &ValueNotifierBase::changed, this,
         &EmbeddedPdfViewPage::handlePageDistributionChanged);
-    connect(&holder_->textSearcherListenable(), &ValueNotifierBase::changed, this,
+    connect(&m_holder->textSearcherListenable(), &ValueNotifierBase::changed, this,
         &EmbeddedPdfViewPage::applySearcherActivity);
-    if (visibility_)
-        connect(visibility_, &PdfViewerVisibilityScope::visibilityChanged, this,
+    if (m_visibility)
+        connect(m_visibility, &PdfViewerVisibilityScope::visibilityChanged, this,
             &EmbeddedPdfViewPage::handleVisibilityChanged);
 
-    if (options_.pdfViewerBuilder) {
-        viewer_ = options_.pdfViewerBuilder(this, filePath_, config_, holder_);
+    if (m_options.pdfViewerBuilder) {
+        m_viewer = m_options.pdfViewerBuilder(this, m_filePath, m_config, m_holder);
     } else {
         QPointer<EmbeddedPdfViewPage> self(this);
-        viewer_ = new EmbeddedPdfViewer(
-            filePath_, config_, holder_,
+        m_viewer = new EmbeddedPdfViewer(
+            m_filePath, m_config, m_holder,
             [self](const PdfLink& link) {
                 if (self)
                     self->followLink(link);
             },
-            options_.log, this);
+            m_options.log, this);
     }
-    layout->addWidget(viewer_, 0, 0);
-    overlay_ = new HandbookPageIndicatorOverlay(holder_->controller(), holder_, this);
-    overlay_->raise();
+    layout->addWidget(m_viewer, 0, 0);
+    m_overlay = new HandbookPageIndicatorOverlay(m_holder->controller(), m_holder, this);
+    m_overlay->raise();
     // The badge stands over the viewer's page area, which settles after the page's own size.
-    if (auto* widget = viewer_->findChild<PdfViewerWidget*>())
+    if (auto* widget = m_viewer->findChild<PdfViewerWidget*>())
         widget->viewport()->installEventFilter(this);
     applySearcherActivity();
 }
@@ -138,17 +138,17 @@ void EmbeddedPdfViewPage::resizeEvent(QResizeEvent* event)
 
 void EmbeddedPdfViewPage::placeOverlay()
 {
-    if (!overlay_)
+    if (!m_overlay)
         return;
     // Over the viewer's page area, so that the badge never sits on a scroll bar.
     QRect area = rect();
-    if (const auto* widget = viewer_ ? viewer_->findChild<PdfViewerWidget*>() : nullptr) {
+    if (const auto* widget = m_viewer ? m_viewer->findChild<PdfViewerWidget*>() : nullptr) {
         const QWidget* port = widget->viewport();
         area = QRect(port->mapTo(this, QPoint(0, 0)), port->size());
         if (area.isEmpty())
             area = rect();
     }
-    overlay_->setGeometry(area);
+    m_overlay->setGeometry(area);
 }
 
 void EmbeddedPdfViewPage::followLink(const PdfLink& link)
@@ -164,13 +164,14 @@ void EmbeddedPdfViewPage::followLink(const PdfLink& link)
         message.durationMs = 4000;
         host->showMessage(std::move(message));
     };
-    detach(followPdfLink(link, *holder_, onExternalLinkFailed, {options_.openUrl, options_.log}));
+    detach(
+        followPdfLink(link, *m_holder, onExternalLinkFailed, {m_options.openUrl, m_options.log}));
 }
 
 void EmbeddedPdfViewPage::handlePageDistributionChanged()
 {
     // After the frame that lays the new distribution out.
-    QPointer<PdfViewerController> controller = holder_->controller();
+    QPointer<PdfViewerController> controller = m_holder->controller();
     QTimer::singleShot(0, this, [controller] {
         if (controller)
             detach(fitPdfToCurrentDistribution(*controller));
@@ -179,9 +180,9 @@ void EmbeddedPdfViewPage::handlePageDistributionChanged()
 
 void EmbeddedPdfViewPage::handleVisibilityChanged(bool visible)
 {
-    if (visible == visible_)
+    if (visible == m_visible)
         return;
-    visible_ = visible;
+    m_visible = visible;
     scheduleSearcherActivity();
 }
 
@@ -192,8 +193,8 @@ void EmbeddedPdfViewPage::scheduleSearcherActivity()
 
 void EmbeddedPdfViewPage::applySearcherActivity()
 {
-    if (const PdfTextSearcherRef& searcher = holder_->textSearcher())
-        searcher->setActive(visible_);
+    if (const PdfTextSearcherRef& searcher = m_holder->textSearcher())
+        searcher->setActive(m_visible);
 }
 
 } // namespace veloran

@@ -45,13 +45,13 @@ public:
         PdfViewerControllerHolding* holder, EmbeddedPdfViewPageOptions options, QWidget* parent);
     ~EmbeddedPdfViewPage() override;
 
-    const QString& filePath() const { return filePath_; }
-    PdfViewerControllerHolding* holder() const { return holder_; }
+    const QString& filePath() const { return m_filePath; }
+    PdfViewerControllerHolding* holder() const { return m_holder; }
     // What the builder made; null for a relative path.
-    QWidget* viewer() const { return viewer_; }
-    PdfErrorBanner* errorBanner() const { return error_; }
-    HandbookPageIndicatorOverlay* pageIndicator() const { return overlay_; }
-    bool isShownVisible() const { return visible_; }
+    QWidget* viewer() const { return m_viewer; }
+    PdfErrorBanner* errorBanner() const { return m_error; }
+    HandbookPageIndicatorOverlay* pageIndicator() const { return m_overlay; }
+    bool isShownVisible() const { return m_visible; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -65,15 +65,15 @@ private:
     void applySearcherActivity();
     void placeOverlay();
 
-    QString filePath_;
-    PdfDocumentConfig config_;
-    PdfViewerControllerHolding* holder_;
-    EmbeddedPdfViewPageOptions options_;
-    QPointer<PdfViewerVisibilityScope> visibility_;
-    bool visible_ = true;
-    QWidget* viewer_ = nullptr;
-    PdfErrorBanner* error_ = nullptr;
-    HandbookPageIndicatorOverlay* overlay_ = nullptr;
+    QString m_filePath;
+    PdfDocumentConfig m_config;
+    PdfViewerControllerHolding* m_holder;
+    EmbeddedPdfViewPageOptions m_options;
+    QPointer<PdfViewerVisibilityScope> m_visibility;
+    bool m_visible = true;
+    QWidget* m_viewer = nullptr;
+    PdfErrorBanner* m_error = nullptr;
+    HandbookPageIndicatorOverlay* m_overlay = nullptr;
 };
 
 } // namespace veloran

@@ -41,50 +41,52 @@ EmbeddedPdfViewer::EmbeddedPdfViewer(QString filePath, const PdfDocumentConfig& 
     PdfViewerControllerHolding* holder, std::function<void(const PdfLink&)> onLinkTap,
     PdfPageLogFunction log, QWidget* parent)
     : QWidget(parent)
-    , filePath_(std::move(filePath))
-    , config_(documentConfig)
-    , holder_(holder)
-    , controller_(holder->controller())
-    , onLinkTap_(std::move(onLinkTap))
-    , log_(std::move(log))
-    , visibility_(PdfViewerVisibilityScope::maybeOf(parent))
+    , m_filePath(std::move(filePath))
+    , m_config(documentConfig)
+    , m_holder(holder)
+    , m_controller(holder->controller())
+    , m_onLinkTap(std::move(onLinkTap))
+    , m_log(std::move(log))
+    , m_visibility(PdfViewerVisibilityScope::maybeOf(parent))
 {
     setObjectName(QStringLiteral("embeddedPdfViewer"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layers_ = new QStackedWidget(this);
-    layout->addWidget(layers_);
-    viewer_ = new PdfViewerWidget(controller_, layers_);
-    viewer_->setObjectName(QStringLiteral("pdfViewer"));
-    layers_->addWidget(viewer_);
+    m_layers = new QStackedWidget(this);
+    layout->addWidget(m_layers);
+    m_viewer = new PdfViewerWidget(m_controller, m_layers);
+    m_viewer->setObjectName(QStringLiteral("pdfViewer"));
+    m_layers->addWidget(m_viewer);
 
     applyParams();
     const ValueNotifier<PdfPageDistribution>& distribution
-        = PdfNavigationSessionState::of(config_.type).pageDistributionListenable();
+        = PdfNavigationSessionState::of(m_config.type).pageDistributionListenable();
     connect(&distribution, &ValueNotifierBase::changed, this, &EmbeddedPdfViewer::applyParams);
-    if (visibility_)
-        connect(visibility_, &PdfViewerVisibilityScope::visibilityChanged, this,
+    if (m_visibility)
+        connect(m_visibility, &PdfViewerVisibilityScope::visibilityChanged, this,
             &EmbeddedPdfViewer::applyParams);
 
-    connect(controller_, &PdfViewerController::loadProgress, this,
+    connect(m_controller, &PdfViewerController::loadProgress, this,
         &EmbeddedPdfViewer::handleLoadProgress);
-    connect(controller_, &PdfViewerController::documentLoadFinished, this,
+    connect(m_controller, &PdfViewerController::documentLoadFinished, this,
         &EmbeddedPdfViewer::handleLoadFinished);
-    connect(controller_, &PdfViewerController::readyChanged, this, &EmbeddedPdfViewer::handleReady);
-    connect(controller_, &PdfViewerController::documentChanged, this,
+    connect(
+        m_controller, &PdfViewerController::readyChanged, this, &EmbeddedPdfViewer::handleReady);
+    connect(m_controller, &PdfViewerController::documentChanged, this,
         &EmbeddedPdfViewer::handleDocumentChanged);
     // A page the engine cannot draw stays blank in its place; the rest remains readable.
-    connect(viewer_, &PdfViewerWidget::pageRenderFailed, this, [this](int, const QString& message) {
-        reportError(message + QStringLiteral(" (while rendering PDF file ") + filePath_
-            + QStringLiteral(")"));
-    });
+    connect(
+        m_viewer, &PdfViewerWidget::pageRenderFailed, this, [this](int, const QString& message) {
+            reportError(message + QStringLiteral(" (while rendering PDF file ") + m_filePath
+                + QStringLiteral(")"));
+        });
 
-    const PdfDocumentRef& shown = controller_->document();
-    if (shown && shown->filePath() == filePath_) {
+    const PdfDocumentRef& shown = m_controller->document();
+    if (shown && shown->filePath() == m_filePath) {
         // The run's controller already holds this file (the page was built again).
-        if (holder_->textSearcher())
-            publishedDocumentId_ = shown->id();
-        handleReady(controller_->isReady());
+        if (m_holder->textSearcher())
+            m_publishedDocumentId = shown->id();
+        handleReady(m_controller->isReady());
     } else {
         open();
     }
@@ -94,92 +96,92 @@ EmbeddedPdfViewer::~EmbeddedPdfViewer() = default;
 
 QWidget* EmbeddedPdfViewer::currentLayer() const
 {
-    return layers_->currentWidget();
+    return m_layers->currentWidget();
 }
 
 void EmbeddedPdfViewer::applyParams()
 {
     HandbookPdfViewerParamsInput input;
-    input.holder = holder_;
-    input.documentConfig = &config_;
-    input.filePath = filePath_;
+    input.holder = m_holder;
+    input.documentConfig = &m_config;
+    input.filePath = m_filePath;
     input.sharedImageCacheBudget = sharedPdfImageCacheBudget();
-    input.visible = !visibility_ || visibility_->isVisible();
+    input.visible = !m_visibility || m_visibility->isVisible();
     input.linkColor = pdfLinkColor(appThemeOf(this).colorScheme);
     input.imageCacheBytes = pdfViewerImageCacheBytes;
-    input.onLinkTap = onLinkTap_;
-    input.distribution = PdfNavigationSessionState::of(config_.type).pageDistribution();
-    controller_->setParams(handbookPdfViewerParams(input));
+    input.onLinkTap = m_onLinkTap;
+    input.distribution = PdfNavigationSessionState::of(m_config.type).pageDistribution();
+    m_controller->setParams(handbookPdfViewerParams(input));
 }
 
 void EmbeddedPdfViewer::open()
 {
-    if (!loading_) {
-        loading_ = new PdfLoadingBanner(config_, layers_);
-        layers_->addWidget(loading_);
+    if (!m_loading) {
+        m_loading = new PdfLoadingBanner(m_config, m_layers);
+        m_layers->addWidget(m_loading);
     }
-    layers_->setCurrentWidget(loading_);
-    detach(openInController(controller_, filePath_));
+    m_layers->setCurrentWidget(m_loading);
+    detach(openInController(m_controller, m_filePath));
 }
 
 void EmbeddedPdfViewer::handleLoadProgress(qint64 bytesLoaded, qint64 totalBytes)
 {
-    if (loading_)
-        loading_->setProgress(
+    if (m_loading)
+        m_loading->setProgress(
             bytesLoaded, totalBytes > 0 ? std::optional<qint64>(totalBytes) : std::nullopt);
 }
 
 void EmbeddedPdfViewer::handleLoadFinished(bool ok)
 {
     if (ok) {
-        holder_->replaceDocumentRef(controller_->document());
-        layers_->setCurrentWidget(viewer_);
+        m_holder->replaceDocumentRef(m_controller->document());
+        m_layers->setCurrentWidget(m_viewer);
         return;
     }
-    logPdfDownloadError(QStringLiteral("viewer load failed for ") + config_.pdfFileName
-        + QStringLiteral(" from ") + folderOf(filePath_));
-    reportError(QStringLiteral("Bad state: PDF load finished unsuccessfully for ") + filePath_
-        + QStringLiteral(". (while loading PDF file ") + filePath_ + QStringLiteral(")"));
-    showViewerFailure(controller_->loadError());
+    logPdfDownloadError(QStringLiteral("viewer load failed for ") + m_config.pdfFileName
+        + QStringLiteral(" from ") + folderOf(m_filePath));
+    reportError(QStringLiteral("Bad state: PDF load finished unsuccessfully for ") + m_filePath
+        + QStringLiteral(". (while loading PDF file ") + m_filePath + QStringLiteral(")"));
+    showViewerFailure(m_controller->loadError());
 }
 
 void EmbeddedPdfViewer::showViewerFailure(const QString& error)
 {
     reportError(
-        error + QStringLiteral(" (while rendering PDF file ") + filePath_ + QStringLiteral(")"));
-    if (!error_) {
-        error_ = new PdfErrorBanner(filePath_, config_, layers_);
-        layers_->addWidget(error_);
+        error + QStringLiteral(" (while rendering PDF file ") + m_filePath + QStringLiteral(")"));
+    if (!m_error) {
+        m_error = new PdfErrorBanner(m_filePath, m_config, m_layers);
+        m_layers->addWidget(m_error);
     }
-    layers_->setCurrentWidget(error_);
+    m_layers->setCurrentWidget(m_error);
 }
 
 void EmbeddedPdfViewer::handleReady(bool ready)
 {
-    const PdfDocumentRef& document = controller_->document();
-    if (!ready || !document || document->id() == publishedDocumentId_)
+    const PdfDocumentRef& document = m_controller->document();
+    if (!ready || !document || document->id() == m_publishedDocumentId)
         return;
-    publishedDocumentId_ = document->id();
-    const auto searcher = std::make_shared<DocumentTextSearcher>(controller_, holder_);
+    m_publishedDocumentId = document->id();
+    const auto searcher = std::make_shared<DocumentTextSearcher>(m_controller, m_holder);
     // Matches are painted through the page-paint role, so their changes repaint the pages.
-    QWidget* port = viewer_->viewport();
+    QWidget* port = m_viewer->viewport();
     connect(searcher->textSearch(), &PdfTextSearch::changed, port, qOverload<>(&QWidget::update));
     connect(searcher->textSearch(), &PdfTextSearch::matchBoundsChanged, port,
         qOverload<>(&QWidget::update));
-    holder_->replaceTextSearcher(searcher);
+    m_holder->replaceTextSearcher(searcher);
     const PdfDocumentRef loaded = document;
     detach(loadPdfOutlineSafely(
-        *holder_, [loaded] { return loaded->loadOutline(); }, log_));
+        *m_holder, [loaded] { return loaded->loadOutline(); }, m_log));
 }
 
 void EmbeddedPdfViewer::handleDocumentChanged()
 {
-    if (controller_->document())
+    if (m_controller->document())
         return;
-    publishedDocumentId_ = 0;
-    holder_->replaceDocumentRef(nullptr);
-    holder_->replaceTextSearcher(nullptr);
-    holder_->replaceOutline(std::nullopt);
+    m_publishedDocumentId = 0;
+    m_holder->replaceDocumentRef(nullptr);
+    m_holder->replaceTextSearcher(nullptr);
+    m_holder->replaceOutline(std::nullopt);
 }
 
 } // namespace veloran

@@ -35,9 +35,9 @@ public:
         PdfPageLogFunction log, QWidget* parent);
     ~EmbeddedPdfViewer() override;
 
-    PdfViewerWidget* viewerWidget() const { return viewer_; }
-    PdfLoadingBanner* loadingBanner() const { return loading_; }
-    PdfErrorBanner* errorBanner() const { return error_; }
+    PdfViewerWidget* viewerWidget() const { return m_viewer; }
+    PdfLoadingBanner* loadingBanner() const { return m_loading; }
+    PdfErrorBanner* errorBanner() const { return m_error; }
     // The layer shown: the viewer, the loading banner or the error banner.
     QWidget* currentLayer() const;
 
@@ -50,18 +50,18 @@ private:
     void handleDocumentChanged();
     void showViewerFailure(const QString& error);
 
-    QString filePath_;
-    PdfDocumentConfig config_;
-    PdfViewerControllerHolding* holder_;
-    PdfViewerController* controller_;
-    std::function<void(const PdfLink&)> onLinkTap_;
-    PdfPageLogFunction log_;
-    QPointer<PdfViewerVisibilityScope> visibility_;
-    QStackedWidget* layers_;
-    PdfViewerWidget* viewer_;
-    PdfLoadingBanner* loading_ = nullptr;
-    PdfErrorBanner* error_ = nullptr;
-    quint64 publishedDocumentId_ = 0; // the document whose searcher and outline are out
+    QString m_filePath;
+    PdfDocumentConfig m_config;
+    PdfViewerControllerHolding* m_holder;
+    PdfViewerController* m_controller;
+    std::function<void(const PdfLink&)> m_onLinkTap;
+    PdfPageLogFunction m_log;
+    QPointer<PdfViewerVisibilityScope> m_visibility;
+    QStackedWidget* m_layers;
+    PdfViewerWidget* m_viewer;
+    PdfLoadingBanner* m_loading = nullptr;
+    PdfErrorBanner* m_error = nullptr;
+    quint64 m_publishedDocumentId = 0; // the document whose searcher and outline are out
 };
 
 } // namespace veloran

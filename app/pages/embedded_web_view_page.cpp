@@ -116,30 +116,30 @@ void setEmbeddedWebViewUrlOpener(std::function<bool(const QUrl&)> opener)
 EmbeddedWebViewPage::EmbeddedWebViewPage(
     ResourcesWebViewPanelArguments arguments, EmbeddedWebViewPageOptions options, QWidget* parent)
     : QWidget(parent)
-    , arguments_(std::move(arguments))
-    , options_(std::move(options))
+    , m_arguments(std::move(arguments))
+    , m_options(std::move(options))
 {
-    setObjectName(QStringLiteral("embeddedWebViewPage%1").arg(arguments_.destination));
-    if (!options_.controllerBuilder)
-        options_.controllerBuilder = defaultEmbeddedWebViewControllerBuilder;
-    if (!options_.isWebViewAvailable)
-        options_.isWebViewAvailable = canBuildEmbeddedWebViewController;
-    if (!options_.externalUrlLauncher)
-        options_.externalUrlLauncher = defaultEmbeddedWebViewExternalUrlLauncher;
-    if (!options_.zoomController)
-        options_.zoomController = &PlatformWebViewZoomController::instance();
-    if (!options_.mediaController)
-        options_.mediaController = &PlatformWebViewMediaController::instance();
-    if (!options_.log)
-        options_.log = logToApplication;
+    setObjectName(QStringLiteral("embeddedWebViewPage%1").arg(m_arguments.destination));
+    if (!m_options.controllerBuilder)
+        m_options.controllerBuilder = defaultEmbeddedWebViewControllerBuilder;
+    if (!m_options.isWebViewAvailable)
+        m_options.isWebViewAvailable = canBuildEmbeddedWebViewController;
+    if (!m_options.externalUrlLauncher)
+        m_options.externalUrlLauncher = defaultEmbeddedWebViewExternalUrlLauncher;
+    if (!m_options.zoomController)
+        m_options.zoomController = &PlatformWebViewZoomController::instance();
+    if (!m_options.mediaController)
+        m_options.mediaController = &PlatformWebViewMediaController::instance();
+    if (!m_options.log)
+        m_options.log = logToApplication;
 
-    if (options_.isWebViewAvailable())
+    if (m_options.isWebViewAvailable())
         createController();
-    if (!view_) {
-        isLoading_ = false;
-        unsupported_ = new WebViewUnsupportedPanel(this);
-        connect(unsupported_->openInBrowserButton(), &QPushButton::clicked, this,
-            [this] { detach(openExternally(QUrl(arguments_.url))); });
+    if (!m_view) {
+        m_isLoading = false;
+        m_unsupported = new WebViewUnsupportedPanel(this);
+        connect(m_unsupported->openInBrowserButton(), &QPushButton::clicked, this,
+            [this] { detach(openExternally(QUrl(m_arguments.url))); });
     }
     refreshScreen();
     scheduleNavigationStateNotification();
@@ -147,18 +147,18 @@ EmbeddedWebViewPage::EmbeddedWebViewPage(
 
 EmbeddedWebViewPage::~EmbeddedWebViewPage()
 {
-    if (zoomTarget_)
-        zoomTarget_->dispose();
-    if (navigation_)
-        navigation_->dispose();
+    if (m_zoomTarget)
+        m_zoomTarget->dispose();
+    if (m_navigation)
+        m_navigation->dispose();
 }
 
 void EmbeddedWebViewPage::createController()
 {
-    view_ = options_.controllerBuilder(this);
-    if (!view_)
+    m_view = m_options.controllerBuilder(this);
+    if (!m_view)
         return;
-    QWebEnginePage* page = view_->page();
+    QWebEnginePage* page = m_view->page();
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
 
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
@@ -172,27 +172,28 @@ void EmbeddedWebViewPage::createController()
     // moves (anchors, history.pushState) start no load at all.
     connect(page, &QWebEnginePage::urlChanged, this, [this] { detach(refreshNavigationState()); });
 
-    navigation_ = new WebViewNavigationController(
+    m_navigation = new WebViewNavigationController(
         [page = QPointer<QWebEnginePage>(page)](
             QString script) { return runWebViewJavaScript(page, std::move(script)); },
         {}, this);
-    zoomTarget_ = new WebViewZoomTarget(navigation_, page, *options_.zoomController, this);
+    m_zoomTarget = new WebViewZoomTarget(m_navigation, page, *m_options.zoomController, this);
     try {
         WebViewJavaScriptChannel::add(page, QStringLiteral("VeloranNavigation"),
-            [navigation = QPointer<WebViewNavigationController>(navigation_)](const QString& text) {
+            [navigation = QPointer<WebViewNavigationController>(m_navigation)](
+                const QString& text) {
                 if (navigation)
                     navigation->handleMessage(text);
             });
     } catch (...) {
-        options_.log(channelFailure + describeException(std::current_exception()), QString());
+        m_options.log(channelFailure + describeException(std::current_exception()), QString());
     }
-    view_->load(QUrl(arguments_.url));
-    detach(options_.zoomController->enableZoom(page));
+    m_view->load(QUrl(m_arguments.url));
+    detach(m_options.zoomController->enableZoom(page));
 }
 
 QWebEnginePage* EmbeddedWebViewPage::controller() const
 {
-    return view_ ? view_->page() : nullptr;
+    return m_view ? m_view->page() : nullptr;
 }
 
 QWidget* EmbeddedWebViewPage::build(
@@ -207,19 +208,19 @@ QWidget* EmbeddedWebViewPage::build(
 
 void EmbeddedWebViewPage::reconfigure(const ResourcesWebViewPanelArguments& arguments)
 {
-    const bool generationChanged = arguments.generation != arguments_.generation;
-    const bool becameActive = arguments.isActive && !arguments_.isActive;
-    const bool activityChanged = arguments.isActive != arguments_.isActive;
-    arguments_ = arguments;
+    const bool generationChanged = arguments.generation != m_arguments.generation;
+    const bool becameActive = arguments.isActive && !m_arguments.isActive;
+    const bool activityChanged = arguments.isActive != m_arguments.isActive;
+    m_arguments = arguments;
     if (generationChanged || becameActive) {
-        ++navigationRevision_;
+        ++m_navigationRevision;
         scheduleNavigationStateNotification();
     }
     if (activityChanged) {
-        ++mediaActivityGeneration_;
-        if (arguments_.isActive) {
+        ++m_mediaActivityGeneration;
+        if (m_arguments.isActive) {
             if (QWebEnginePage* page = controller())
-                detach(options_.mediaController->resume(page));
+                detach(m_options.mediaController->resume(page));
         } else {
             detach(pauseMedia());
         }
@@ -231,42 +232,42 @@ void EmbeddedWebViewPage::reconfigure(const ResourcesWebViewPanelArguments& argu
 
 void EmbeddedWebViewPage::handlePageStarted()
 {
-    if (navigation_)
-        navigation_->pageStarted();
-    isLoading_ = true;
-    progress_ = 0;
-    lastError_.reset();
+    if (m_navigation)
+        m_navigation->pageStarted();
+    m_isLoading = true;
+    m_progress = 0;
+    m_lastError.reset();
     refreshScreen();
     detach(refreshNavigationState());
 }
 
 void EmbeddedWebViewPage::handleProgress(int progress)
 {
-    progress_ = std::clamp(progress, 0, 100);
+    m_progress = std::clamp(progress, 0, 100);
     refreshScreen();
 }
 
 void EmbeddedWebViewPage::handlePageFinished()
 {
-    isLoading_ = false;
-    progress_ = 100;
+    m_isLoading = false;
+    m_progress = 100;
     refreshScreen();
     if (QWebEnginePage* page = controller())
-        detach(options_.zoomController->restoreZoom(page));
-    if (navigation_)
-        detach(navigation_->pageFinished());
+        detach(m_options.zoomController->restoreZoom(page));
+    if (m_navigation)
+        detach(m_navigation->pageFinished());
     detach(refreshNavigationState());
 }
 
 void EmbeddedWebViewPage::handleWebResourceError(const WebResourceError& error)
 {
     if (error.type == WebResourceErrorType::cancelled) {
-        if (navigation_)
-            detach(navigation_->pageFinished());
+        if (m_navigation)
+            detach(m_navigation->pageFinished());
         return;
     }
-    isLoading_ = false;
-    lastError_ = error;
+    m_isLoading = false;
+    m_lastError = error;
     refreshScreen();
     detach(refreshNavigationState());
 }
@@ -288,13 +289,13 @@ QCoro::Task<> EmbeddedWebViewPage::refreshNavigationState()
         scheduleNavigationStateNotification();
         co_return;
     }
-    ++navigationRevision_;
+    ++m_navigationRevision;
     // The engine answers at once; nothing can move on between the two reads.
     const bool back = page->history()->canGoBack();
     const bool forward = page->history()->canGoForward();
-    if (back != canGoBack_ || forward != canGoForward_) {
-        canGoBack_ = back;
-        canGoForward_ = forward;
+    if (back != m_canGoBack || forward != m_canGoForward) {
+        m_canGoBack = back;
+        m_canGoForward = forward;
     }
     scheduleNavigationStateNotification();
 }
@@ -303,13 +304,13 @@ void EmbeddedWebViewPage::scheduleNavigationStateNotification()
 {
     // Every request names the newest revision: with reads that complete at once, a newer
     // request in the same frame supersedes the older one instead of dropping both.
-    scheduledRevision_ = navigationRevision_;
-    if (isNotificationScheduled_)
+    m_scheduledRevision = m_navigationRevision;
+    if (m_isNotificationScheduled)
         return;
-    isNotificationScheduled_ = true;
+    m_isNotificationScheduled = true;
     QTimer::singleShot(0, this, [this] {
-        isNotificationScheduled_ = false;
-        if (navigationRevision_ != scheduledRevision_)
+        m_isNotificationScheduled = false;
+        if (m_navigationRevision != m_scheduledRevision)
             return;
         notifyNavigationState();
     });
@@ -317,13 +318,13 @@ void EmbeddedWebViewPage::scheduleNavigationStateNotification()
 
 void EmbeddedWebViewPage::notifyNavigationState()
 {
-    if (!arguments_.onNavigationStateChanged)
+    if (!m_arguments.onNavigationStateChanged)
         return;
     WebViewDestinationNavigationState state;
-    state.destination = arguments_.destination;
-    state.generation = arguments_.generation;
-    state.canGoBack = canGoBack_;
-    state.canGoForward = canGoForward_;
+    state.destination = m_arguments.destination;
+    state.generation = m_arguments.generation;
+    state.canGoBack = m_canGoBack;
+    state.canGoForward = m_canGoForward;
     const QPointer<EmbeddedWebViewPage> self(this);
     state.goBack = [self]() -> QCoro::Task<> {
         if (self)
@@ -335,10 +336,10 @@ void EmbeddedWebViewPage::notifyNavigationState()
             return self->goForward();
         return readyTask();
     };
-    state.navigation = navigation_;
-    state.zoomTarget = zoomTarget_;
+    state.navigation = m_navigation;
+    state.zoomTarget = m_zoomTarget;
     state.controller = controller();
-    arguments_.onNavigationStateChanged(state);
+    m_arguments.onNavigationStateChanged(state);
 }
 
 QCoro::Task<> EmbeddedWebViewPage::goBack()
@@ -368,23 +369,23 @@ QCoro::Task<> EmbeddedWebViewPage::pauseMedia()
     QWebEnginePage* page = controller();
     if (!page)
         co_return;
-    const int generation = mediaActivityGeneration_;
+    const int generation = m_mediaActivityGeneration;
     const QPointer<SnackMessageHost> host = SnackMessageHost::maybeOf(this);
     const QPointer<EmbeddedWebViewPage> self(this);
-    auto pause = options_.mediaController->pauseAllMedia(page);
+    auto pause = m_options.mediaController->pauseAllMedia(page);
     const WebViewMediaPauseOutcome outcome = co_await std::move(pause);
-    if (!self || mediaActivityGeneration_ != generation || !host)
+    if (!self || m_mediaActivityGeneration != generation || !host)
         co_return;
     if (outcome != WebViewMediaPauseOutcome::stillPlaying
         && outcome != WebViewMediaPauseOutcome::failed)
         co_return;
     SnackMessage message;
-    message.text = QStringLiteral("Audio or video in ") + arguments_.mediaLabel
+    message.text = QStringLiteral("Audio or video in ") + m_arguments.mediaLabel
         + QStringLiteral(" may still be playing.");
     message.durationMs = 8000;
-    if (arguments_.onReturnToPage) {
+    if (m_arguments.onReturnToPage) {
         message.actionLabel = QStringLiteral("Go Back");
-        message.action = arguments_.onReturnToPage;
+        message.action = m_arguments.onReturnToPage;
     }
     host->showMessage(std::move(message));
 }
@@ -393,23 +394,23 @@ QCoro::Task<> EmbeddedWebViewPage::pauseMedia()
 
 QUrl EmbeddedWebViewPage::failedPageUri() const
 {
-    if (lastError_ && isWebUrl(lastError_->url))
-        return lastError_->url;
+    if (m_lastError && isWebUrl(m_lastError->url))
+        return m_lastError->url;
     if (const QWebEnginePage* page = controller(); page && isWebUrl(page->url()))
         return page->url();
-    return QUrl(arguments_.url);
+    return QUrl(m_arguments.url);
 }
 
 void EmbeddedWebViewPage::retryLoad()
 {
-    if (!view_)
+    if (!m_view)
         return;
     const QUrl url = failedPageUri();
-    isLoading_ = true;
-    progress_ = 0;
-    lastError_.reset();
+    m_isLoading = true;
+    m_progress = 0;
+    m_lastError.reset();
     refreshScreen();
-    view_->load(url);
+    m_view->load(url);
 }
 
 void EmbeddedWebViewPage::openFailedPageInBrowser()
@@ -421,7 +422,7 @@ QCoro::Task<> EmbeddedWebViewPage::openExternally(QUrl url)
 {
     const QPointer<SnackMessageHost> host = SnackMessageHost::maybeOf(this);
     const QPointer<EmbeddedWebViewPage> self(this);
-    auto launch = options_.externalUrlLauncher(url);
+    auto launch = m_options.externalUrlLauncher(url);
     const bool opened = co_await std::move(launch);
     if (opened || !self || !host)
         co_return;
@@ -435,34 +436,34 @@ QCoro::Task<> EmbeddedWebViewPage::openExternally(QUrl url)
 
 void EmbeddedWebViewPage::refreshScreen()
 {
-    if (!view_) {
+    if (!m_view) {
         place();
         return;
     }
-    if (!progressBar_) {
-        progressBar_ = new QProgressBar(this);
-        progressBar_->setObjectName(QStringLiteral("webViewProgressBar"));
-        progressBar_->setTextVisible(false);
-        progressBar_->setFixedHeight(topBarHeight);
-        spinner_ = new CircularProgressIndicator(this);
-        errorCard_ = new WebViewErrorCard(this);
-        connect(errorCard_->retryButton(), &QPushButton::clicked, this,
+    if (!m_progressBar) {
+        m_progressBar = new QProgressBar(this);
+        m_progressBar->setObjectName(QStringLiteral("webViewProgressBar"));
+        m_progressBar->setTextVisible(false);
+        m_progressBar->setFixedHeight(topBarHeight);
+        m_spinner = new CircularProgressIndicator(this);
+        m_errorCard = new WebViewErrorCard(this);
+        connect(m_errorCard->retryButton(), &QPushButton::clicked, this,
             &EmbeddedWebViewPage::retryLoad);
-        connect(errorCard_->openInBrowserButton(), &QPushButton::clicked, this,
+        connect(m_errorCard->openInBrowserButton(), &QPushButton::clicked, this,
             &EmbeddedWebViewPage::openFailedPageInBrowser);
     }
-    errorCard_->setVisible(lastError_.has_value());
-    errorCard_->setTexts(arguments_.unavailableTitle,
-        webResourceErrorDescription(lastError_, arguments_.unavailableDescription));
-    spinner_->setVisible(isLoading_);
-    progressBar_->setVisible(isLoading_);
+    m_errorCard->setVisible(m_lastError.has_value());
+    m_errorCard->setTexts(m_arguments.unavailableTitle,
+        webResourceErrorDescription(m_lastError, m_arguments.unavailableDescription));
+    m_spinner->setVisible(m_isLoading);
+    m_progressBar->setVisible(m_isLoading);
     // The engine reports 0 before anything arrived and 100 before the load has settled:
     // neither says how far along it is.
-    if (progress_ > 0 && progress_ < 100) {
-        progressBar_->setRange(0, 100);
-        progressBar_->setValue(progress_);
+    if (m_progress > 0 && m_progress < 100) {
+        m_progressBar->setRange(0, 100);
+        m_progressBar->setValue(m_progress);
     } else {
-        progressBar_->setRange(0, 0);
+        m_progressBar->setRange(0, 0);
     }
     place();
 }
@@ -476,23 +477,23 @@ void EmbeddedWebViewPage::resizeEvent(QResizeEvent* event)
 void EmbeddedWebViewPage::place()
 {
     const QRect area = rect();
-    if (unsupported_) {
-        unsupported_->setGeometry(area);
+    if (m_unsupported) {
+        m_unsupported->setGeometry(area);
         return;
     }
-    if (view_)
-        view_->setGeometry(area);
-    if (errorCard_) {
-        errorCard_->setGeometry(area);
-        errorCard_->raise();
+    if (m_view)
+        m_view->setGeometry(area);
+    if (m_errorCard) {
+        m_errorCard->setGeometry(area);
+        m_errorCard->raise();
     }
-    if (spinner_) {
-        spinner_->move(area.center() - QPoint(spinner_->width() / 2, spinner_->height() / 2));
-        spinner_->raise();
+    if (m_spinner) {
+        m_spinner->move(area.center() - QPoint(m_spinner->width() / 2, m_spinner->height() / 2));
+        m_spinner->raise();
     }
-    if (progressBar_) {
-        progressBar_->setGeometry(0, 0, area.width(), topBarHeight);
-        progressBar_->raise();
+    if (m_progressBar) {
+        m_progressBar->setGeometry(0, 0, area.width(), topBarHeight);
+        m_progressBar->raise();
     }
 }
 

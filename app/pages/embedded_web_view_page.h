@@ -67,23 +67,23 @@ public:
     // The hub rebuilt the page with these arguments.
     void reconfigure(const ResourcesWebViewPanelArguments& arguments);
 
-    const ResourcesWebViewPanelArguments& arguments() const { return arguments_; }
-    QWebEngineView* webView() const { return view_; }
+    const ResourcesWebViewPanelArguments& arguments() const { return m_arguments; }
+    QWebEngineView* webView() const { return m_view; }
     QWebEnginePage* controller() const;
-    WebViewNavigationController* navigation() const { return navigation_; }
-    WebViewZoomTarget* zoomTarget() const { return zoomTarget_; }
+    WebViewNavigationController* navigation() const { return m_navigation; }
+    WebViewZoomTarget* zoomTarget() const { return m_zoomTarget; }
 
-    bool isLoading() const { return isLoading_; }
-    int progress() const { return progress_; }
-    const std::optional<WebResourceError>& lastError() const { return lastError_; }
-    bool canGoBack() const { return canGoBack_; }
-    bool canGoForward() const { return canGoForward_; }
-    int navigationRevision() const { return navigationRevision_; }
+    bool isLoading() const { return m_isLoading; }
+    int progress() const { return m_progress; }
+    const std::optional<WebResourceError>& lastError() const { return m_lastError; }
+    bool canGoBack() const { return m_canGoBack; }
+    bool canGoForward() const { return m_canGoForward; }
+    int navigationRevision() const { return m_navigationRevision; }
 
-    QProgressBar* progressBar() const { return progressBar_; }
-    CircularProgressIndicator* spinner() const { return spinner_; }
-    WebViewErrorCard* errorCard() const { return errorCard_; }
-    WebViewUnsupportedPanel* unsupportedPanel() const { return unsupported_; }
+    QProgressBar* progressBar() const { return m_progressBar; }
+    CircularProgressIndicator* spinner() const { return m_spinner; }
+    WebViewErrorCard* errorCard() const { return m_errorCard; }
+    WebViewUnsupportedPanel* unsupportedPanel() const { return m_unsupported; }
 
     // The address Retry and Open in Browser use: the failing address when it is a web
     // address, else the view's current one when it is, else the start address.
@@ -113,26 +113,26 @@ private:
     void refreshScreen();
     void place();
 
-    ResourcesWebViewPanelArguments arguments_;
-    EmbeddedWebViewPageOptions options_;
+    ResourcesWebViewPanelArguments m_arguments;
+    EmbeddedWebViewPageOptions m_options;
 
-    QWebEngineView* view_ = nullptr; // a child: lives as long as the page
-    bool isLoading_ = true;
-    int progress_ = 0;
-    bool isNotificationScheduled_ = false;
-    int scheduledRevision_ = 0;
-    int navigationRevision_ = 0;
-    bool canGoBack_ = false;
-    bool canGoForward_ = false;
-    std::optional<WebResourceError> lastError_;
-    int mediaActivityGeneration_ = 0;
-    WebViewNavigationController* navigation_ = nullptr;
-    WebViewZoomTarget* zoomTarget_ = nullptr;
+    QWebEngineView* m_view = nullptr; // a child: lives as long as the page
+    bool m_isLoading = true;
+    int m_progress = 0;
+    bool m_isNotificationScheduled = false;
+    int m_scheduledRevision = 0;
+    int m_navigationRevision = 0;
+    bool m_canGoBack = false;
+    bool m_canGoForward = false;
+    std::optional<WebResourceError> m_lastError;
+    int m_mediaActivityGeneration = 0;
+    WebViewNavigationController* m_navigation = nullptr;
+    WebViewZoomTarget* m_zoomTarget = nullptr;
 
-    QProgressBar* progressBar_ = nullptr;
-    CircularProgressIndicator* spinner_ = nullptr;
-    WebViewErrorCard* errorCard_ = nullptr;
-    WebViewUnsupportedPanel* unsupported_ = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    CircularProgressIndicator* m_spinner = nullptr;
+    WebViewErrorCard* m_errorCard = nullptr;
+    WebViewUnsupportedPanel* m_unsupported = nullptr;
 };
 
 } // namespace veloran

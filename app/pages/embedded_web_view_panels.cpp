@@ -80,26 +80,26 @@ WebViewErrorCard::WebViewErrorCard(QWidget* parent)
     setObjectName(QStringLiteral("webViewErrorCard"));
     QVBoxLayout* column = centredCard(this, QStringLiteral("webViewErrorFrame"));
     QWidget* frame = column->parentWidget();
-    title_ = centredText(QStringLiteral("title"), TypeScale::titleMedium, frame);
-    description_ = centredText(QStringLiteral("description"), TypeScale::bodyMedium, frame);
-    retry_ = button(QStringLiteral("retry"), QStringLiteral("Retry"), "filled", frame);
-    openInBrowser_ = button(
+    m_title = centredText(QStringLiteral("title"), TypeScale::titleMedium, frame);
+    m_description = centredText(QStringLiteral("description"), TypeScale::bodyMedium, frame);
+    m_retry = button(QStringLiteral("retry"), QStringLiteral("Retry"), "filled", frame);
+    m_openInBrowser = button(
         QStringLiteral("openInBrowser"), QStringLiteral("Open in Browser"), "outlined", frame);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     buttons->addStretch();
-    buttons->addWidget(retry_);
-    buttons->addWidget(openInBrowser_);
+    buttons->addWidget(m_retry);
+    buttons->addWidget(m_openInBrowser);
     buttons->addStretch();
-    column->addWidget(title_);
-    column->addWidget(description_);
+    column->addWidget(m_title);
+    column->addWidget(m_description);
     column->addLayout(buttons);
 }
 
 void WebViewErrorCard::setTexts(const QString& title, const QString& description)
 {
-    title_->setText(title);
-    description_->setText(description);
+    m_title->setText(title);
+    m_description->setText(description);
 }
 
 const QString WebViewUnsupportedPanel::message
@@ -111,7 +111,7 @@ WebViewUnsupportedPanel::WebViewUnsupportedPanel(QWidget* parent)
     setObjectName(QStringLiteral("webViewUnsupported"));
     QVBoxLayout* column = centredCard(this, QStringLiteral("webViewUnsupportedFrame"));
     QWidget* frame = column->parentWidget();
-    openInBrowser_ = button(
+    m_openInBrowser = button(
         QStringLiteral("openInBrowser"), QStringLiteral("Open in Browser"), "filled", frame);
     auto* text = centredText(QStringLiteral("message"), TypeScale::bodySmall, frame);
     text->setText(message);
@@ -120,7 +120,7 @@ WebViewUnsupportedPanel::WebViewUnsupportedPanel(QWidget* parent)
         palette.setColor(QPalette::WindowText, theme.colorScheme.onSurfaceVariant);
         text->setPalette(palette);
     });
-    column->addWidget(openInBrowser_, 0, Qt::AlignHCenter);
+    column->addWidget(m_openInBrowser, 0, Qt::AlignHCenter);
     column->addWidget(text);
 }
 

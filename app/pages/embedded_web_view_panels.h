@@ -34,16 +34,16 @@ public:
     explicit WebViewErrorCard(QWidget* parent);
 
     void setTexts(const QString& title, const QString& description);
-    QLabel* title() const { return title_; }
-    QLabel* description() const { return description_; }
-    QPushButton* retryButton() const { return retry_; }
-    QPushButton* openInBrowserButton() const { return openInBrowser_; }
+    QLabel* title() const { return m_title; }
+    QLabel* description() const { return m_description; }
+    QPushButton* retryButton() const { return m_retry; }
+    QPushButton* openInBrowserButton() const { return m_openInBrowser; }
 
 private:
-    QLabel* title_;
-    QLabel* description_;
-    QPushButton* retry_;
-    QPushButton* openInBrowser_;
+    QLabel* m_title;
+    QLabel* m_description;
+    QPushButton* m_retry;
+    QPushButton* m_openInBrowser;
 };
 
 // Shown in place of the web view where no web view can be made.
@@ -56,10 +56,10 @@ public:
 
     explicit WebViewUnsupportedPanel(QWidget* parent);
 
-    QPushButton* openInBrowserButton() const { return openInBrowser_; }
+    QPushButton* openInBrowserButton() const { return m_openInBrowser; }
 
 private:
-    QPushButton* openInBrowser_;
+    QPushButton* m_openInBrowser;
 };
 
 } // namespace veloran

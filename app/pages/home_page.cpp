@@ -75,19 +75,19 @@ const QString HomePage::title = QStringLiteral("Veloran");
 const QImage& HomePage::tintedEagle(const QColor& color)
 {
     // The page repaints under every frame of a dialog's fade: tint once per colour.
-    if (tintedEagleColor_ != color || tintedEagle_.isNull()) {
-        tintedEagle_ = tinted(eagle_, color);
-        tintedEagleColor_ = color;
+    if (m_tintedEagleColor != color || m_tintedEagle.isNull()) {
+        m_tintedEagle = tinted(m_eagle, color);
+        m_tintedEagleColor = color;
     }
-    return tintedEagle_;
+    return m_tintedEagle;
 }
 
 HomePage::HomePage(std::shared_ptr<PackageInfo> packageInfo, QWidget* parent)
     : QWidget(parent)
-    , packageInfo_(packageInfo ? std::move(packageInfo) : std::make_shared<CompiledPackageInfo>())
-    , appIcon_(QStringLiteral(":/assets/icon/app_icon.png"))
-    , eagle_(QStringLiteral(":/assets/images/eagle.png"))
-    , eagleEmblem_(QStringLiteral(":/assets/images/eagle_emblem.png"))
+    , m_packageInfo(packageInfo ? std::move(packageInfo) : std::make_shared<CompiledPackageInfo>())
+    , m_appIcon(QStringLiteral(":/assets/icon/app_icon.png"))
+    , m_eagle(QStringLiteral(":/assets/images/eagle.png"))
+    , m_eagleEmblem(QStringLiteral(":/assets/images/eagle_emblem.png"))
 {
     setObjectName(QStringLiteral("homePage"));
     setAccessibleName(title);
@@ -98,15 +98,15 @@ HomePage::~HomePage() = default;
 
 void HomePage::readVersion()
 {
-    version_
-        = QStringLiteral("%1+%2").arg(packageInfo_->version()).arg(packageInfo_->buildNumber());
+    m_version
+        = QStringLiteral("%1+%2").arg(m_packageInfo->version()).arg(m_packageInfo->buildNumber());
     setAccessibleDescription(versionText());
     update();
 }
 
 QString HomePage::versionText() const
 {
-    return QStringLiteral("Ver. ") + version_.value_or(QStringLiteral("..."));
+    return QStringLiteral("Ver. ") + m_version.value_or(QStringLiteral("..."));
 }
 
 struct HomePage::Layout
@@ -165,7 +165,7 @@ QRectF tileImageBox(int tile, qreal tilesTop, qreal captionHeight)
 QRectF HomePage::tileImageRect(int tile) const
 {
     const Layout l = layout();
-    const QImage& image = tile == 0 ? eagle_ : eagleEmblem_;
+    const QImage& image = tile == 0 ? m_eagle : m_eagleEmblem;
     const QRectF box = fitted(image, tileImageBox(tile, l.tilesTop, l.captionHeight));
     return QRectF(l.origin + box.topLeft() * l.scale, box.size() * l.scale);
 }
@@ -183,7 +183,7 @@ void HomePage::paintEvent(QPaintEvent*)
     painter.scale(l.scale, l.scale);
 
     painter.drawImage(
-        QRectF((l.content.width() - iconSize) / 2, iconMargin, iconSize, iconSize), appIcon_);
+        QRectF((l.content.width() - iconSize) / 2, iconMargin, iconSize, iconSize), m_appIcon);
 
     painter.setPen(colors.onSurface);
     painter.setFont(titleFont(font()));
@@ -202,7 +202,7 @@ void HomePage::paintEvent(QPaintEvent*)
     };
     const Tile tiles[] = {
         {tintedEagle(eagleColor), QStringLiteral("Orvanta")},
-        {eagleEmblem_, QStringLiteral("Lumenhall")},
+        {m_eagleEmblem, QStringLiteral("Lumenhall")},
     };
     painter.setFont(captionFont(font()));
     for (int i = 0; i < 2; ++i) {

@@ -30,7 +30,7 @@ public:
     ~HomePage() override;
 
     // "1.2.0+34" once read.
-    const std::optional<QString>& version() const { return version_; }
+    const std::optional<QString>& version() const { return m_version; }
     // "Ver. " and the version, or "Ver. ..." until it has been read.
     QString versionText() const;
 
@@ -49,13 +49,13 @@ private:
     void readVersion();
     const QImage& tintedEagle(const QColor& color);
 
-    std::shared_ptr<PackageInfo> packageInfo_;
-    std::optional<QString> version_;
-    QImage appIcon_;
-    QImage eagle_;
-    QImage eagleEmblem_;
-    QImage tintedEagle_;
-    QColor tintedEagleColor_;
+    std::shared_ptr<PackageInfo> m_packageInfo;
+    std::optional<QString> m_version;
+    QImage m_appIcon;
+    QImage m_eagle;
+    QImage m_eagleEmblem;
+    QImage m_tintedEagle;
+    QColor m_tintedEagleColor;
 };
 
 } // namespace veloran

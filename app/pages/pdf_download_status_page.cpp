@@ -78,8 +78,8 @@ QString formatDownloadSize(qint64 bytes)
 PdfDownloadStatusPage::PdfDownloadStatusPage(
     const PdfDocumentConfig& documentConfig, PdfDownloadService* service, QWidget* parent)
     : QWidget(parent)
-    , config_(documentConfig)
-    , service_(service)
+    , m_config(documentConfig)
+    , m_service(service)
 {
     setObjectName(QStringLiteral("pdfDownloadStatusPage"));
     auto* scroll = new QScrollArea(this);
@@ -97,64 +97,64 @@ PdfDownloadStatusPage::PdfDownloadStatusPage(
     scroll->viewport()->setAutoFillBackground(false);
 
     // Preparing: bar, title, size line while downloading, explanation.
-    preparing_ = statusColumn(QStringLiteral("preparingView"), content);
-    auto* preparingLayout = static_cast<QVBoxLayout*>(preparing_->layout());
-    progress_ = new QProgressBar(preparing_);
-    progress_->setObjectName(QStringLiteral("progressBar"));
-    progress_->setFixedWidth(320);
-    progress_->setTextVisible(false);
-    preparingLayout->addWidget(progress_, 0, Qt::AlignHCenter);
+    m_preparing = statusColumn(QStringLiteral("preparingView"), content);
+    auto* preparingLayout = static_cast<QVBoxLayout*>(m_preparing->layout());
+    m_progress = new QProgressBar(m_preparing);
+    m_progress->setObjectName(QStringLiteral("progressBar"));
+    m_progress->setFixedWidth(320);
+    m_progress->setTextVisible(false);
+    preparingLayout->addWidget(m_progress, 0, Qt::AlignHCenter);
     preparingLayout->addSpacing(16);
-    preparingTitle_ = centredLabel(QStringLiteral("title"), TypeScale::titleMedium, preparing_);
-    preparingLayout->addWidget(preparingTitle_);
-    sizeGap_ = new QWidget(preparing_);
-    sizeGap_->setFixedHeight(4);
-    preparingLayout->addWidget(sizeGap_);
-    sizeLine_ = centredLabel(QStringLiteral("sizeLine"), TypeScale::bodySmall, preparing_);
-    preparingLayout->addWidget(sizeLine_);
+    m_preparingTitle = centredLabel(QStringLiteral("title"), TypeScale::titleMedium, m_preparing);
+    preparingLayout->addWidget(m_preparingTitle);
+    m_sizeGap = new QWidget(m_preparing);
+    m_sizeGap->setFixedHeight(4);
+    preparingLayout->addWidget(m_sizeGap);
+    m_sizeLine = centredLabel(QStringLiteral("sizeLine"), TypeScale::bodySmall, m_preparing);
+    preparingLayout->addWidget(m_sizeLine);
     preparingLayout->addSpacing(8);
     auto* explanation
-        = centredLabel(QStringLiteral("explanation"), TypeScale::bodyMedium, preparing_);
-    explanation->setText(config_.displayName
+        = centredLabel(QStringLiteral("explanation"), TypeScale::bodyMedium, m_preparing);
+    explanation->setText(m_config.displayName
         + QStringLiteral(" will become available after the first download completes."));
     preparingLayout->addWidget(explanation);
 
     // Failure: symbol, title, the kind's text, Retry.
-    failure_ = statusColumn(QStringLiteral("failureView"), content);
-    auto* failureLayout = static_cast<QVBoxLayout*>(failure_->layout());
-    failureIcon_ = new QLabel(failure_);
-    failureIcon_->setObjectName(QStringLiteral("failureIcon"));
-    failureIcon_->setFixedSize(48, 48);
-    failureLayout->addWidget(failureIcon_, 0, Qt::AlignHCenter);
+    m_failure = statusColumn(QStringLiteral("failureView"), content);
+    auto* failureLayout = static_cast<QVBoxLayout*>(m_failure->layout());
+    m_failureIcon = new QLabel(m_failure);
+    m_failureIcon->setObjectName(QStringLiteral("failureIcon"));
+    m_failureIcon->setFixedSize(48, 48);
+    failureLayout->addWidget(m_failureIcon, 0, Qt::AlignHCenter);
     failureLayout->addSpacing(16);
-    auto* failureTitle = centredLabel(QStringLiteral("title"), TypeScale::titleMedium, failure_);
-    failureTitle->setText(config_.displayName + QStringLiteral(" could not be downloaded"));
+    auto* failureTitle = centredLabel(QStringLiteral("title"), TypeScale::titleMedium, m_failure);
+    failureTitle->setText(m_config.displayName + QStringLiteral(" could not be downloaded"));
     failureLayout->addWidget(failureTitle);
     failureLayout->addSpacing(8);
-    failureText_ = centredLabel(QStringLiteral("explanation"), TypeScale::bodyMedium, failure_);
-    failureLayout->addWidget(failureText_);
+    m_failureText = centredLabel(QStringLiteral("explanation"), TypeScale::bodyMedium, m_failure);
+    failureLayout->addWidget(m_failureText);
     failureLayout->addSpacing(16);
-    auto* retryButton = new QPushButton(QStringLiteral("Retry"), failure_);
+    auto* retryButton = new QPushButton(QStringLiteral("Retry"), m_failure);
     retryButton->setObjectName(QStringLiteral("retryButton"));
     retryButton->setProperty("buttonStyle", "filled");
     failureLayout->addWidget(retryButton, 0, Qt::AlignHCenter);
     connect(retryButton, &QPushButton::clicked, this, &PdfDownloadStatusPage::retry);
 
-    centring->addWidget(preparing_, 0, 0, Qt::AlignCenter);
-    centring->addWidget(failure_, 0, 0, Qt::AlignCenter);
+    centring->addWidget(m_preparing, 0, 0, Qt::AlignCenter);
+    centring->addWidget(m_failure, 0, 0, Qt::AlignCenter);
 
-    if (service_)
-        connect(service_, &PdfDownloadService::changed, this, &PdfDownloadStatusPage::refresh);
+    if (m_service)
+        connect(m_service, &PdfDownloadService::changed, this, &PdfDownloadStatusPage::refresh);
     refresh();
 }
 
 void PdfDownloadStatusPage::refresh()
 {
-    if (!service_) {
+    if (!m_service) {
         showPreparing(nullptr);
         return;
     }
-    const PdfDownloadSnapshot& snapshot = service_->snapshot();
+    const PdfDownloadSnapshot& snapshot = m_service->snapshot();
     if (snapshot.failure && !snapshot.isDownloading && !snapshot.isCheckingForUpdates)
         showFailure(snapshot);
     else
@@ -163,31 +163,31 @@ void PdfDownloadStatusPage::refresh()
 
 void PdfDownloadStatusPage::showPreparing(const PdfDownloadSnapshot* snapshot)
 {
-    failure_->hide();
+    m_failure->hide();
     const std::optional<double> fraction = snapshot ? snapshot->downloadProgress() : std::nullopt;
     if (fraction) {
-        progress_->setRange(0, kProgressRange);
-        progress_->setValue(qRound(*fraction * kProgressRange));
+        m_progress->setRange(0, kProgressRange);
+        m_progress->setValue(qRound(*fraction * kProgressRange));
     } else {
-        progress_->setRange(0, 0); // indeterminate
+        m_progress->setRange(0, 0); // indeterminate
     }
     const bool downloading = snapshot && snapshot->isDownloading;
-    preparingTitle_->setText(
+    m_preparingTitle->setText(
         (downloading ? QStringLiteral("Downloading ") : QStringLiteral("Preparing "))
-        + config_.displayName + QChar(0x2026));
+        + m_config.displayName + QChar(0x2026));
     const bool showSize = downloading && snapshot->totalBytes.has_value();
     if (showSize) {
-        sizeLine_->setText(formatDownloadSize(snapshot->downloadedBytes) + QStringLiteral(" of ")
+        m_sizeLine->setText(formatDownloadSize(snapshot->downloadedBytes) + QStringLiteral(" of ")
             + formatDownloadSize(*snapshot->totalBytes));
     }
-    sizeLine_->setVisible(showSize);
-    sizeGap_->setVisible(showSize);
-    preparing_->show();
+    m_sizeLine->setVisible(showSize);
+    m_sizeGap->setVisible(showSize);
+    m_preparing->show();
 }
 
 void PdfDownloadStatusPage::showFailure(const PdfDownloadSnapshot& snapshot)
 {
-    preparing_->hide();
+    m_preparing->hide();
     const qreal ratio = devicePixelRatioF();
     QPixmap symbol(QSize(48, 48) * ratio);
     symbol.setDevicePixelRatio(ratio);
@@ -197,16 +197,16 @@ void PdfDownloadStatusPage::showFailure(const PdfDownloadSnapshot& snapshot)
         paintIconGlyph(painter, QRectF(0, 0, 48, 48), kCloudOff, IconFill::outlined,
             appThemeOf(this).colorScheme.error, layoutDirection());
     }
-    failureIcon_->setPixmap(symbol);
-    failureText_->setText(failureText(*snapshot.failure));
-    failure_->show();
+    m_failureIcon->setPixmap(symbol);
+    m_failureText->setText(failureText(*snapshot.failure));
+    m_failure->show();
 }
 
 void PdfDownloadStatusPage::retry()
 {
     // Joins a refresh that is already running, so quick repeated presses start only one.
-    if (service_)
-        detach(service_->refreshInBackground());
+    if (m_service)
+        detach(m_service->refreshInBackground());
 }
 
 } // namespace veloran

@@ -34,16 +34,16 @@ private:
     void showFailure(const PdfDownloadSnapshot& snapshot);
     void retry();
 
-    PdfDocumentConfig config_;
-    QPointer<PdfDownloadService> service_;
-    QWidget* preparing_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QLabel* preparingTitle_ = nullptr;
-    QWidget* sizeGap_ = nullptr;
-    QLabel* sizeLine_ = nullptr;
-    QWidget* failure_ = nullptr;
-    QLabel* failureIcon_ = nullptr;
-    QLabel* failureText_ = nullptr;
+    PdfDocumentConfig m_config;
+    QPointer<PdfDownloadService> m_service;
+    QWidget* m_preparing = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_preparingTitle = nullptr;
+    QWidget* m_sizeGap = nullptr;
+    QLabel* m_sizeLine = nullptr;
+    QWidget* m_failure = nullptr;
+    QLabel* m_failureIcon = nullptr;
+    QLabel* m_failureText = nullptr;
 };
 
 } // namespace veloran

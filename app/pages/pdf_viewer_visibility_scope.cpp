@@ -16,7 +16,7 @@ using Scope = WidgetScope<VisibilityTag, PdfViewerVisibilityScope>;
 
 PdfViewerVisibilityScope::PdfViewerVisibilityScope(QWidget* host, bool isVisible)
     : QObject(host)
-    , isVisible_(isVisible)
+    , m_isVisible(isVisible)
 {
     Scope::attach(host, this);
 }
@@ -26,9 +26,9 @@ PdfViewerVisibilityScope::~PdfViewerVisibilityScope() = default;
 
 void PdfViewerVisibilityScope::setVisible(bool visible)
 {
-    if (visible == isVisible_)
+    if (visible == m_isVisible)
         return;
-    isVisible_ = visible;
+    m_isVisible = visible;
     emit visibilityChanged(visible);
 }
 

@@ -20,7 +20,7 @@ public:
     PdfViewerVisibilityScope(QWidget* host, bool isVisible);
     ~PdfViewerVisibilityScope() override;
 
-    bool isVisible() const { return isVisible_; }
+    bool isVisible() const { return m_isVisible; }
     // Tells the dependents only on a change.
     void setVisible(bool visible);
 
@@ -33,7 +33,7 @@ signals:
     void visibilityChanged(bool isVisible);
 
 private:
-    bool isVisible_;
+    bool m_isVisible;
 };
 
 } // namespace veloran

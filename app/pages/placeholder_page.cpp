@@ -20,7 +20,7 @@ class PlaceholderIcon : public QWidget
 public:
     PlaceholderIcon(IconGlyph glyph, QWidget* parent)
         : QWidget(parent)
-        , glyph_(glyph)
+        , m_glyph(glyph)
     {
         setFixedSize(iconSize, iconSize);
     }
@@ -29,12 +29,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        paintIconGlyph(painter, rect(), glyph_, IconFill::filled,
+        paintIconGlyph(painter, rect(), m_glyph, IconFill::filled,
             appThemeOf(this).colorScheme.primary, layoutDirection());
     }
 
 private:
-    IconGlyph glyph_;
+    IconGlyph m_glyph;
 };
 
 QLabel* centredLabel(const QString& text, TypeScale scale, QWidget* parent)
@@ -54,8 +54,8 @@ const QString PlaceholderPage::underConstructionText
 
 PlaceholderPage::PlaceholderPage(const QString& title, IconGlyph icon, QWidget* parent)
     : QScrollArea(parent)
-    , title_(title)
-    , icon_(icon)
+    , m_title(title)
+    , m_icon(icon)
 {
     setObjectName(QStringLiteral("placeholderPage"));
     setFrameShape(QFrame::NoFrame);
@@ -66,14 +66,14 @@ PlaceholderPage::PlaceholderPage(const QString& title, IconGlyph icon, QWidget* 
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(0);
     column->addStretch(1);
-    iconView_ = new PlaceholderIcon(icon, content);
-    column->addWidget(iconView_, 0, Qt::AlignHCenter);
+    m_iconView = new PlaceholderIcon(icon, content);
+    column->addWidget(m_iconView, 0, Qt::AlignHCenter);
     column->addSpacing(24);
-    titleLabel_ = centredLabel(title, TypeScale::headlineMedium, content);
-    column->addWidget(titleLabel_);
+    m_titleLabel = centredLabel(title, TypeScale::headlineMedium, content);
+    column->addWidget(m_titleLabel);
     column->addSpacing(12);
-    messageLabel_ = centredLabel(underConstructionText, TypeScale::bodyLarge, content);
-    column->addWidget(messageLabel_);
+    m_messageLabel = centredLabel(underConstructionText, TypeScale::bodyLarge, content);
+    column->addWidget(m_messageLabel);
     column->addStretch(1);
     setTransparentScrollContent(this, content);
     viewport()->setAutoFillBackground(false);
@@ -90,13 +90,13 @@ void PlaceholderPage::changeEvent(QEvent* event)
 void PlaceholderPage::applyTheme()
 {
     const AppColorScheme& colors = appThemeOf(this).colorScheme;
-    QPalette title = titleLabel_->palette();
+    QPalette title = m_titleLabel->palette();
     title.setColor(QPalette::WindowText, colors.onSurface);
-    titleLabel_->setPalette(title);
-    QPalette message = messageLabel_->palette();
+    m_titleLabel->setPalette(title);
+    QPalette message = m_messageLabel->palette();
     message.setColor(QPalette::WindowText, colors.onSurfaceVariant);
-    messageLabel_->setPalette(message);
-    iconView_->update();
+    m_messageLabel->setPalette(message);
+    m_iconView->update();
 }
 
 } // namespace veloran

@@ -22,8 +22,8 @@ public:
     // `icon` is drawn filled.
     PlaceholderPage(const QString& title, IconGlyph icon, QWidget* parent = nullptr);
 
-    const QString& title() const { return title_; }
-    IconGlyph icon() const { return icon_; }
+    const QString& title() const { return m_title; }
+    IconGlyph icon() const { return m_icon; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -31,11 +31,11 @@ protected:
 private:
     void applyTheme();
 
-    QString title_;
-    IconGlyph icon_;
-    QWidget* iconView_;
-    QLabel* titleLabel_;
-    QLabel* messageLabel_;
+    QString m_title;
+    IconGlyph m_icon;
+    QWidget* m_iconView;
+    QLabel* m_titleLabel;
+    QLabel* m_messageLabel;
 };
 
 } // namespace veloran

@@ -32,18 +32,18 @@ public:
         auto* layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        title_ = label(QStringLiteral("title"), TypeScale::titleMedium, column);
-        description_ = label(QStringLiteral("description"), TypeScale::bodyMedium, column);
-        layout->addWidget(title_);
-        layout->addWidget(description_);
+        m_title = label(QStringLiteral("title"), TypeScale::titleMedium, column);
+        m_description = label(QStringLiteral("description"), TypeScale::bodyMedium, column);
+        layout->addWidget(m_title);
+        layout->addWidget(m_description);
         grid->addWidget(column, 0, 0, Qt::AlignCenter);
         update(arguments);
     }
 
     void update(const ResourcesWebViewPanelArguments& arguments)
     {
-        title_->setText(arguments.unavailableTitle);
-        description_->setText(arguments.unavailableDescription);
+        m_title->setText(arguments.unavailableTitle);
+        m_description->setText(arguments.unavailableDescription);
     }
 
 private:
@@ -58,8 +58,8 @@ private:
         return label;
     }
 
-    QLabel* title_;
-    QLabel* description_;
+    QLabel* m_title;
+    QLabel* m_description;
 };
 
 } // namespace
@@ -83,29 +83,29 @@ QWidget* defaultEmbeddedPdfPageBuilder(QWidget* parent, const QString& filePath,
 ResourcesHubContentPanel::ResourcesHubContentPanel(const ResourcesSubDestination& subDestination,
     const ResourcesHubPanelEnvironment& environment, QWidget* parent)
     : QWidget(parent)
-    , index_(subDestination.index)
-    , kind_(subDestination.content)
-    , environment_(environment)
+    , m_index(subDestination.index)
+    , m_kind(subDestination.content)
+    , m_environment(environment)
 {
-    setObjectName(QStringLiteral("resourcesPanel%1").arg(index_));
+    setObjectName(QStringLiteral("resourcesPanel%1").arg(m_index));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (!environment_.webViewWidgetBuilder)
-        environment_.webViewWidgetBuilder = EmbeddedWebViewPage::build;
-    if (!environment_.pdfPageBuilder)
-        environment_.pdfPageBuilder = defaultEmbeddedPdfPageBuilder;
-    if (!environment_.supportPageBuilder)
-        environment_.supportPageBuilder = SupportPage::build;
+    if (!m_environment.webViewWidgetBuilder)
+        m_environment.webViewWidgetBuilder = EmbeddedWebViewPage::build;
+    if (!m_environment.pdfPageBuilder)
+        m_environment.pdfPageBuilder = defaultEmbeddedPdfPageBuilder;
+    if (!m_environment.supportPageBuilder)
+        m_environment.supportPageBuilder = SupportPage::build;
 
-    if (const auto* pdf = std::get_if<ResourcesPdfContent>(&kind_)) {
-        visibility_ = new PdfViewerVisibilityScope(this, false);
+    if (const auto* pdf = std::get_if<ResourcesPdfContent>(&m_kind)) {
+        m_visibility = new PdfViewerVisibilityScope(this, false);
         setDownloadService(pdf->documentConfig->type == PdfDocumentType::userManual
-                ? environment_.userManualPdfDownloadService
-                : environment_.handbookPdfDownloadService);
-    } else if (std::holds_alternative<ResourcesSupportContent>(kind_)) {
-        replaceContent(environment_.supportPageBuilder(
-            this, active_, environment_.focusSupportEntry, nullptr));
-    } else if (std::holds_alternative<ResourcesActionContent>(kind_)) {
+                ? m_environment.userManualPdfDownloadService
+                : m_environment.handbookPdfDownloadService);
+    } else if (std::holds_alternative<ResourcesSupportContent>(m_kind)) {
+        replaceContent(m_environment.supportPageBuilder(
+            this, m_active, m_environment.focusSupportEntry, nullptr));
+    } else if (std::holds_alternative<ResourcesActionContent>(m_kind)) {
         replaceContent(new QWidget(this));
     }
     // Web panels are built by the hub's first updateWebView().
@@ -115,52 +115,52 @@ ResourcesHubContentPanel::~ResourcesHubContentPanel() = default;
 
 void ResourcesHubContentPanel::replaceContent(QWidget* content)
 {
-    if (content == content_)
+    if (content == m_content)
         return;
-    if (content_) {
-        layout()->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
+    if (m_content) {
+        layout()->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
     }
-    content_ = content;
-    if (content_)
-        layout()->addWidget(content_);
+    m_content = content;
+    if (m_content)
+        layout()->addWidget(m_content);
 }
 
 void ResourcesHubContentPanel::updateWebView(const ResourcesWebViewPanelArguments& arguments)
 {
-    if (!std::holds_alternative<ResourcesWebViewContent>(kind_))
+    if (!std::holds_alternative<ResourcesWebViewContent>(m_kind))
         return;
-    active_ = arguments.isActive;
-    replaceContent(environment_.webViewWidgetBuilder(this, arguments, content_));
+    m_active = arguments.isActive;
+    replaceContent(m_environment.webViewWidgetBuilder(this, arguments, m_content));
 }
 
 void ResourcesHubContentPanel::setActive(bool active)
 {
-    if (active == active_)
+    if (active == m_active)
         return;
-    active_ = active;
-    if (visibility_)
-        visibility_->setVisible(active);
-    if (std::holds_alternative<ResourcesSupportContent>(kind_))
-        replaceContent(environment_.supportPageBuilder(
-            this, active_, environment_.focusSupportEntry, content_));
+    m_active = active;
+    if (m_visibility)
+        m_visibility->setVisible(active);
+    if (std::holds_alternative<ResourcesSupportContent>(m_kind))
+        replaceContent(m_environment.supportPageBuilder(
+            this, m_active, m_environment.focusSupportEntry, m_content));
 }
 
 void ResourcesHubContentPanel::setDownloadService(PdfDownloadService* service)
 {
-    if (!std::holds_alternative<ResourcesPdfContent>(kind_))
+    if (!std::holds_alternative<ResourcesPdfContent>(m_kind))
         return;
-    if (service == service_ && content_)
+    if (service == m_service && m_content)
         return;
-    disconnect(serviceConnection_);
-    service_ = service;
-    if (service_)
-        serviceConnection_ = connect(
-            service_, &PdfDownloadService::changed, this, &ResourcesHubContentPanel::refreshPdf);
+    disconnect(m_serviceConnection);
+    m_service = service;
+    if (m_service)
+        m_serviceConnection = connect(
+            m_service, &PdfDownloadService::changed, this, &ResourcesHubContentPanel::refreshPdf);
     // Another service: the status page follows the new one.
-    if (!shownPdfPath_) {
-        shownPdfPath_.reset();
+    if (!m_shownPdfPath) {
+        m_shownPdfPath.reset();
         replaceContent(nullptr);
     }
     refreshPdf();
@@ -168,20 +168,20 @@ void ResourcesHubContentPanel::setDownloadService(PdfDownloadService* service)
 
 void ResourcesHubContentPanel::refreshPdf()
 {
-    const auto& pdf = std::get<ResourcesPdfContent>(kind_);
+    const auto& pdf = std::get<ResourcesPdfContent>(m_kind);
     std::optional<QString> path;
-    if (service_) {
-        const std::optional<QString>& cached = service_->snapshot().cachedFilePath;
+    if (m_service) {
+        const std::optional<QString>& cached = m_service->snapshot().cachedFilePath;
         if (cached && !cached->isEmpty())
             path = *cached;
     }
-    if (content_ && path == shownPdfPath_)
+    if (m_content && path == m_shownPdfPath)
         return;
-    shownPdfPath_ = path;
+    m_shownPdfPath = path;
     if (path)
-        replaceContent(environment_.pdfPageBuilder(this, *path, *pdf.documentConfig, pdf.holder));
+        replaceContent(m_environment.pdfPageBuilder(this, *path, *pdf.documentConfig, pdf.holder));
     else
-        replaceContent(new PdfDownloadStatusPage(*pdf.documentConfig, service_, this));
+        replaceContent(new PdfDownloadStatusPage(*pdf.documentConfig, m_service, this));
 }
 
 } // namespace veloran

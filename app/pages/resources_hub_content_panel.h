@@ -77,11 +77,11 @@ public:
         const ResourcesHubPanelEnvironment& environment, QWidget* parent);
     ~ResourcesHubContentPanel() override;
 
-    int subDestinationIndex() const { return index_; }
+    int subDestinationIndex() const { return m_index; }
     // The shown content: the web panel, the PDF page, the status page or the Support panel.
-    QWidget* content() const { return content_; }
-    bool isActive() const { return active_; }
-    PdfViewerVisibilityScope* visibilityScope() const { return visibility_; }
+    QWidget* content() const { return m_content; }
+    bool isActive() const { return m_active; }
+    PdfViewerVisibilityScope* visibilityScope() const { return m_visibility; }
 
     // Web panels: the activity and generation the shell gives, the callbacks of the hub.
     void updateWebView(const ResourcesWebViewPanelArguments& arguments);
@@ -93,15 +93,15 @@ private:
     void refreshPdf();
     void replaceContent(QWidget* content);
 
-    int index_;
-    ResourcesSubDestinationContent kind_;
-    ResourcesHubPanelEnvironment environment_;
-    QPointer<PdfDownloadService> service_;
-    QMetaObject::Connection serviceConnection_;
-    PdfViewerVisibilityScope* visibility_ = nullptr;
-    QWidget* content_ = nullptr;
-    std::optional<QString> shownPdfPath_; // none while the status page is shown
-    bool active_ = false;
+    int m_index;
+    ResourcesSubDestinationContent m_kind;
+    ResourcesHubPanelEnvironment m_environment;
+    QPointer<PdfDownloadService> m_service;
+    QMetaObject::Connection m_serviceConnection;
+    PdfViewerVisibilityScope* m_visibility = nullptr;
+    QWidget* m_content = nullptr;
+    std::optional<QString> m_shownPdfPath; // none while the status page is shown
+    bool m_active = false;
 };
 
 } // namespace veloran

@@ -56,71 +56,71 @@ QCoro::Task<> openLogsFolderThenReport(
 
 ResourcesHubPage::ResourcesHubPage(ResourcesHubPageConfig config, QWidget* parent)
     : QWidget(parent)
-    , config_(std::move(config))
-    , activeRoot_(ActiveRootDestinationScope::maybeOf(parent))
+    , m_config(std::move(config))
+    , m_activeRoot(ActiveRootDestinationScope::maybeOf(parent))
 {
     setObjectName(QStringLiteral("resourcesHub"));
-    selected_ = config_.initialSubDestinationIndex.value_or(
+    m_selected = m_config.initialSubDestinationIndex.value_or(
         ResourcesHubSessionState::lastSelectedSubDestinationIndex());
-    expanded_ = ResourcesHubSessionState::isSecondaryMenuExpanded();
+    m_expanded = ResourcesHubSessionState::isSecondaryMenuExpanded();
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    rail_ = new ResourcesHubRail(this);
-    row->addWidget(rail_);
+    m_rail = new ResourcesHubRail(this);
+    row->addWidget(m_rail);
     row->addWidget(new RailDivider(this));
-    panels_ = new QStackedWidget(this);
-    panels_->setObjectName(QStringLiteral("resourcesPanels"));
-    row->addWidget(panels_, 1);
+    m_panels = new QStackedWidget(this);
+    m_panels->setObjectName(QStringLiteral("resourcesPanels"));
+    row->addWidget(m_panels, 1);
     // The panels are what the magnifying glass magnifies.
     if (MagnifyingGlassAreaKey* areaKey = MagnifyingGlassScope::areaKeyOf(parent))
-        areaKey->bind(panels_);
+        areaKey->bind(m_panels);
 
-    connect(rail_, &ResourcesHubRail::subDestinationSelected, this,
+    connect(m_rail, &ResourcesHubRail::subDestinationSelected, this,
         &ResourcesHubPage::selectSubDestination);
-    connect(
-        rail_, &ResourcesHubRail::openLogsFolderRequested, this, &ResourcesHubPage::openLogsFolder);
-    connect(rail_, &ResourcesHubRail::toggleExpandedRequested, this,
+    connect(m_rail, &ResourcesHubRail::openLogsFolderRequested, this,
+        &ResourcesHubPage::openLogsFolder);
+    connect(m_rail, &ResourcesHubRail::toggleExpandedRequested, this,
         &ResourcesHubPage::toggleSecondaryMenuExpanded);
-    if (activeRoot_)
-        connect(activeRoot_, &ActiveRootDestinationScope::activeDestinationIndexChanged, this,
+    if (m_activeRoot)
+        connect(m_activeRoot, &ActiveRootDestinationScope::activeDestinationIndexChanged, this,
             &ResourcesHubPage::refresh);
 
     QPointer<ResourcesHubPage> self(this);
     ResourcesHubPanelEnvironment environment;
-    environment.webViewWidgetBuilder = config_.webViewWidgetBuilder;
-    environment.pdfPageBuilder = config_.pdfPageBuilder;
-    environment.supportPageBuilder = config_.supportPageBuilder;
-    environment.handbookPdfDownloadService = config_.handbookPdfDownloadService;
-    environment.userManualPdfDownloadService = config_.userManualPdfDownloadService;
+    environment.webViewWidgetBuilder = m_config.webViewWidgetBuilder;
+    environment.pdfPageBuilder = m_config.pdfPageBuilder;
+    environment.supportPageBuilder = m_config.supportPageBuilder;
+    environment.handbookPdfDownloadService = m_config.handbookPdfDownloadService;
+    environment.userManualPdfDownloadService = m_config.userManualPdfDownloadService;
     environment.focusSupportEntry
         = [self] { return self && self->focusSupportSecondaryMenuButton(); };
     for (const ResourcesSubDestination& entry : resourcesSubDestinations()) {
-        auto* panel = new ResourcesHubContentPanel(entry, environment, panels_);
-        panels_->addWidget(panel);
-        panelList_.append(panel);
+        auto* panel = new ResourcesHubContentPanel(entry, environment, m_panels);
+        m_panels->addWidget(panel);
+        m_panelList.append(panel);
     }
 
     // Outer map first: the newest registration is asked first.
-    logsActions_ = new AppActionHandlers(this,
+    m_logsActions = new AppActionHandlers(this,
         {{AppAction::openLogsFolder,
             [self] {
                 if (self)
                     self->openLogsFolder();
             }}},
-        config_.showOpenLogsFolder, true);
-    menuActions_ = new AppActionHandlers(this, {}, false, false);
+        m_config.showOpenLogsFolder, true);
+    m_menuActions = new AppActionHandlers(this, {}, false, false);
 
     followServices();
     refresh();
-    if (config_.onSubDestinationChanged)
-        config_.onSubDestinationChanged(effectiveSubDestinationIndex());
+    if (m_config.onSubDestinationChanged)
+        m_config.onSubDestinationChanged(effectiveSubDestinationIndex());
 }
 
 ResourcesHubPage::~ResourcesHubPage()
 {
-    for (const QMetaObject::Connection& connection : std::as_const(serviceConnections_))
+    for (const QMetaObject::Connection& connection : std::as_const(m_serviceConnections))
         disconnect(connection);
 }
 
@@ -136,41 +136,41 @@ QWidget* ResourcesHubPage::build(QWidget* parent, ResourcesHubPageConfig config,
 void ResourcesHubPage::reconfigure(ResourcesHubPageConfig config)
 {
     const bool servicesChanged
-        = config.handbookPdfDownloadService != config_.handbookPdfDownloadService
-        || config.userManualPdfDownloadService != config_.userManualPdfDownloadService;
+        = config.handbookPdfDownloadService != m_config.handbookPdfDownloadService
+        || config.userManualPdfDownloadService != m_config.userManualPdfDownloadService;
     const std::optional<int> wanted = config.selectedSubDestinationIndex;
-    config_ = std::move(config);
+    m_config = std::move(config);
     if (servicesChanged) {
         followServices();
-        panelList_[handbookSubDestinationIndex]->setDownloadService(
-            config_.handbookPdfDownloadService);
-        panelList_[userManualSubDestinationIndex]->setDownloadService(
-            config_.userManualPdfDownloadService);
+        m_panelList[handbookSubDestinationIndex]->setDownloadService(
+            m_config.handbookPdfDownloadService);
+        m_panelList[userManualSubDestinationIndex]->setDownloadService(
+            m_config.userManualPdfDownloadService);
     }
     if (wanted && *wanted != openLogsFolderSubDestinationIndex && *wanted >= 0
-        && *wanted < resourcesSubDestinationCount && *wanted != selected_) {
-        selected_ = *wanted;
-        ResourcesHubSessionState::setLastSelectedSubDestinationIndex(selected_);
+        && *wanted < resourcesSubDestinationCount && *wanted != m_selected) {
+        m_selected = *wanted;
+        ResourcesHubSessionState::setLastSelectedSubDestinationIndex(m_selected);
     }
-    logsActions_->setEnabled(config_.showOpenLogsFolder);
+    m_logsActions->setEnabled(m_config.showOpenLogsFolder);
     refresh();
 }
 
 int ResourcesHubPage::effectiveSubDestinationIndex() const
 {
-    return effectiveResourcesSubDestinationIndex(selected_);
+    return effectiveResourcesSubDestinationIndex(m_selected);
 }
 
 bool ResourcesHubPage::isActiveRoot() const
 {
-    return !activeRoot_ || activeRoot_->activeDestinationIndex() == resourcesDestinationIndex;
+    return !m_activeRoot || m_activeRoot->activeDestinationIndex() == resourcesDestinationIndex;
 }
 
 ResourcesHubContentPanel* ResourcesHubPage::panel(int subDestinationIndex) const
 {
-    if (subDestinationIndex < 0 || subDestinationIndex >= panelList_.size())
+    if (subDestinationIndex < 0 || subDestinationIndex >= m_panelList.size())
         return nullptr;
-    return panelList_[subDestinationIndex];
+    return m_panelList[subDestinationIndex];
 }
 
 void ResourcesHubPage::selectSubDestination(int index)
@@ -179,25 +179,25 @@ void ResourcesHubPage::selectSubDestination(int index)
         openLogsFolder();
         return;
     }
-    if (index < 0 || index >= resourcesSubDestinationCount || index == selected_)
+    if (index < 0 || index >= resourcesSubDestinationCount || index == m_selected)
         return;
-    selected_ = index;
+    m_selected = index;
     ResourcesHubSessionState::setLastSelectedSubDestinationIndex(index);
     refresh();
-    if (config_.onSubDestinationChanged)
-        config_.onSubDestinationChanged(index);
+    if (m_config.onSubDestinationChanged)
+        m_config.onSubDestinationChanged(index);
 }
 
 void ResourcesHubPage::toggleSecondaryMenuExpanded()
 {
-    expanded_ = !expanded_;
-    ResourcesHubSessionState::setSecondaryMenuExpanded(expanded_);
+    m_expanded = !m_expanded;
+    ResourcesHubSessionState::setSecondaryMenuExpanded(m_expanded);
     refresh();
 }
 
 bool ResourcesHubPage::focusSupportSecondaryMenuButton()
 {
-    QWidget* node = rail_->supportFocusNode();
+    QWidget* node = m_rail->supportFocusNode();
     if (!node || !node->isVisible() || !node->isEnabled() || node->focusPolicy() == Qt::NoFocus)
         return false;
     node->setFocus(Qt::TabFocusReason);
@@ -206,18 +206,18 @@ bool ResourcesHubPage::focusSupportSecondaryMenuButton()
 
 void ResourcesHubPage::openLogsFolder()
 {
-    detach(openLogsFolderThenReport(this, config_.openLogsFolder));
+    detach(openLogsFolderThenReport(this, m_config.openLogsFolder));
 }
 
 void ResourcesHubPage::followServices()
 {
-    for (const QMetaObject::Connection& connection : std::as_const(serviceConnections_))
+    for (const QMetaObject::Connection& connection : std::as_const(m_serviceConnections))
         disconnect(connection);
-    serviceConnections_.clear();
+    m_serviceConnections.clear();
     for (PdfDownloadService* service :
-        {config_.handbookPdfDownloadService, config_.userManualPdfDownloadService}) {
+        {m_config.handbookPdfDownloadService, m_config.userManualPdfDownloadService}) {
         if (service)
-            serviceConnections_.append(
+            m_serviceConnections.append(
                 connect(service, &PdfDownloadService::changed, this, &ResourcesHubPage::refresh));
     }
 }
@@ -227,18 +227,18 @@ ResourcesWebViewPanelArguments ResourcesHubPage::webArguments(
 {
     ResourcesWebViewPanelArguments arguments;
     arguments.destination = web.destination;
-    const auto generation = config_.webViewPageGenerations.find(web.destination);
+    const auto generation = m_config.webViewPageGenerations.find(web.destination);
     arguments.generation
-        = generation == config_.webViewPageGenerations.end() ? 0 : generation->second;
+        = generation == m_config.webViewPageGenerations.end() ? 0 : generation->second;
     arguments.url = web.url;
     arguments.unavailableTitle = web.unavailableTitle;
     arguments.unavailableDescription = web.unavailableDescription;
-    arguments.isActive = config_.activeWebViewDestinationIndex == web.destination;
-    arguments.onNavigationStateChanged = config_.onWebViewNavigationStateChanged
-        ? config_.onWebViewNavigationStateChanged
+    arguments.isActive = m_config.activeWebViewDestinationIndex == web.destination;
+    arguments.onNavigationStateChanged = m_config.onWebViewNavigationStateChanged
+        ? m_config.onWebViewNavigationStateChanged
         : WebViewNavigationStateCallback([](const WebViewDestinationNavigationState&) {});
-    if (config_.onReturnToWebViewDestination) {
-        const auto back = config_.onReturnToWebViewDestination;
+    if (m_config.onReturnToWebViewDestination) {
+        const auto back = m_config.onReturnToWebViewDestination;
         const int location = web.destination;
         arguments.onReturnToPage = [back, location] { back(location); };
     }
@@ -248,12 +248,12 @@ ResourcesWebViewPanelArguments ResourcesHubPage::webArguments(
 
 void ResourcesHubPage::refresh()
 {
-    if (refreshing_)
+    if (m_refreshing)
         return;
-    refreshing_ = true;
+    m_refreshing = true;
     const bool activeRoot = isActiveRoot();
     const int effective = effectiveSubDestinationIndex();
-    for (ResourcesHubContentPanel* panel : std::as_const(panelList_)) {
+    for (ResourcesHubContentPanel* panel : std::as_const(m_panelList)) {
         const ResourcesSubDestination& entry
             = resourcesSubDestinations()[panel->subDestinationIndex()];
         if (const auto* web = std::get_if<ResourcesWebViewContent>(&entry.content)) {
@@ -264,7 +264,7 @@ void ResourcesHubPage::refresh()
             panel->setActive(entry.index == effective);
         }
     }
-    panels_->setCurrentIndex(effective);
+    m_panels->setCurrentIndex(effective);
 
     const auto snapshotOf = [](PdfDownloadService* service) -> std::optional<PdfDownloadSnapshot> {
         if (!service || service->snapshot().hasCachedPdf)
@@ -272,22 +272,22 @@ void ResourcesHubPage::refresh()
         return service->snapshot();
     };
     ResourcesHubRail::State state;
-    state.selectedSubDestinationIndex = selected_;
-    state.isExpanded = expanded_;
-    state.showOpenLogsFolder = config_.showOpenLogsFolder;
-    state.handbookSnapshot = snapshotOf(config_.handbookPdfDownloadService);
-    state.userManualSnapshot = snapshotOf(config_.userManualPdfDownloadService);
-    rail_->setState(state);
+    state.selectedSubDestinationIndex = m_selected;
+    state.isExpanded = m_expanded;
+    state.showOpenLogsFolder = m_config.showOpenLogsFolder;
+    state.handbookSnapshot = snapshotOf(m_config.handbookPdfDownloadService);
+    state.userManualSnapshot = snapshotOf(m_config.userManualPdfDownloadService);
+    m_rail->setState(state);
 
     QPointer<ResourcesHubPage> self(this);
     const auto toggle = [self] {
         if (self)
             self->toggleSecondaryMenuExpanded();
     };
-    menuActions_->setActions(
-        {{expanded_ ? AppAction::collapseMenu : AppAction::expandMenu, toggle}});
-    menuActions_->setEnabled(activeRoot);
-    refreshing_ = false;
+    m_menuActions->setActions(
+        {{m_expanded ? AppAction::collapseMenu : AppAction::expandMenu, toggle}});
+    m_menuActions->setEnabled(activeRoot);
+    m_refreshing = false;
 }
 
 } // namespace veloran

@@ -60,12 +60,12 @@ public:
     // ignored; taken without reporting back), web activity and generations, the setting.
     void reconfigure(ResourcesHubPageConfig config);
 
-    int selectedSubDestinationIndex() const { return selected_; }
+    int selectedSubDestinationIndex() const { return m_selected; }
     int effectiveSubDestinationIndex() const;
-    bool isSecondaryMenuExpanded() const { return expanded_; }
+    bool isSecondaryMenuExpanded() const { return m_expanded; }
     bool isActiveRoot() const;
-    ResourcesHubRail* rail() const { return rail_; }
-    QStackedWidget* panels() const { return panels_; }
+    ResourcesHubRail* rail() const { return m_rail; }
+    QStackedWidget* panels() const { return m_panels; }
     ResourcesHubContentPanel* panel(int subDestinationIndex) const;
 
     // Chooses an entry as the rail does: 8 opens the log folder, others select.
@@ -81,17 +81,17 @@ private:
     ResourcesWebViewPanelArguments webArguments(
         const ResourcesSubDestination& entry, const ResourcesWebViewContent& web) const;
 
-    ResourcesHubPageConfig config_;
-    int selected_ = 0;
-    bool expanded_ = false;
-    QPointer<ActiveRootDestinationScope> activeRoot_;
-    QList<QMetaObject::Connection> serviceConnections_;
-    ResourcesHubRail* rail_ = nullptr;
-    QStackedWidget* panels_ = nullptr;
-    QList<ResourcesHubContentPanel*> panelList_;
-    AppActionHandlers* menuActions_ = nullptr;
-    AppActionHandlers* logsActions_ = nullptr;
-    bool refreshing_ = false;
+    ResourcesHubPageConfig m_config;
+    int m_selected = 0;
+    bool m_expanded = false;
+    QPointer<ActiveRootDestinationScope> m_activeRoot;
+    QList<QMetaObject::Connection> m_serviceConnections;
+    ResourcesHubRail* m_rail = nullptr;
+    QStackedWidget* m_panels = nullptr;
+    QList<ResourcesHubContentPanel*> m_panelList;
+    AppActionHandlers* m_menuActions = nullptr;
+    AppActionHandlers* m_logsActions = nullptr;
+    bool m_refreshing = false;
 };
 
 } // namespace veloran

@@ -184,35 +184,35 @@ SettingsPage::SettingsPage(QWidget* parent)
     setObjectName(QStringLiteral("settingsPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll_);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_scroll);
 
     AppSearchFieldOptions options;
     options.hintText = QStringLiteral("Search settings");
     options.onChanged = [this](const QString& text) { handleSearchChanged(text); };
     options.onClear = [this] { clearSearch(); };
     options.maxWidth = 660;
-    searchField_ = new AppSearchField(options, this);
-    searchField_->setObjectName(QStringLiteral("settingsSearch"));
+    m_searchField = new AppSearchField(options, this);
+    m_searchField->setObjectName(QStringLiteral("settingsSearch"));
 
-    handlers_ = new AppActionHandlers(this,
+    m_handlers = new AppActionHandlers(this,
         {{AppAction::settingsSearchField,
-            [this] { searchField_->lineEdit()->setFocus(Qt::ShortcutFocusReason); }}},
+            [this] { m_searchField->lineEdit()->setFocus(Qt::ShortcutFocusReason); }}},
         true, false);
-    follower_ = new SettingsChangeFollower(
+    m_follower = new SettingsChangeFollower(
         this, [this] { scheduleRefresh(); },
         [this] {
             if (auto* active = ActiveRootDestinationScope::maybeOf(this))
-                follower_->keep(
+                m_follower->keep(
                     connect(active, &ActiveRootDestinationScope::activeDestinationIndexChanged,
                         this, &SettingsPage::updateHandlers));
             updateHandlers();
             scheduleRefresh();
         });
-    follower_->lookUp();
+    m_follower->lookUp();
     // A new theme (the Dark Mode switch, or the desktop's brightness while Dark Mode follows
     // it) changes the switch and every colour the cards were built with.
     followTheme(this, [this](const AppTheme&) { scheduleRefresh(); });
@@ -323,21 +323,21 @@ QList<SettingsPage::Section> SettingsPage::sections()
 void SettingsPage::updateHandlers()
 {
     const ActiveRootDestinationScope* active = ActiveRootDestinationScope::maybeOf(this);
-    handlers_->setEnabled(!active || active->activeDestinationIndex() == settingsDestinationIndex);
+    m_handlers->setEnabled(!active || active->activeDestinationIndex() == settingsDestinationIndex);
 }
 
 void SettingsPage::handleSearchChanged(const QString& text)
 {
-    query_ = text;
+    m_query = text;
     scheduleRefresh();
 }
 
 void SettingsPage::clearSearch()
 {
-    if (query_.isEmpty())
+    if (m_query.isEmpty())
         return;
-    searchField_->setText(QString());
-    query_.clear();
+    m_searchField->setText(QString());
+    m_query.clear();
     scheduleRefresh();
 }
 
@@ -353,7 +353,7 @@ void SettingsPage::resetGroup(SettingsGroup group)
 void SettingsPage::scheduleRefresh()
 {
     // Cards are rebuilt after the current event, never under a control's own signal.
-    refreshCall_.schedule();
+    m_refreshCall.schedule();
 }
 
 void SettingsPage::refreshNow()
@@ -363,12 +363,12 @@ void SettingsPage::refreshNow()
 
 void SettingsPage::refresh()
 {
-    refreshCall_.cancel();
+    m_refreshCall.cancel();
     const AppTheme& theme = appThemeOf(this);
     const std::optional<SettingsResetter> resetter = SettingsResetter::maybeOf(this);
 
     // Moving the search field into the new list takes its focus away.
-    const bool hadFocus = searchField_->lineEdit()->hasFocus();
+    const bool hadFocus = m_searchField->lineEdit()->hasFocus();
     // Made inside the page so that everything built into it finds the page's theme.
     auto* content = new QWidget(this);
     content->hide();
@@ -376,15 +376,15 @@ void SettingsPage::refresh()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
-    searchField_->setParent(content);
-    column->addWidget(searchField_);
+    m_searchField->setParent(content);
+    column->addWidget(m_searchField);
     column->addSpacing(8);
 
     int count = 0;
     for (const Section& section : sections()) {
         QList<const Item*> kept;
         for (const Item& item : section.items) {
-            if (item.matches(query_))
+            if (item.matches(m_query))
                 kept.append(&item);
         }
         if (kept.isEmpty())
@@ -422,7 +422,7 @@ void SettingsPage::refresh()
         column->addWidget(titleRow);
         for (const Item* item : kept) {
             column->addSpacing(6);
-            column->addWidget(new SettingsCard(item->icon, item->title, item->description, query_,
+            column->addWidget(new SettingsCard(item->icon, item->title, item->description, m_query,
                 item->control(content), content));
             column->addSpacing(6);
         }
@@ -437,31 +437,31 @@ void SettingsPage::refresh()
     }
     column->addStretch(1);
 
-    AppSearchFieldOptions options = searchField_->options();
+    AppSearchFieldOptions options = m_searchField->options();
     options.resultCount = count;
-    searchField_->setOptions(options);
+    m_searchField->setOptions(options);
 
-    const int position = scroll_->verticalScrollBar()->value();
-    QWidget* old = scroll_->takeWidget();
-    setTransparentScrollContent(scroll_, content);
+    const int position = m_scroll->verticalScrollBar()->value();
+    QWidget* old = m_scroll->takeWidget();
+    setTransparentScrollContent(m_scroll, content);
     content->show();
-    scroll_->verticalScrollBar()->setValue(position);
+    m_scroll->verticalScrollBar()->setValue(position);
     if (old) {
         old->hide();
         old->deleteLater();
     }
-    list_ = content;
-    searchField_->show();
+    m_list = content;
+    m_searchField->show();
     if (hadFocus)
-        searchField_->lineEdit()->setFocus(Qt::OtherFocusReason);
+        m_searchField->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 QList<SettingsGroup> SettingsPage::shownGroups() const
 {
     QList<SettingsGroup> groups;
-    if (!list_)
+    if (!m_list)
         return groups;
-    for (QWidget* row : list_->findChildren<QWidget*>(QStringLiteral("settingsSectionTitle")))
+    for (QWidget* row : m_list->findChildren<QWidget*>(QStringLiteral("settingsSectionTitle")))
         groups.append(static_cast<SettingsGroup>(row->property("settingsGroup").toInt()));
     return groups;
 }
@@ -469,18 +469,18 @@ QList<SettingsGroup> SettingsPage::shownGroups() const
 QStringList SettingsPage::shownItemTitles() const
 {
     QStringList titles;
-    if (!list_)
+    if (!m_list)
         return titles;
-    for (QWidget* card : list_->findChildren<QWidget*>(QStringLiteral("settingsCard")))
+    for (QWidget* card : m_list->findChildren<QWidget*>(QStringLiteral("settingsCard")))
         titles.append(card->property("settingTitle").toString());
     return titles;
 }
 
 QToolButton* SettingsPage::resetButton(SettingsGroup group) const
 {
-    if (!list_)
+    if (!m_list)
         return nullptr;
-    for (QWidget* row : list_->findChildren<QWidget*>(QStringLiteral("settingsSectionTitle"))) {
+    for (QWidget* row : m_list->findChildren<QWidget*>(QStringLiteral("settingsSectionTitle"))) {
         if (row->property("settingsGroup").toInt() == int(group))
             return row->findChild<QToolButton*>(QStringLiteral("resetGroup"));
     }
@@ -489,7 +489,7 @@ QToolButton* SettingsPage::resetButton(SettingsGroup group) const
 
 QString SettingsPage::noMatchText() const
 {
-    auto* label = list_ ? list_->findChild<QLabel*>(QStringLiteral("noMatch")) : nullptr;
+    auto* label = m_list ? m_list->findChild<QLabel*>(QStringLiteral("noMatch")) : nullptr;
     return label ? label->text() : QString();
 }
 

@@ -31,7 +31,7 @@ public:
     explicit SettingsPage(QWidget* parent = nullptr);
     ~SettingsPage() override;
 
-    AppSearchField* searchField() const { return searchField_; }
+    AppSearchField* searchField() const { return m_searchField; }
     // The groups and item titles shown now.
     QList<SettingsGroup> shownGroups() const;
     QStringList shownItemTitles() const;
@@ -66,13 +66,13 @@ private:
     void resetGroup(SettingsGroup group);
     void updateHandlers();
 
-    AppSearchField* searchField_;
-    QScrollArea* scroll_;
-    QWidget* list_ = nullptr;
-    QString query_;
-    AppActionHandlers* handlers_;
-    SettingsChangeFollower* follower_ = nullptr;
-    CoalescedCall refreshCall_ {this, [this] { refresh(); }};
+    AppSearchField* m_searchField;
+    QScrollArea* m_scroll;
+    QWidget* m_list = nullptr;
+    QString m_query;
+    AppActionHandlers* m_handlers;
+    SettingsChangeFollower* m_follower = nullptr;
+    CoalescedCall m_refreshCall {this, [this] { refresh(); }};
 };
 
 } // namespace veloran

@@ -90,27 +90,27 @@ class SupportSendButton : public QPushButton
 public:
     explicit SupportSendButton(QWidget* parent)
         : QPushButton(QStringLiteral("Prepare Message"), parent)
-        , spin_(new QVariantAnimation(this))
+        , m_spin(new QVariantAnimation(this))
     {
-        spin_->setStartValue(0.0);
-        spin_->setEndValue(360.0);
-        spin_->setDuration(1000);
-        spin_->setLoopCount(-1);
-        connect(spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        m_spin->setStartValue(0.0);
+        m_spin->setEndValue(360.0);
+        m_spin->setDuration(1000);
+        m_spin->setLoopCount(-1);
+        connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
 
-    bool isBusy() const { return busy_; }
+    bool isBusy() const { return m_busy; }
     void setBusy(bool busy)
     {
-        if (busy == busy_)
+        if (busy == m_busy)
             return;
-        busy_ = busy;
-        if (busy_) {
+        m_busy = busy;
+        if (m_busy) {
             setMinimumWidth(width());
             setText(QString());
-            spin_->start();
+            m_spin->start();
         } else {
-            spin_->stop();
+            m_spin->stop();
             setText(QStringLiteral("Prepare Message"));
             setMinimumWidth(0);
         }
@@ -121,7 +121,7 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QPushButton::paintEvent(event);
-        if (!busy_)
+        if (!m_busy)
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -130,30 +130,30 @@ protected:
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
         const QRectF box(width() / 2.0 - 7, height() / 2.0 - 7, 14, 14);
-        const int start = int(-spin_->currentValue().toDouble() * 16);
+        const int start = int(-m_spin->currentValue().toDouble() * 16);
         painter.drawArc(box, start, 270 * 16);
     }
 
 private:
-    QVariantAnimation* spin_;
-    bool busy_ = false;
+    QVariantAnimation* m_spin;
+    bool m_busy = false;
 };
 
 SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidget* parent)
     : QWidget(parent)
-    , onExitFocus_(std::move(onExitFocus))
-    , active_(isActive)
+    , m_onExitFocus(std::move(onExitFocus))
+    , m_active(isActive)
 {
     setObjectName(QStringLiteral("supportPage"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll_);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
 
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(24, 24, 24, 24);
@@ -183,7 +183,7 @@ SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidg
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
     intro->setFont(typeScaleFont(TypeScale::bodyMedium, font()));
-    intro_ = intro;
+    m_intro = intro;
     layout->addWidget(intro);
 
     auto* card = new FormCard(column);
@@ -223,67 +223,67 @@ SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidg
         typeRow->addWidget(button);
         return button;
     };
-    bugReport_ = typeButton(SupportRequestType::bugReport, QStringLiteral("bugReportButton"),
+    m_bugReport = typeButton(SupportRequestType::bugReport, QStringLiteral("bugReportButton"),
         "border-top-left-radius: 20px; border-bottom-left-radius: 20px;");
-    featureRequest_ = typeButton(SupportRequestType::featureRequest,
+    m_featureRequest = typeButton(SupportRequestType::featureRequest,
         QStringLiteral("featureRequestButton"), "border-left: none; border-right: none;");
-    other_ = typeButton(SupportRequestType::other, QStringLiteral("otherButton"),
+    m_other = typeButton(SupportRequestType::other, QStringLiteral("otherButton"),
         "border-top-right-radius: 20px; border-bottom-right-radius: 20px;");
     addRow(1, QStringLiteral("Support Type:"), types, Qt::AlignVCenter,
         Qt::AlignVCenter | Qt::AlignLeft);
 
-    includeLogs_ = new AppSwitch(card);
-    includeLogs_->setObjectName(QStringLiteral("includeLogsSwitch"));
-    includeLogs_->setAccessibleName(QStringLiteral("Include Log Files"));
-    includeLogs_->setChecked(true);
-    addRow(2, QStringLiteral("Include Log Files:"), includeLogs_, Qt::AlignVCenter,
+    m_includeLogs = new AppSwitch(card);
+    m_includeLogs->setObjectName(QStringLiteral("includeLogsSwitch"));
+    m_includeLogs->setAccessibleName(QStringLiteral("Include Log Files"));
+    m_includeLogs->setChecked(true);
+    addRow(2, QStringLiteral("Include Log Files:"), m_includeLogs, Qt::AlignVCenter,
         Qt::AlignVCenter | Qt::AlignLeft);
 
-    summary_ = new QLineEdit;
-    summary_->setObjectName(QStringLiteral("summaryField"));
-    summary_->setAccessibleName(QStringLiteral("Support request summary"));
-    addRow(3, QStringLiteral("Summary:"), new TypingPanelField(summary_, card), Qt::AlignVCenter,
+    m_summary = new QLineEdit;
+    m_summary->setObjectName(QStringLiteral("summaryField"));
+    m_summary->setAccessibleName(QStringLiteral("Support request summary"));
+    addRow(3, QStringLiteral("Summary:"), new TypingPanelField(m_summary, card), Qt::AlignVCenter,
         Qt::AlignVCenter);
     // The keyboard's action key moves on to Description.
-    connect(summary_, &QLineEdit::returnPressed, this,
-        [this] { description_->setFocus(Qt::TabFocusReason); });
+    connect(m_summary, &QLineEdit::returnPressed, this,
+        [this] { m_description->setFocus(Qt::TabFocusReason); });
 
-    description_ = new QPlainTextEdit;
-    description_->setObjectName(QStringLiteral("descriptionField"));
-    description_->setAccessibleName(QStringLiteral("Support request description"));
-    description_->setTabChangesFocus(true);
-    const int line = description_->fontMetrics().lineSpacing();
-    const int frame = 2 * description_->frameWidth() + 8;
-    description_->setMinimumHeight(6 * line + frame);
-    description_->setMaximumHeight(12 * line + frame);
-    addRow(4, QStringLiteral("Description:"), new TypingPanelField(description_, card),
+    m_description = new QPlainTextEdit;
+    m_description->setObjectName(QStringLiteral("descriptionField"));
+    m_description->setAccessibleName(QStringLiteral("Support request description"));
+    m_description->setTabChangesFocus(true);
+    const int line = m_description->fontMetrics().lineSpacing();
+    const int frame = 2 * m_description->frameWidth() + 8;
+    m_description->setMinimumHeight(6 * line + frame);
+    m_description->setMaximumHeight(12 * line + frame);
+    addRow(4, QStringLiteral("Description:"), new TypingPanelField(m_description, card),
         Qt::AlignTop, {});
 
-    send_ = new SupportSendButton(card);
-    send_->setObjectName(QStringLiteral("prepareMessageButton"));
-    send_->setProperty("buttonStyle", "filled");
+    m_send = new SupportSendButton(card);
+    m_send->setObjectName(QStringLiteral("prepareMessageButton"));
+    m_send->setProperty("buttonStyle", "filled");
     new AutoDismissTooltip(
-        send_, QStringLiteral("Prepare the message to be shared with the support team."));
-    connect(send_, &QPushButton::clicked, this, &SupportPage::send);
-    grid->addWidget(send_, 5, 1, Qt::AlignRight);
+        m_send, QStringLiteral("Prepare the message to be shared with the support team."));
+    connect(m_send, &QPushButton::clicked, this, &SupportPage::send);
+    grid->addWidget(m_send, 5, 1, Qt::AlignRight);
     layout->addWidget(card);
 
-    setTransparentScrollContent(scroll_, content);
+    setTransparentScrollContent(m_scroll, content);
 
-    setTabOrder(summary_, description_);
-    setTabOrder(description_, send_);
-    setTabOrder(send_, bugReport_);
-    setTabOrder(bugReport_, featureRequest_);
-    setTabOrder(featureRequest_, other_);
-    setTabOrder(other_, includeLogs_);
-    for (QWidget* control : {static_cast<QWidget*>(send_), static_cast<QWidget*>(bugReport_),
-             static_cast<QWidget*>(featureRequest_), static_cast<QWidget*>(other_),
-             static_cast<QWidget*>(includeLogs_)})
+    setTabOrder(m_summary, m_description);
+    setTabOrder(m_description, m_send);
+    setTabOrder(m_send, m_bugReport);
+    setTabOrder(m_bugReport, m_featureRequest);
+    setTabOrder(m_featureRequest, m_other);
+    setTabOrder(m_other, m_includeLogs);
+    for (QWidget* control : {static_cast<QWidget*>(m_send), static_cast<QWidget*>(m_bugReport),
+             static_cast<QWidget*>(m_featureRequest), static_cast<QWidget*>(m_other),
+             static_cast<QWidget*>(m_includeLogs)})
         control->installEventFilter(this);
 
     applyColors();
-    connect(summary_, &QLineEdit::textChanged, this, &SupportPage::handleChanged);
-    connect(description_, &QPlainTextEdit::textChanged, this, &SupportPage::handleChanged);
+    connect(m_summary, &QLineEdit::textChanged, this, &SupportPage::handleChanged);
+    connect(m_description, &QPlainTextEdit::textChanged, this, &SupportPage::handleChanged);
     setRequestType(SupportRequestType::bugReport);
     handleChanged();
     scheduleSummaryFocusIfActive();
@@ -296,10 +296,10 @@ void SupportPage::applyColors()
     const AppColorScheme& colors = appThemeOf(this).colorScheme;
     // Style sheets, not palettes: a new application style sheet re-polishes every widget and
     // puts back the palettes they had before.
-    intro_->setStyleSheet(
+    m_intro->setStyleSheet(
         QStringLiteral("color: %1;").arg(colors.onSurfaceVariant.name(QColor::HexArgb)));
     const QString onSurface = colors.onSurface.name(QColor::HexArgb);
-    for (QPushButton* button : {bugReport_, featureRequest_, other_}) {
+    for (QPushButton* button : {m_bugReport, m_featureRequest, m_other}) {
         button->setStyleSheet(
             QStringLiteral("QPushButton { min-height: 38px; padding: 0 16px; color: %1;"
                            " background-color: transparent; border: 1px solid %2; %3 }"
@@ -317,11 +317,11 @@ void SupportPage::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     // The application's palette and style sheet change with the theme; the page's own colours
     // follow once both are in place.
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && intro_
-        && !colorsQueued_) {
-        colorsQueued_ = true;
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_intro
+        && !m_colorsQueued) {
+        m_colorsQueued = true;
         QTimer::singleShot(0, this, [this] {
-            colorsQueued_ = false;
+            m_colorsQueued = false;
             applyColors();
         });
     }
@@ -339,45 +339,45 @@ QWidget* SupportPage::build(
 
 void SupportPage::setActive(bool active)
 {
-    if (active == active_)
+    if (active == m_active)
         return;
-    active_ = active;
-    if (active_)
+    m_active = active;
+    if (m_active)
         scheduleSummaryFocusIfActive();
 }
 
 bool SupportPage::includeLogs() const
 {
-    return includeLogs_->isChecked();
+    return m_includeLogs->isChecked();
 }
 
 QPushButton* SupportPage::sendButton() const
 {
-    return send_;
+    return m_send;
 }
 
 QPushButton* SupportPage::typeButton(SupportRequestType type) const
 {
     switch (type) {
     case SupportRequestType::bugReport:
-        return bugReport_;
+        return m_bugReport;
     case SupportRequestType::featureRequest:
-        return featureRequest_;
+        return m_featureRequest;
     case SupportRequestType::other:
         break;
     }
-    return other_;
+    return m_other;
 }
 
 bool SupportPage::canSend() const
 {
-    return !summary_->text().trimmed().isEmpty() && !description_->toPlainText().trimmed().isEmpty()
-        && !sending_;
+    return !m_summary->text().trimmed().isEmpty()
+        && !m_description->toPlainText().trimmed().isEmpty() && !m_sending;
 }
 
 void SupportPage::setRequestType(SupportRequestType type)
 {
-    requestType_ = type;
+    m_requestType = type;
     for (const SupportRequestType each : {SupportRequestType::bugReport,
              SupportRequestType::featureRequest, SupportRequestType::other})
         typeButton(each)->setChecked(each == type);
@@ -385,13 +385,13 @@ void SupportPage::setRequestType(SupportRequestType type)
 
 void SupportPage::handleChanged()
 {
-    send_->setEnabled(canSend());
+    m_send->setEnabled(canSend());
 }
 
 void SupportPage::setSending(bool sending)
 {
-    sending_ = sending;
-    send_->setBusy(sending);
+    m_sending = sending;
+    m_send->setBusy(sending);
     handleChanged();
 }
 
@@ -419,9 +419,9 @@ QCoro::Task<> SupportPage::prepareMessage(QPointer<SupportPage> page)
             co_return;
     }
     page->setSending(true);
-    const SupportRequestType type = page->requestType_;
-    const QString summary = page->summary_->text();
-    const QString description = page->description_->toPlainText();
+    const SupportRequestType type = page->m_requestType;
+    const QString summary = page->m_summary->text();
+    const QString description = page->m_description->toPlainText();
     const bool includeLogs = page->includeLogs();
     SupportComposeResult result;
     try {
@@ -485,12 +485,12 @@ void SupportPage::showSnack(const QString& text)
 
 void SupportPage::resetFormToInitialState()
 {
-    summary_->clear();
-    description_->clear();
+    m_summary->clear();
+    m_description->clear();
     setRequestType(SupportRequestType::bugReport);
-    includeLogs_->setChecked(true);
-    if (active_)
-        summary_->setFocus(Qt::OtherFocusReason);
+    m_includeLogs->setChecked(true);
+    if (m_active)
+        m_summary->setFocus(Qt::OtherFocusReason);
 }
 
 void SupportPage::scheduleSummaryFocusIfActive()
@@ -500,29 +500,29 @@ void SupportPage::scheduleSummaryFocusIfActive()
 
 void SupportPage::focusSummaryIfActive(bool retry)
 {
-    if (!active_)
+    if (!m_active)
         return;
-    summary_->setFocus(Qt::OtherFocusReason);
+    m_summary->setFocus(Qt::OtherFocusReason);
     // Something may take the focus during the next turn (a route finishing, a rail click).
     if (retry)
         QTimer::singleShot(0, this, [this] {
-            if (!summary_->hasFocus())
+            if (!m_summary->hasFocus())
                 focusSummaryIfActive(false);
         });
 }
 
 QWidget* SupportPage::tabTarget(QObject* from, bool backward) const
 {
-    if (from == send_)
-        return backward ? nullptr : bugReport_;
-    if (from == bugReport_)
-        return backward ? static_cast<QWidget*>(send_) : featureRequest_;
-    if (from == featureRequest_)
-        return backward ? bugReport_ : other_;
-    if (from == other_)
-        return backward ? featureRequest_ : static_cast<QWidget*>(includeLogs_);
-    if (from == includeLogs_ && backward)
-        return other_;
+    if (from == m_send)
+        return backward ? nullptr : m_bugReport;
+    if (from == m_bugReport)
+        return backward ? static_cast<QWidget*>(m_send) : m_featureRequest;
+    if (from == m_featureRequest)
+        return backward ? m_bugReport : m_other;
+    if (from == m_other)
+        return backward ? m_featureRequest : static_cast<QWidget*>(m_includeLogs);
+    if (from == m_includeLogs && backward)
+        return m_other;
     return nullptr;
 }
 
@@ -537,8 +537,8 @@ bool SupportPage::eventFilter(QObject* watched, QEvent* event)
         || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
     if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
         return false;
-    if (watched == includeLogs_ && !backward)
-        return onExitFocus_ && onExitFocus_();
+    if (watched == m_includeLogs && !backward)
+        return m_onExitFocus && m_onExitFocus();
     if (QWidget* target = tabTarget(watched, backward)) {
         target->setFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         return true;

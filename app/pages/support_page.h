@@ -39,20 +39,20 @@ public:
     static QWidget* build(
         QWidget* parent, bool isActive, std::function<bool()> onExitFocus, QWidget* current);
 
-    bool isActive() const { return active_; }
+    bool isActive() const { return m_active; }
     // Whether Support is the hub's selection; becoming active puts the focus in Summary.
     void setActive(bool active);
 
-    SupportRequestType requestType() const { return requestType_; }
+    SupportRequestType requestType() const { return m_requestType; }
     bool includeLogs() const;
-    bool isSending() const { return sending_; }
+    bool isSending() const { return m_sending; }
     bool canSend() const;
 
-    QLineEdit* summaryField() const { return summary_; }
-    QPlainTextEdit* descriptionField() const { return description_; }
+    QLineEdit* summaryField() const { return m_summary; }
+    QPlainTextEdit* descriptionField() const { return m_description; }
     QPushButton* sendButton() const;
     QPushButton* typeButton(SupportRequestType type) const;
-    QCheckBox* includeLogsSwitch() const { return includeLogs_; }
+    QCheckBox* includeLogsSwitch() const { return m_includeLogs; }
 
     // Runs what "Prepare Message" runs.
     void send();
@@ -76,20 +76,20 @@ private:
     static QCoro::Task<> prepareMessage(QPointer<SupportPage> page);
     static QCoro::Task<> revealAttachment(QPointer<SupportPage> page, QString path);
 
-    std::function<bool()> onExitFocus_;
-    bool active_ = false;
-    SupportRequestType requestType_ = SupportRequestType::bugReport;
-    bool sending_ = false;
-    bool colorsQueued_ = false;
-    QScrollArea* scroll_ = nullptr;
-    QLabel* intro_ = nullptr;
-    QLineEdit* summary_ = nullptr;
-    QPlainTextEdit* description_ = nullptr;
-    SupportSendButton* send_ = nullptr;
-    QPushButton* bugReport_ = nullptr;
-    QPushButton* featureRequest_ = nullptr;
-    QPushButton* other_ = nullptr;
-    QCheckBox* includeLogs_ = nullptr;
+    std::function<bool()> m_onExitFocus;
+    bool m_active = false;
+    SupportRequestType m_requestType = SupportRequestType::bugReport;
+    bool m_sending = false;
+    bool m_colorsQueued = false;
+    QScrollArea* m_scroll = nullptr;
+    QLabel* m_intro = nullptr;
+    QLineEdit* m_summary = nullptr;
+    QPlainTextEdit* m_description = nullptr;
+    SupportSendButton* m_send = nullptr;
+    QPushButton* m_bugReport = nullptr;
+    QPushButton* m_featureRequest = nullptr;
+    QPushButton* m_other = nullptr;
+    QCheckBox* m_includeLogs = nullptr;
 };
 
 } // namespace veloran

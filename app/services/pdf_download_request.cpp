@@ -51,38 +51,38 @@ PdfDownloadFault::Kind kindOf(QNetworkReply::NetworkError error)
 } // namespace
 
 PdfDownloadRequest::PdfDownloadRequest(QNetworkReply* reply)
-    : reply_(reply)
+    : m_reply(reply)
 {
     reply->setReadBufferSize(kReadBufferSize);
-    buffer_.resize(kChunkSize);
+    m_buffer.resize(kChunkSize);
     // Recorded for the log text only; the errors are never ignored.
-    sslConnection_ = QObject::connect(
+    m_sslConnection = QObject::connect(
         reply, &QNetworkReply::sslErrors, reply, [this](const QList<QSslError>& errors) {
             for (const QSslError& error : errors)
-                sslErrors_.append(error.errorString());
+                m_sslErrors.append(error.errorString());
         });
 }
 
 PdfDownloadRequest::~PdfDownloadRequest()
 {
-    if (reply_) {
-        QObject::disconnect(sslConnection_);
-        if (reply_->isRunning())
-            reply_->abort();
-        reply_->deleteLater();
+    if (m_reply) {
+        QObject::disconnect(m_sslConnection);
+        if (m_reply->isRunning())
+            m_reply->abort();
+        m_reply->deleteLater();
     }
 }
 
 int PdfDownloadRequest::statusCode() const
 {
-    if (!reply_)
+    if (!m_reply)
         return 0;
-    return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 bool PdfDownloadRequest::headReady() const
 {
-    if (!reply_ || reply_->isFinished())
+    if (!m_reply || m_reply->isFinished())
         return true;
     const int status = statusCode();
     return status != 0 && !isRedirectStatus(status);
@@ -90,15 +90,15 @@ bool PdfDownloadRequest::headReady() const
 
 PdfDownloadFault PdfDownloadRequest::transportFault() const
 {
-    if (!reply_)
+    if (!m_reply)
         return {
             .kind = PdfDownloadFault::Kind::socket, .text = QStringLiteral("request was closed")};
-    QString text = reply_->errorString();
-    auto kind = kindOf(reply_->error());
-    if (!sslErrors_.isEmpty()) {
+    QString text = m_reply->errorString();
+    auto kind = kindOf(m_reply->error());
+    if (!m_sslErrors.isEmpty()) {
         kind = PdfDownloadFault::Kind::tls;
         QStringList details;
-        for (const QString& error : sslErrors_) {
+        for (const QString& error : m_sslErrors) {
             if (!text.contains(error) && !details.contains(error))
                 details.append(error);
         }
@@ -111,10 +111,10 @@ PdfDownloadFault PdfDownloadRequest::transportFault() const
 PdfDownloadSignalWait PdfDownloadRequest::activityWait(std::chrono::milliseconds timeout) const
 {
     PdfDownloadSignalWait wait(timeout);
-    wait.on(reply_.data(), &QNetworkReply::metaDataChanged);
-    wait.on(reply_.data(), &QNetworkReply::readyRead);
-    wait.on(reply_.data(), &QNetworkReply::finished);
-    wait.on(reply_.data(), &QObject::destroyed);
+    wait.on(m_reply.data(), &QNetworkReply::metaDataChanged);
+    wait.on(m_reply.data(), &QNetworkReply::readyRead);
+    wait.on(m_reply.data(), &QNetworkReply::finished);
+    wait.on(m_reply.data(), &QObject::destroyed);
     return wait;
 }
 
@@ -133,12 +133,12 @@ QCoro::Task<PdfDownloadResult<bool>> PdfDownloadRequest::waitForHead(
         if (!active)
             co_return false;
     }
-    if (!reply_)
+    if (!m_reply)
         co_return transportFault();
     // A failed reply whose last head is a redirect stopped on the way (too many redirects,
     // or one to plain http): a transport failure, not the server's answer.
     const int status = statusCode();
-    if (reply_->isFinished() && reply_->error() != QNetworkReply::NoError
+    if (m_reply->isFinished() && m_reply->error() != QNetworkReply::NoError
         && (status == 0 || isRedirectStatus(status))) {
         co_return transportFault();
     }
@@ -151,15 +151,15 @@ QCoro::Task<PdfDownloadRequest::BodyRead> PdfDownloadRequest::readChunk(
     // A wake-up that brings no bytes must not restart the wait.
     const QDeadlineTimer deadline(wait);
     for (;;) {
-        if (!reply_)
+        if (!m_reply)
             co_return BodyRead {BodyRead::Status::failed, {}, transportFault()};
-        if (reply_->bytesAvailable() > 0) {
-            const qint64 read = reply_->read(buffer_.data(), buffer_.size());
+        if (m_reply->bytesAvailable() > 0) {
+            const qint64 read = m_reply->read(m_buffer.data(), m_buffer.size());
             co_return BodyRead {
-                BodyRead::Status::chunk, QByteArrayView(buffer_.constData(), read), {}};
+                BodyRead::Status::chunk, QByteArrayView(m_buffer.constData(), read), {}};
         }
-        if (reply_->isFinished()) {
-            if (reply_->error() != QNetworkReply::NoError)
+        if (m_reply->isFinished()) {
+            if (m_reply->error() != QNetworkReply::NoError)
                 co_return BodyRead {BodyRead::Status::failed, {}, transportFault()};
             co_return BodyRead {BodyRead::Status::end, {}, {}};
         }
@@ -173,12 +173,12 @@ QCoro::Task<PdfDownloadRequest::BodyRead> PdfDownloadRequest::readChunk(
 
 void PdfDownloadRequest::abort()
 {
-    if (!reply_)
+    if (!m_reply)
         return;
-    QObject::disconnect(sslConnection_);
-    reply_->abort();
-    reply_->deleteLater();
-    reply_.clear();
+    QObject::disconnect(m_sslConnection);
+    m_reply->abort();
+    m_reply->deleteLater();
+    m_reply.clear();
 }
 
 } // namespace veloran

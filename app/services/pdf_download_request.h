@@ -51,11 +51,11 @@ private:
     // Any sign of life of the reply, or the timeout.
     PdfDownloadSignalWait activityWait(std::chrono::milliseconds timeout) const;
 
-    QPointer<QNetworkReply> reply_;
-    QMetaObject::Connection sslConnection_;
-    QStringList sslErrors_;
+    QPointer<QNetworkReply> m_reply;
+    QMetaObject::Connection m_sslConnection;
+    QStringList m_sslErrors;
     // Reused for every chunk: a new allocation per chunk costs a page fault per page.
-    QByteArray buffer_;
+    QByteArray m_buffer;
 };
 
 } // namespace veloran

@@ -19,37 +19,37 @@ class PdfDownloadSignalWait
 {
 public:
     explicit PdfDownloadSignalWait(std::chrono::milliseconds timeout)
-        : state_(std::make_shared<State>())
+        : m_state(std::make_shared<State>())
     {
         if (timeout.count() >= 0) {
-            state_->timer = std::make_unique<QTimer>();
-            state_->timer->setSingleShot(true);
+            m_state->timer = std::make_unique<QTimer>();
+            m_state->timer->setSingleShot(true);
             // A coarse timer may fire early, which would end a wait before its time limit.
-            state_->timer->setTimerType(Qt::PreciseTimer);
-            state_->timer->setInterval(timeout);
-            QObject::connect(state_->timer.get(), &QTimer::timeout,
-                [state = std::weak_ptr(state_)] { finish(state.lock(), false); });
+            m_state->timer->setTimerType(Qt::PreciseTimer);
+            m_state->timer->setInterval(timeout);
+            QObject::connect(m_state->timer.get(), &QTimer::timeout,
+                [state = std::weak_ptr(m_state)] { finish(state.lock(), false); });
         }
     }
 
     template<class Sender, class Signal> void on(const Sender* sender, Signal signal)
     {
-        state_->connections.append(QObject::connect(sender, signal, sender,
-            [state = std::weak_ptr(state_)] { finish(state.lock(), true); }));
+        m_state->connections.append(QObject::connect(sender, signal, sender,
+            [state = std::weak_ptr(m_state)] { finish(state.lock(), true); }));
     }
 
-    bool await_ready() const noexcept { return state_->done; }
+    bool await_ready() const noexcept { return m_state->done; }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        state_->handle = handle;
-        if (state_->timer)
-            state_->timer->start();
+        m_state->handle = handle;
+        if (m_state->timer)
+            m_state->timer->start();
     }
-    bool await_resume() const noexcept { return state_->fired; }
+    bool await_resume() const noexcept { return m_state->fired; }
 
     ~PdfDownloadSignalWait()
     {
-        for (const auto& connection : std::as_const(state_->connections))
+        for (const auto& connection : std::as_const(m_state->connections))
             QObject::disconnect(connection);
     }
 
@@ -80,7 +80,7 @@ private:
         }
     }
 
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace veloran

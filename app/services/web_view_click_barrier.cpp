@@ -38,13 +38,13 @@ WebViewClickBarrier& WebViewClickBarrier::instance()
 }
 
 WebViewClickBarrier::WebViewClickBarrier(Options options)
-    : options_(std::move(options))
-    , alive_(std::make_shared<bool>(true))
+    : m_options(std::move(options))
+    , m_alive(std::make_shared<bool>(true))
 {
-    if (!options_.messenger)
-        options_.messenger = &applicationMessenger;
-    if (!options_.log) {
-        options_.log = [](const QString& message, const QString& stackTrace) {
+    if (!m_options.messenger)
+        m_options.messenger = &applicationMessenger;
+    if (!m_options.log) {
+        m_options.log = [](const QString& message, const QString& stackTrace) {
             detach(AppLogService::instance().log(message, stackTrace));
         };
     }
@@ -52,21 +52,22 @@ WebViewClickBarrier::WebViewClickBarrier(Options options)
 
 WebViewClickBarrier::~WebViewClickBarrier()
 {
-    *alive_ = false;
-    if (handlerMessenger_)
-        MethodChannel(QString::fromLatin1(channelName), handlerMessenger_).setMethodCallHandler({});
+    *m_alive = false;
+    if (m_handlerMessenger)
+        MethodChannel(QString::fromLatin1(channelName), m_handlerMessenger)
+            .setMethodCallHandler({});
 }
 
 WebViewClickBarrier::Release WebViewClickBarrier::raise(ClickHandler handler)
 {
     installHandler();
-    const quint64 id = nextId_++;
-    const bool wasEmpty = handlers_.empty();
-    handlers_.push_back(Entry {id, std::move(handler)});
+    const quint64 id = m_nextId++;
+    const bool wasEmpty = m_handlers.empty();
+    m_handlers.push_back(Entry {id, std::move(handler)});
     if (wasEmpty)
         send(true);
     auto released = std::make_shared<bool>(false);
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<bool> alive = m_alive;
     return [this, id, released, alive] {
         if (*released || alive.expired())
             return;
@@ -77,11 +78,11 @@ WebViewClickBarrier::Release WebViewClickBarrier::raise(ClickHandler handler)
 
 void WebViewClickBarrier::installHandler()
 {
-    BinaryMessenger* messenger = options_.messenger();
+    BinaryMessenger* messenger = m_options.messenger();
     // Without a messenger there is no host to hear from yet; the next raise tries again.
-    if (!messenger || handlerMessenger_ == messenger)
+    if (!messenger || m_handlerMessenger == messenger)
         return;
-    handlerMessenger_ = messenger;
+    m_handlerMessenger = messenger;
     MethodChannel(QString::fromLatin1(channelName), messenger)
         .setMethodCallHandler([this](MethodCall call) {
             if (call.method == QLatin1String("webViewClicked"))
@@ -93,27 +94,27 @@ void WebViewClickBarrier::installHandler()
 void WebViewClickBarrier::release(quint64 id)
 {
     const auto it = std::find_if(
-        handlers_.begin(), handlers_.end(), [id](const Entry& entry) { return entry.id == id; });
-    if (it == handlers_.end())
+        m_handlers.begin(), m_handlers.end(), [id](const Entry& entry) { return entry.id == id; });
+    if (it == m_handlers.end())
         return;
-    handlers_.erase(it);
-    if (handlers_.empty())
+    m_handlers.erase(it);
+    if (m_handlers.empty())
         send(false);
 }
 
 void WebViewClickBarrier::webViewClicked()
 {
-    if (handlers_.empty())
+    if (m_handlers.empty())
         return;
     // A copy: the handler usually closes its popover, which releases this entry.
-    const ClickHandler handler = handlers_.back().handler;
+    const ClickHandler handler = m_handlers.back().handler;
     if (handler)
         handler();
 }
 
 void WebViewClickBarrier::send(bool blocking)
 {
-    detach(sendBlocking(options_.messenger(), blocking, options_.log));
+    detach(sendBlocking(m_options.messenger(), blocking, m_options.log));
 }
 
 } // namespace veloran

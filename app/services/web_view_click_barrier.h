@@ -44,7 +44,7 @@ public:
 
     // `handler` runs for a click on a web view while it is the newest unreleased one.
     Release raise(ClickHandler handler);
-    int raisedCount() const { return int(handlers_.size()); }
+    int raisedCount() const { return int(m_handlers.size()); }
 
 private:
     struct Entry
@@ -58,12 +58,12 @@ private:
     void webViewClicked();
     void send(bool blocking);
 
-    Options options_;
-    std::vector<Entry> handlers_;
-    quint64 nextId_ = 1;
+    Options m_options;
+    std::vector<Entry> m_handlers;
+    quint64 m_nextId = 1;
     // The messenger that carries the installed handler.
-    QPointer<BinaryMessenger> handlerMessenger_;
-    std::shared_ptr<bool> alive_;
+    QPointer<BinaryMessenger> m_handlerMessenger;
+    std::shared_ptr<bool> m_alive;
 };
 
 } // namespace veloran

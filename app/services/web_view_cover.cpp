@@ -40,44 +40,44 @@ class WebViewCover::PopupRouteObserver : public QObject, public NavigatorObserve
 {
 public:
     explicit PopupRouteObserver(WebViewCover& cover)
-        : cover_(cover)
+        : m_cover(cover)
     { }
 
     void didPush(Route* route, Route*) override
     {
-        if (!route || !route->isPopup() || shown_.contains(route) || exiting_.contains(route))
+        if (!route || !route->isPopup() || m_shown.contains(route) || m_exiting.contains(route))
             return;
-        shown_.emplace(route, cover_.cover());
+        m_shown.emplace(route, m_cover.cover());
         connect(route, &QObject::destroyed, this, [this, route] { releaseAll(route); });
     }
 
     void didPop(Route* route, Route*) override
     {
-        const auto it = shown_.find(route);
-        if (it == shown_.end())
+        const auto it = m_shown.find(route);
+        if (it == m_shown.end())
             return;
         Release release = std::move(it->second);
-        shown_.erase(it);
+        m_shown.erase(it);
         if (route->isModal())
-            exiting_.emplace(route, std::move(release));
+            m_exiting.emplace(route, std::move(release));
         else
             release();
     }
 
     void didFinishExit(Route* route) override
     {
-        const auto it = exiting_.find(route);
-        if (it == exiting_.end())
+        const auto it = m_exiting.find(route);
+        if (it == m_exiting.end())
             return;
         Release release = std::move(it->second);
-        exiting_.erase(it);
+        m_exiting.erase(it);
         release();
     }
 
 private:
     void releaseAll(Route* route)
     {
-        for (auto* map : {&shown_, &exiting_}) {
+        for (auto* map : {&m_shown, &m_exiting}) {
             const auto it = map->find(route);
             if (it == map->end())
                 continue;
@@ -87,9 +87,9 @@ private:
         }
     }
 
-    WebViewCover& cover_;
-    std::map<Route*, Release> shown_;
-    std::map<Route*, Release> exiting_;
+    WebViewCover& m_cover;
+    std::map<Route*, Release> m_shown;
+    std::map<Route*, Release> m_exiting;
 };
 
 WebViewCover& WebViewCover::instance()
@@ -99,13 +99,13 @@ WebViewCover& WebViewCover::instance()
 }
 
 WebViewCover::WebViewCover(Options options)
-    : options_(std::move(options))
-    , alive_(std::make_shared<bool>(true))
+    : m_options(std::move(options))
+    , m_alive(std::make_shared<bool>(true))
 {
-    if (!options_.messenger)
-        options_.messenger = &applicationMessenger;
-    if (!options_.log) {
-        options_.log = [](const QString& message, const QString& stackTrace) {
+    if (!m_options.messenger)
+        m_options.messenger = &applicationMessenger;
+    if (!m_options.log) {
+        m_options.log = [](const QString& message, const QString& stackTrace) {
             detach(AppLogService::instance().log(message, stackTrace));
         };
     }
@@ -113,15 +113,15 @@ WebViewCover::WebViewCover(Options options)
 
 WebViewCover::~WebViewCover()
 {
-    *alive_ = false;
+    *m_alive = false;
 }
 
 WebViewCover::Release WebViewCover::cover()
 {
-    if (count_++ == 0)
+    if (m_count++ == 0)
         send(true);
     auto released = std::make_shared<bool>(false);
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<bool> alive = m_alive;
     return [this, released, alive] {
         if (*released || alive.expired())
             return;
@@ -132,22 +132,22 @@ WebViewCover::Release WebViewCover::cover()
 
 void WebViewCover::release()
 {
-    if (count_ <= 0)
+    if (m_count <= 0)
         return;
-    if (--count_ == 0)
+    if (--m_count == 0)
         send(false);
 }
 
 NavigatorObserver& WebViewCover::navigatorObserver()
 {
-    if (!observer_)
-        observer_ = std::make_unique<PopupRouteObserver>(*this);
-    return *observer_;
+    if (!m_observer)
+        m_observer = std::make_unique<PopupRouteObserver>(*this);
+    return *m_observer;
 }
 
 void WebViewCover::send(bool covered)
 {
-    detach(sendCovered(options_.messenger(), covered, options_.log));
+    detach(sendCovered(m_options.messenger(), covered, m_options.log));
 }
 
 } // namespace veloran

@@ -43,7 +43,7 @@ public:
 
     Release cover();
     // Unreleased covers.
-    int count() const { return count_; }
+    int count() const { return m_count; }
 
     // For the root navigator: covers while any pop-up route is shown, and for a modal one until
     // its exit transition has finished. Made on first use; lives as long as the cover.
@@ -55,10 +55,10 @@ private:
     void release();
     void send(bool covered);
 
-    Options options_;
-    int count_ = 0;
-    std::shared_ptr<bool> alive_;
-    std::unique_ptr<PopupRouteObserver> observer_;
+    Options m_options;
+    int m_count = 0;
+    std::shared_ptr<bool> m_alive;
+    std::unique_ptr<PopupRouteObserver> m_observer;
 };
 
 } // namespace veloran

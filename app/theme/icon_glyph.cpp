@@ -44,16 +44,16 @@ class GlyphIconEngine : public QIconEngine
 {
 public:
     GlyphIconEngine(IconGlyph glyph, IconFill fill, QColor color, QColor disabledColor)
-        : glyph_(glyph), fill_(fill), color_(color), disabledColor_(disabledColor)
+        : m_glyph(glyph), m_fill(fill), m_color(color), m_disabledColor(disabledColor)
     {
-        if (!disabledColor_.isValid())
-            disabledColor_ = withOpacity(color_, color_.alphaF() * 0.38);
+        if (!m_disabledColor.isValid())
+            m_disabledColor = withOpacity(m_color, m_color.alphaF() * 0.38);
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
-        paintIconGlyph(*painter, rect, glyph_, fill_,
-                       mode == QIcon::Disabled ? disabledColor_ : color_,
+        paintIconGlyph(*painter, rect, m_glyph, m_fill,
+                       mode == QIcon::Disabled ? m_disabledColor : m_color,
                        painter->layoutDirection());
     }
 
@@ -76,10 +76,10 @@ public:
     QIconEngine* clone() const override { return new GlyphIconEngine(*this); }
 
 private:
-    IconGlyph glyph_;
-    IconFill fill_;
-    QColor color_;
-    QColor disabledColor_;
+    IconGlyph m_glyph;
+    IconFill m_fill;
+    QColor m_color;
+    QColor m_disabledColor;
 };
 
 } // namespace

@@ -36,11 +36,11 @@ QVariant unwrap(QVariant value)
 
 SystemBrightnessMonitor::SystemBrightnessMonitor(QDBusConnection bus, int initialReadTimeoutMs,
                                                  QObject* parent)
-    : QObject(parent), bus_(std::move(bus))
+    : QObject(parent), m_bus(std::move(bus))
 {
-    if (!bus_.isConnected())
+    if (!m_bus.isConnected())
         return;
-    const bool listening = bus_.connect(
+    const bool listening = m_bus.connect(
         portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
         SLOT(onSettingChanged(QDBusMessage)));
     if (!listening)
@@ -48,9 +48,9 @@ SystemBrightnessMonitor::SystemBrightnessMonitor(QDBusConnection bus, int initia
     QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath,
                                                        settingsInterface, QStringLiteral("Read"));
     read << appearanceGroup << colorSchemeKey;
-    const QDBusMessage reply = bus_.call(read, QDBus::Block, initialReadTimeoutMs);
+    const QDBusMessage reply = m_bus.call(read, QDBus::Block, initialReadTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-        brightness_ = brightnessForColorScheme(reply.arguments().constFirst());
+        m_brightness = brightnessForColorScheme(reply.arguments().constFirst());
 }
 
 Brightness SystemBrightnessMonitor::brightnessForColorScheme(const QVariant& value)
@@ -71,9 +71,9 @@ void SystemBrightnessMonitor::onSettingChanged(const QDBusMessage& message)
 
 void SystemBrightnessMonitor::update(Brightness brightness)
 {
-    if (brightness == brightness_)
+    if (brightness == m_brightness)
         return;
-    brightness_ = brightness;
+    m_brightness = brightness;
     emit brightnessChanged(brightness);
 }
 

@@ -25,7 +25,7 @@ public:
     explicit SystemBrightnessMonitor(QDBusConnection bus = QDBusConnection::sessionBus(),
                                      int initialReadTimeoutMs = 300, QObject* parent = nullptr);
 
-    Brightness brightness() const { return brightness_; }
+    Brightness brightness() const { return m_brightness; }
 
     // The brightness for a portal colour-scheme value (1 prefers dark, anything else light).
     static Brightness brightnessForColorScheme(const QVariant& value);
@@ -39,8 +39,8 @@ private slots:
 private:
     void update(Brightness brightness);
 
-    QDBusConnection bus_;
-    Brightness brightness_ = Brightness::light;
+    QDBusConnection m_bus;
+    Brightness m_brightness = Brightness::light;
 };
 
 } // namespace veloran

@@ -19,8 +19,8 @@ QList<QPointer<ThemeFollower>>& followers()
 
 ThemeFollower::ThemeFollower(QWidget* widget, Apply apply)
     : QObject(widget)
-    , widget_(widget)
-    , apply_(std::move(apply))
+    , m_widget(widget)
+    , m_apply(std::move(apply))
 {
     widget->installEventFilter(this);
     followers().removeAll(nullptr);
@@ -42,16 +42,16 @@ void announceAppThemeChange()
 void ThemeFollower::reapply()
 {
     // What `apply` sets on the widget's own palette comes back as a palette change.
-    if (applying_ || !apply_)
+    if (m_applying || !m_apply)
         return;
-    applying_ = true;
-    apply_(appThemeOf(widget_));
-    applying_ = false;
+    m_applying = true;
+    m_apply(appThemeOf(m_widget));
+    m_applying = false;
 }
 
 bool ThemeFollower::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == widget_
+    if (watched == m_widget
         && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange
             || event->type() == QEvent::Show))
         reapply();

@@ -30,9 +30,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* widget_;
-    Apply apply_;
-    bool applying_ = false;
+    QWidget* m_widget;
+    Apply m_apply;
+    bool m_applying = false;
 };
 
 // Tells every ThemeFollower that the application theme changed in place. The widgets' own

@@ -15,7 +15,7 @@ class TransitionCover : public QWidget
 public:
     TransitionCover(const QVariantAnimation* animation, QWidget* parent)
         : QWidget(parent)
-        , animation_(animation)
+        , m_animation(animation)
     {
         setObjectName(QStringLiteral("themeTransitionCover"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -26,39 +26,39 @@ public:
 
     void setPicture(QPixmap picture)
     {
-        picture_ = std::move(picture);
+        m_picture = std::move(picture);
         update();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (picture_.isNull())
+        if (m_picture.isNull())
             return;
         QPainter painter(this);
-        painter.setOpacity(animation_->currentValue().toReal());
-        painter.drawPixmap(0, 0, picture_);
+        painter.setOpacity(m_animation->currentValue().toReal());
+        painter.drawPixmap(0, 0, m_picture);
     }
 
 private:
-    const QVariantAnimation* animation_;
-    QPixmap picture_;
+    const QVariantAnimation* m_animation;
+    QPixmap m_picture;
 };
 
 } // namespace
 
 ThemeTransition::ThemeTransition(QWidget* host)
     : QObject(host)
-    , host_(host)
-    , animation_(new QVariantAnimation(this))
+    , m_host(host)
+    , m_animation(new QVariantAnimation(this))
 {
-    cover_ = new TransitionCover(animation_, host);
-    animation_->setStartValue(1.0);
-    animation_->setEndValue(0.0);
-    animation_->setDuration(durationMs);
-    animation_->setEasingCurve(QEasingCurve::Linear);
-    connect(animation_, &QVariantAnimation::valueChanged, cover_, [this] { cover_->update(); });
-    connect(animation_, &QVariantAnimation::finished, this, &ThemeTransition::finish);
+    m_cover = new TransitionCover(m_animation, host);
+    m_animation->setStartValue(1.0);
+    m_animation->setEndValue(0.0);
+    m_animation->setDuration(durationMs);
+    m_animation->setEasingCurve(QEasingCurve::Linear);
+    connect(m_animation, &QVariantAnimation::valueChanged, m_cover, [this] { m_cover->update(); });
+    connect(m_animation, &QVariantAnimation::finished, this, &ThemeTransition::finish);
     host->installEventFilter(this);
 }
 
@@ -66,39 +66,39 @@ ThemeTransition::~ThemeTransition() = default;
 
 void ThemeTransition::begin()
 {
-    if (!host_ || !host_->isVisible() || host_->size().isEmpty())
+    if (!m_host || !m_host->isVisible() || m_host->size().isEmpty())
         return;
-    animation_->stop();
+    m_animation->stop();
     // Taken with the cover on top: a transition still running is pictured as it looks now.
-    QPixmap picture = host_->grab();
-    static_cast<TransitionCover*>(cover_)->setPicture(std::move(picture));
-    cover_->setGeometry(host_->rect());
-    cover_->raise();
-    cover_->show();
-    animation_->start();
+    QPixmap picture = m_host->grab();
+    static_cast<TransitionCover*>(m_cover)->setPicture(std::move(picture));
+    m_cover->setGeometry(m_host->rect());
+    m_cover->raise();
+    m_cover->show();
+    m_animation->start();
 }
 
 bool ThemeTransition::isRunning() const
 {
-    return animation_->state() != QAbstractAnimation::Stopped;
+    return m_animation->state() != QAbstractAnimation::Stopped;
 }
 
 qreal ThemeTransition::coverOpacity() const
 {
-    return cover_->isVisible() ? animation_->currentValue().toReal() : 0.0;
+    return m_cover->isVisible() ? m_animation->currentValue().toReal() : 0.0;
 }
 
 void ThemeTransition::finish()
 {
-    cover_->hide();
-    static_cast<TransitionCover*>(cover_)->setPicture(QPixmap());
+    m_cover->hide();
+    static_cast<TransitionCover*>(m_cover)->setPicture(QPixmap());
 }
 
 bool ThemeTransition::eventFilter(QObject* watched, QEvent* event)
 {
     // A resized window no longer matches the picture: show the new look at once.
-    if (watched == host_ && event->type() == QEvent::Resize && isRunning())
-        animation_->setCurrentTime(durationMs);
+    if (watched == m_host && event->type() == QEvent::Resize && isRunning())
+        m_animation->setCurrentTime(durationMs);
     return false;
 }
 

@@ -31,8 +31,8 @@ public:
     bool isRunning() const;
     // The cover's opacity: 1 at the start, 0 at the end.
     qreal coverOpacity() const;
-    QVariantAnimation* animation() const { return animation_; }
-    QWidget* cover() const { return cover_; }
+    QVariantAnimation* animation() const { return m_animation; }
+    QWidget* cover() const { return m_cover; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,9 +40,9 @@ protected:
 private:
     void finish();
 
-    QPointer<QWidget> host_;
-    QWidget* cover_;
-    QVariantAnimation* animation_;
+    QPointer<QWidget> m_host;
+    QWidget* m_cover;
+    QVariantAnimation* m_animation;
 };
 
 } // namespace veloran

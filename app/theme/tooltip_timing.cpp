@@ -10,7 +10,7 @@
 namespace veloran {
 
 AppStyle::AppStyle(int tooltipWaitMs)
-    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), tooltipWaitMs_(tooltipWaitMs)
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), m_tooltipWaitMs(tooltipWaitMs)
 {
 }
 
@@ -18,7 +18,7 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
                         QStyleHintReturn* returnData) const
 {
     if (hint == SH_ToolTip_WakeUpDelay)
-        return tooltipWaitMs_;
+        return m_tooltipWaitMs;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

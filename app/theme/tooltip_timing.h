@@ -19,7 +19,7 @@ public:
                   QStyleHintReturn* returnData) const override;
 
 private:
-    int tooltipWaitMs_;
+    int m_tooltipWaitMs;
 };
 
 // Shows every tooltip for the show duration of the theme of its widget (the toolkit's own

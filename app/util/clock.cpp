@@ -11,17 +11,17 @@ class QtClockTimer : public ClockTimer
 public:
     explicit QtClockTimer(std::function<void()> onTimeout)
     {
-        timer_.setSingleShot(true);
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(onTimeout));
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, std::move(onTimeout));
     }
 
-    void start(std::chrono::milliseconds delay) override { timer_.start(delay); }
-    void stop() override { timer_.stop(); }
-    bool isActive() const override { return timer_.isActive(); }
+    void start(std::chrono::milliseconds delay) override { m_timer.start(delay); }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
 
 private:
-    QTimer timer_;
+    QTimer m_timer;
 };
 
 class QtClock : public Clock

@@ -6,16 +6,16 @@
 namespace veloran {
 
 CoalescedCall::CoalescedCall(QObject* context, std::function<void()> call)
-    : context_(context)
-    , state_(std::make_shared<State>(State {std::move(call)}))
+    : m_context(context)
+    , m_state(std::make_shared<State>(State {std::move(call)}))
 { }
 
 void CoalescedCall::schedule()
 {
-    if (state_->scheduled || !context_)
+    if (m_state->scheduled || !m_context)
         return;
-    state_->scheduled = true;
-    QTimer::singleShot(0, context_, [weak = std::weak_ptr<State>(state_)] {
+    m_state->scheduled = true;
+    QTimer::singleShot(0, m_context, [weak = std::weak_ptr<State>(m_state)] {
         const std::shared_ptr<State> state = weak.lock();
         if (!state || !std::exchange(state->scheduled, false))
             return;

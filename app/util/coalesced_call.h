@@ -20,8 +20,8 @@ public:
 
     void schedule();
     // For work that ran directly: the queued run would only repeat it.
-    void cancel() { state_->scheduled = false; }
-    bool isScheduled() const { return state_->scheduled; }
+    void cancel() { m_state->scheduled = false; }
+    bool isScheduled() const { return m_state->scheduled; }
 
 private:
     struct State
@@ -29,8 +29,8 @@ private:
         std::function<void()> call;
         bool scheduled = false;
     };
-    QPointer<QObject> context_;
-    std::shared_ptr<State> state_;
+    QPointer<QObject> m_context;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace veloran

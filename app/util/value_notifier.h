@@ -25,21 +25,21 @@ template<class T> class ValueNotifier : public ValueNotifierBase
 public:
     explicit ValueNotifier(T value = T {}, QObject* parent = nullptr)
         : ValueNotifierBase(parent)
-        , value_(std::move(value))
+        , m_value(std::move(value))
     { }
 
-    const T& value() const { return value_; }
+    const T& value() const { return m_value; }
 
     void setValue(T value)
     {
-        if (value == value_)
+        if (value == m_value)
             return;
-        value_ = std::move(value);
+        m_value = std::move(value);
         emit changed();
     }
 
 private:
-    T value_;
+    T m_value;
 };
 
 } // namespace veloran

@@ -49,7 +49,7 @@ public:
     // one there is no desktop and the theme is light.
     explicit ShellHarness(Customize customize = {}, MyApp::Config config = {},
         std::unique_ptr<SystemBrightnessMonitor> desktop = {})
-        : customize_(std::move(customize))
+        : m_customize(std::move(customize))
     {
         config.preferences = &store;
         if (!desktop) {
@@ -83,8 +83,8 @@ public:
                 steps.append("flushLog");
                 return done();
             };
-            if (customize_)
-                customize_(options);
+            if (m_customize)
+                m_customize(options);
             shell = new AppShell(std::move(options), parent);
             return shell;
         };
@@ -134,7 +134,7 @@ public:
     AppShell* shell = nullptr;
 
 private:
-    Customize customize_;
+    Customize m_customize;
 };
 
 } // namespace veloran::test

@@ -21,23 +21,23 @@ public:
         return std::make_unique<Timer>(this, std::move(onTimeout));
     }
 
-    ms now() const { return now_; }
+    ms now() const { return m_now; }
 
     void advance(ms by)
     {
-        const ms end = now_ + by;
+        const ms end = m_now + by;
         while (Timer* next = nextDueBy(end)) {
-            now_ = next->due;
+            m_now = next->due;
             next->active = false;
             next->onTimeout();
         }
-        now_ = end;
+        m_now = end;
     }
 
     int activeTimerCount() const
     {
         return int(std::count_if(
-            timers_.begin(), timers_.end(), [](const Timer* t) { return t->active; }));
+            m_timers.begin(), m_timers.end(), [](const Timer* t) { return t->active; }));
     }
 
 private:
@@ -47,12 +47,12 @@ private:
             : clock(clock)
             , onTimeout(std::move(callback))
         {
-            clock->timers_.push_back(this);
+            clock->m_timers.push_back(this);
         }
-        ~Timer() override { std::erase(clock->timers_, this); }
+        ~Timer() override { std::erase(clock->m_timers, this); }
         void start(ms delay) override
         {
-            due = clock->now_ + delay;
+            due = clock->m_now + delay;
             active = true;
         }
         void stop() override { active = false; }
@@ -67,15 +67,15 @@ private:
     Timer* nextDueBy(ms end) const
     {
         Timer* next = nullptr;
-        for (Timer* t : timers_) {
+        for (Timer* t : m_timers) {
             if (t->active && t->due <= end && (!next || t->due < next->due))
                 next = t;
         }
         return next;
     }
 
-    ms now_ {0};
-    std::vector<Timer*> timers_;
+    ms m_now {0};
+    std::vector<Timer*> m_timers;
 };
 
 } // namespace veloran::test

@@ -18,35 +18,35 @@ void FakeDesktopPortal::setScheme(uint value)
 
 PrivateDesktopBus::PrivateDesktopBus()
 {
-    daemon_.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000))
+    m_daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
         return;
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
 }
 
 PrivateDesktopBus::~PrivateDesktopBus()
 {
     stopPortal();
-    QDBusConnection::disconnectFromBus(address_ + "-client");
-    daemon_.kill();
-    daemon_.waitForFinished(5000);
+    QDBusConnection::disconnectFromBus(m_address + "-client");
+    m_daemon.kill();
+    m_daemon.waitForFinished(5000);
 }
 
 QDBusConnection PrivateDesktopBus::client()
 {
-    return QDBusConnection::connectToBus(address_, address_ + "-client");
+    return QDBusConnection::connectToBus(m_address, m_address + "-client");
 }
 
 void PrivateDesktopBus::startPortal(uint scheme)
 {
-    thread_.start();
-    portal_ = new FakeDesktopPortal;
-    portal_->scheme = scheme;
-    portal_->moveToThread(&thread_);
-    const QString address = address_;
-    FakeDesktopPortal* portal = portal_;
+    m_thread.start();
+    m_portal = new FakeDesktopPortal;
+    m_portal->scheme = scheme;
+    m_portal->moveToThread(&m_thread);
+    const QString address = m_address;
+    FakeDesktopPortal* portal = m_portal;
     QMetaObject::invokeMethod(
-        portal_,
+        m_portal,
         [address, portal] {
             QDBusConnection bus = QDBusConnection::connectToBus(address, address + "-portal");
             bus.registerObject("/org/freedesktop/portal/desktop", portal,
@@ -58,20 +58,20 @@ void PrivateDesktopBus::startPortal(uint scheme)
 
 void PrivateDesktopBus::setScheme(uint scheme)
 {
-    QMetaObject::invokeMethod(portal_, "setScheme", Qt::QueuedConnection, Q_ARG(uint, scheme));
+    QMetaObject::invokeMethod(m_portal, "setScheme", Qt::QueuedConnection, Q_ARG(uint, scheme));
 }
 
 void PrivateDesktopBus::stopPortal()
 {
-    if (!portal_)
+    if (!m_portal)
         return;
-    const QString name = address_ + "-portal";
+    const QString name = m_address + "-portal";
     QMetaObject::invokeMethod(
-        portal_, [name] { QDBusConnection::disconnectFromBus(name); },
+        m_portal, [name] { QDBusConnection::disconnectFromBus(name); },
         Qt::BlockingQueuedConnection);
-    portal_->deleteLater();
-    thread_.quit();
-    thread_.wait();
+    m_portal->deleteLater();
+    m_thread.quit();
+    m_thread.wait();
 }
 
 } // namespace veloran::test

@@ -34,7 +34,7 @@ public:
     PrivateDesktopBus();
     ~PrivateDesktopBus();
 
-    bool ok() const { return !address_.isEmpty(); }
+    bool ok() const { return !m_address.isEmpty(); }
 
     // Connection names are per process: each bus gets its own.
     QDBusConnection client();
@@ -46,10 +46,10 @@ public:
 private:
     void stopPortal();
 
-    QProcess daemon_;
-    QString address_;
-    QThread thread_;
-    FakeDesktopPortal* portal_ = nullptr;
+    QProcess m_daemon;
+    QString m_address;
+    QThread m_thread;
+    FakeDesktopPortal* m_portal = nullptr;
 };
 
 } // namespace veloran::test

@@ -19,28 +19,28 @@ class FakeHostChannel
 {
 public:
     FakeHostChannel(BinaryMessenger* hostEnd, const QString& name)
-        : state_(std::make_shared<State>())
-        , channel_(name, hostEnd)
+        : m_state(std::make_shared<State>())
+        , m_channel(name, hostEnd)
     {
-        std::shared_ptr<State> state = state_;
-        channel_.setMethodCallHandler([state](MethodCall call) {
+        std::shared_ptr<State> state = m_state;
+        m_channel.setMethodCallHandler([state](MethodCall call) {
             state->calls << call.method + QLatin1Char(' ')
                     + call.arguments.toDiagnosticNotation(QCborValue::Compact);
             return readyTask(state->answer);
         });
     }
 
-    ~FakeHostChannel() { channel_.setMethodCallHandler({}); }
+    ~FakeHostChannel() { m_channel.setMethodCallHandler({}); }
 
-    const QStringList& calls() const { return state_->calls; }
-    void clear() { state_->calls.clear(); }
-    void answerWith(MethodResult result) { state_->answer = std::move(result); }
+    const QStringList& calls() const { return m_state->calls; }
+    void clear() { m_state->calls.clear(); }
+    void answerWith(MethodResult result) { m_state->answer = std::move(result); }
     bool waitForCalls(qsizetype count, int timeoutMs = 5000) const
     {
-        return QTest::qWaitFor([&] { return state_->calls.size() >= count; }, timeoutMs);
+        return QTest::qWaitFor([&] { return m_state->calls.size() >= count; }, timeoutMs);
     }
     // Sends a call from the host to the application and waits for its answer.
-    MethodChannel& channel() { return channel_; }
+    MethodChannel& channel() { return m_channel; }
 
 private:
     struct State
@@ -48,8 +48,8 @@ private:
         QStringList calls;
         MethodResult answer = MethodResult::success();
     };
-    std::shared_ptr<State> state_;
-    MethodChannel channel_;
+    std::shared_ptr<State> m_state;
+    MethodChannel m_channel;
 };
 
 } // namespace veloran::test

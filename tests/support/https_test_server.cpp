@@ -204,9 +204,9 @@ class HttpsTestServer::Connection : public QObject
 public:
     Connection(HttpsTestServer* server, QTcpSocket* socket, bool secure)
         : QObject(server)
-        , server_(server)
-        , socket_(socket)
-        , secure_(secure)
+        , m_server(server)
+        , m_socket(socket)
+        , m_secure(secure)
     {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, &Connection::readRequest);
@@ -220,19 +220,19 @@ public:
 private:
     void readRequest()
     {
-        if (answered_)
+        if (m_answered)
             return;
-        buffer_ += socket_->readAll();
-        const qsizetype end = buffer_.indexOf("\r\n\r\n");
+        m_buffer += m_socket->readAll();
+        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
         if (end < 0)
             return;
-        answered_ = true;
-        const QList<QByteArray> lines = buffer_.left(end).split('\n');
+        m_answered = true;
+        const QList<QByteArray> lines = m_buffer.left(end).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         HttpTestRequest request;
         request.method = requestLine.value(0);
         request.target = QString::fromLatin1(requestLine.value(1));
-        request.secure = secure_;
+        request.secure = m_secure;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0) {
@@ -240,68 +240,69 @@ private:
                     {lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed()});
             }
         }
-        response_ = server_->respond(request);
-        if (response_.stall)
+        m_response = m_server->respond(request);
+        if (m_response.stall)
             return;
-        QTimer::singleShot(response_.headDelay, this, &Connection::sendHead);
+        QTimer::singleShot(m_response.headDelay, this, &Connection::sendHead);
     }
 
     void sendHead()
     {
-        if (!response_.bodyFile.isEmpty()) {
-            source_ = std::make_unique<QFile>(response_.bodyFile);
+        if (!m_response.bodyFile.isEmpty()) {
+            m_source = std::make_unique<QFile>(m_response.bodyFile);
         } else {
             auto buffer = std::make_unique<QBuffer>();
-            buffer->setData(response_.body);
-            source_ = std::move(buffer);
+            buffer->setData(m_response.body);
+            m_source = std::move(buffer);
         }
-        if (!source_->open(QIODevice::ReadOnly)) {
-            qWarning("test server cannot read its body %s", qPrintable(response_.bodyFile));
-            socket_->abort();
+        if (!m_source->open(QIODevice::ReadOnly)) {
+            qWarning("test server cannot read its body %s", qPrintable(m_response.bodyFile));
+            m_socket->abort();
             return;
         }
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(response_.status) + ' '
-            + reasonPhrase(response_.status) + "\r\nConnection: close\r\n";
-        for (const auto& [name, value] : response_.headers)
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(m_response.status) + ' '
+            + reasonPhrase(m_response.status) + "\r\nConnection: close\r\n";
+        for (const auto& [name, value] : m_response.headers)
             head += name + ": " + value + "\r\n";
-        if (response_.chunked) {
+        if (m_response.chunked) {
             head += "Transfer-Encoding: chunked\r\n";
         } else {
             head += "Content-Length: "
-                + QByteArray::number(response_.announcedLength.value_or(source_->size())) + "\r\n";
+                + QByteArray::number(m_response.announcedLength.value_or(m_source->size()))
+                + "\r\n";
         }
-        socket_->write(head + "\r\n");
-        headSent_ = true;
+        m_socket->write(head + "\r\n");
+        m_headSent = true;
         pump();
     }
 
     // Writes the next piece of the body when the socket has room and no pause is pending.
     void pump()
     {
-        if (!headSent_ || finished_ || waiting_ || pendingBytes() > kWriteWatermark)
+        if (!m_headSent || m_finished || m_waiting || pendingBytes() > kWriteWatermark)
             return;
-        qint64 size = response_.pieceSize > 0 ? response_.pieceSize : kFastPieceSize;
-        if (response_.stallAfterBytes)
-            size = std::min(size, *response_.stallAfterBytes - sent_);
-        const QByteArray piece = size > 0 ? source_->read(size) : QByteArray();
+        qint64 size = m_response.pieceSize > 0 ? m_response.pieceSize : kFastPieceSize;
+        if (m_response.stallAfterBytes)
+            size = std::min(size, *m_response.stallAfterBytes - m_sent);
+        const QByteArray piece = size > 0 ? m_source->read(size) : QByteArray();
         if (piece.isEmpty()) {
-            if (response_.stallAfterBytes && sent_ >= *response_.stallAfterBytes)
+            if (m_response.stallAfterBytes && m_sent >= *m_response.stallAfterBytes)
                 return; // silent from here on
-            finished_ = true;
-            if (response_.chunked)
-                socket_->write("0\r\n\r\n");
-            socket_->disconnectFromHost();
+            m_finished = true;
+            if (m_response.chunked)
+                m_socket->write("0\r\n\r\n");
+            m_socket->disconnectFromHost();
             return;
         }
-        sent_ += piece.size();
-        if (response_.chunked)
-            socket_->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        m_sent += piece.size();
+        if (m_response.chunked)
+            m_socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
         else
-            socket_->write(piece);
-        if (response_.pieceDelay.count() > 0) {
-            waiting_ = true;
-            QTimer::singleShot(response_.pieceDelay, this, [this] {
-                waiting_ = false;
+            m_socket->write(piece);
+        if (m_response.pieceDelay.count() > 0) {
+            m_waiting = true;
+            QTimer::singleShot(m_response.pieceDelay, this, [this] {
+                m_waiting = false;
                 pump();
             });
         } else if (pendingBytes() <= kWriteWatermark) {
@@ -312,40 +313,40 @@ private:
     // Bytes written but not yet taken by the kernel, encrypted ones included.
     qint64 pendingBytes() const
     {
-        qint64 pending = socket_->bytesToWrite();
-        if (const auto* tls = qobject_cast<const QSslSocket*>(socket_))
+        qint64 pending = m_socket->bytesToWrite();
+        if (const auto* tls = qobject_cast<const QSslSocket*>(m_socket))
             pending += tls->encryptedBytesToWrite();
         return pending;
     }
 
-    HttpsTestServer* server_;
-    QTcpSocket* socket_;
-    bool secure_;
-    QByteArray buffer_;
-    bool answered_ = false;
-    bool headSent_ = false;
-    bool finished_ = false;
-    bool waiting_ = false;
-    qint64 sent_ = 0;
-    HttpTestResponse response_;
-    std::unique_ptr<QIODevice> source_;
+    HttpsTestServer* m_server;
+    QTcpSocket* m_socket;
+    bool m_secure;
+    QByteArray m_buffer;
+    bool m_answered = false;
+    bool m_headSent = false;
+    bool m_finished = false;
+    bool m_waiting = false;
+    qint64 m_sent = 0;
+    HttpTestResponse m_response;
+    std::unique_ptr<QIODevice> m_source;
 };
 
 HttpsTestServer::HttpsTestServer(QObject* parent)
     : QObject(parent)
-    , server_(std::make_unique<QSslServer>())
-    , plainServer_(std::make_unique<QTcpServer>())
+    , m_server(std::make_unique<QSslServer>())
+    , m_plainServer(std::make_unique<QTcpServer>())
 {
-    server_->setSslConfiguration(serverConfiguration(pki().trusted));
-    if (!server_->listen(QHostAddress::LocalHost, 0)
-        || !plainServer_->listen(QHostAddress::LocalHost, 0))
+    m_server->setSslConfiguration(serverConfiguration(pki().trusted));
+    if (!m_server->listen(QHostAddress::LocalHost, 0)
+        || !m_plainServer->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("test server cannot listen on 127.0.0.1");
-    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket* socket = server_->nextPendingConnection())
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = m_server->nextPendingConnection())
             accept(socket, true);
     });
-    connect(plainServer_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket* socket = plainServer_->nextPendingConnection())
+    connect(m_plainServer.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = m_plainServer->nextPendingConnection())
             accept(socket, false);
     });
 }
@@ -364,16 +365,16 @@ void HttpsTestServer::accept(QTcpSocket* socket, bool secure)
 
 HttpTestResponse HttpsTestServer::respond(const HttpTestRequest& request)
 {
-    requests_.append(request);
-    const auto route = routes_.constFind(request.path());
-    if (route == routes_.constEnd())
+    m_requests.append(request);
+    const auto route = m_routes.constFind(request.path());
+    if (route == m_routes.constEnd())
         return HttpTestResponse::withStatus(404);
     return (*route)(request);
 }
 
 void HttpsTestServer::setHandler(const QString& path, Handler handler)
 {
-    routes_.insert(path, std::move(handler));
+    m_routes.insert(path, std::move(handler));
 }
 
 void HttpsTestServer::setResponse(const QString& path, HttpTestResponse response)
@@ -383,7 +384,7 @@ void HttpsTestServer::setResponse(const QString& path, HttpTestResponse response
 
 void HttpsTestServer::removeRoute(const QString& path)
 {
-    routes_.remove(path);
+    m_routes.remove(path);
 }
 
 void HttpsTestServer::setRedirectChain(const QString& firstPath, int hops, const QUrl& target)
@@ -404,17 +405,17 @@ QUrl HttpsTestServer::url(const QString& target) const
 QUrl HttpsTestServer::plainUrl(const QString& target) const
 {
     return QUrl(
-        QStringLiteral("http://127.0.0.1:%1%2").arg(plainServer_->serverPort()).arg(target));
+        QStringLiteral("http://127.0.0.1:%1%2").arg(m_plainServer->serverPort()).arg(target));
 }
 
 quint16 HttpsTestServer::port() const
 {
-    return server_->serverPort();
+    return m_server->serverPort();
 }
 
 void HttpsTestServer::useCertificate(Certificate certificate)
 {
-    server_->setSslConfiguration(
+    m_server->setSslConfiguration(
         serverConfiguration(certificate == Certificate::trusted ? pki().trusted : pki().foreign));
 }
 
@@ -432,7 +433,7 @@ QByteArray HttpsTestServer::authorityPem()
 
 int HttpsTestServer::requestCount(const QString& path) const
 {
-    return static_cast<int>(std::count_if(requests_.cbegin(), requests_.cend(),
+    return static_cast<int>(std::count_if(m_requests.cbegin(), m_requests.cend(),
         [&](const HttpTestRequest& request) { return request.path() == path; }));
 }
 

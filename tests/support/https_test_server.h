@@ -96,19 +96,19 @@ public:
     // PEM of the test authority.
     static QByteArray authorityPem();
 
-    const QList<HttpTestRequest>& requests() const { return requests_; }
+    const QList<HttpTestRequest>& requests() const { return m_requests; }
     int requestCount(const QString& path) const;
-    void clearRequests() { requests_.clear(); }
+    void clearRequests() { m_requests.clear(); }
 
 private:
     class Connection;
     void accept(QTcpSocket* socket, bool secure);
     HttpTestResponse respond(const HttpTestRequest& request);
 
-    std::unique_ptr<QSslServer> server_;
-    std::unique_ptr<QTcpServer> plainServer_;
-    QHash<QString, Handler> routes_;
-    QList<HttpTestRequest> requests_;
+    std::unique_ptr<QSslServer> m_server;
+    std::unique_ptr<QTcpServer> m_plainServer;
+    QHash<QString, Handler> m_routes;
+    QList<HttpTestRequest> m_requests;
 };
 
 } // namespace veloran::test

@@ -16,30 +16,30 @@ class PreferencesFile
 {
 public:
     PreferencesFile()
-        : path_(dir_.filePath("preferences.json"))
+        : m_path(m_dir.filePath("preferences.json"))
     {
         reopen();
     }
 
-    const QString& path() const { return path_; }
-    JsonFilePreferencesStore& store() { return *store_; }
+    const QString& path() const { return m_path; }
+    JsonFilePreferencesStore& store() { return *m_store; }
     // Replaces the store by one made anew from the file, as the next run would see it
     // (controllers on the old one must go).
-    void reopen() { store_ = std::make_unique<JsonFilePreferencesStore>(path_); }
+    void reopen() { m_store = std::make_unique<JsonFilePreferencesStore>(m_path); }
     // What the next run would read from the file.
     std::unique_ptr<JsonFilePreferencesStore> readBack() const
     {
-        return std::make_unique<JsonFilePreferencesStore>(path_);
+        return std::make_unique<JsonFilePreferencesStore>(m_path);
     }
     QString text() const
     {
-        QFile file(path_);
+        QFile file(m_path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
     // Puts `json` in the file and reopens the store on it.
     void write(const QByteArray& json)
     {
-        QFile file(path_);
+        QFile file(m_path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(json);
         file.close();
@@ -47,9 +47,9 @@ public:
     }
 
 private:
-    QTemporaryDir dir_;
-    QString path_;
-    std::unique_ptr<JsonFilePreferencesStore> store_;
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<JsonFilePreferencesStore> m_store;
 };
 
 } // namespace veloran::test

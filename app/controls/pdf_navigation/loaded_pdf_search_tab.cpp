@@ -52,38 +52,38 @@ SearchSnippet searchResultSnippet(const PdfTextMatch& result)
 LoadedPdfSearchTab::LoadedPdfSearchTab(
     PdfTextSearcherRef searcher, FocusRequest* focusRequest, QWidget* parent)
     : QWidget(parent)
-    , searcher_(std::move(searcher))
-    , focusRequest_(focusRequest)
-    , progress_(new QProgressBar(this))
-    , list_(nullptr)
-    , measurer_(nullptr)
+    , m_searcher(std::move(searcher))
+    , m_focusRequest(focusRequest)
+    , m_progress(new QProgressBar(this))
+    , m_list(nullptr)
+    , m_measurer(nullptr)
 {
-    const std::optional<PdfSearcherPattern> pattern = searcher_->pattern();
-    searchedText_ = pattern && std::holds_alternative<QString>(*pattern)
+    const std::optional<PdfSearcherPattern> pattern = m_searcher->pattern();
+    m_searchedText = pattern && std::holds_alternative<QString>(*pattern)
         ? std::get<QString>(*pattern)
         : QString();
 
     AppSearchFieldOptions options;
     options.hintText = QStringLiteral("Search PDF");
     options.autofocus = true;
-    field_ = new AppSearchField(std::move(options), this);
-    field_->setObjectName(QStringLiteral("pdf-search-field"));
-    field_->setText(searchedText_);
+    m_field = new AppSearchField(std::move(options), this);
+    m_field->setObjectName(QStringLiteral("pdf-search-field"));
+    m_field->setText(m_searchedText);
 
-    list_ = new PdfSearchResultList(
-        &rows_, [this](int row, QWidget* parent) { return makeRow(row, parent); }, this);
-    measurer_ = new HighlightedText(list_->viewport());
-    measurer_->setBaseStyle(searchSnippetRootStyle());
-    measurer_->hide();
+    m_list = new PdfSearchResultList(
+        &m_rows, [this](int row, QWidget* parent) { return makeRow(row, parent); }, this);
+    m_measurer = new HighlightedText(m_list->viewport());
+    m_measurer->setBaseStyle(searchSnippetRootStyle());
+    m_measurer->hide();
 
-    progress_->setTextVisible(false);
-    progress_->setFixedHeight(4);
-    progress_->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(4);
+    m_progress->setRange(0, 1000);
     auto* strip = new QWidget(this);
     strip->setFixedHeight(4);
     auto* stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(0, 0, 0, 0);
-    stripLayout->addWidget(progress_);
+    stripLayout->addWidget(m_progress);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -91,25 +91,25 @@ LoadedPdfSearchTab::LoadedPdfSearchTab(
     layout->addWidget(strip);
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setContentsMargins(8, 0, 8, 0);
-    fieldRow->addWidget(field_);
+    fieldRow->addWidget(m_field);
     layout->addLayout(fieldRow);
     layout->addSpacing(12);
     auto* listRow = new QHBoxLayout;
     listRow->setContentsMargins(8, 0, 8, 0);
-    listRow->addWidget(list_);
+    listRow->addWidget(m_list);
     layout->addLayout(listRow, 1);
 
-    connect(searcher_.get(), &PdfTextSearcherHandle::changed, this,
+    connect(m_searcher.get(), &PdfTextSearcherHandle::changed, this,
         &LoadedPdfSearchTab::searchResultUpdated);
     // Only text changes start a search; moving the cursor or selection does not.
     connect(
-        field_->lineEdit(), &QLineEdit::textChanged, this, &LoadedPdfSearchTab::searchTextUpdated);
-    connect(list_, &PdfSearchResultList::layoutPass, this, &LoadedPdfSearchTab::measurePass);
+        m_field->lineEdit(), &QLineEdit::textChanged, this, &LoadedPdfSearchTab::searchTextUpdated);
+    connect(m_list, &PdfSearchResultList::layoutPass, this, &LoadedPdfSearchTab::measurePass);
     searchResultUpdated();
     applyRefresh();
-    if (focusRequest_)
+    if (m_focusRequest)
         connect(
-            focusRequest_, &FocusRequest::changed, this, &LoadedPdfSearchTab::handleFocusRequest);
+            m_focusRequest, &FocusRequest::changed, this, &LoadedPdfSearchTab::handleFocusRequest);
     handleFocusRequest();
 }
 
@@ -126,23 +126,23 @@ bool LoadedPdfSearchTab::handleSearchFieldKeyEvent(QWidget* context, QKeyEvent* 
 
 void LoadedPdfSearchTab::searchTextUpdated(const QString& text)
 {
-    if (text == searchedText_)
+    if (text == m_searchedText)
         return;
-    searchedText_ = text;
-    searcher_->startTextSearch(text);
+    m_searchedText = text;
+    m_searcher->startTextSearch(text);
     refresh();
 }
 
 void LoadedPdfSearchTab::searchResultUpdated()
 {
-    const QList<PdfTextMatch>& matches = searcher_->matches();
-    double scroll = list_->scrollOffset();
+    const QList<PdfTextMatch>& matches = m_searcher->matches();
+    double scroll = m_list->scrollOffset();
     const PdfSearchResultRows::Measure measure = [this](int row) { return measureItem(row); };
-    const auto change = rows_.follow(matches, itemLayout_ ? &measure : nullptr, &scroll);
+    const auto change = m_rows.follow(matches, m_itemLayout ? &measure : nullptr, &scroll);
     if (change != PdfSearchResultRows::Change::extended) {
-        list_->placeRows(true);
+        m_list->placeRows(true);
         if (change == PdfSearchResultRows::Change::inserted)
-            list_->jumpTo(scroll);
+            m_list->jumpTo(scroll);
     }
     measurePass();
     refresh();
@@ -157,9 +157,9 @@ void LoadedPdfSearchTab::showEvent(QShowEvent* event)
 PdfSearchItemLayout LoadedPdfSearchTab::currentItemLayout() const
 {
     PdfSearchItemLayout layout;
-    layout.width = list_->viewport()->width();
-    layout.font = measurer_->font();
-    layout.headerFont = typeScaleFont(TypeScale::titleSmall, list_->viewport()->font());
+    layout.width = m_list->viewport()->width();
+    layout.font = m_measurer->font();
+    layout.headerFont = typeScaleFont(TypeScale::titleSmall, m_list->viewport()->font());
     layout.headerFont.setWeight(QFont::Bold);
     layout.highlightStyle
         = ApplicationConstants::searchHighlightStyle(appThemeOf(this).colorScheme);
@@ -168,57 +168,58 @@ PdfSearchItemLayout LoadedPdfSearchTab::currentItemLayout() const
 
 void LoadedPdfSearchTab::measurePass()
 {
-    if (!list_->isVisible())
+    if (!m_list->isVisible())
         return;
     const PdfSearchItemLayout layout = currentItemLayout();
-    if (!itemLayout_ || !itemLayout_->measuresLike(layout)) {
-        rows_.forgetExtents();
-        list_->placeRows(true);
+    if (!m_itemLayout || !m_itemLayout->measuresLike(layout)) {
+        m_rows.forgetExtents();
+        m_list->placeRows(true);
     }
-    itemLayout_ = layout;
+    m_itemLayout = layout;
     QElapsedTimer clock;
     clock.start();
-    const bool remaining = rows_.measure([this](int row) { return measureItem(row); },
+    const bool remaining = m_rows.measure([this](int row) { return measureItem(row); },
         [&clock] { return clock.nsecsElapsed() < kMeasureNanosecondsPerPass; });
-    if (remaining && !measuringScheduled_) {
-        measuringScheduled_ = true;
+    if (remaining && !m_measuringScheduled) {
+        m_measuringScheduled = true;
         QTimer::singleShot(0, this, [this] {
-            measuringScheduled_ = false;
+            m_measuringScheduled = false;
             measurePass();
         });
     }
-    list_->placeRows();
+    m_list->placeRows();
 }
 
 double LoadedPdfSearchTab::measureItem(int row)
 {
-    const int entry = rows_.entries()[row];
-    const int width = itemLayout_ ? itemLayout_->width : list_->viewport()->width();
+    const int entry = m_rows.entries()[row];
+    const int width = m_itemLayout ? m_itemLayout->width : m_list->viewport()->width();
     if (entry < 0) {
-        const QFontMetricsF metrics(itemLayout_ ? itemLayout_->headerFont : font());
+        const QFontMetricsF metrics(m_itemLayout ? m_itemLayout->headerFont : font());
         return metrics.height() + kHeaderAbove + kHeaderBelow + PdfSearchResultList::rowGap;
     }
-    const TextStyle highlight = itemLayout_ ? itemLayout_->highlightStyle : TextStyle {};
-    measurer_->setSpans(
-        searchSnippetSpans(searchResultSnippet((*rows_.shownMatches())[entry]), highlight));
-    return measurer_->heightForWidth(width - kTileInset) + kTileInset + PdfSearchResultList::rowGap;
+    const TextStyle highlight = m_itemLayout ? m_itemLayout->highlightStyle : TextStyle {};
+    m_measurer->setSpans(
+        searchSnippetSpans(searchResultSnippet((*m_rows.shownMatches())[entry]), highlight));
+    return m_measurer->heightForWidth(width - kTileInset) + kTileInset
+        + PdfSearchResultList::rowGap;
 }
 
 QWidget* LoadedPdfSearchTab::makeRow(int row, QWidget* parent)
 {
-    const int entry = rows_.entries()[row];
+    const int entry = m_rows.entries()[row];
     if (entry < 0) {
         auto* header = new QLabel(parent);
         header->setObjectName(QStringLiteral("pdfSearchPageHeader"));
         header->setTextFormat(Qt::PlainText);
         header->setText(QStringLiteral("Page %1").arg(-entry));
-        header->setFont(itemLayout_ ? itemLayout_->headerFont : font());
+        header->setFont(m_itemLayout ? m_itemLayout->headerFont : font());
         header->setContentsMargins(0, kHeaderAbove, 0, kHeaderBelow);
         header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         return header;
     }
-    const PdfTextMatch result = (*rows_.shownMatches())[entry];
-    const TextStyle highlight = itemLayout_ ? itemLayout_->highlightStyle : TextStyle {};
+    const PdfTextMatch result = (*m_rows.shownMatches())[entry];
+    const TextStyle highlight = m_itemLayout ? m_itemLayout->highlightStyle : TextStyle {};
     QPointer<LoadedPdfSearchTab> self(this);
     auto* tile = new SearchResultTile(
         searchSnippetSpans(searchResultSnippet(result), highlight),
@@ -233,20 +234,20 @@ QWidget* LoadedPdfSearchTab::makeRow(int row, QWidget* parent)
 
 std::optional<int> LoadedPdfSearchTab::shownCurrentIndex() const
 {
-    return rows_.shownCurrentIndex(searcher_->matches(), searcher_->currentIndex());
+    return m_rows.shownCurrentIndex(m_searcher->matches(), m_searcher->currentIndex());
 }
 
 void LoadedPdfSearchTab::refresh()
 {
     // Coalesced, and never inside a call of the field's own callbacks, which setOptions
     // replaces.
-    if (refreshQueued_)
+    if (m_refreshQueued)
         return;
-    refreshQueued_ = true;
+    m_refreshQueued = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            refreshQueued_ = false;
+            m_refreshQueued = false;
             applyRefresh();
         },
         Qt::QueuedConnection);
@@ -254,10 +255,10 @@ void LoadedPdfSearchTab::refresh()
 
 void LoadedPdfSearchTab::applyRefresh()
 {
-    const QList<PdfTextMatch>& matches = searcher_->matches();
-    const std::optional<int> current = searcher_->currentIndex();
-    const bool searching = searcher_->isSearching();
-    AppSearchFieldOptions options = field_->options();
+    const QList<PdfTextMatch>& matches = m_searcher->matches();
+    const std::optional<int> current = m_searcher->currentIndex();
+    const bool searching = m_searcher->isSearching();
+    AppSearchFieldOptions options = m_field->options();
     QPointer<LoadedPdfSearchTab> self(this);
     options.onKeyEvent
         = [self](QKeyEvent* event) { return self && handleSearchFieldKeyEvent(self, event); };
@@ -271,32 +272,32 @@ void LoadedPdfSearchTab::applyRefresh()
     };
     options.onStop = searching ? std::function<void()>([self] {
         if (self)
-            self->searcher_->stopTextSearch();
+            self->m_searcher->stopTextSearch();
     })
                                : std::function<void()>();
     options.onClear = [self] {
         if (!self)
             return;
-        self->searcher_->resetTextSearch();
-        self->field_->lineEdit()->setFocus(Qt::OtherFocusReason);
+        self->m_searcher->resetTextSearch();
+        self->m_field->lineEdit()->setFocus(Qt::OtherFocusReason);
     };
     options.currentIndex = current;
     options.resultCount
         = matches.isEmpty() ? std::nullopt : std::optional<int>(int(matches.size()));
     options.nextEnabled = current && *current + 1 < matches.size();
     options.previousEnabled = current && *current >= 1;
-    field_->setOptions(std::move(options));
+    m_field->setOptions(std::move(options));
 
-    progress_->setVisible(searching);
-    if (const std::optional<double> fraction = searcher_->searchProgress()) {
-        progress_->setRange(0, 1000);
-        progress_->setValue(int(*fraction * 1000));
+    m_progress->setVisible(searching);
+    if (const std::optional<double> fraction = m_searcher->searchProgress()) {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(int(*fraction * 1000));
     } else {
-        progress_->setRange(0, 0); // indeterminate
+        m_progress->setRange(0, 0); // indeterminate
     }
 
     const std::optional<int> shown = shownCurrentIndex();
-    for (QWidget* widget : list_->rowWidgets()) {
+    for (QWidget* widget : m_list->rowWidgets()) {
         if (auto* tile = qobject_cast<SearchResultTile*>(widget))
             tile->setSelected(shown && tile->property("matchIndex").toInt() == *shown);
     }
@@ -305,7 +306,7 @@ void LoadedPdfSearchTab::applyRefresh()
 QCoro::Task<> LoadedPdfSearchTab::goToNextMatch()
 {
     QPointer<LoadedPdfSearchTab> self(this);
-    auto going = searcher_->goToNextMatch();
+    auto going = m_searcher->goToNextMatch();
     co_await std::move(going);
     if (self)
         conditionScrollPosition();
@@ -314,7 +315,7 @@ QCoro::Task<> LoadedPdfSearchTab::goToNextMatch()
 QCoro::Task<> LoadedPdfSearchTab::goToPreviousMatch()
 {
     QPointer<LoadedPdfSearchTab> self(this);
-    auto going = searcher_->goToPrevMatch();
+    auto going = m_searcher->goToPrevMatch();
     co_await std::move(going);
     if (self)
         conditionScrollPosition();
@@ -322,12 +323,12 @@ QCoro::Task<> LoadedPdfSearchTab::goToPreviousMatch()
 
 QCoro::Task<> LoadedPdfSearchTab::tapResult(PdfTextMatch result)
 {
-    const QList<PdfTextMatch>& matches = searcher_->matches();
+    const QList<PdfTextMatch>& matches = m_searcher->matches();
     for (qsizetype i = 0; i < matches.size(); ++i) {
         if (!PdfSearchResultRows::isSameMatch(matches[i], result))
             continue;
         QPointer<LoadedPdfSearchTab> self(this);
-        const PdfTextSearcherRef searcher = searcher_;
+        const PdfTextSearcherRef searcher = m_searcher;
         auto going = searcher->goToMatchOfIndex(int(i));
         co_await std::move(going);
         if (self)
@@ -339,13 +340,13 @@ QCoro::Task<> LoadedPdfSearchTab::tapResult(PdfTextMatch result)
 void LoadedPdfSearchTab::conditionScrollPosition()
 {
     const std::optional<int> shown = shownCurrentIndex();
-    if (shown && *shown < rows_.itemOfMatch().size()) {
-        const int row = rows_.itemOfMatch()[*shown];
-        if (row < rows_.measuredCount()) {
+    if (shown && *shown < m_rows.itemOfMatch().size()) {
+        const int row = m_rows.itemOfMatch()[*shown];
+        if (row < m_rows.measuredCount()) {
             scrollToItem(row);
-        } else if (itemLayout_) {
-            rows_.measureUpTo(row, [this](int r) { return measureItem(r); });
-            list_->placeRows();
+        } else if (m_itemLayout) {
+            m_rows.measureUpTo(row, [this](int r) { return measureItem(r); });
+            m_list->placeRows();
             QPointer<LoadedPdfSearchTab> self(this);
             QTimer::singleShot(0, this, [self, row] {
                 if (self)
@@ -358,26 +359,26 @@ void LoadedPdfSearchTab::conditionScrollPosition()
 
 void LoadedPdfSearchTab::scrollToItem(int row)
 {
-    if (row >= rows_.measuredCount())
+    if (row >= m_rows.measuredCount())
         return;
-    const double top = rows_.offsets()[row];
-    const double bottom = top + rows_.extents()[row] - PdfSearchResultList::rowGap;
-    const double start = list_->scrollOffset();
-    const double end = start + list_->viewportHeight();
+    const double top = m_rows.offsets()[row];
+    const double bottom = top + m_rows.extents()[row] - PdfSearchResultList::rowGap;
+    const double start = m_list->scrollOffset();
+    const double end = start + m_list->viewportHeight();
     if (bottom > end)
-        list_->animateTo(bottom - list_->viewportHeight());
+        m_list->animateTo(bottom - m_list->viewportHeight());
     else if (top < start)
-        list_->animateTo(top);
+        m_list->animateTo(top);
 }
 
 void LoadedPdfSearchTab::handleFocusRequest()
 {
-    if (!focusRequest_ || !focusRequest_->consume())
+    if (!m_focusRequest || !m_focusRequest->consume())
         return;
     QPointer<LoadedPdfSearchTab> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self && self->isVisible())
-            self->field_->lineEdit()->setFocus(Qt::ShortcutFocusReason);
+            self->m_field->lineEdit()->setFocus(Qt::ShortcutFocusReason);
     });
 }
 

@@ -47,11 +47,11 @@ public:
     LoadedPdfSearchTab(PdfTextSearcherRef searcher, FocusRequest* focusRequest, QWidget* parent);
     ~LoadedPdfSearchTab() override;
 
-    const PdfTextSearcherRef& searcher() const { return searcher_; }
-    AppSearchField* field() const { return field_; }
-    QProgressBar* progressBar() const { return progress_; }
-    PdfSearchResultList* list() const { return list_; }
-    const PdfSearchResultRows& rows() const { return rows_; }
+    const PdfTextSearcherRef& searcher() const { return m_searcher; }
+    AppSearchField* field() const { return m_field; }
+    QProgressBar* progressBar() const { return m_progress; }
+    PdfSearchResultList* list() const { return m_list; }
+    const PdfSearchResultRows& rows() const { return m_rows; }
 
     // Escape closes the popover; other keys are left to it.
     static bool handleSearchFieldKeyEvent(QWidget* context, QKeyEvent* event);
@@ -76,17 +76,17 @@ private:
     QWidget* makeRow(int row, QWidget* parent);
     std::optional<int> shownCurrentIndex() const;
 
-    PdfTextSearcherRef searcher_;
-    QPointer<FocusRequest> focusRequest_;
-    QProgressBar* progress_;
-    AppSearchField* field_;
-    PdfSearchResultList* list_;
-    HighlightedText* measurer_;
-    QString searchedText_;
-    PdfSearchResultRows rows_;
-    std::optional<PdfSearchItemLayout> itemLayout_;
-    bool measuringScheduled_ = false;
-    bool refreshQueued_ = false;
+    PdfTextSearcherRef m_searcher;
+    QPointer<FocusRequest> m_focusRequest;
+    QProgressBar* m_progress;
+    AppSearchField* m_field;
+    PdfSearchResultList* m_list;
+    HighlightedText* m_measurer;
+    QString m_searchedText;
+    PdfSearchResultRows m_rows;
+    std::optional<PdfSearchItemLayout> m_itemLayout;
+    bool m_measuringScheduled = false;
+    bool m_refreshQueued = false;
 };
 
 } // namespace veloran

@@ -31,14 +31,14 @@ const QList<std::pair<PdfPageDistribution, NavigationPopoverAction>>& pdfDistrib
 PdfDistributionSelector::PdfDistributionSelector(
     std::function<void(PdfPageDistribution)> onChosen, QWidget* parent)
     : QWidget(parent)
-    , onChosen_(std::move(onChosen))
-    , group_(new QButtonGroup(this))
+    , m_onChosen(std::move(onChosen))
+    , m_group(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("pdfDistributionSelector"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    group_->setExclusive(true);
+    m_group->setExclusive(true);
     const auto& choices = pdfDistributionChoices();
     for (int i = 0; i < choices.size(); ++i) {
         const NavigationPopoverAction& choice = choices.at(i).second;
@@ -51,19 +51,19 @@ PdfDistributionSelector::PdfDistributionSelector(
         segment->setFixedSize(segmentWidth, segmentHeight);
         segment->setIconSize(QSize(20, 20));
         segment->setFocusPolicy(Qt::TabFocus);
-        group_->addButton(segment, i);
+        m_group->addButton(segment, i);
         row->addWidget(segment);
-        tooltips_.append(new AutoDismissTooltip(segment, {}));
+        m_tooltips.append(new AutoDismissTooltip(segment, {}));
     }
-    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
         // The owner decides; until it does the old segment stays selected.
-        setSelected(selected_);
-        if (onChosen_)
-            onChosen_(pdfDistributionChoices().at(id).first);
+        setSelected(m_selected);
+        if (m_onChosen)
+            m_onChosen(pdfDistributionChoices().at(id).first);
     });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     applyTheme();
-    setSelected(selected_);
+    setSelected(m_selected);
     refreshHints();
 }
 
@@ -72,14 +72,14 @@ QAbstractButton* PdfDistributionSelector::segment(PdfPageDistribution distributi
     const auto& choices = pdfDistributionChoices();
     for (int i = 0; i < choices.size(); ++i) {
         if (choices.at(i).first == distribution)
-            return group_->button(i);
+            return m_group->button(i);
     }
     return nullptr;
 }
 
 void PdfDistributionSelector::setSelected(PdfPageDistribution distribution)
 {
-    selected_ = distribution;
+    m_selected = distribution;
     if (QAbstractButton* button = segment(distribution))
         button->setChecked(true);
     applyTheme();
@@ -90,7 +90,7 @@ QString PdfDistributionSelector::hint(PdfPageDistribution distribution) const
     const auto& choices = pdfDistributionChoices();
     for (int i = 0; i < choices.size(); ++i) {
         if (choices.at(i).first == distribution)
-            return tooltips_.at(i)->message();
+            return m_tooltips.at(i)->message();
     }
     return {};
 }
@@ -99,7 +99,7 @@ void PdfDistributionSelector::refreshHints()
 {
     const auto& choices = pdfDistributionChoices();
     for (int i = 0; i < choices.size(); ++i)
-        tooltips_.at(i)->setMessage(choices.at(i).second.tooltip(this));
+        m_tooltips.at(i)->setMessage(choices.at(i).second.tooltip(this));
 }
 
 void PdfDistributionSelector::changeEvent(QEvent* event)
@@ -113,9 +113,9 @@ void PdfDistributionSelector::showEvent(QShowEvent* event)
 {
     // Built before it was placed under its theme and the shortcuts.
     applyTheme();
-    disconnect(shortcutsChanged_);
+    disconnect(m_shortcutsChanged);
     if (KeyboardShortcutsController* shortcuts = KeyboardShortcutsScope::maybeOf(this)) {
-        shortcutsChanged_ = connect(shortcuts, &KeyboardShortcutsController::changed, this,
+        m_shortcutsChanged = connect(shortcuts, &KeyboardShortcutsController::changed, this,
             &PdfDistributionSelector::refreshHints);
     }
     refreshHints();
@@ -138,7 +138,7 @@ void PdfDistributionSelector::applyTheme()
                           withOpacity(colors.onSurface, 0.08).name(QColor::HexArgb)));
     const auto& choices = pdfDistributionChoices();
     for (int i = 0; i < choices.size(); ++i) {
-        QAbstractButton* button = group_->button(i);
+        QAbstractButton* button = m_group->button(i);
         const bool on = button->isChecked();
         button->setIcon(glyphIcon(choices.at(i).second.icon, IconFill::outlined,
             on ? colors.onSecondaryContainer : colors.onSurface));

@@ -32,7 +32,7 @@ public:
         std::function<void(PdfPageDistribution)> onChosen, QWidget* parent = nullptr);
 
     void setSelected(PdfPageDistribution distribution);
-    PdfPageDistribution selected() const { return selected_; }
+    PdfPageDistribution selected() const { return m_selected; }
     QAbstractButton* segment(PdfPageDistribution distribution) const;
     // The segment's tooltip: its label and the action's first shortcut.
     QString hint(PdfPageDistribution distribution) const;
@@ -46,11 +46,11 @@ protected:
 private:
     void applyTheme();
 
-    std::function<void(PdfPageDistribution)> onChosen_;
-    QButtonGroup* group_;
-    QList<class AutoDismissTooltip*> tooltips_;
-    QMetaObject::Connection shortcutsChanged_;
-    PdfPageDistribution selected_ = PdfPageDistribution::verticalSingle;
+    std::function<void(PdfPageDistribution)> m_onChosen;
+    QButtonGroup* m_group;
+    QList<class AutoDismissTooltip*> m_tooltips;
+    QMetaObject::Connection m_shortcutsChanged;
+    PdfPageDistribution m_selected = PdfPageDistribution::verticalSingle;
 };
 
 } // namespace veloran

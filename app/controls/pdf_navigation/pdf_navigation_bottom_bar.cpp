@@ -100,55 +100,56 @@ const ButtonSpec pagingSpecs[] = {
 
 PdfNavigationBottomBar::PdfNavigationBottomBar(PdfNavigationPopoverConfig config, QWidget* parent)
     : QWidget(parent)
-    , config_(std::move(config))
-    , distribution_(
-          std::make_shared<ValueNotifier<PdfPageDistribution>>(config_.initialPageDistribution))
+    , m_config(std::move(config))
+    , m_distribution(
+          std::make_shared<ValueNotifier<PdfPageDistribution>>(m_config.initialPageDistribution))
 {
     setObjectName(QStringLiteral("pdfNavigationBottomBar"));
-    selector_ = new PdfDistributionSelector(
+    m_selector = new PdfDistributionSelector(
         [this](PdfPageDistribution chosen) { handleDistributionChanged(chosen); });
-    selector_->setSelected(distribution_->value());
+    m_selector->setSelected(m_distribution->value());
 
     QList<QWidget*> zoomButtons;
     for (const ButtonSpec& spec : zoomSpecs) {
         NavigationPopoverActionButton::Config button;
         button.action = {spec.icon, QString::fromUtf8(spec.label), spec.action};
-        button.onPressed = spec.action == AppAction::zoomIn ? config_.onZoomIn : config_.onZoomOut;
+        button.onPressed
+            = spec.action == AppAction::zoomIn ? m_config.onZoomIn : m_config.onZoomOut;
         button.onOpenPopover = [this](QWidget* anchor) { openZoomPopover(anchor); };
         button.popoverHint = QStringLiteral("Hold or right-click to set the zoom.");
         auto* widget = new NavigationPopoverActionButton(std::move(button));
-        buttons_.append(widget);
+        m_buttons.append(widget);
         zoomButtons.append(widget);
     }
     QList<QWidget*> pagingButtons;
     for (const ButtonSpec& spec : pagingSpecs) {
         PdfNavigationPopoverConfig::Step step = spec.action == AppAction::firstPage
-            ? config_.onFirstPage
-            : spec.action == AppAction::previousPage ? config_.onPreviousPage
-            : spec.action == AppAction::nextPage     ? config_.onNextPage
-                                                     : config_.onLastPage;
+            ? m_config.onFirstPage
+            : spec.action == AppAction::previousPage ? m_config.onPreviousPage
+            : spec.action == AppAction::nextPage     ? m_config.onNextPage
+                                                     : m_config.onLastPage;
         NavigationPopoverActionButton::Config button;
         button.action = {spec.icon, QString::fromUtf8(spec.label), spec.action};
         button.onPressed = serialized(std::move(step));
         auto* widget = new NavigationPopoverActionButton(std::move(button));
-        buttons_.append(widget);
+        m_buttons.append(widget);
         pagingButtons.append(widget);
         if (spec.action == AppAction::previousPage)
             pagingButtons.append(buildPageField());
     }
-    bar_ = new NavigationPopoverBottomBar(actions(),
-        {selector_, gap(groupGap), new NavigationPopoverButtonGroup(zoomButtons), gap(groupGap),
+    m_bar = new NavigationPopoverBottomBar(actions(),
+        {m_selector, gap(groupGap), new NavigationPopoverButtonGroup(zoomButtons), gap(groupGap),
             new NavigationPopoverButtonGroup(pagingButtons)},
         this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(bar_);
+    layout->addWidget(m_bar);
 
-    if (PdfViewerController* controller = config_.controller) {
+    if (PdfViewerController* controller = m_config.controller) {
         connect(controller, &PdfViewerController::changed, this,
             &PdfNavigationBottomBar::handleControllerChanged);
     }
-    if (PdfViewerControllerHolding* holder = config_.holder) {
+    if (PdfViewerControllerHolding* holder = m_config.holder) {
         connect(holder, &PdfViewerControllerHolding::pageSettled, this,
             &PdfNavigationBottomBar::handleControllerChanged);
         connect(holder, &PdfViewerControllerHolding::navigationInFlightChanged, this,
@@ -162,17 +163,17 @@ PdfNavigationBottomBar::~PdfNavigationBottomBar() = default;
 
 QWidget* PdfNavigationBottomBar::buildPageField()
 {
-    pageField_ = new QLineEdit;
-    pageField_->setObjectName(QStringLiteral("pdfPageField"));
-    pageField_->setText(QStringLiteral("1"));
-    pageField_->setPlaceholderText(QStringLiteral("1"));
-    pageField_->setAlignment(Qt::AlignCenter);
-    pageField_->setValidator(new DigitsOnlyValidator(pageField_));
-    pageField_->setInputMethodHints(Qt::ImhDigitsOnly);
-    pageField_->setFixedWidth(pageFieldWidth);
-    connect(pageField_, &QLineEdit::returnPressed, this,
-        [this] { handlePageFieldSubmitted(pageField_->text()); });
-    auto* field = new TypingPanelField(pageField_);
+    m_pageField = new QLineEdit;
+    m_pageField->setObjectName(QStringLiteral("pdfPageField"));
+    m_pageField->setText(QStringLiteral("1"));
+    m_pageField->setPlaceholderText(QStringLiteral("1"));
+    m_pageField->setAlignment(Qt::AlignCenter);
+    m_pageField->setValidator(new DigitsOnlyValidator(m_pageField));
+    m_pageField->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_pageField->setFixedWidth(pageFieldWidth);
+    connect(m_pageField, &QLineEdit::returnPressed, this,
+        [this] { handlePageFieldSubmitted(m_pageField->text()); });
+    auto* field = new TypingPanelField(m_pageField);
     field->setFixedWidth(pageFieldWidth);
     new AutoDismissTooltip(field, QStringLiteral("Current Page"));
     return field;
@@ -180,7 +181,7 @@ QWidget* PdfNavigationBottomBar::buildPageField()
 
 NavigationPopoverActionButton* PdfNavigationBottomBar::button(AppAction action) const
 {
-    for (NavigationPopoverActionButton* b : buttons_) {
+    for (NavigationPopoverActionButton* b : m_buttons) {
         if (b->config().action.action == action)
             return b;
     }
@@ -189,17 +190,17 @@ NavigationPopoverActionButton* PdfNavigationBottomBar::button(AppAction action) 
 
 PdfPagingState PdfNavigationBottomBar::pagingState() const
 {
-    const PdfViewerController* controller = config_.controller;
+    const PdfViewerController* controller = m_config.controller;
     const bool ready = controller && controller->isReady();
     return pdfPagingState(ready, ready ? controller->currentPageNumber() : std::nullopt,
         ready ? controller->pageCount() : 0,
-        config_.holder && config_.holder->navigationInFlight());
+        m_config.holder && m_config.holder->navigationInFlight());
 }
 
 std::function<QCoro::Task<>()> PdfNavigationBottomBar::serialized(
     PdfNavigationPopoverConfig::Step step)
 {
-    return [holder = QPointer<PdfViewerControllerHolding>(config_.holder),
+    return [holder = QPointer<PdfViewerControllerHolding>(m_config.holder),
                bar = QPointer<PdfNavigationBottomBar>(this), step]() -> QCoro::Task<> {
         if (!holder || !step)
             return readyTask();
@@ -215,31 +216,31 @@ AppActionCallbacks PdfNavigationBottomBar::actions()
     }
     const PdfPagingState state = pagingState();
     if (state.ready) {
-        if (config_.onZoomIn)
-            map[AppAction::zoomIn] = [step = config_.onZoomIn] { detach(step()); };
-        if (config_.onZoomOut)
-            map[AppAction::zoomOut] = [step = config_.onZoomOut] { detach(step()); };
+        if (m_config.onZoomIn)
+            map[AppAction::zoomIn] = [step = m_config.onZoomIn] { detach(step()); };
+        if (m_config.onZoomOut)
+            map[AppAction::zoomOut] = [step = m_config.onZoomOut] { detach(step()); };
     }
     const auto run = [this](PdfNavigationPopoverConfig::Step step) {
         return [go = serialized(std::move(step))] { detach(go()); };
     };
     if (state.canGoBackward && !state.inFlight) {
-        map[AppAction::firstPage] = run(config_.onFirstPage);
-        map[AppAction::previousPage] = run(config_.onPreviousPage);
+        map[AppAction::firstPage] = run(m_config.onFirstPage);
+        map[AppAction::previousPage] = run(m_config.onPreviousPage);
     }
     if (state.canGoForward && !state.inFlight) {
-        map[AppAction::nextPage] = run(config_.onNextPage);
-        map[AppAction::lastPage] = run(config_.onLastPage);
+        map[AppAction::nextPage] = run(m_config.onNextPage);
+        map[AppAction::lastPage] = run(m_config.onLastPage);
     }
     return map;
 }
 
 void PdfNavigationBottomBar::handleDistributionChanged(PdfPageDistribution distribution)
 {
-    distribution_->setValue(distribution);
-    selector_->setSelected(distribution);
-    if (config_.onPageDistributionChanged)
-        config_.onPageDistributionChanged(distribution);
+    m_distribution->setValue(distribution);
+    m_selector->setSelected(distribution);
+    if (m_config.onPageDistributionChanged)
+        m_config.onPageDistributionChanged(distribution);
 }
 
 void PdfNavigationBottomBar::handlePageFieldSubmitted(const QString& text)
@@ -247,13 +248,13 @@ void PdfNavigationBottomBar::handlePageFieldSubmitted(const QString& text)
     const PdfPagingState state = pagingState();
     const std::optional<int> target
         = state.ready ? pdfPageFieldTarget(text, state.pageCount.value_or(0)) : std::nullopt;
-    if (!target || !config_.holder) {
+    if (!target || !m_config.holder) {
         setPageFieldText(QString::number(state.currentPage.value_or(1)));
         return;
     }
-    detach(config_.holder->runSerializedNavigation(
-        [controller = QPointer<PdfViewerController>(config_.controller),
-            holder = QPointer<PdfViewerControllerHolding>(config_.holder),
+    detach(m_config.holder->runSerializedNavigation(
+        [controller = QPointer<PdfViewerController>(m_config.controller),
+            holder = QPointer<PdfViewerControllerHolding>(m_config.holder),
             bar = QPointer<PdfNavigationBottomBar>(this),
             page = *target] { return goToTypedPage(controller, holder, bar, page); }));
 }
@@ -267,15 +268,15 @@ void PdfNavigationBottomBar::handleControllerChanged()
 void PdfNavigationBottomBar::syncPageFieldFromController()
 {
     // The user may be typing.
-    if (!pageField_ || pageField_->hasFocus())
+    if (!m_pageField || m_pageField->hasFocus())
         return;
     setPageFieldText(QString::number(pagingState().currentPage.value_or(1)));
 }
 
 void PdfNavigationBottomBar::setPageFieldText(const QString& text)
 {
-    if (pageField_ && pageField_->text() != text)
-        pageField_->setText(text);
+    if (m_pageField && m_pageField->text() != text)
+        m_pageField->setText(text);
 }
 
 void PdfNavigationBottomBar::showEvent(QShowEvent* event)
@@ -287,10 +288,10 @@ void PdfNavigationBottomBar::showEvent(QShowEvent* event)
 
 void PdfNavigationBottomBar::applyTheme()
 {
-    for (NavigationPopoverActionButton* b : buttons_)
+    for (NavigationPopoverActionButton* b : m_buttons)
         b->setConfig(b->config());
     const AppColorScheme& colors = appThemeOf(this).colorScheme;
-    pageField_->setStyleSheet(
+    m_pageField->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 6px 2px;"
                        " background: transparent; color: %2; }"
                        "QLineEdit:focus { border: 2px solid %3; }"
@@ -303,10 +304,10 @@ void PdfNavigationBottomBar::applyTheme()
 void PdfNavigationBottomBar::refresh()
 {
     const PdfPagingState state = pagingState();
-    if (shown_ == state)
+    if (m_shown == state)
         return;
-    shown_ = state;
-    for (NavigationPopoverActionButton* b : buttons_) {
+    m_shown = state;
+    for (NavigationPopoverActionButton* b : m_buttons) {
         const AppAction action = b->config().action.action;
         const bool enabled = action == AppAction::zoomIn || action == AppAction::zoomOut
             ? state.ready
@@ -319,13 +320,13 @@ void PdfNavigationBottomBar::refresh()
             b->setConfig(std::move(config));
         }
     }
-    pageField_->setEnabled(!state.inFlight);
-    bar_->handlers()->setActions(actions());
+    m_pageField->setEnabled(!state.inFlight);
+    m_bar->handlers()->setActions(actions());
 }
 
 void PdfNavigationBottomBar::openZoomPopover(QWidget* anchor)
 {
-    detach(showZoomPopoverFor(anchor, config_.controller, distribution_));
+    detach(showZoomPopoverFor(anchor, m_config.controller, m_distribution));
 }
 
 } // namespace veloran

@@ -35,14 +35,14 @@ public:
     ~PdfNavigationBottomBar() override;
 
     PdfPagingState pagingState() const;
-    const ValueNotifier<PdfPageDistribution>& distribution() const { return *distribution_; }
+    const ValueNotifier<PdfPageDistribution>& distribution() const { return *m_distribution; }
     // The keys the bar answers now.
     AppActionCallbacks actions();
 
-    PdfDistributionSelector* selector() const { return selector_; }
+    PdfDistributionSelector* selector() const { return m_selector; }
     NavigationPopoverActionButton* button(AppAction action) const;
-    QLineEdit* pageField() const { return pageField_; }
-    NavigationPopoverBottomBar* bar() const { return bar_; }
+    QLineEdit* pageField() const { return m_pageField; }
+    NavigationPopoverBottomBar* bar() const { return m_bar; }
 
     void handleDistributionChanged(PdfPageDistribution distribution);
     void handlePageFieldSubmitted(const QString& text);
@@ -63,14 +63,14 @@ private:
     std::function<QCoro::Task<>()> serialized(PdfNavigationPopoverConfig::Step step);
     QWidget* buildPageField();
 
-    PdfNavigationPopoverConfig config_;
+    PdfNavigationPopoverConfig m_config;
     // Shared with a zoom popover that may outlive the bar by its closing transition.
-    std::shared_ptr<ValueNotifier<PdfPageDistribution>> distribution_;
-    PdfDistributionSelector* selector_ = nullptr;
-    QList<NavigationPopoverActionButton*> buttons_;
-    QLineEdit* pageField_ = nullptr;
-    NavigationPopoverBottomBar* bar_ = nullptr;
-    std::optional<PdfPagingState> shown_;
+    std::shared_ptr<ValueNotifier<PdfPageDistribution>> m_distribution;
+    PdfDistributionSelector* m_selector = nullptr;
+    QList<NavigationPopoverActionButton*> m_buttons;
+    QLineEdit* m_pageField = nullptr;
+    NavigationPopoverBottomBar* m_bar = nullptr;
+    std::optional<PdfPagingState> m_shown;
 };
 
 } // namespace veloran

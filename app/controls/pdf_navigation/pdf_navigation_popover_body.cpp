@@ -41,54 +41,54 @@ int positionOf(PdfNavigationTabId id)
 PdfNavigationPopoverBody::PdfNavigationPopoverBody(
     PdfNavigationPopoverConfig config, QWidget* parent)
     : QWidget(parent)
-    , config_(std::move(config))
-    , focusRequest_(new FocusRequest(this))
+    , m_config(std::move(config))
+    , m_focusRequest(new FocusRequest(this))
 {
     setObjectName(QStringLiteral("pdfNavigationPopoverBody"));
-    PdfViewerControllerHolding* holder = config_.holder;
-    searchTab_ = new PdfSearchTab(holder->textSearcherListenable(), focusRequest_);
-    outlineTab_ = new PdfOutlineTab(holder->outline(), holder);
-    thumbnailsTab_
-        = new PdfThumbnailsTab(holder->documentRef(), holder, *config_.pageDistributionListenable);
-    bottomBar_ = new PdfNavigationBottomBar(config_);
+    PdfViewerControllerHolding* holder = m_config.holder;
+    m_searchTab = new PdfSearchTab(holder->textSearcherListenable(), m_focusRequest);
+    m_outlineTab = new PdfOutlineTab(holder->outline(), holder);
+    m_thumbnailsTab
+        = new PdfThumbnailsTab(holder->documentRef(), holder, *m_config.pageDistributionListenable);
+    m_bottomBar = new PdfNavigationBottomBar(m_config);
 
     QList<NavigationPopoverTab> tabs;
     for (const TabSpec& spec : tabSpecs) {
-        QWidget* page = spec.id == PdfNavigationTabId::search ? static_cast<QWidget*>(searchTab_)
-            : spec.id == PdfNavigationTabId::tableOfContent   ? static_cast<QWidget*>(outlineTab_)
-                                                              : thumbnailsTab_;
+        QWidget* page = spec.id == PdfNavigationTabId::search ? static_cast<QWidget*>(m_searchTab)
+            : spec.id == PdfNavigationTabId::tableOfContent   ? static_cast<QWidget*>(m_outlineTab)
+                                                              : m_thumbnailsTab;
         tabs.append({spec.icon, QString::fromUtf8(spec.label), page});
     }
     NavigationPopoverScaffold::Options options;
     options.tabs = std::move(tabs);
-    options.bottomBar = bottomBar_;
-    options.initialIndex = positionOf(config_.initialTab);
+    options.bottomBar = m_bottomBar;
+    options.initialIndex = positionOf(m_config.initialTab);
     options.onTabTap = [this](int index) {
-        if (config_.onTabChanged && index >= 0 && index < int(allPdfNavigationTabIds.size()))
-            config_.onTabChanged(allPdfNavigationTabIds.at(size_t(index)));
+        if (m_config.onTabChanged && index >= 0 && index < int(allPdfNavigationTabIds.size()))
+            m_config.onTabChanged(allPdfNavigationTabIds.at(size_t(index)));
     };
-    scaffold_ = new NavigationPopoverScaffold(std::move(options), this);
+    m_scaffold = new NavigationPopoverScaffold(std::move(options), this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(scaffold_);
+    column->addWidget(m_scaffold);
 
-    badge_ = new PdfSearchTabBadge(holder->textSearcherListenable(),
-        scaffold_->tabButtons().at(positionOf(PdfNavigationTabId::search)));
-    tabActions_ = new AppActionHandlers(this, tabActionMap(), true, false);
+    m_badge = new PdfSearchTabBadge(holder->textSearcherListenable(),
+        m_scaffold->tabButtons().at(positionOf(PdfNavigationTabId::search)));
+    m_tabActions = new AppActionHandlers(this, tabActionMap(), true, false);
 }
 
 PdfNavigationTabId PdfNavigationPopoverBody::currentTab() const
 {
     const int index
-        = std::clamp(scaffold_->currentIndex(), 0, int(allPdfNavigationTabIds.size()) - 1);
+        = std::clamp(m_scaffold->currentIndex(), 0, int(allPdfNavigationTabIds.size()) - 1);
     return allPdfNavigationTabIds.at(size_t(index));
 }
 
 void PdfNavigationPopoverBody::selectTab(PdfNavigationTabId tab)
 {
-    scaffold_->setCurrentIndex(positionOf(tab));
-    if (config_.onTabChanged)
-        config_.onTabChanged(tab);
+    m_scaffold->setCurrentIndex(positionOf(tab));
+    if (m_config.onTabChanged)
+        m_config.onTabChanged(tab);
 }
 
 AppActionCallbacks PdfNavigationPopoverBody::tabActionMap()
@@ -103,7 +103,7 @@ AppActionCallbacks PdfNavigationPopoverBody::tabActionMap()
         {AppAction::pdfSearchField,
             [this] {
                 selectTab(PdfNavigationTabId::search);
-                focusRequest_->request();
+                m_focusRequest->request();
             }},
     };
 }

@@ -28,14 +28,14 @@ class VELORAN_APP_EXPORT PdfNavigationPopoverBody : public QWidget
 public:
     explicit PdfNavigationPopoverBody(PdfNavigationPopoverConfig config, QWidget* parent = nullptr);
 
-    NavigationPopoverScaffold* scaffold() const { return scaffold_; }
-    PdfNavigationBottomBar* bottomBar() const { return bottomBar_; }
-    PdfSearchTab* searchTab() const { return searchTab_; }
-    PdfOutlineTab* outlineTab() const { return outlineTab_; }
-    PdfThumbnailsTab* thumbnailsTab() const { return thumbnailsTab_; }
-    PdfSearchTabBadge* searchBadge() const { return badge_; }
-    FocusRequest* focusRequest() const { return focusRequest_; }
-    AppActionHandlers* tabActions() const { return tabActions_; }
+    NavigationPopoverScaffold* scaffold() const { return m_scaffold; }
+    PdfNavigationBottomBar* bottomBar() const { return m_bottomBar; }
+    PdfSearchTab* searchTab() const { return m_searchTab; }
+    PdfOutlineTab* outlineTab() const { return m_outlineTab; }
+    PdfThumbnailsTab* thumbnailsTab() const { return m_thumbnailsTab; }
+    PdfSearchTabBadge* searchBadge() const { return m_badge; }
+    FocusRequest* focusRequest() const { return m_focusRequest; }
+    AppActionHandlers* tabActions() const { return m_tabActions; }
 
     PdfNavigationTabId currentTab() const;
     // Shows the tab and remembers it.
@@ -44,15 +44,15 @@ public:
 private:
     AppActionCallbacks tabActionMap();
 
-    PdfNavigationPopoverConfig config_;
-    FocusRequest* focusRequest_;
-    PdfSearchTab* searchTab_ = nullptr;
-    PdfOutlineTab* outlineTab_ = nullptr;
-    PdfThumbnailsTab* thumbnailsTab_ = nullptr;
-    PdfNavigationBottomBar* bottomBar_ = nullptr;
-    NavigationPopoverScaffold* scaffold_ = nullptr;
-    PdfSearchTabBadge* badge_ = nullptr;
-    AppActionHandlers* tabActions_ = nullptr;
+    PdfNavigationPopoverConfig m_config;
+    FocusRequest* m_focusRequest;
+    PdfSearchTab* m_searchTab = nullptr;
+    PdfOutlineTab* m_outlineTab = nullptr;
+    PdfThumbnailsTab* m_thumbnailsTab = nullptr;
+    PdfNavigationBottomBar* m_bottomBar = nullptr;
+    NavigationPopoverScaffold* m_scaffold = nullptr;
+    PdfSearchTabBadge* m_badge = nullptr;
+    AppActionHandlers* m_tabActions = nullptr;
 };
 
 } // namespace veloran

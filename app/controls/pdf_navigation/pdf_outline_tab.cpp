@@ -56,7 +56,7 @@ class OutlineRowDelegate : public QStyledItemDelegate
 public:
     explicit OutlineRowDelegate(QTreeView* tree)
         : QStyledItemDelegate(tree)
-        , tree_(tree)
+        , m_tree(tree)
     { }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
@@ -67,7 +67,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QModelIndex& index) const override
     {
-        const AppColorScheme& colors = appThemeOf(tree_).colorScheme;
+        const AppColorScheme& colors = appThemeOf(m_tree).colorScheme;
         painter->save();
         if (option.state & QStyle::State_MouseOver)
             painter->fillRect(option.rect, withOpacity(colors.onSurface, 0.08));
@@ -81,8 +81,8 @@ public:
             paintIconGlyph(*painter,
                 QRectF(
                     toggle.center().x() - s / 2.0 + 0.5, toggle.center().y() - s / 2.0 + 0.5, s, s),
-                tree_->isExpanded(index) ? expandedGlyph : collapsedGlyph, IconFill::outlined,
-                color, tree_->layoutDirection());
+                m_tree->isExpanded(index) ? expandedGlyph : collapsedGlyph, IconFill::outlined,
+                color, m_tree->layoutDirection());
         }
         const QRect title(toggle.right() + 1 + PdfOutlineTab::titleGap, option.rect.top(),
             option.rect.right() - toggle.right() - PdfOutlineTab::titleGap, option.rect.height());
@@ -95,7 +95,7 @@ public:
     }
 
 private:
-    QTreeView* tree_;
+    QTreeView* m_tree;
 };
 
 } // namespace
@@ -103,23 +103,23 @@ private:
 PdfOutlineTab::PdfOutlineTab(const ValueNotifier<PdfOutline>& outline,
     PdfViewerControllerHolding* holder, QWidget* parent, PdfPageLogFunction log)
     : QWidget(parent)
-    , outline_(outline)
-    , holder_(holder)
-    , log_(log ? std::move(log) : applicationPdfPageLog())
-    , layers_(new QStackedWidget(this))
-    , message_(centredLabel(QStringLiteral("pdfOutlineMessage"), TypeScale::bodyMedium, nullptr))
+    , m_outline(outline)
+    , m_holder(holder)
+    , m_log(log ? std::move(log) : applicationPdfPageLog())
+    , m_layers(new QStackedWidget(this))
+    , m_message(centredLabel(QStringLiteral("pdfOutlineMessage"), TypeScale::bodyMedium, nullptr))
 {
     setObjectName(QStringLiteral("pdfOutlineTab"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(layers_);
+    column->addWidget(m_layers);
     auto* messagePage = new QWidget;
     auto* messageColumn = new QVBoxLayout(messagePage);
     messageColumn->addStretch(1);
-    messageColumn->addWidget(message_);
+    messageColumn->addWidget(m_message);
     messageColumn->addStretch(1);
-    layers_->addWidget(messagePage);
-    connect(&outline_, &ValueNotifierBase::changed, this, &PdfOutlineTab::rebuild);
+    m_layers->addWidget(messagePage);
+    connect(&m_outline, &ValueNotifierBase::changed, this, &PdfOutlineTab::rebuild);
     rebuild();
 }
 
@@ -133,9 +133,9 @@ int PdfOutlineTab::depthOf(const QModelIndex& index)
 
 QRect PdfOutlineTab::toggleRect(const QModelIndex& index) const
 {
-    if (!tree_ || !index.isValid() || !model_->hasChildren(index))
+    if (!m_tree || !index.isValid() || !m_model->hasChildren(index))
         return {};
-    const QRect row = tree_->visualRect(index);
+    const QRect row = m_tree->visualRect(index);
     return QRect(
         row.left() + pdfOutlineIndent(depthOf(index)), row.top(), toggleColumnWidth, row.height());
 }
@@ -143,54 +143,54 @@ QRect PdfOutlineTab::toggleRect(const QModelIndex& index) const
 void PdfOutlineTab::rebuild()
 {
     // A new list starts over: only the top level shows.
-    if (tree_) {
-        layers_->removeWidget(tree_);
-        tree_->deleteLater();
-        tree_ = nullptr;
-        model_ = nullptr;
+    if (m_tree) {
+        m_layers->removeWidget(m_tree);
+        m_tree->deleteLater();
+        m_tree = nullptr;
+        m_model = nullptr;
     }
-    destinations_.clear();
-    const PdfOutline& outline = outline_.value();
+    m_destinations.clear();
+    const PdfOutline& outline = m_outline.value();
     if (!outline || outline->isEmpty()) {
-        message_->setText(!outline
+        m_message->setText(!outline
                 ? QStringLiteral("Table of content becomes available once the PDF loads.")
                 : QStringLiteral("This document has no table of content."));
-        layers_->setCurrentIndex(0);
+        m_layers->setCurrentIndex(0);
         return;
     }
-    tree_ = new QTreeView;
-    tree_->setObjectName(QStringLiteral("pdfOutlineTree"));
-    model_ = new QStandardItemModel(tree_);
+    m_tree = new QTreeView;
+    m_tree->setObjectName(QStringLiteral("pdfOutlineTree"));
+    m_model = new QStandardItemModel(m_tree);
     for (const PdfOutlineNode& node : *outline)
-        addBranch(model_->invisibleRootItem(), node);
-    tree_->setModel(model_);
-    tree_->setHeaderHidden(true);
-    tree_->setIndentation(0);
-    tree_->setRootIsDecorated(false);
-    tree_->setItemsExpandable(false);
-    tree_->setExpandsOnDoubleClick(false);
-    tree_->setAnimated(false);
-    tree_->setUniformRowHeights(true);
-    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree_->setSelectionMode(QAbstractItemView::NoSelection);
-    tree_->setFrameShape(QFrame::NoFrame);
-    tree_->setMouseTracking(true);
-    tree_->viewport()->setAttribute(Qt::WA_Hover);
-    tree_->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
-    tree_->setItemDelegate(new OutlineRowDelegate(tree_));
-    tree_->viewport()->setCursor(Qt::PointingHandCursor);
-    tree_->viewport()->installEventFilter(this);
-    connect(tree_, &QTreeView::clicked, this, &PdfOutlineTab::handlePressed);
-    layers_->addWidget(tree_);
-    layers_->setCurrentWidget(tree_);
+        addBranch(m_model->invisibleRootItem(), node);
+    m_tree->setModel(m_model);
+    m_tree->setHeaderHidden(true);
+    m_tree->setIndentation(0);
+    m_tree->setRootIsDecorated(false);
+    m_tree->setItemsExpandable(false);
+    m_tree->setExpandsOnDoubleClick(false);
+    m_tree->setAnimated(false);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tree->setFrameShape(QFrame::NoFrame);
+    m_tree->setMouseTracking(true);
+    m_tree->viewport()->setAttribute(Qt::WA_Hover);
+    m_tree->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
+    m_tree->setItemDelegate(new OutlineRowDelegate(m_tree));
+    m_tree->viewport()->setCursor(Qt::PointingHandCursor);
+    m_tree->viewport()->installEventFilter(this);
+    connect(m_tree, &QTreeView::clicked, this, &PdfOutlineTab::handlePressed);
+    m_layers->addWidget(m_tree);
+    m_layers->setCurrentWidget(m_tree);
 }
 
 void PdfOutlineTab::addBranch(QStandardItem* parent, const PdfOutlineNode& node)
 {
     auto* item = new QStandardItem(node.title);
     item->setEditable(false);
-    item->setData(int(destinations_.size()), destinationRole);
-    destinations_.append(node.dest);
+    item->setData(int(m_destinations.size()), destinationRole);
+    m_destinations.append(node.dest);
     parent->appendRow(item);
     for (const PdfOutlineNode& child : node.children)
         addBranch(item, child);
@@ -198,17 +198,17 @@ void PdfOutlineTab::addBranch(QStandardItem* parent, const PdfOutlineNode& node)
 
 bool PdfOutlineTab::eventFilter(QObject* watched, QEvent* event)
 {
-    if (tree_ && watched == tree_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (m_tree && watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-        pressOnToggle_ = toggleRect(tree_->indexAt(pos)).contains(pos);
+        m_pressOnToggle = toggleRect(m_tree->indexAt(pos)).contains(pos);
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void PdfOutlineTab::toggle(const QModelIndex& index)
 {
-    if (tree_ && model_->hasChildren(index))
-        tree_->setExpanded(index, !tree_->isExpanded(index));
+    if (m_tree && m_model->hasChildren(index))
+        m_tree->setExpanded(index, !m_tree->isExpanded(index));
 }
 
 void PdfOutlineTab::handlePressed(const QModelIndex& index)
@@ -217,12 +217,12 @@ void PdfOutlineTab::handlePressed(const QModelIndex& index)
         return;
     toggle(index);
     // The toggle only expands or collapses.
-    if (std::exchange(pressOnToggle_, false))
+    if (std::exchange(m_pressOnToggle, false))
         return;
     const int slot = index.data(destinationRole).toInt();
-    if (slot < 0 || slot >= destinations_.size() || !destinations_.at(slot))
+    if (slot < 0 || slot >= m_destinations.size() || !m_destinations.at(slot))
         return;
-    detach(goToOutlineDest(holder_, *destinations_.at(slot), log_));
+    detach(goToOutlineDest(m_holder, *m_destinations.at(slot), m_log));
 }
 
 } // namespace veloran

@@ -38,8 +38,8 @@ public:
         QWidget* parent = nullptr, PdfPageLogFunction log = {});
 
     // Null while there is no outline to show.
-    QTreeView* treeView() const { return tree_; }
-    QLabel* message() const { return message_; }
+    QTreeView* treeView() const { return m_tree; }
+    QLabel* message() const { return m_message; }
     // Where a row's toggle sits, in the tree's viewport coordinates (empty for a leaf).
     QRect toggleRect(const QModelIndex& index) const;
     // The row's depth: 1 for a top-level entry.
@@ -54,15 +54,15 @@ private:
     void handlePressed(const QModelIndex& index);
     void toggle(const QModelIndex& index);
 
-    const ValueNotifier<PdfOutline>& outline_;
-    QPointer<PdfViewerControllerHolding> holder_;
-    PdfPageLogFunction log_;
-    QStackedWidget* layers_;
-    QLabel* message_;
-    QTreeView* tree_ = nullptr;
-    QStandardItemModel* model_ = nullptr;
-    QList<std::optional<PdfDest>> destinations_;
-    bool pressOnToggle_ = false;
+    const ValueNotifier<PdfOutline>& m_outline;
+    QPointer<PdfViewerControllerHolding> m_holder;
+    PdfPageLogFunction m_log;
+    QStackedWidget* m_layers;
+    QLabel* m_message;
+    QTreeView* m_tree = nullptr;
+    QStandardItemModel* m_model = nullptr;
+    QList<std::optional<PdfDest>> m_destinations;
+    bool m_pressOnToggle = false;
 };
 
 } // namespace veloran

@@ -14,17 +14,17 @@ namespace veloran {
 PdfSearchResultList::PdfSearchResultList(
     const PdfSearchResultRows* rows, RowFactory factory, QWidget* parent)
     : QAbstractScrollArea(parent)
-    , rows_(rows)
-    , factory_(std::move(factory))
-    , animation_(new QVariantAnimation(this))
+    , m_rows(rows)
+    , m_factory(std::move(factory))
+    , m_animation(new QVariantAnimation(this))
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
-    animation_->setDuration(300);
-    animation_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation_, &QVariantAnimation::valueChanged, this,
+    m_animation->setDuration(300);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
         [this](const QVariant& value) { jumpTo(value.toDouble()); });
 }
 
@@ -47,16 +47,16 @@ void PdfSearchResultList::jumpTo(double offset)
 
 void PdfSearchResultList::animateTo(double offset)
 {
-    animation_->stop();
+    m_animation->stop();
     const double target = std::clamp(offset, 0.0, double(verticalScrollBar()->maximum()));
-    animation_->setStartValue(scrollOffset());
-    animation_->setEndValue(target);
-    animation_->start();
+    m_animation->setStartValue(scrollOffset());
+    m_animation->setEndValue(target);
+    m_animation->start();
 }
 
 void PdfSearchResultList::updateRange()
 {
-    const int total = int(std::ceil(rows_->measuredHeight()));
+    const int total = int(std::ceil(m_rows->measuredHeight()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
 }
@@ -64,8 +64,8 @@ void PdfSearchResultList::updateRange()
 void PdfSearchResultList::placeRows(bool contentChanged)
 {
     if (contentChanged) {
-        qDeleteAll(widgets_);
-        widgets_.clear();
+        qDeleteAll(m_widgets);
+        m_widgets.clear();
     }
     updateRange();
     placeVisible();
@@ -73,8 +73,8 @@ void PdfSearchResultList::placeRows(bool contentChanged)
 
 void PdfSearchResultList::placeVisible()
 {
-    const QList<double>& offsets = rows_->offsets();
-    const QList<double>& extents = rows_->extents();
+    const QList<double>& offsets = m_rows->offsets();
+    const QList<double>& extents = m_rows->extents();
     const double top = scrollOffset();
     const double bottom = top + viewport()->height();
     const auto first = std::upper_bound(offsets.begin(), offsets.end(), top);
@@ -82,17 +82,17 @@ void PdfSearchResultList::placeVisible()
     QMap<int, QWidget*> kept;
     const int width = viewport()->width();
     for (; row < int(extents.size()) && offsets[row] < bottom; ++row) {
-        QWidget* widget = widgets_.take(row);
+        QWidget* widget = m_widgets.take(row);
         if (!widget)
-            widget = factory_(row, viewport());
+            widget = m_factory(row, viewport());
         widget->setGeometry(0, int(std::lround(offsets[row] - top)), width,
             std::max(0, int(std::lround(extents[row])) - rowGap));
         widget->show();
         kept.insert(row, widget);
     }
     // Rows out of view are made again when they come back.
-    qDeleteAll(widgets_);
-    widgets_ = std::move(kept);
+    qDeleteAll(m_widgets);
+    m_widgets = std::move(kept);
 }
 
 void PdfSearchResultList::resizeEvent(QResizeEvent* event)

@@ -32,7 +32,7 @@ public:
     // made so far (their rows now show other results).
     void placeRows(bool contentChanged = false);
     // The made widgets of the rows in view.
-    const QMap<int, QWidget*>& rowWidgets() const { return widgets_; }
+    const QMap<int, QWidget*>& rowWidgets() const { return m_widgets; }
 
     double scrollOffset() const;
     void jumpTo(double offset);
@@ -52,10 +52,10 @@ private:
     void updateRange();
     void placeVisible();
 
-    const PdfSearchResultRows* rows_;
-    RowFactory factory_;
-    QMap<int, QWidget*> widgets_;
-    QVariantAnimation* animation_;
+    const PdfSearchResultRows* m_rows;
+    RowFactory m_factory;
+    QMap<int, QWidget*> m_widgets;
+    QVariantAnimation* m_animation;
 };
 
 } // namespace veloran

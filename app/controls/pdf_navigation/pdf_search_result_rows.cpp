@@ -35,11 +35,11 @@ std::optional<QList<int>> PdfSearchResultRows::newIndicesOf(
 PdfSearchResultRows::Change PdfSearchResultRows::follow(
     const QList<PdfTextMatch>& matches, const Measure* measure, double* scrollOffset)
 {
-    if (!shown_) {
+    if (!m_shown) {
         rebuild(matches);
         return Change::rebuilt;
     }
-    const std::optional<QList<int>> newIndices = newIndicesOf(*shown_, matches);
+    const std::optional<QList<int>> newIndices = newIndicesOf(*m_shown, matches);
     if (!newIndices) {
         rebuild(matches);
         return Change::rebuilt;
@@ -57,30 +57,30 @@ PdfSearchResultRows::Change PdfSearchResultRows::follow(
 
 void PdfSearchResultRows::extend(const QList<PdfTextMatch>& matches)
 {
-    for (qsizetype i = itemOfMatch_.size(); i < matches.size(); ++i) {
+    for (qsizetype i = m_itemOfMatch.size(); i < matches.size(); ++i) {
         if (i == 0 || matches[i].pageNumber != matches[i - 1].pageNumber)
-            entries_.append(-matches[i].pageNumber);
-        itemOfMatch_.append(int(entries_.size()));
-        entries_.append(int(i));
+            m_entries.append(-matches[i].pageNumber);
+        m_itemOfMatch.append(int(m_entries.size()));
+        m_entries.append(int(i));
     }
-    shown_ = matches;
+    m_shown = matches;
 }
 
 void PdfSearchResultRows::rebuild(const QList<PdfTextMatch>& matches)
 {
-    entries_.clear();
-    itemOfMatch_.clear();
-    extents_.clear();
-    offsets_.clear();
+    m_entries.clear();
+    m_itemOfMatch.clear();
+    m_extents.clear();
+    m_offsets.clear();
     extend(matches);
 }
 
 void PdfSearchResultRows::insert(const QList<PdfTextMatch>& matches, const QList<int>& newIndices,
     const Measure* measure, double* scrollOffset)
 {
-    const QList<int> oldEntries = entries_;
-    const QList<double> oldExtents = extents_;
-    const QList<double> oldOffsets = offsets_;
+    const QList<int> oldEntries = m_entries;
+    const QList<double> oldExtents = m_extents;
+    const QList<double> oldOffsets = m_offsets;
     rebuild(matches);
     if (oldExtents.isEmpty() || !measure)
         return;
@@ -90,9 +90,9 @@ void PdfSearchResultRows::insert(const QList<PdfTextMatch>& matches, const QList
     for (qsizetype r = 0; r < oldExtents.size(); ++r) {
         const int entry = oldEntries[r];
         if (entry >= 0)
-            newRowOf[r] = itemOfMatch_[newIndices[entry]];
+            newRowOf[r] = m_itemOfMatch[newIndices[entry]];
         else // a header stands just before its page's first match
-            newRowOf[r] = itemOfMatch_[newIndices[oldEntries[r + 1]]] - 1;
+            newRowOf[r] = m_itemOfMatch[newIndices[oldEntries[r + 1]]] - 1;
     }
     const int last = newRowOf.last();
     QList<std::optional<double>> reused(last + 1);
@@ -105,7 +105,7 @@ void PdfSearchResultRows::insert(const QList<PdfTextMatch>& matches, const QList
         return;
     for (qsizetype r = oldOffsets.size() - 1; r >= 0; --r) {
         if (oldOffsets[r] <= *scrollOffset) {
-            *scrollOffset += offsets_[newRowOf[r]] - oldOffsets[r];
+            *scrollOffset += m_offsets[newRowOf[r]] - oldOffsets[r];
             return;
         }
     }
@@ -113,47 +113,47 @@ void PdfSearchResultRows::insert(const QList<PdfTextMatch>& matches, const QList
 
 void PdfSearchResultRows::appendExtent(double extent)
 {
-    offsets_.append(extents_.isEmpty() ? 0.0 : offsets_.last() + extents_.last());
-    extents_.append(extent);
+    m_offsets.append(m_extents.isEmpty() ? 0.0 : m_offsets.last() + m_extents.last());
+    m_extents.append(extent);
 }
 
 bool PdfSearchResultRows::measure(const Measure& measure, const std::function<bool()>& keepGoing)
 {
-    while (extents_.size() < entries_.size()) {
+    while (m_extents.size() < m_entries.size()) {
         if (!keepGoing())
             return true;
-        appendExtent(measure(int(extents_.size())));
+        appendExtent(measure(int(m_extents.size())));
     }
     return false;
 }
 
 void PdfSearchResultRows::measureUpTo(int row, const Measure& measure)
 {
-    while (extents_.size() <= row && extents_.size() < entries_.size())
-        appendExtent(measure(int(extents_.size())));
+    while (m_extents.size() <= row && m_extents.size() < m_entries.size())
+        appendExtent(measure(int(m_extents.size())));
 }
 
 void PdfSearchResultRows::forgetExtents()
 {
-    extents_.clear();
-    offsets_.clear();
+    m_extents.clear();
+    m_offsets.clear();
 }
 
 double PdfSearchResultRows::measuredHeight() const
 {
-    return extents_.isEmpty() ? 0.0 : offsets_.last() + extents_.last();
+    return m_extents.isEmpty() ? 0.0 : m_offsets.last() + m_extents.last();
 }
 
 std::optional<int> PdfSearchResultRows::shownCurrentIndex(
     const QList<PdfTextMatch>& matches, std::optional<int> currentIndex) const
 {
-    if (!currentIndex || *currentIndex < 0 || *currentIndex >= matches.size() || !shown_)
+    if (!currentIndex || *currentIndex < 0 || *currentIndex >= matches.size() || !m_shown)
         return std::nullopt;
     const PdfTextMatch& current = matches[*currentIndex];
-    if (*currentIndex < shown_->size() && isSameMatch((*shown_)[*currentIndex], current))
+    if (*currentIndex < m_shown->size() && isSameMatch((*m_shown)[*currentIndex], current))
         return currentIndex;
-    for (qsizetype i = 0; i < shown_->size(); ++i) {
-        if (isSameMatch((*shown_)[i], current))
+    for (qsizetype i = 0; i < m_shown->size(); ++i) {
+        if (isSameMatch((*m_shown)[i], current))
             return int(i);
     }
     return std::nullopt;

@@ -48,13 +48,13 @@ public:
     std::optional<int> shownCurrentIndex(
         const QList<PdfTextMatch>& matches, std::optional<int> currentIndex) const;
 
-    const std::optional<QList<PdfTextMatch>>& shownMatches() const { return shown_; }
-    const QList<int>& entries() const { return entries_; }
-    const QList<int>& itemOfMatch() const { return itemOfMatch_; }
-    const QList<double>& extents() const { return extents_; }
-    const QList<double>& offsets() const { return offsets_; }
-    int rowCount() const { return int(entries_.size()); }
-    int measuredCount() const { return int(extents_.size()); }
+    const std::optional<QList<PdfTextMatch>>& shownMatches() const { return m_shown; }
+    const QList<int>& entries() const { return m_entries; }
+    const QList<int>& itemOfMatch() const { return m_itemOfMatch; }
+    const QList<double>& extents() const { return m_extents; }
+    const QList<double>& offsets() const { return m_offsets; }
+    int rowCount() const { return int(m_entries.size()); }
+    int measuredCount() const { return int(m_extents.size()); }
     double measuredHeight() const;
 
 private:
@@ -64,11 +64,11 @@ private:
         const Measure* measure, double* scrollOffset);
     void appendExtent(double extent);
 
-    std::optional<QList<PdfTextMatch>> shown_;
-    QList<int> entries_;
-    QList<int> itemOfMatch_;
-    QList<double> extents_;
-    QList<double> offsets_;
+    std::optional<QList<PdfTextMatch>> m_shown;
+    QList<int> m_entries;
+    QList<int> m_itemOfMatch;
+    QList<double> m_extents;
+    QList<double> m_offsets;
 };
 
 } // namespace veloran

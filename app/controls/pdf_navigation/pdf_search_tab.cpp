@@ -13,15 +13,15 @@ namespace veloran {
 PdfSearchTab::PdfSearchTab(const ValueNotifier<PdfTextSearcherRef>& textSearcherListenable,
     FocusRequest* focusRequest, QWidget* parent)
     : QWidget(parent)
-    , listenable_(&textSearcherListenable)
-    , focusRequest_(focusRequest)
-    , placeholder_(
+    , m_listenable(&textSearcherListenable)
+    , m_focusRequest(focusRequest)
+    , m_placeholder(
           centredLabel(QStringLiteral("pdfSearchPlaceholder"), TypeScale::bodyMedium, this))
 {
-    placeholder_->setText(QStringLiteral("Search becomes available once the PDF loads."));
+    m_placeholder->setText(QStringLiteral("Search becomes available once the PDF loads."));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(placeholder_, 1, Qt::AlignVCenter);
+    layout->addWidget(m_placeholder, 1, Qt::AlignVCenter);
     connect(&textSearcherListenable, &ValueNotifierBase::changed, this, &PdfSearchTab::refresh);
     refresh();
 }
@@ -30,18 +30,18 @@ PdfSearchTab::~PdfSearchTab() = default;
 
 void PdfSearchTab::refresh()
 {
-    const PdfTextSearcherRef searcher = listenable_ ? listenable_->value() : nullptr;
-    if (loaded_ && loaded_->searcher() == searcher)
+    const PdfTextSearcherRef searcher = m_listenable ? m_listenable->value() : nullptr;
+    if (m_loaded && m_loaded->searcher() == searcher)
         return;
-    if (loaded_) {
-        layout()->removeWidget(loaded_);
-        delete loaded_;
-        loaded_ = nullptr;
+    if (m_loaded) {
+        layout()->removeWidget(m_loaded);
+        delete m_loaded;
+        m_loaded = nullptr;
     }
-    placeholder_->setVisible(!searcher);
+    m_placeholder->setVisible(!searcher);
     if (searcher) {
-        loaded_ = new LoadedPdfSearchTab(searcher, focusRequest_, this);
-        static_cast<QVBoxLayout*>(layout())->addWidget(loaded_, 1);
+        m_loaded = new LoadedPdfSearchTab(searcher, m_focusRequest, this);
+        static_cast<QVBoxLayout*>(layout())->addWidget(m_loaded, 1);
     }
 }
 

@@ -27,15 +27,15 @@ public:
     ~PdfSearchTab() override;
 
     // The search screen, while there is a searcher.
-    LoadedPdfSearchTab* loadedTab() const { return loaded_; }
+    LoadedPdfSearchTab* loadedTab() const { return m_loaded; }
 
 private:
     void refresh();
 
-    QPointer<const ValueNotifier<PdfTextSearcherRef>> listenable_;
-    QPointer<FocusRequest> focusRequest_;
-    QLabel* placeholder_;
-    LoadedPdfSearchTab* loaded_ = nullptr;
+    QPointer<const ValueNotifier<PdfTextSearcherRef>> m_listenable;
+    QPointer<FocusRequest> m_focusRequest;
+    QLabel* m_placeholder;
+    LoadedPdfSearchTab* m_loaded = nullptr;
 };
 
 } // namespace veloran

@@ -29,22 +29,22 @@ QString pdfSearchTabAccessibleName(std::optional<int> resultCount)
 PdfSearchTabBadge::PdfSearchTabBadge(
     const ValueNotifier<PdfTextSearcherRef>& textSearcherListenable, QAbstractButton* tab)
     : QWidget(tab)
-    , textSearcherListenable_(textSearcherListenable)
-    , tab_(tab)
+    , m_textSearcherListenable(textSearcherListenable)
+    , m_tab(tab)
 {
     setObjectName(QStringLiteral("pdfSearchTabBadge"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     tab->installEventFilter(this);
-    connect(&textSearcherListenable_, &ValueNotifierBase::changed, this,
+    connect(&m_textSearcherListenable, &ValueNotifierBase::changed, this,
         &PdfSearchTabBadge::followSearcher);
     followSearcher();
 }
 
 void PdfSearchTabBadge::followSearcher()
 {
-    disconnect(searchChanged_);
-    if (PdfTextSearcherHandle* searcher = textSearcherListenable_.value().get()) {
-        searchChanged_ = connect(
+    disconnect(m_searchChanged);
+    if (PdfTextSearcherHandle* searcher = m_textSearcherListenable.value().get()) {
+        m_searchChanged = connect(
             searcher, &PdfTextSearcherHandle::changed, this, &PdfSearchTabBadge::refresh);
     }
     refresh();
@@ -52,34 +52,34 @@ void PdfSearchTabBadge::followSearcher()
 
 QString PdfSearchTabBadge::text() const
 {
-    return count_ && *count_ > 0 ? QString::number(*count_) : QString();
+    return m_count && *m_count > 0 ? QString::number(*m_count) : QString();
 }
 
 void PdfSearchTabBadge::refresh()
 {
-    count_ = pdfSearchResultCount(textSearcherListenable_.value().get());
-    if (tab_)
-        tab_->setAccessibleName(pdfSearchTabAccessibleName(count_));
-    setVisible(count_ && *count_ > 0);
+    m_count = pdfSearchResultCount(m_textSearcherListenable.value().get());
+    if (m_tab)
+        m_tab->setAccessibleName(pdfSearchTabAccessibleName(m_count));
+    setVisible(m_count && *m_count > 0);
     place();
     update();
 }
 
 void PdfSearchTabBadge::place()
 {
-    if (!tab_)
+    if (!m_tab)
         return;
     setFont(typeScaleFont(TypeScale::labelSmall, font()));
     const int width = std::max(badgeHeight, fontMetrics().horizontalAdvance(text()) + 8);
     // Over the icon's top-right corner: the icon is 24 wide and centred at the top.
-    const int iconRight = tab_->width() / 2 + 12;
+    const int iconRight = m_tab->width() / 2 + 12;
     setGeometry(iconRight - 8, 2, width, badgeHeight);
     raise();
 }
 
 bool PdfSearchTabBadge::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == tab_ && event->type() == QEvent::Resize)
+    if (watched == m_tab && event->type() == QEvent::Resize)
         place();
     return QWidget::eventFilter(watched, event);
 }

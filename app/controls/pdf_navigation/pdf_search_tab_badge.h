@@ -30,7 +30,7 @@ public:
     PdfSearchTabBadge(
         const ValueNotifier<PdfTextSearcherRef>& textSearcherListenable, QAbstractButton* tab);
 
-    std::optional<int> resultCount() const { return count_; }
+    std::optional<int> resultCount() const { return m_count; }
     QString text() const;
 
 protected:
@@ -42,10 +42,10 @@ private:
     void refresh();
     void place();
 
-    const ValueNotifier<PdfTextSearcherRef>& textSearcherListenable_;
-    QPointer<QAbstractButton> tab_;
-    QMetaObject::Connection searchChanged_;
-    std::optional<int> count_;
+    const ValueNotifier<PdfTextSearcherRef>& m_textSearcherListenable;
+    QPointer<QAbstractButton> m_tab;
+    QMetaObject::Connection m_searchChanged;
+    std::optional<int> m_count;
 };
 
 } // namespace veloran

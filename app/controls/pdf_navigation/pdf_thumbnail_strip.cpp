@@ -72,20 +72,20 @@ PdfThumbnailStrip::PdfThumbnailStrip(PdfDocumentRef document, PdfPageDistributio
     std::function<void(int pageNumber)> onTap, std::shared_ptr<PdfImageCacheBudget> sharedBudget,
     QWidget* parent)
     : QAbstractScrollArea(parent)
-    , document_(std::move(document))
-    , distribution_(distribution)
-    , onTap_(std::move(onTap))
-    , images_(
-          std::make_unique<PdfThumbnailImages>(document_, ownImageBytes, std::move(sharedBudget)))
-    , groups_(thumbnailPageGroups(document_ ? document_->pageCount() : 0, distribution))
+    , m_document(std::move(document))
+    , m_distribution(distribution)
+    , m_onTap(std::move(onTap))
+    , m_images(
+          std::make_unique<PdfThumbnailImages>(m_document, ownImageBytes, std::move(sharedBudget)))
+    , m_groups(thumbnailPageGroups(m_document ? m_document->pageCount() : 0, distribution))
 {
     setObjectName(QStringLiteral("pdfThumbnailStrip"));
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    images_->setMaxDpi(maxDpi);
-    connect(images_.get(), &PdfThumbnailImages::imageArrived, viewport(),
+    m_images->setMaxDpi(maxDpi);
+    connect(m_images.get(), &PdfThumbnailImages::imageArrived, viewport(),
         qOverload<>(&QWidget::update));
     updateScrollRange();
 }
@@ -95,22 +95,22 @@ PdfThumbnailStrip::~PdfThumbnailStrip() = default;
 PdfThumbnailStripGeometry PdfThumbnailStrip::geometry() const
 {
     PdfThumbnailStripGeometry g;
-    g.horizontal = distribution_ == PdfPageDistribution::horizontalSingle;
+    g.horizontal = m_distribution == PdfPageDistribution::horizontalSingle;
     g.crossExtent = g.horizontal ? viewport()->height() : viewport()->width();
-    g.groupCount = int(groups_.size());
+    g.groupCount = int(m_groups.size());
     return g;
 }
 
 void PdfThumbnailStrip::setDistribution(PdfPageDistribution distribution)
 {
-    if (distribution == distribution_)
+    if (distribution == m_distribution)
         return;
     const QList<PagePlace> places = placesInView();
     const int firstPage = places.isEmpty() ? 0 : places.first().pageNumber;
-    distribution_ = distribution;
-    groups_ = thumbnailPageGroups(document_ ? document_->pageCount() : 0, distribution);
-    hovered_.reset();
-    pressed_.reset();
+    m_distribution = distribution;
+    m_groups = thumbnailPageGroups(m_document ? m_document->pageCount() : 0, distribution);
+    m_hovered.reset();
+    m_pressed.reset();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     updateScrollRange();
@@ -121,7 +121,7 @@ void PdfThumbnailStrip::setDistribution(PdfPageDistribution distribution)
 
 qreal PdfThumbnailStrip::scrollOffset() const
 {
-    return distribution_ == PdfPageDistribution::horizontalSingle ? horizontalScrollBar()->value()
+    return m_distribution == PdfPageDistribution::horizontalSingle ? horizontalScrollBar()->value()
                                                                   : verticalScrollBar()->value();
 }
 
@@ -142,8 +142,8 @@ void PdfThumbnailStrip::updateScrollRange()
 
 void PdfThumbnailStrip::scrollToPage(int pageNumber)
 {
-    for (int g = 0; g < groups_.size(); ++g) {
-        if (!groups_.at(g).contains(pageNumber))
+    for (int g = 0; g < m_groups.size(); ++g) {
+        if (!m_groups.at(g).contains(pageNumber))
             continue;
         const PdfThumbnailStripGeometry geo = geometry();
         const QRectF item = geo.itemRect(g);
@@ -156,7 +156,7 @@ void PdfThumbnailStrip::scrollToPage(int pageNumber)
 QList<PdfThumbnailStrip::PagePlace> PdfThumbnailStrip::placesInView() const
 {
     QList<PagePlace> places;
-    if (!document_)
+    if (!m_document)
         return places;
     const PdfThumbnailStripGeometry g = geometry();
     const qreal offset = scrollOffset();
@@ -164,16 +164,16 @@ QList<PdfThumbnailStrip::PagePlace> PdfThumbnailStrip::placesInView() const
     const auto [first, end] = g.groupsIn(offset, offset + length);
     const QPointF shift = g.horizontal ? QPointF(-offset, 0) : QPointF(0, -offset);
     for (int group = first; group < end; ++group) {
-        const QList<int>& pages = groups_.at(group);
+        const QList<int>& pages = m_groups.at(group);
         for (int slot = 0; slot < pages.size(); ++slot) {
             const int pageNumber = pages.at(slot);
             const QRectF tile = g.tileRect(group, slot, int(pages.size())).translated(shift);
-            const QSizeF points = document_->pageSize(pageNumber - 1);
+            const QSizeF points = m_document->pageSize(pageNumber - 1);
             if (points.isEmpty() || tile.isEmpty())
                 continue;
             const QSizeF fitted = points.scaled(tile.size(), Qt::KeepAspectRatio);
             const Qt::Alignment align
-                = thumbnailAlignmentForPage(distribution_, pageNumber, int(pages.size()));
+                = thumbnailAlignmentForPage(m_distribution, pageNumber, int(pages.size()));
             qreal x = tile.left() + (tile.width() - fitted.width()) / 2;
             if (align & Qt::AlignLeft)
                 x = tile.left();
@@ -223,8 +223,8 @@ void PdfThumbnailStrip::paintEvent(QPaintEvent*)
         // A light shadow below the frame.
         painter.fillPath(frame.translated(0, 2), QColor(0, 0, 0, 28));
         painter.fillPath(frame, Qt::white);
-        const QSize pixels = images_->imageSize(place.pageNumber - 1, place.page.size() * dpr);
-        if (const QImage* image = images_->image(place.pageNumber - 1, pixels)) {
+        const QSize pixels = m_images->imageSize(place.pageNumber - 1, place.page.size() * dpr);
+        if (const QImage* image = m_images->image(place.pageNumber - 1, pixels)) {
             painter.save();
             painter.setClipPath(frame);
             painter.drawImage(place.page, *image);
@@ -234,11 +234,11 @@ void PdfThumbnailStrip::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(
             place.page.adjusted(0.5, 0.5, -0.5, -0.5), frameRadius, frameRadius);
-        if (hovered_ == place.pageNumber || pressed_ == place.pageNumber) {
+        if (m_hovered == place.pageNumber || m_pressed == place.pageNumber) {
             QPainterPath ink;
             ink.addRoundedRect(place.tile, frameRadius, frameRadius);
             painter.fillPath(
-                ink, withOpacity(colors.onSurface, pressed_ == place.pageNumber ? 0.12 : 0.08));
+                ink, withOpacity(colors.onSurface, m_pressed == place.pageNumber ? 0.12 : 0.08));
         }
     }
     // The labels under the cards.
@@ -252,9 +252,9 @@ void PdfThumbnailStrip::paintEvent(QPaintEvent*)
         const QRectF card = g.cardRect(group).translated(shift);
         const QRectF label(card.left(), card.top() + PdfThumbnailStripGeometry::tileHeight,
             card.width(), PdfThumbnailStripGeometry::labelHeight);
-        painter.drawText(label, Qt::AlignCenter, thumbnailGroupLabel(groups_.at(group)));
+        painter.drawText(label, Qt::AlignCenter, thumbnailGroupLabel(m_groups.at(group)));
     }
-    images_->setVisiblePages(shown);
+    m_images->setVisiblePages(shown);
 }
 
 void PdfThumbnailStrip::resizeEvent(QResizeEvent* event)
@@ -267,20 +267,20 @@ void PdfThumbnailStrip::hideEvent(QHideEvent* event)
 {
     QAbstractScrollArea::hideEvent(event);
     // Nothing hidden is rendered.
-    images_->setVisiblePages({});
+    m_images->setVisiblePages({});
 }
 
 void PdfThumbnailStrip::scrollContentsBy(int, int)
 {
-    hovered_.reset();
+    m_hovered.reset();
     viewport()->update();
 }
 
 void PdfThumbnailStrip::mouseMoveEvent(QMouseEvent* event)
 {
     const std::optional<int> page = pageAt(event->position());
-    if (page != hovered_) {
-        hovered_ = page;
+    if (page != m_hovered) {
+        m_hovered = page;
         viewport()->setCursor(page ? Qt::PointingHandCursor : Qt::ArrowCursor);
         viewport()->update();
     }
@@ -290,7 +290,7 @@ void PdfThumbnailStrip::mouseMoveEvent(QMouseEvent* event)
 void PdfThumbnailStrip::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        pressed_ = pageAt(event->position());
+        m_pressed = pageAt(event->position());
         viewport()->update();
         event->accept();
         return;
@@ -304,16 +304,16 @@ void PdfThumbnailStrip::mouseReleaseEvent(QMouseEvent* event)
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
     }
-    const std::optional<int> pressed = std::exchange(pressed_, std::nullopt);
+    const std::optional<int> pressed = std::exchange(m_pressed, std::nullopt);
     viewport()->update();
-    if (pressed && pageAt(event->position()) == pressed && onTap_)
-        onTap_(*pressed);
+    if (pressed && pageAt(event->position()) == pressed && m_onTap)
+        m_onTap(*pressed);
     event->accept();
 }
 
 void PdfThumbnailStrip::leaveEvent(QEvent* event)
 {
-    hovered_.reset();
+    m_hovered.reset();
     viewport()->update();
     QAbstractScrollArea::leaveEvent(event);
 }
@@ -321,7 +321,7 @@ void PdfThumbnailStrip::leaveEvent(QEvent* event)
 void PdfThumbnailStrip::wheelEvent(QWheelEvent* event)
 {
     // A plain wheel scrolls a sideways strip sideways.
-    if (distribution_ == PdfPageDistribution::horizontalSingle) {
+    if (m_distribution == PdfPageDistribution::horizontalSingle) {
         const QPoint delta = event->angleDelta();
         const int steps = delta.x() != 0 ? delta.x() : delta.y();
         QScrollBar* bar = horizontalScrollBar();

@@ -59,12 +59,12 @@ public:
         std::shared_ptr<PdfImageCacheBudget> sharedBudget, QWidget* parent = nullptr);
     ~PdfThumbnailStrip() override;
 
-    PdfPageDistribution distribution() const { return distribution_; }
+    PdfPageDistribution distribution() const { return m_distribution; }
     // Regroups and reorients at once, keeping the first page in view in view.
     void setDistribution(PdfPageDistribution distribution);
-    const QList<QList<int>>& groups() const { return groups_; }
+    const QList<QList<int>>& groups() const { return m_groups; }
     PdfThumbnailStripGeometry geometry() const;
-    PdfThumbnailImages& images() const { return *images_; }
+    PdfThumbnailImages& images() const { return *m_images; }
 
     // Where page `pageNumber` is drawn in the viewport (its frame), or none when not in view.
     std::optional<QRectF> pageRectInView(int pageNumber) const;
@@ -94,13 +94,13 @@ private:
     qreal scrollOffset() const;
     void updateScrollRange();
 
-    PdfDocumentRef document_;
-    PdfPageDistribution distribution_;
-    std::function<void(int)> onTap_;
-    std::unique_ptr<PdfThumbnailImages> images_;
-    QList<QList<int>> groups_;
-    std::optional<int> hovered_;
-    std::optional<int> pressed_;
+    PdfDocumentRef m_document;
+    PdfPageDistribution m_distribution;
+    std::function<void(int)> m_onTap;
+    std::unique_ptr<PdfThumbnailImages> m_images;
+    QList<QList<int>> m_groups;
+    std::optional<int> m_hovered;
+    std::optional<int> m_pressed;
 };
 
 } // namespace veloran

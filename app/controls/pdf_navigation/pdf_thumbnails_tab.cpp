@@ -18,71 +18,72 @@ PdfThumbnailsTab::PdfThumbnailsTab(const ValueNotifier<PdfDocumentRef>& document
     const ValueNotifier<PdfPageDistribution>& pageDistributionListenable, QWidget* parent,
     std::shared_ptr<PdfImageCacheBudget> sharedBudget)
     : QWidget(parent)
-    , documentRef_(documentRef)
-    , holder_(holder)
-    , distribution_(pageDistributionListenable)
-    , sharedBudget_(sharedBudget ? std::move(sharedBudget) : sharedPdfImageCacheBudget())
-    , layers_(new QStackedWidget(this))
-    , message_(centredLabel(QStringLiteral("pdfThumbnailsMessage"), TypeScale::bodyMedium, nullptr))
+    , m_documentRef(documentRef)
+    , m_holder(holder)
+    , m_distribution(pageDistributionListenable)
+    , m_sharedBudget(sharedBudget ? std::move(sharedBudget) : sharedPdfImageCacheBudget())
+    , m_layers(new QStackedWidget(this))
+    , m_message(
+          centredLabel(QStringLiteral("pdfThumbnailsMessage"), TypeScale::bodyMedium, nullptr))
 {
     setObjectName(QStringLiteral("pdfThumbnailsTab"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(layers_);
+    column->addWidget(m_layers);
     auto* messagePage = new QWidget;
     auto* messageColumn = new QVBoxLayout(messagePage);
     messageColumn->addStretch(1);
-    messageColumn->addWidget(message_);
+    messageColumn->addWidget(m_message);
     messageColumn->addStretch(1);
-    layers_->addWidget(messagePage);
-    connect(&documentRef_, &ValueNotifierBase::changed, this, &PdfThumbnailsTab::rebuild);
-    connect(&distribution_, &ValueNotifierBase::changed, this,
+    m_layers->addWidget(messagePage);
+    connect(&m_documentRef, &ValueNotifierBase::changed, this, &PdfThumbnailsTab::rebuild);
+    connect(&m_distribution, &ValueNotifierBase::changed, this,
         &PdfThumbnailsTab::handleDistributionChanged);
     rebuild();
 }
 
 void PdfThumbnailsTab::rebuild()
 {
-    const PdfDocumentRef& document = documentRef_.value();
+    const PdfDocumentRef& document = m_documentRef.value();
     const quint64 id = document ? document->id() : 0;
-    if (strip_ && id == shownDocumentId_)
+    if (m_strip && id == m_shownDocumentId)
         return;
-    shownDocumentId_ = id;
-    if (strip_) {
-        layers_->removeWidget(strip_);
-        strip_->deleteLater();
-        strip_ = nullptr;
+    m_shownDocumentId = id;
+    if (m_strip) {
+        m_layers->removeWidget(m_strip);
+        m_strip->deleteLater();
+        m_strip = nullptr;
     }
     if (!document || document->pageCount() < 1) {
-        message_->setText(!document
+        m_message->setText(!document
                 ? QStringLiteral("Thumbnails become available once the PDF loads.")
                 : QStringLiteral("This document has no pages."));
-        layers_->setCurrentIndex(0);
+        m_layers->setCurrentIndex(0);
         return;
     }
     QPointer<PdfThumbnailsTab> self(this);
-    strip_ = new PdfThumbnailStrip(
-        document, distribution_.value(),
+    m_strip = new PdfThumbnailStrip(
+        document, m_distribution.value(),
         [self](int page) {
             if (self)
                 self->handleThumbnailTap(page);
         },
-        sharedBudget_);
-    layers_->addWidget(strip_);
-    layers_->setCurrentWidget(strip_);
+        m_sharedBudget);
+    m_layers->addWidget(m_strip);
+    m_layers->setCurrentWidget(m_strip);
 }
 
 void PdfThumbnailsTab::handleDistributionChanged()
 {
-    if (strip_)
-        strip_->setDistribution(distribution_.value());
+    if (m_strip)
+        m_strip->setDistribution(m_distribution.value());
 }
 
 void PdfThumbnailsTab::handleThumbnailTap(int pageNumber)
 {
-    if (!holder_ || !holder_->controller()->isReady())
+    if (!m_holder || !m_holder->controller()->isReady())
         return;
-    detach(navigateToPageKeepingZoom(*holder_, pageNumber));
+    detach(navigateToPageKeepingZoom(*m_holder, pageNumber));
 }
 
 } // namespace veloran

@@ -31,22 +31,22 @@ public:
         QWidget* parent = nullptr, std::shared_ptr<PdfImageCacheBudget> sharedBudget = nullptr);
 
     // Null while there is nothing to list.
-    PdfThumbnailStrip* strip() const { return strip_; }
-    QLabel* message() const { return message_; }
+    PdfThumbnailStrip* strip() const { return m_strip; }
+    QLabel* message() const { return m_message; }
 
 private:
     void rebuild();
     void handleDistributionChanged();
     void handleThumbnailTap(int pageNumber);
 
-    const ValueNotifier<PdfDocumentRef>& documentRef_;
-    QPointer<PdfViewerControllerHolding> holder_;
-    const ValueNotifier<PdfPageDistribution>& distribution_;
-    std::shared_ptr<PdfImageCacheBudget> sharedBudget_;
-    QStackedWidget* layers_;
-    QLabel* message_;
-    PdfThumbnailStrip* strip_ = nullptr;
-    quint64 shownDocumentId_ = 0;
+    const ValueNotifier<PdfDocumentRef>& m_documentRef;
+    QPointer<PdfViewerControllerHolding> m_holder;
+    const ValueNotifier<PdfPageDistribution>& m_distribution;
+    std::shared_ptr<PdfImageCacheBudget> m_sharedBudget;
+    QStackedWidget* m_layers;
+    QLabel* m_message;
+    PdfThumbnailStrip* m_strip = nullptr;
+    quint64 m_shownDocumentId = 0;
 };
 
 } // namespace veloran

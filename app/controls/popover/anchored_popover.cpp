@@ -20,8 +20,8 @@ class PdfNavigationPopoverRoute : public OverlayRoute
 public:
     explicit PdfNavigationPopoverRoute(PdfNavigationPopoverRequest request)
         : OverlayRoute(Qt::transparent, true, anchoredPopoverTransitionMs)
-        , request_(std::move(request))
-        , anchor_(request_.context)
+        , m_request(std::move(request))
+        , m_anchor(m_request.context)
     {
         setObjectName(QStringLiteral("anchoredPopoverRoute"));
     }
@@ -29,40 +29,40 @@ public:
 protected:
     QWidget* buildContent(QWidget* parent) override
     {
-        auto* frame = new AnchoredPopoverFrame(
-            anchor_, {request_.backgroundColor, request_.borderColor, request_.direction}, parent);
+        auto* frame = new AnchoredPopoverFrame(m_anchor,
+            {m_request.backgroundColor, m_request.borderColor, m_request.direction}, parent);
         QPointer<PdfNavigationPopoverRoute> self(this);
         frame->setOutsidePressHandler([self] {
             if (self && self->isCurrentRoute() && self->navigator())
                 self->navigator()->maybePopRoute(self);
         });
-        if (request_.bodyBuilder)
-            frame->setBody(request_.bodyBuilder(frame));
-        frame_ = frame;
+        if (m_request.bodyBuilder)
+            frame->setBody(m_request.bodyBuilder(frame));
+        m_frame = frame;
         return frame;
     }
 
     void layoutContent(QWidget*, const QRect& area) override
     {
-        if (!frame_)
+        if (!m_frame)
             return;
-        frame_->place(area);
+        m_frame->place(area);
         // The window's size changed (or the panel was just shown): follow the anchor again.
-        frame_->startFollowing();
+        m_frame->startFollowing();
     }
 
     void applyAnimationValue(qreal value) override
     {
-        if (frame_)
-            frame_->setTransitionValue(value);
+        if (m_frame)
+            m_frame->setTransitionValue(value);
     }
 
     QEasingCurve transitionCurve() const override { return QEasingCurve::Linear; }
 
 private:
-    PdfNavigationPopoverRequest request_;
-    QPointer<QWidget> anchor_;
-    QPointer<AnchoredPopoverFrame> frame_;
+    PdfNavigationPopoverRequest m_request;
+    QPointer<QWidget> m_anchor;
+    QPointer<AnchoredPopoverFrame> m_frame;
 };
 
 } // namespace
@@ -94,7 +94,7 @@ QCoro::Task<QVariant> showPdfNavigationPopover(PdfNavigationPopoverRequest reque
 
 bool DismissPdfNavigationPopoverAction::invoke() const
 {
-    Navigator* navigator = Navigator::maybeOf(context_);
+    Navigator* navigator = Navigator::maybeOf(m_context);
     return navigator && navigator->maybePop();
 }
 

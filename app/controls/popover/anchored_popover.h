@@ -43,14 +43,14 @@ class VELORAN_APP_EXPORT DismissPdfNavigationPopoverAction
 {
 public:
     explicit DismissPdfNavigationPopoverAction(QWidget* context)
-        : context_(context)
+        : m_context(context)
     { }
 
     // False when there was nothing to pop or the route refused.
     bool invoke() const;
 
 private:
-    QPointer<QWidget> context_;
+    QPointer<QWidget> m_context;
 };
 
 } // namespace veloran

@@ -34,7 +34,7 @@ class AnchoredPopoverFrame::Border : public QWidget
 public:
     explicit Border(AnchoredPopoverFrame* frame)
         : QWidget(frame)
-        , frame_(frame)
+        , m_frame(frame)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -43,19 +43,19 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const QColor color = frame_->style_.border;
+        const QColor color = m_frame->m_style.border;
         if (!color.isValid() || color.alpha() == 0)
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(frame_->frameOrigin_);
+        painter.translate(m_frame->m_frameOrigin);
         QPen pen(color, anchoredPopoverBorderWidth);
         pen.setJoinStyle(Qt::MiterJoin);
-        painter.strokePath(anchoredPopoverOutline(frame_->placement_), pen);
+        painter.strokePath(anchoredPopoverOutline(m_frame->m_placement), pen);
     }
 
 private:
-    AnchoredPopoverFrame* frame_;
+    AnchoredPopoverFrame* m_frame;
 };
 
 // Draws the whole panel scaled about the arrow's tip and faded, inside the full-size outline.
@@ -66,10 +66,10 @@ public:
 
     void set(qreal scale, qreal opacity, QPointF origin, QPainterPath clip)
     {
-        scale_ = scale;
-        opacity_ = opacity;
-        origin_ = origin;
-        clip_ = std::move(clip);
+        m_scale = scale;
+        m_opacity = opacity;
+        m_origin = origin;
+        m_clip = std::move(clip);
         update();
     }
 
@@ -81,168 +81,168 @@ protected:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->setOpacity(opacity_);
-        painter->setClipPath(clip_);
-        painter->translate(origin_);
-        painter->scale(scale_, scale_);
-        painter->translate(-origin_);
+        painter->setOpacity(m_opacity);
+        painter->setClipPath(m_clip);
+        painter->translate(m_origin);
+        painter->scale(m_scale, m_scale);
+        painter->translate(-m_origin);
         painter->drawPixmap(offset, pixmap);
         painter->restore();
     }
 
 private:
-    qreal scale_ = 1;
-    qreal opacity_ = 1;
-    QPointF origin_;
-    QPainterPath clip_;
+    qreal m_scale = 1;
+    qreal m_opacity = 1;
+    QPointF m_origin;
+    QPainterPath m_clip;
 };
 
 AnchoredPopoverFrame::AnchoredPopoverFrame(QWidget* anchor, Style style, QWidget* parent)
     : QWidget(parent)
-    , anchor_(anchor)
-    , style_(std::move(style))
-    , border_(new Border(this))
+    , m_anchor(anchor)
+    , m_style(std::move(style))
+    , m_border(new Border(this))
 {
     setObjectName(QStringLiteral("anchoredPopover"));
     setAttribute(Qt::WA_NoSystemBackground);
-    followTimer_.setSingleShot(true);
-    followTimer_.setInterval(followFrameMs);
-    connect(&followTimer_, &QTimer::timeout, this, &AnchoredPopoverFrame::followFrame);
+    m_followTimer.setSingleShot(true);
+    m_followTimer.setInterval(followFrameMs);
+    connect(&m_followTimer, &QTimer::timeout, this, &AnchoredPopoverFrame::followFrame);
 }
 
 AnchoredPopoverFrame::~AnchoredPopoverFrame() = default;
 
 void AnchoredPopoverFrame::setBody(QWidget* body)
 {
-    body_ = body;
+    m_body = body;
     if (body) {
         body->setParent(this);
         body->show();
     }
-    border_->raise();
+    m_border->raise();
     layoutPanel();
 }
 
 void AnchoredPopoverFrame::setOutsidePressHandler(std::function<void()> handler)
 {
-    outsidePress_ = std::move(handler);
+    m_outsidePress = std::move(handler);
 }
 
 void AnchoredPopoverFrame::place(const QRect& area)
 {
-    area_ = area;
+    m_area = area;
     measureAnchor();
     layoutPanel();
 }
 
 void AnchoredPopoverFrame::startFollowing()
 {
-    const int old = followFramesLeft_;
-    followFramesLeft_ = 2;
+    const int old = m_followFramesLeft;
+    m_followFramesLeft = 2;
     if (old < 1)
-        followTimer_.start();
+        m_followTimer.start();
 }
 
 void AnchoredPopoverFrame::followFrame()
 {
     if (!parentWidget()) {
-        followFramesLeft_ = 0;
+        m_followFramesLeft = 0;
         return;
     }
     const bool moved = measureAnchor();
     if (moved)
         layoutPanel();
-    followFramesLeft_ = moved ? 2 : followFramesLeft_ - 1;
-    if (followFramesLeft_ > 0)
-        followTimer_.start();
+    m_followFramesLeft = moved ? 2 : m_followFramesLeft - 1;
+    if (m_followFramesLeft > 0)
+        m_followTimer.start();
 }
 
 bool AnchoredPopoverFrame::measureAnchor()
 {
     QWidget* parent = parentWidget();
     // A gone or hidden anchor leaves the last rectangle in force.
-    if (!anchor_ || !parent || !anchor_->isVisible())
+    if (!m_anchor || !parent || !m_anchor->isVisible())
         return false;
-    const QPointF topLeft = parent->mapFromGlobal(anchor_->mapToGlobal(QPointF(0, 0)));
-    const QRectF rect(topLeft, QSizeF(anchor_->size()));
-    if (rect == anchorRect_)
+    const QPointF topLeft = parent->mapFromGlobal(m_anchor->mapToGlobal(QPointF(0, 0)));
+    const QRectF rect(topLeft, QSizeF(m_anchor->size()));
+    if (rect == m_anchorRect)
         return false;
-    anchorRect_ = rect;
+    m_anchorRect = rect;
     return true;
 }
 
 void AnchoredPopoverFrame::layoutPanel()
 {
     QSize wanted;
-    if (body_) {
-        wanted = body_->sizeHint().expandedTo(body_->minimumSizeHint());
-        if (body_->minimumSize().width() > 0 || body_->minimumSize().height() > 0)
-            wanted = wanted.expandedTo(body_->minimumSize());
-        wanted = wanted.boundedTo(body_->maximumSize());
+    if (m_body) {
+        wanted = m_body->sizeHint().expandedTo(m_body->minimumSizeHint());
+        if (m_body->minimumSize().width() > 0 || m_body->minimumSize().height() > 0)
+            wanted = wanted.expandedTo(m_body->minimumSize());
+        wanted = wanted.boundedTo(m_body->maximumSize());
     }
-    placement_
-        = placeAnchoredPopover(anchorRect_, QSizeF(wanted), style_.side, QSizeF(area_.size()));
-    const QRectF frame = placement_.frame.translated(area_.topLeft());
+    m_placement
+        = placeAnchoredPopover(m_anchorRect, QSizeF(wanted), m_style.side, QSizeF(m_area.size()));
+    const QRectF frame = m_placement.frame.translated(m_area.topLeft());
     const QPoint topLeft(qRound(frame.left()), qRound(frame.top()));
     const QSize size(int(std::ceil(frame.width())), int(std::ceil(frame.height())));
     // Frame coordinates of the outline, whose origin is the unrounded frame corner.
-    frameOrigin_ = frame.topLeft() - QPointF(topLeft);
+    m_frameOrigin = frame.topLeft() - QPointF(topLeft);
     setGeometry(QRect(topLeft, size));
-    border_->setGeometry(rect());
-    if (body_) {
+    m_border->setGeometry(rect());
+    if (m_body) {
         const QRect body = bodyInFrame().toRect();
-        body_->setGeometry(body);
+        m_body->setGeometry(body);
         QPainterPath rounded;
         rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(body.size())),
             anchoredPopoverCornerRadius, anchoredPopoverCornerRadius);
         // Keeps an opaque body inside the rounded corners; the border covers the stair-steps.
-        body_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+        m_body->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
     }
     update();
-    border_->update();
+    m_border->update();
 }
 
 QRectF AnchoredPopoverFrame::bodyInFrame() const
 {
-    return placement_.body.translated(-placement_.frame.topLeft() + frameOrigin_);
+    return m_placement.body.translated(-m_placement.frame.topLeft() + m_frameOrigin);
 }
 
 void AnchoredPopoverFrame::setTransitionValue(qreal value)
 {
     if (value >= 1) {
         // No effect at rest: an effect repaints everything through a pixmap.
-        if (effect_) {
+        if (m_effect) {
             setGraphicsEffect(nullptr);
-            effect_ = nullptr;
+            m_effect = nullptr;
         }
         return;
     }
-    if (!effect_) {
-        effect_ = new GrowEffect(this);
-        setGraphicsEffect(effect_);
+    if (!m_effect) {
+        m_effect = new GrowEffect(this);
+        setGraphicsEffect(m_effect);
     }
-    QPainterPath outline = anchoredPopoverOutline(placement_).translated(frameOrigin_);
+    QPainterPath outline = anchoredPopoverOutline(m_placement).translated(m_frameOrigin);
     QPainterPathStroker stroker;
     stroker.setWidth(anchoredPopoverBorderWidth);
     stroker.setJoinStyle(Qt::MiterJoin);
     const QPainterPath clip = outline.united(stroker.createStroke(outline));
-    const QPointF tip = placement_.tip - placement_.frame.topLeft() + frameOrigin_;
-    effect_->set(qMax<qreal>(0, value), easeOut(value), tip, clip);
+    const QPointF tip = m_placement.tip - m_placement.frame.topLeft() + m_frameOrigin;
+    m_effect->set(qMax<qreal>(0, value), easeOut(value), tip, clip);
 }
 
 void AnchoredPopoverFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(frameOrigin_);
-    painter.fillPath(anchoredPopoverOutline(placement_), style_.background);
+    painter.translate(m_frameOrigin);
+    painter.fillPath(anchoredPopoverOutline(m_placement), m_style.background);
 }
 
 void AnchoredPopoverFrame::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (!bodyInFrame().contains(event->position()) && outsidePress_)
-        outsidePress_();
+    if (!bodyInFrame().contains(event->position()) && m_outsidePress)
+        m_outsidePress();
 }
 
 void AnchoredPopoverFrame::keyPressEvent(QKeyEvent* event)

@@ -38,7 +38,7 @@ public:
 
     // Takes the body (reparented) as the content.
     void setBody(QWidget* body);
-    QWidget* body() const { return body_; }
+    QWidget* body() const { return m_body; }
     // Run for a press outside the body.
     void setOutsidePressHandler(std::function<void()> handler);
 
@@ -46,15 +46,15 @@ public:
     void place(const QRect& area);
     // Re-measures the anchor after every frame until it has held still for two frames in a row.
     void startFollowing();
-    bool isFollowing() const { return followFramesLeft_ > 0; }
+    bool isFollowing() const { return m_followFramesLeft > 0; }
 
     // The opening and closing transition, 0 … 1: the panel grows out of the arrow's tip and
     // fades in along an ease-out curve.
     void setTransitionValue(qreal value);
 
-    const AnchoredPopoverPlacement& placement() const { return placement_; }
+    const AnchoredPopoverPlacement& placement() const { return m_placement; }
     // The anchor's rectangle as last measured (empty at the origin before the first measure).
-    QRectF anchorRect() const { return anchorRect_; }
+    QRectF anchorRect() const { return m_anchorRect; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,18 +70,18 @@ private:
     void followFrame();
     QRectF bodyInFrame() const;
 
-    QPointer<QWidget> anchor_;
-    Style style_;
-    QPointer<QWidget> body_;
-    Border* border_;
-    GrowEffect* effect_ = nullptr;
-    std::function<void()> outsidePress_;
-    QRect area_;
-    QRectF anchorRect_;
-    AnchoredPopoverPlacement placement_;
-    QPointF frameOrigin_;
-    int followFramesLeft_ = 0;
-    QTimer followTimer_;
+    QPointer<QWidget> m_anchor;
+    Style m_style;
+    QPointer<QWidget> m_body;
+    Border* m_border;
+    GrowEffect* m_effect = nullptr;
+    std::function<void()> m_outsidePress;
+    QRect m_area;
+    QRectF m_anchorRect;
+    AnchoredPopoverPlacement m_placement;
+    QPointF m_frameOrigin;
+    int m_followFramesLeft = 0;
+    QTimer m_followTimer;
 };
 
 } // namespace veloran

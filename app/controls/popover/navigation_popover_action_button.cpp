@@ -18,62 +18,62 @@ QString NavigationPopoverAction::tooltip(const QWidget* context) const
 
 NavigationPopoverActionButton::NavigationPopoverActionButton(Config config, QWidget* parent)
     : QToolButton(parent)
-    , config_(std::move(config))
-    , tooltip_(new AutoDismissTooltip(this, {}))
+    , m_config(std::move(config))
+    , m_tooltip(new AutoDismissTooltip(this, {}))
 {
     setProperty("iconButton", true);
     setAutoRaise(true);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(buttonSize, buttonSize);
     setIconSize(QSize(24, 24));
-    longPress_.setSingleShot(true);
-    longPress_.setInterval(longPressMs);
-    connect(&longPress_, &QTimer::timeout, this, [this] {
-        longPressed_ = true;
+    m_longPress.setSingleShot(true);
+    m_longPress.setInterval(longPressMs);
+    connect(&m_longPress, &QTimer::timeout, this, [this] {
+        m_longPressed = true;
         setDown(false);
         openPopover();
     });
     connect(this, &QToolButton::clicked, this, [this] {
-        if (config_.enabled && config_.onPressed)
-            detach(config_.onPressed());
+        if (m_config.enabled && m_config.onPressed)
+            detach(m_config.onPressed());
     });
     refresh();
 }
 
 void NavigationPopoverActionButton::setConfig(Config config)
 {
-    config_ = std::move(config);
+    m_config = std::move(config);
     refresh();
 }
 
 std::function<void(QWidget*)> NavigationPopoverActionButton::extraAction() const
 {
-    return config_.enabled ? config_.onOpenPopover : std::function<void(QWidget*)>();
+    return m_config.enabled ? m_config.onOpenPopover : std::function<void(QWidget*)>();
 }
 
 QString NavigationPopoverActionButton::tooltipText() const
 {
-    QString text = config_.action.tooltip(this);
-    if (extraAction() && config_.popoverHint)
-        text += QLatin1Char('\n') + *config_.popoverHint;
+    QString text = m_config.action.tooltip(this);
+    if (extraAction() && m_config.popoverHint)
+        text += QLatin1Char('\n') + *m_config.popoverHint;
     return text;
 }
 
 void NavigationPopoverActionButton::refresh()
 {
-    setEnabled(config_.enabled);
-    setAccessibleName(config_.action.label);
+    setEnabled(m_config.enabled);
+    setAccessibleName(m_config.action.label);
     const AppColorScheme& colors = appThemeOf(this).colorScheme;
-    setIcon(glyphIcon(config_.action.icon, IconFill::outlined, colors.onSurfaceVariant));
-    tooltip_->setMessage(tooltipText());
+    setIcon(glyphIcon(m_config.action.icon, IconFill::outlined, colors.onSurfaceVariant));
+    m_tooltip->setMessage(tooltipText());
 }
 
 void NavigationPopoverActionButton::followShortcuts()
 {
-    disconnect(shortcutsChanged_);
+    disconnect(m_shortcutsChanged);
     if (KeyboardShortcutsController* shortcuts = KeyboardShortcutsScope::maybeOf(this)) {
-        shortcutsChanged_ = connect(shortcuts, &KeyboardShortcutsController::changed, this,
-            [this] { tooltip_->setMessage(tooltipText()); });
+        m_shortcutsChanged = connect(shortcuts, &KeyboardShortcutsController::changed, this,
+            [this] { m_tooltip->setMessage(tooltipText()); });
     }
 }
 
@@ -94,28 +94,28 @@ bool NavigationPopoverActionButton::event(QEvent* event)
 
 void NavigationPopoverActionButton::mousePressEvent(QMouseEvent* event)
 {
-    longPressed_ = false;
+    m_longPressed = false;
     if (event->button() == Qt::RightButton) {
         event->accept();
         return;
     }
     if (event->button() == Qt::LeftButton && extraAction())
-        longPress_.start();
+        m_longPress.start();
     QToolButton::mousePressEvent(event);
 }
 
 void NavigationPopoverActionButton::mouseReleaseEvent(QMouseEvent* event)
 {
-    longPress_.stop();
+    m_longPress.stop();
     if (event->button() == Qt::RightButton) {
         event->accept();
         if (rect().contains(event->position().toPoint()))
             openPopover();
         return;
     }
-    if (longPressed_) {
+    if (m_longPressed) {
         // The long press was the gesture; its release is no click.
-        longPressed_ = false;
+        m_longPressed = false;
         event->accept();
         return;
     }

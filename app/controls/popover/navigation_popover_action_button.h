@@ -48,7 +48,7 @@ public:
 
     explicit NavigationPopoverActionButton(Config config, QWidget* parent = nullptr);
 
-    const Config& config() const { return config_; }
+    const Config& config() const { return m_config; }
     void setConfig(Config config);
     QString tooltipText() const;
 
@@ -63,11 +63,11 @@ private:
     void followShortcuts();
     void openPopover();
 
-    Config config_;
-    AutoDismissTooltip* tooltip_;
-    QTimer longPress_;
-    bool longPressed_ = false;
-    QMetaObject::Connection shortcutsChanged_;
+    Config m_config;
+    AutoDismissTooltip* m_tooltip;
+    QTimer m_longPress;
+    bool m_longPressed = false;
+    QMetaObject::Connection m_shortcutsChanged;
 };
 
 } // namespace veloran

@@ -10,7 +10,7 @@ namespace veloran {
 NavigationPopoverBottomBar::NavigationPopoverBottomBar(
     AppActionCallbacks actions, const QList<QWidget*>& children, QWidget* parent)
     : QWidget(parent)
-    , handlers_(new AppActionHandlers(this, std::move(actions), true, false))
+    , m_handlers(new AppActionHandlers(this, std::move(actions), true, false))
 {
     setObjectName(QStringLiteral("navigationPopoverBottomBar"));
     setFixedHeight(barHeight);

@@ -20,13 +20,13 @@ public:
     NavigationPopoverBottomBar(
         AppActionCallbacks actions, const QList<QWidget*>& children, QWidget* parent = nullptr);
 
-    AppActionHandlers* handlers() const { return handlers_; }
+    AppActionHandlers* handlers() const { return m_handlers; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppActionHandlers* handlers_;
+    AppActionHandlers* m_handlers;
 };
 
 // A tight row of popover buttons, 4 apart.

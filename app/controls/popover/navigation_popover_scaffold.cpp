@@ -30,10 +30,10 @@ QWidget* NavigationPopoverScaffold::build(Options options, const Wrapper& wrappe
 
 NavigationPopoverScaffold::NavigationPopoverScaffold(Options options, QWidget* parent)
     : QWidget(parent)
-    , onTabTap_(std::move(options.onTabTap))
-    , tabs_(std::move(options.tabs))
-    , group_(new QButtonGroup(this))
-    , pages_(new QStackedWidget(this))
+    , m_onTabTap(std::move(options.onTabTap))
+    , m_tabs(std::move(options.tabs))
+    , m_group(new QButtonGroup(this))
+    , m_pages(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("navigationPopoverScaffold"));
     const AppColorScheme& colors = appThemeOf(this).colorScheme;
@@ -54,9 +54,9 @@ NavigationPopoverScaffold::NavigationPopoverScaffold(Options options, QWidget* p
     auto* tabRow = new QHBoxLayout(tabBar);
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(0);
-    group_->setExclusive(true);
-    for (int i = 0; i < tabs_.size(); ++i) {
-        const NavigationPopoverTab& tab = tabs_.at(i);
+    m_group->setExclusive(true);
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        const NavigationPopoverTab& tab = m_tabs.at(i);
         auto* button = new QToolButton(tabBar);
         button->setText(QString(tab.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setAccessibleName(tab.label);
@@ -66,50 +66,50 @@ NavigationPopoverScaffold::NavigationPopoverScaffold(Options options, QWidget* p
         button->setFont(typeScaleFont(TypeScale::titleSmall, button->font()));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setFocusPolicy(Qt::TabFocus);
-        group_->addButton(button, i);
+        m_group->addButton(button, i);
         tabRow->addWidget(button);
-        tabButtons_.append(button);
+        m_tabButtons.append(button);
         auto* page = new QWidget;
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(navigationPopoverTabPadding());
         if (tab.body)
             pageLayout->addWidget(tab.body);
-        pages_->addWidget(page);
+        m_pages->addWidget(page);
     }
-    connect(group_, &QButtonGroup::idClicked, this, [this](int index) {
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int index) {
         setCurrentIndex(index);
-        if (onTabTap_)
-            onTabTap_(index);
+        if (m_onTabTap)
+            m_onTabTap(index);
     });
     column->addWidget(tabBar);
-    column->addWidget(pages_, 1);
+    column->addWidget(m_pages, 1);
     if (options.bottomBar)
         column->addWidget(options.bottomBar);
 
-    const int last = qMax(0, int(tabs_.size()) - 1);
+    const int last = qMax(0, int(m_tabs.size()) - 1);
     const int first = qBound(0, options.initialIndex, last);
-    if (!tabButtons_.isEmpty())
-        tabButtons_.at(first)->setChecked(true);
-    pages_->setCurrentIndex(first);
+    if (!m_tabButtons.isEmpty())
+        m_tabButtons.at(first)->setChecked(true);
+    m_pages->setCurrentIndex(first);
     refreshTabIcons();
 }
 
 int NavigationPopoverScaffold::currentIndex() const
 {
-    return pages_->currentIndex();
+    return m_pages->currentIndex();
 }
 
 int NavigationPopoverScaffold::count() const
 {
-    return int(tabs_.size());
+    return int(m_tabs.size());
 }
 
 void NavigationPopoverScaffold::setCurrentIndex(int index)
 {
     if (index < 0 || index >= count() || index == currentIndex())
         return;
-    tabButtons_.at(index)->setChecked(true);
-    pages_->setCurrentIndex(index);
+    m_tabButtons.at(index)->setChecked(true);
+    m_pages->setCurrentIndex(index);
     refreshTabIcons();
     emit currentIndexChanged(index);
 }
@@ -117,10 +117,10 @@ void NavigationPopoverScaffold::setCurrentIndex(int index)
 void NavigationPopoverScaffold::refreshTabIcons()
 {
     const AppColorScheme& colors = appThemeOf(this).colorScheme;
-    for (int i = 0; i < tabButtons_.size(); ++i) {
+    for (int i = 0; i < m_tabButtons.size(); ++i) {
         const bool selected = i == currentIndex();
-        tabButtons_.at(i)->setIcon(
-            glyphIcon(tabs_.at(i).icon, selected ? IconFill::filled : IconFill::outlined,
+        m_tabButtons.at(i)->setIcon(
+            glyphIcon(m_tabs.at(i).icon, selected ? IconFill::filled : IconFill::outlined,
                 selected ? colors.primary : colors.onSurfaceVariant));
     }
 }

@@ -64,7 +64,7 @@ public:
     int currentIndex() const;
     void setCurrentIndex(int index);
     int count() const;
-    QList<QToolButton*> tabButtons() const { return tabButtons_; }
+    QList<QToolButton*> tabButtons() const { return m_tabButtons; }
 
     QSize sizeHint() const override { return {panelWidth, panelHeight}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
@@ -78,11 +78,11 @@ protected:
 private:
     void refreshTabIcons();
 
-    std::function<void(int)> onTabTap_;
-    QList<NavigationPopoverTab> tabs_;
-    QList<QToolButton*> tabButtons_;
-    QButtonGroup* group_;
-    QStackedWidget* pages_;
+    std::function<void(int)> m_onTabTap;
+    QList<NavigationPopoverTab> m_tabs;
+    QList<QToolButton*> m_tabButtons;
+    QButtonGroup* m_group;
+    QStackedWidget* m_pages;
 };
 
 } // namespace veloran

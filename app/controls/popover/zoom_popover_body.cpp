@@ -37,24 +37,24 @@ class ThemedPanel : public QWidget
 public:
     ThemedPanel(std::shared_ptr<const AppTheme> theme, QWidget* parent)
         : QWidget(parent)
-        , theme_(std::move(theme))
+        , m_theme(std::move(theme))
     {
-        attachAppTheme(this, theme_.get());
-        setStyleSheet(theme_->styleSheet);
-        setPalette(theme_->palette);
+        attachAppTheme(this, m_theme.get());
+        setStyleSheet(m_theme->styleSheet);
+        setPalette(m_theme->palette);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
     }
 
 private:
-    std::shared_ptr<const AppTheme> theme_;
+    std::shared_ptr<const AppTheme> m_theme;
 };
 
 } // namespace
 
 ZoomPopoverBody::ZoomPopoverBody(ZoomTarget* target, QWidget* parent)
     : QWidget(parent)
-    , target_(target)
+    , m_target(target)
 {
     setObjectName(QStringLiteral("zoomPopoverBody"));
     const AppTheme& theme = appThemeOf(this);
@@ -71,19 +71,19 @@ ZoomPopoverBody::ZoomPopoverBody(ZoomTarget* target, QWidget* parent)
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(8, 0, 12, 0);
     boxLayout->setSpacing(2);
-    field_ = new QLineEdit(box);
-    field_->setObjectName(QStringLiteral("zoomPercentField"));
-    field_->setAccessibleName(QStringLiteral("Zoom percent"));
-    field_->setFrame(false);
-    field_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    field_->setMaxLength(4);
-    field_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), field_));
-    field_->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_field = new QLineEdit(box);
+    m_field->setObjectName(QStringLiteral("zoomPercentField"));
+    m_field->setAccessibleName(QStringLiteral("Zoom percent"));
+    m_field->setFrame(false);
+    m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_field->setMaxLength(4);
+    m_field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), m_field));
+    m_field->setInputMethodHints(Qt::ImhDigitsOnly);
     // A style sheet of its own replaces the palette's colours, so they are named here.
     const QString text = theme.colorScheme.onSurface.name(QColor::HexArgb);
     const QString disabled = theme.disabledColor().name(QColor::HexArgb);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1;"
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1;"
                                          " selection-background-color: %2; }"
                                          "QLineEdit:disabled { color: %3; }")
                               .arg(text, theme.selectionColor().name(QColor::HexArgb), disabled));
@@ -91,37 +91,37 @@ ZoomPopoverBody::ZoomPopoverBody(ZoomTarget* target, QWidget* parent)
     suffix->setTextFormat(Qt::PlainText);
     suffix->setStyleSheet(
         QStringLiteral("QLabel { color: %1; } QLabel:disabled { color: %2; }").arg(text, disabled));
-    boxLayout->addWidget(field_, 1);
+    boxLayout->addWidget(m_field, 1);
     boxLayout->addWidget(suffix);
-    box->setFocusProxy(field_);
+    box->setFocusProxy(m_field);
     auto* typingField = new TypingPanelField(box);
-    field_->installEventFilter(this);
-    connect(field_, &QLineEdit::returnPressed, this, &ZoomPopoverBody::applyFieldValue);
+    m_field->installEventFilter(this);
+    connect(m_field, &QLineEdit::returnPressed, this, &ZoomPopoverBody::applyFieldValue);
 
-    slider_ = new ZoomPopoverSlider;
-    connect(slider_, &ZoomPopoverSlider::tapped, this, &ZoomPopoverBody::handleTapUp);
-    connect(slider_, &ZoomPopoverSlider::dragStarted, this, &ZoomPopoverBody::handleDragStart);
-    connect(slider_, &ZoomPopoverSlider::dragUpdated, this, &ZoomPopoverBody::handleDragUpdate);
-    connect(slider_, &ZoomPopoverSlider::arrowPressed, this, &ZoomPopoverBody::handleSliderArrow);
+    m_slider = new ZoomPopoverSlider;
+    connect(m_slider, &ZoomPopoverSlider::tapped, this, &ZoomPopoverBody::handleTapUp);
+    connect(m_slider, &ZoomPopoverSlider::dragStarted, this, &ZoomPopoverBody::handleDragStart);
+    connect(m_slider, &ZoomPopoverSlider::dragUpdated, this, &ZoomPopoverBody::handleDragUpdate);
+    connect(m_slider, &ZoomPopoverSlider::arrowPressed, this, &ZoomPopoverBody::handleSliderArrow);
 
-    fitsRow_ = new QWidget;
-    fitsRow_->setObjectName(QStringLiteral("zoomFits"));
-    fitsRow_->setFixedHeight(fitsRowHeight);
-    fitsLayout_ = new QHBoxLayout(fitsRow_);
-    fitsLayout_->setContentsMargins(0, 0, 0, 0);
-    fitsLayout_->setSpacing(0);
+    m_fitsRow = new QWidget;
+    m_fitsRow->setObjectName(QStringLiteral("zoomFits"));
+    m_fitsRow->setFixedHeight(fitsRowHeight);
+    m_fitsLayout = new QHBoxLayout(m_fitsRow);
+    m_fitsLayout->setContentsMargins(0, 0, 0, 0);
+    m_fitsLayout->setSpacing(0);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(gap);
     row->addWidget(captioned(typingField, QString()), 0, Qt::AlignBottom);
-    row->addWidget(captioned(slider_, QString()), 0, Qt::AlignBottom);
-    row->addWidget(captioned(fitsRow_, QStringLiteral("Fit")), 0, Qt::AlignBottom);
+    row->addWidget(captioned(m_slider, QString()), 0, Qt::AlignBottom);
+    row->addWidget(captioned(m_fitsRow, QStringLiteral("Fit")), 0, Qt::AlignBottom);
     row->setSizeConstraint(QLayout::SetFixedSize);
 
-    if (target_)
-        connect(target_, &ZoomTarget::changed, this, &ZoomPopoverBody::handleZoomChanged);
-    shownState_ = currentState();
+    if (m_target)
+        connect(m_target, &ZoomTarget::changed, this, &ZoomPopoverBody::handleZoomChanged);
+    m_shownState = currentState();
     showZoomInField();
     rebuild();
     applyTheme(this);
@@ -129,9 +129,9 @@ ZoomPopoverBody::ZoomPopoverBody(ZoomTarget* target, QWidget* parent)
 
 ZoomPopoverBody::~ZoomPopoverBody()
 {
-    field_->removeEventFilter(this);
-    if (window_)
-        window_->removeEventFilter(this);
+    m_field->removeEventFilter(this);
+    if (m_window)
+        m_window->removeEventFilter(this);
 }
 
 QWidget* ZoomPopoverBody::captioned(QWidget* child, const QString& caption)
@@ -155,7 +155,7 @@ QWidget* ZoomPopoverBody::captioned(QWidget* child, const QString& caption)
         label->move(0, 5);
         label->adjustSize();
     }
-    captions_.append(captionRow);
+    m_captions.append(captionRow);
     column->addWidget(captionRow);
     column->addWidget(child, 0, Qt::AlignLeft);
     return group;
@@ -164,66 +164,66 @@ QWidget* ZoomPopoverBody::captioned(QWidget* child, const QString& caption)
 ZoomPopoverBody::ZoomState ZoomPopoverBody::currentState() const
 {
     ZoomState state;
-    if (!target_)
+    if (!m_target)
         return state;
-    if (target_->isReady())
-        state.zoom = target_->zoom();
-    state.minZoom = target_->minZoom();
-    state.maxZoom = target_->maxZoom();
-    for (const ZoomFit& fit : target_->fits())
+    if (m_target->isReady())
+        state.zoom = m_target->zoom();
+    state.minZoom = m_target->minZoom();
+    state.maxZoom = m_target->maxZoom();
+    for (const ZoomFit& fit : m_target->fits())
         state.fits.append({fit.label, fit.zoom});
     return state;
 }
 
 void ZoomPopoverBody::rebuild()
 {
-    const bool ready = target_ && target_->isReady();
-    field_->setEnabled(ready);
-    field_->parentWidget()->setEnabled(ready);
-    slider_->setActive(ready);
-    slider_->setValue(ready
-            ? veloran::zoomToSliderValue(target_->zoom(), target_->minZoom(), target_->maxZoom())
+    const bool ready = m_target && m_target->isReady();
+    m_field->setEnabled(ready);
+    m_field->parentWidget()->setEnabled(ready);
+    m_slider->setActive(ready);
+    m_slider->setValue(ready
+            ? veloran::zoomToSliderValue(m_target->zoom(), m_target->minZoom(), m_target->maxZoom())
             : 0);
     if (ready) {
         const double zoom
-            = sliderValueToZoom(slider_->value(), target_->minZoom(), target_->maxZoom());
-        slider_->setAccessibleDescription(QString::number(zoomPercent(zoom)) + QLatin1Char('%'));
+            = sliderValueToZoom(m_slider->value(), m_target->minZoom(), m_target->maxZoom());
+        m_slider->setAccessibleDescription(QString::number(zoomPercent(zoom)) + QLatin1Char('%'));
     }
     rebuildFits();
 }
 
 void ZoomPopoverBody::rebuildFits()
 {
-    for (QPushButton* button : fitButtons_)
+    for (QPushButton* button : m_fitButtons)
         delete button;
-    fitButtons_.clear();
-    const bool ready = target_ && target_->isReady();
-    const QList<ZoomFit> fits = target_ ? target_->fits() : QList<ZoomFit>();
+    m_fitButtons.clear();
+    const bool ready = m_target && m_target->isReady();
+    const QList<ZoomFit> fits = m_target ? m_target->fits() : QList<ZoomFit>();
     for (qsizetype i = 0; i < fits.size(); ++i) {
         const ZoomFit& fit = fits.at(i);
-        auto* button = new QPushButton(fit.label, fitsRow_);
+        auto* button = new QPushButton(fit.label, m_fitsRow);
         button->setProperty("buttonStyle", QStringLiteral("text"));
         button->setEnabled(ready);
         new AutoDismissTooltip(button, fit.tooltip);
         const QString label = fit.label;
         const double zoom = fit.zoom;
         connect(button, &QPushButton::clicked, this, [this, i, label, zoom] {
-            if (!target_)
+            if (!m_target)
                 return;
-            const QList<ZoomFit>& now = target_->fits();
+            const QList<ZoomFit>& now = m_target->fits();
             // Only the preset the button still stands for.
             if (i < now.size() && now.at(i).label == label && now.at(i).zoom == zoom
                 && now.at(i).apply) {
                 detach(now.at(i).apply());
             }
         });
-        fitsLayout_->addWidget(button);
-        fitButtons_.append(button);
+        m_fitsLayout->addWidget(button);
+        m_fitButtons.append(button);
         applyTheme(button);
     }
     const bool hasFits = !fits.isEmpty();
-    fitsRow_->parentWidget()->setVisible(hasFits);
-    for (QWidget* caption : captions_)
+    m_fitsRow->parentWidget()->setVisible(hasFits);
+    for (QWidget* caption : m_captions)
         caption->setVisible(hasFits);
 }
 
@@ -252,67 +252,67 @@ double ZoomPopoverBody::sliderValueAt(qreal x)
 
 void ZoomPopoverBody::zoomToSliderValue(double value, bool fine, Qt::KeyboardModifiers modifiers)
 {
-    if (!target_)
+    if (!m_target)
         return;
-    const double minZoom = target_->minZoom();
-    const double maxZoom = target_->maxZoom();
+    const double minZoom = m_target->minZoom();
+    const double maxZoom = m_target->maxZoom();
     const double zoom = sliderValueToZoom(value, minZoom, maxZoom);
     const double snapped = snapZoom(stepPercent(fine, modifiers), zoom, minZoom, maxZoom);
     // A move inside one step causes no zoom work.
-    if (zoomPercent(snapped) != zoomPercent(target_->zoom()))
-        detach(target_->setZoom(snapped));
+    if (zoomPercent(snapped) != zoomPercent(m_target->zoom()))
+        detach(m_target->setZoom(snapped));
 }
 
 void ZoomPopoverBody::handleTapUp(qreal x, Qt::KeyboardModifiers modifiers)
 {
-    slider_->setFocus(Qt::MouseFocusReason);
+    m_slider->setFocus(Qt::MouseFocusReason);
     zoomToSliderValue(sliderValueAt(x), false, modifiers);
 }
 
 void ZoomPopoverBody::handleDragStart(qreal x, Qt::KeyboardModifiers modifiers)
 {
-    slider_->setFocus(Qt::MouseFocusReason);
-    dragValue_ = sliderValueAt(x);
-    zoomToSliderValue(dragValue_, false, modifiers);
+    m_slider->setFocus(Qt::MouseFocusReason);
+    m_dragValue = sliderValueAt(x);
+    zoomToSliderValue(m_dragValue, false, modifiers);
 }
 
 void ZoomPopoverBody::handleDragUpdate(qreal y, qreal dx, Qt::KeyboardModifiers modifiers)
 {
     const bool fine = qAbs(y - ZoomPopoverSlider::boxHeight / 2.0) > fineDragBand
         || modifiers.testFlag(Qt::AltModifier);
-    dragValue_ = qBound(
-        0.0, dragValue_ + dx / ZoomPopoverSlider::trackLength * (fine ? fineDragSpeed : 1.0), 1.0);
-    zoomToSliderValue(dragValue_, fine, modifiers);
+    m_dragValue = qBound(
+        0.0, m_dragValue + dx / ZoomPopoverSlider::trackLength * (fine ? fineDragSpeed : 1.0), 1.0);
+    zoomToSliderValue(m_dragValue, fine, modifiers);
 }
 
 void ZoomPopoverBody::handleSliderArrow(bool up, Qt::KeyboardModifiers modifiers)
 {
-    if (!target_ || !target_->isReady())
+    if (!m_target || !m_target->isReady())
         return;
-    detach(target_->setZoom(steppedZoom(stepPercent(false, modifiers), up, target_->zoom(),
-        target_->maxZoom(), target_->minZoom())));
+    detach(m_target->setZoom(steppedZoom(stepPercent(false, modifiers), up, m_target->zoom(),
+        m_target->maxZoom(), m_target->minZoom())));
 }
 
 void ZoomPopoverBody::applyFieldValue()
 {
-    const QString text = field_->text();
-    if (text == shownFieldText_)
+    const QString text = m_field->text();
+    if (text == m_shownFieldText)
         return;
     bool isNumber = false;
     const int percent = text.toInt(&isNumber);
-    if (!isNumber || !target_ || !target_->isReady()) {
+    if (!isNumber || !m_target || !m_target->isReady()) {
         showZoomInField();
         return;
     }
-    const double zoom = qBound(target_->minZoom(), percent / 100.0, target_->maxZoom());
-    shownFieldText_ = text;
+    const double zoom = qBound(m_target->minZoom(), percent / 100.0, m_target->maxZoom());
+    m_shownFieldText = text;
     detach(setZoomThenShow(zoom));
 }
 
 QCoro::Task<> ZoomPopoverBody::setZoomThenShow(double zoom)
 {
     QPointer<ZoomPopoverBody> self(this);
-    QPointer<ZoomTarget> target = target_;
+    QPointer<ZoomTarget> target = m_target;
     QCoro::Task<> applied = target->setZoom(zoom);
     co_await std::move(applied);
     if (self)
@@ -321,56 +321,56 @@ QCoro::Task<> ZoomPopoverBody::setZoomThenShow(double zoom)
 
 void ZoomPopoverBody::showZoomInField()
 {
-    const bool ready = target_ && target_->isReady();
-    const QString text = ready ? QString::number(zoomPercent(target_->zoom())) : QString();
-    shownFieldText_ = text;
-    field_->setText(text);
+    const bool ready = m_target && m_target->isReady();
+    const QString text = ready ? QString::number(zoomPercent(m_target->zoom())) : QString();
+    m_shownFieldText = text;
+    m_field->setText(text);
 }
 
 void ZoomPopoverBody::handleZoomChanged()
 {
     const ZoomState state = currentState();
-    if (state == shownState_)
+    if (state == m_shownState)
         return;
-    shownState_ = state;
+    m_shownState = state;
     // Not while the user is typing.
-    if (field_->text() == shownFieldText_)
+    if (m_field->text() == m_shownFieldText)
         showZoomInField();
     rebuild();
 }
 
 void ZoomPopoverBody::showEvent(QShowEvent* event)
 {
-    if (!window_) {
-        window_ = window();
-        windowSize_ = window_->size();
-        window_->installEventFilter(this);
+    if (!m_window) {
+        m_window = window();
+        m_windowSize = m_window->size();
+        m_window->installEventFilter(this);
     }
     QWidget::showEvent(event);
 }
 
 bool ZoomPopoverBody::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == field_) {
+    if (watched == m_field) {
         if (event->type() == QEvent::FocusOut) {
             applyFieldValue();
         } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Escape && field_->text() != shownFieldText_) {
+            if (key->key() == Qt::Key_Escape && m_field->text() != m_shownFieldText) {
                 showZoomInField();
                 return true;
             }
         }
-    } else if (watched == window_ && event->type() == QEvent::Resize) {
-        const QSize size = window_->size();
-        if (windowSize_ && *windowSize_ != size) {
+    } else if (watched == m_window && event->type() == QEvent::Resize) {
+        const QSize size = m_window->size();
+        if (m_windowSize && *m_windowSize != size) {
             // Fits may depend on the viewer's new size: read them again after this frame.
             QTimer::singleShot(0, this, [this] {
-                shownState_ = currentState();
+                m_shownState = currentState();
                 rebuild();
             });
         }
-        windowSize_ = size;
+        m_windowSize = size;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -43,11 +43,11 @@ public:
     explicit ZoomPopoverBody(ZoomTarget* target, QWidget* parent = nullptr);
     ~ZoomPopoverBody() override;
 
-    QLineEdit* percentField() const { return field_; }
-    ZoomPopoverSlider* slider() const { return slider_; }
-    QList<QPushButton*> fitButtons() const { return fitButtons_; }
+    QLineEdit* percentField() const { return m_field; }
+    ZoomPopoverSlider* slider() const { return m_slider; }
+    QList<QPushButton*> fitButtons() const { return m_fitButtons; }
     // The text the popover itself last put into the field.
-    QString shownFieldText() const { return shownFieldText_; }
+    QString shownFieldText() const { return m_shownFieldText; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,18 +81,18 @@ private:
     QWidget* captioned(QWidget* child, const QString& caption);
     void applyTheme(QWidget* widget) const;
 
-    QPointer<ZoomTarget> target_;
-    QLineEdit* field_ = nullptr;
-    ZoomPopoverSlider* slider_ = nullptr;
-    QWidget* fitsRow_ = nullptr;
-    QHBoxLayout* fitsLayout_ = nullptr;
-    QList<QPushButton*> fitButtons_;
-    QList<QWidget*> captions_;
-    QString shownFieldText_;
-    double dragValue_ = 0;
-    ZoomState shownState_;
-    std::optional<QSize> windowSize_;
-    QPointer<QWidget> window_;
+    QPointer<ZoomTarget> m_target;
+    QLineEdit* m_field = nullptr;
+    ZoomPopoverSlider* m_slider = nullptr;
+    QWidget* m_fitsRow = nullptr;
+    QHBoxLayout* m_fitsLayout = nullptr;
+    QList<QPushButton*> m_fitButtons;
+    QList<QWidget*> m_captions;
+    QString m_shownFieldText;
+    double m_dragValue = 0;
+    ZoomState m_shownState;
+    std::optional<QSize> m_windowSize;
+    QPointer<QWidget> m_window;
 };
 
 // Opens the zoom popover above `anchor` in the application theme of the opposite brightness.

@@ -21,17 +21,17 @@ ZoomPopoverSlider::ZoomPopoverSlider(QWidget* parent)
 void ZoomPopoverSlider::setValue(double value)
 {
     value = qBound(0.0, value, 1.0);
-    if (value == value_)
+    if (value == m_value)
         return;
-    value_ = value;
+    m_value = value;
     update();
 }
 
 void ZoomPopoverSlider::setActive(bool active)
 {
-    if (active == active_)
+    if (active == m_active)
         return;
-    active_ = active;
+    m_active = active;
     update();
 }
 
@@ -42,16 +42,16 @@ void ZoomPopoverSlider::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal y = boxHeight / 2.0;
     const qreal start = padding;
-    const qreal thumbX = start + value_ * trackLength;
-    const QColor active = active_ ? colors.primary : withOpacity(colors.onSurface, 0.38);
+    const qreal thumbX = start + m_value * trackLength;
+    const QColor active = m_active ? colors.primary : withOpacity(colors.onSurface, 0.38);
     const QColor inactive
-        = active_ ? colors.secondaryContainer : withOpacity(colors.onSurface, 0.12);
+        = m_active ? colors.secondaryContainer : withOpacity(colors.onSurface, 0.12);
     painter.setPen(Qt::NoPen);
     painter.setBrush(inactive);
     painter.drawRoundedRect(QRectF(start, y - 2, trackLength, 4), 2, 2);
     painter.setBrush(active);
     painter.drawRoundedRect(QRectF(start, y - 3, thumbX - start, 6), 3, 3);
-    if (hasFocus() || pressed_) {
+    if (hasFocus() || m_pressed) {
         painter.setBrush(withOpacity(colors.primary, 0.12));
         painter.drawEllipse(QPointF(thumbX, y), 20, 20);
     }
@@ -64,42 +64,42 @@ void ZoomPopoverSlider::mousePressEvent(QMouseEvent* event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
-    pressed_ = true;
-    dragging_ = false;
-    pressPos_ = lastPos_ = event->position();
+    m_pressed = true;
+    m_dragging = false;
+    m_pressPos = m_lastPos = event->position();
     update();
 }
 
 void ZoomPopoverSlider::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
-    if (!pressed_)
+    if (!m_pressed)
         return;
     const QPointF pos = event->position();
-    if (!dragging_) {
-        if ((pos - pressPos_).manhattanLength() < QApplication::startDragDistance())
+    if (!m_dragging) {
+        if ((pos - m_pressPos).manhattanLength() < QApplication::startDragDistance())
             return;
-        dragging_ = true;
-        lastPos_ = pos;
-        if (active_)
+        m_dragging = true;
+        m_lastPos = pos;
+        if (m_active)
             emit dragStarted(pos.x(), event->modifiers());
         return;
     }
-    const qreal dx = pos.x() - lastPos_.x();
-    lastPos_ = pos;
-    if (active_)
+    const qreal dx = pos.x() - m_lastPos.x();
+    m_lastPos = pos;
+    if (m_active)
         emit dragUpdated(pos.y(), dx, event->modifiers());
 }
 
 void ZoomPopoverSlider::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    if (!pressed_ || event->button() != Qt::LeftButton)
+    if (!m_pressed || event->button() != Qt::LeftButton)
         return;
-    pressed_ = false;
-    if (!dragging_ && active_)
+    m_pressed = false;
+    if (!m_dragging && m_active)
         emit tapped(event->position().x(), event->modifiers());
-    dragging_ = false;
+    m_dragging = false;
     update();
 }
 

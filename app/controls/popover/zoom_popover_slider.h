@@ -23,11 +23,11 @@ public:
     explicit ZoomPopoverSlider(QWidget* parent = nullptr);
 
     // 0 … 1.
-    double value() const { return value_; }
+    double value() const { return m_value; }
     void setValue(double value);
     // While inactive, pointer input is taken and dropped.
     void setActive(bool active);
-    bool isActive() const { return active_; }
+    bool isActive() const { return m_active; }
 
     QSize sizeHint() const override { return {boxWidth, boxHeight}; }
 
@@ -48,12 +48,12 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    double value_ = 0;
-    bool active_ = true;
-    bool pressed_ = false;
-    bool dragging_ = false;
-    QPointF pressPos_;
-    QPointF lastPos_;
+    double m_value = 0;
+    bool m_active = true;
+    bool m_pressed = false;
+    bool m_dragging = false;
+    QPointF m_pressPos;
+    QPointF m_lastPos;
 };
 
 } // namespace veloran

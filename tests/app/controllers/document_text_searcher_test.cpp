@@ -20,7 +20,7 @@ class FakeTextSearch : public PdfTextSearching
 {
 public:
     explicit FakeTextSearch(PdfViewerController* controller)
-        : controller_(controller)
+        : m_controller(controller)
     { }
 
     int runNumber() const override { return run; }
@@ -58,7 +58,7 @@ public:
             co_return -1;
         jumps.append(found[index].pageNumber);
         QPointer<FakeTextSearch> self(this);
-        auto going = controller_->goToPage(found[index].pageNumber);
+        auto going = m_controller->goToPage(found[index].pageNumber);
         co_await std::move(going);
         if (!self)
             co_return -1;
@@ -137,7 +137,7 @@ public:
     QList<int> jumps;
 
 private:
-    PdfViewerController* controller_;
+    PdfViewerController* m_controller;
 };
 
 // The holder of a five-page document in a 429 x 300 view, and a searcher over a fake search.

@@ -140,14 +140,14 @@ class FakeSearcher : public PdfTextSearcherHandle
 {
 public:
     FakeSearcher(QString name, QStringList* log)
-        : name_(std::move(name))
-        , log_(log)
+        : m_name(std::move(name))
+        , m_log(log)
     { }
     bool isSearching() const override { return false; }
     bool hasMatches() const override { return false; }
     std::optional<double> searchProgress() const override { return std::nullopt; }
     std::optional<int> currentIndex() const override { return std::nullopt; }
-    const QList<PdfTextMatch>& matches() const override { return matches_; }
+    const QList<PdfTextMatch>& matches() const override { return m_matches; }
     std::optional<PdfSearcherPattern> pattern() const override { return std::nullopt; }
     void setActive(bool) override { }
     bool isActive() const override { return true; }
@@ -158,12 +158,12 @@ public:
     void stopTextSearch() override { }
     void resetTextSearch() override { }
     void paintMatches(QPainter&, const QRectF&, int) const override { }
-    void dispose() override { log_->append("dispose " + name_); }
+    void dispose() override { m_log->append("dispose " + m_name); }
 
 private:
-    QString name_;
-    QStringList* log_;
-    QList<PdfTextMatch> matches_;
+    QString m_name;
+    QStringList* m_log;
+    QList<PdfTextMatch> m_matches;
 };
 
 TEST(SharedPdfViewerControllerHolder, ReplacingTheSearcherDisposesOnlyAnOldOne)

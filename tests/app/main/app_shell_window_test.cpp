@@ -207,23 +207,23 @@ class PrivateDisplay
 public:
     PrivateDisplay()
     {
-        server_.start(QStringLiteral("Xvfb"),
+        m_server.start(QStringLiteral("Xvfb"),
             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                 QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                 QStringLiteral("tcp")});
-        if (server_.waitForStarted(5000) && server_.waitForReadyRead(10000))
-            name_ = QStringLiteral(":") + QString::fromLatin1(server_.readLine()).trimmed();
+        if (m_server.waitForStarted(5000) && m_server.waitForReadyRead(10000))
+            m_name = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
     }
     ~PrivateDisplay()
     {
-        server_.terminate();
-        server_.waitForFinished(5000);
+        m_server.terminate();
+        m_server.waitForFinished(5000);
     }
-    const QString& name() const { return name_; }
+    const QString& name() const { return m_name; }
 
 private:
-    QProcess server_;
-    QString name_;
+    QProcess m_server;
+    QString m_name;
 };
 
 class Program
@@ -231,22 +231,22 @@ class Program
 public:
     Program(const QString& display, const QString& home)
     {
-        environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert("DISPLAY", display);
-        environment_.insert("HOME", home);
-        environment_.insert("XDG_CONFIG_HOME", home + "/config");
-        environment_.insert("XDG_DATA_HOME", home + "/data");
-        environment_.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        environment_.remove("QT_QPA_PLATFORM");
-        process_.setProcessEnvironment(environment_);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QCoreApplication::applicationDirPath() + "/veloran", {});
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert("DISPLAY", display);
+        m_environment.insert("HOME", home);
+        m_environment.insert("XDG_CONFIG_HOME", home + "/config");
+        m_environment.insert("XDG_DATA_HOME", home + "/data");
+        m_environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        m_environment.remove("QT_QPA_PLATFORM");
+        m_process.setProcessEnvironment(m_environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationDirPath() + "/veloran", {});
     }
     ~Program()
     {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
         }
     }
 
@@ -254,17 +254,17 @@ public:
     QString xdotool(const QStringList& arguments)
     {
         QProcess tool;
-        tool.setProcessEnvironment(environment_);
+        tool.setProcessEnvironment(m_environment);
         tool.start("xdotool", arguments);
         tool.waitForFinished(30000);
         return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
 
-    QProcess& process() { return process_; }
+    QProcess& process() { return m_process; }
 
 private:
-    QProcessEnvironment environment_;
-    QProcess process_;
+    QProcessEnvironment m_environment;
+    QProcess m_process;
 };
 
 // Quitting the program ends it with status 0 and keeps its placement for the next start.

@@ -211,13 +211,14 @@ class ReportCapture
 {
 public:
     ReportCapture()
-        : previous_(setErrorReporter([this](const QString& e, const QString&) { lines.append(e); }))
+        : m_previous(
+            setErrorReporter([this](const QString& e, const QString&) { lines.append(e); }))
     { }
-    ~ReportCapture() { setErrorReporter(previous_); }
+    ~ReportCapture() { setErrorReporter(m_previous); }
     QStringList lines;
 
 private:
-    ErrorReporter previous_;
+    ErrorReporter m_previous;
 };
 
 // The page as its hub panel holds it: under a visibility scope, in a window with a snack host.

@@ -51,27 +51,27 @@ class LateServer : public QObject
 {
 public:
     LateServer(quint16 port, QByteArray body)
-        : body_(std::move(body))
+        : m_body(std::move(body))
     {
-        server_.listen(QHostAddress::LocalHost, port);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        m_server.listen(QHostAddress::LocalHost, port);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     if (!socket->readAll().contains("\r\n\r\n"))
                         return;
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
-                        + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n"
-                        + body_);
+                        + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n"
+                        + m_body);
                     socket->disconnectFromHost();
                 });
             }
         });
     }
-    bool isListening() const { return server_.isListening(); }
+    bool isListening() const { return m_server.isListening(); }
 
 private:
-    QTcpServer server_;
-    QByteArray body_;
+    QTcpServer m_server;
+    QByteArray m_body;
 };
 
 // The web pages as the application composes them: views made by the web-view plug-in bound

@@ -16,11 +16,11 @@ class FakeHistory : public BackForwardHistory
 {
 public:
     FakeHistory(bool back, bool forward)
-        : back_(back)
-        , forward_(forward)
+        : m_back(back)
+        , m_forward(forward)
     { }
-    bool canGoBack() override { return back_; }
-    bool canGoForward() override { return forward_; }
+    bool canGoBack() override { return m_back; }
+    bool canGoForward() override { return m_forward; }
     QCoro::Task<> goBack() override
     {
         ++backs;
@@ -35,8 +35,8 @@ public:
     int forwards = 0;
 
 private:
-    bool back_;
-    bool forward_;
+    bool m_back;
+    bool m_forward;
 };
 
 enum class Level { none, page, web, destinations };

@@ -25,20 +25,20 @@ class HostChannelEnds
 {
 public:
     explicit HostChannelEnds(const QString& name)
-        : ends_(BinaryMessenger::createPair())
-        , application_(name, ends_.second.get())
+        : m_ends(BinaryMessenger::createPair())
+        , m_application(name, m_ends.second.get())
     {
-        application_.setMethodCallHandler([this](MethodCall call) {
+        m_application.setMethodCallHandler([this](MethodCall call) {
             received.append(call);
             return readyTask(MethodResult::success());
         });
     }
 
-    BinaryMessenger* hostEnd() const { return ends_.first.get(); }
+    BinaryMessenger* hostEnd() const { return m_ends.first.get(); }
 
     MethodResult call(const QString& method, const QCborValue& arguments = {})
     {
-        return awaitTask(application_.invokeMethod(method, arguments));
+        return awaitTask(m_application.invokeMethod(method, arguments));
     }
 
     // Waits until the host has sent `count` calls in all.
@@ -50,8 +50,8 @@ public:
     QList<MethodCall> received;
 
 private:
-    std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends_;
-    MethodChannel application_;
+    std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> m_ends;
+    MethodChannel m_application;
 };
 
 // Real web views in a shown window, made by the web-view plug-in, which names them.

@@ -218,29 +218,30 @@ class WorkerGate
 public:
     WorkerGate()
     {
-        QSemaphore* started = &started_;
-        QSemaphore* release = &release_;
-        job_.emplace(PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [started, release] {
-            started->release();
-            release->acquire();
-            return 0;
-        }));
-        started_.acquire();
+        QSemaphore* started = &m_started;
+        QSemaphore* release = &m_release;
+        m_job.emplace(
+            PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [started, release] {
+                started->release();
+                release->acquire();
+                return 0;
+            }));
+        m_started.acquire();
     }
     ~WorkerGate() { open(); }
     void open()
     {
-        if (!job_)
+        if (!m_job)
             return;
-        release_.release();
-        test::awaitTask(std::move(*job_));
-        job_.reset();
+        m_release.release();
+        test::awaitTask(std::move(*m_job));
+        m_job.reset();
     }
 
 private:
-    QSemaphore started_;
-    QSemaphore release_;
-    std::optional<QCoro::Task<int>> job_;
+    QSemaphore m_started;
+    QSemaphore m_release;
+    std::optional<QCoro::Task<int>> m_job;
 };
 
 TEST(PdfMagnifierContent, ClosingTheGlassDuringARenderTouchesNothing)
