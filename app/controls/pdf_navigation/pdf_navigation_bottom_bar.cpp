@@ -78,18 +78,18 @@ QWidget* gap(int width)
     return spacer;
 }
 
-struct ButtonSpec
+struct BarButtonEntry
 {
     AppAction action;
     IconGlyph icon;
     const char* label;
 };
 
-const ButtonSpec zoomSpecs[] = {
+const BarButtonEntry zoomButtonEntries[] = {
     {AppAction::zoomIn, IconGlyph {0xE8FF}, "Zoom In"},
     {AppAction::zoomOut, IconGlyph {0xE900}, "Zoom Out"},
 };
-const ButtonSpec pagingSpecs[] = {
+const BarButtonEntry pagingButtonEntries[] = {
     {AppAction::firstPage, IconGlyph {0xE5DC}, "First Page"},
     {AppAction::previousPage, IconGlyph {0xF46B, true}, "Previous Page"},
     {AppAction::nextPage, IconGlyph {0xF46A, true}, "Next Page"},
@@ -110,11 +110,11 @@ PdfNavigationBottomBar::PdfNavigationBottomBar(PdfNavigationPopoverConfig config
     m_selector->setSelected(m_distribution->value());
 
     QList<QWidget*> zoomButtons;
-    for (const ButtonSpec& spec : zoomSpecs) {
+    for (const BarButtonEntry& entry : zoomButtonEntries) {
         NavigationPopoverActionButton::Config button;
-        button.action = {spec.icon, QString::fromUtf8(spec.label), spec.action};
+        button.action = {entry.icon, QString::fromUtf8(entry.label), entry.action};
         button.onPressed
-            = spec.action == AppAction::zoomIn ? m_config.onZoomIn : m_config.onZoomOut;
+            = entry.action == AppAction::zoomIn ? m_config.onZoomIn : m_config.onZoomOut;
         button.onOpenPopover = [this](QWidget* anchor) { openZoomPopover(anchor); };
         button.popoverHint = QStringLiteral("Hold or right-click to set the zoom.");
         auto* widget = new NavigationPopoverActionButton(std::move(button));
@@ -122,19 +122,19 @@ PdfNavigationBottomBar::PdfNavigationBottomBar(PdfNavigationPopoverConfig config
         zoomButtons.append(widget);
     }
     QList<QWidget*> pagingButtons;
-    for (const ButtonSpec& spec : pagingSpecs) {
-        PdfNavigationPopoverConfig::Step step = spec.action == AppAction::firstPage
+    for (const BarButtonEntry& entry : pagingButtonEntries) {
+        PdfNavigationPopoverConfig::Step step = entry.action == AppAction::firstPage
             ? m_config.onFirstPage
-            : spec.action == AppAction::previousPage ? m_config.onPreviousPage
-            : spec.action == AppAction::nextPage     ? m_config.onNextPage
-                                                     : m_config.onLastPage;
+            : entry.action == AppAction::previousPage ? m_config.onPreviousPage
+            : entry.action == AppAction::nextPage     ? m_config.onNextPage
+                                                      : m_config.onLastPage;
         NavigationPopoverActionButton::Config button;
-        button.action = {spec.icon, QString::fromUtf8(spec.label), spec.action};
+        button.action = {entry.icon, QString::fromUtf8(entry.label), entry.action};
         button.onPressed = serialized(std::move(step));
         auto* widget = new NavigationPopoverActionButton(std::move(button));
         m_buttons.append(widget);
         pagingButtons.append(widget);
-        if (spec.action == AppAction::previousPage)
+        if (entry.action == AppAction::previousPage)
             pagingButtons.append(buildPageField());
     }
     m_bar = new NavigationPopoverBottomBar(actions(),

@@ -17,14 +17,14 @@ namespace veloran {
 
 namespace {
 
-struct TabSpec
+struct TabEntry
 {
     PdfNavigationTabId id;
     IconGlyph icon;
     const char* label;
 };
 
-const TabSpec tabSpecs[] = {
+const TabEntry tabEntries[] = {
     {PdfNavigationTabId::search, IconGlyph {0xE880}, "Search"},
     {PdfNavigationTabId::tableOfContent, IconGlyph {0xE8DE, true}, "Table of Content"},
     {PdfNavigationTabId::thumbnails, IconGlyph {0xE674, true}, "Thumbnails"},
@@ -53,11 +53,11 @@ PdfNavigationPopoverBody::PdfNavigationPopoverBody(
     m_bottomBar = new PdfNavigationBottomBar(m_config);
 
     QList<NavigationPopoverTab> tabs;
-    for (const TabSpec& spec : tabSpecs) {
-        QWidget* page = spec.id == PdfNavigationTabId::search ? static_cast<QWidget*>(m_searchTab)
-            : spec.id == PdfNavigationTabId::tableOfContent   ? static_cast<QWidget*>(m_outlineTab)
-                                                              : m_thumbnailsTab;
-        tabs.append({spec.icon, QString::fromUtf8(spec.label), page});
+    for (const TabEntry& entry : tabEntries) {
+        QWidget* page = entry.id == PdfNavigationTabId::search ? static_cast<QWidget*>(m_searchTab)
+            : entry.id == PdfNavigationTabId::tableOfContent   ? static_cast<QWidget*>(m_outlineTab)
+                                                               : m_thumbnailsTab;
+        tabs.append({entry.icon, QString::fromUtf8(entry.label), page});
     }
     NavigationPopoverScaffold::Options options;
     options.tabs = std::move(tabs);
