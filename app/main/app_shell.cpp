@@ -1,5 +1,6 @@
 #include "app/main/app_shell.h"
 
+#include "app/controllers/handbook_pdf_viewer_params.h"
 #include "app/controllers/resources_menu_settings_scope.h"
 #include "app/controllers/theme_controller_scope.h"
 #include "app/controllers/update_notice_controller.h"
@@ -7,7 +8,6 @@
 #include "app/controls/about_app_dialog.h"
 #include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
-#include "app/controllers/handbook_pdf_viewer_params.h"
 #include "app/controls/magnifier/magnifying_glass_backdrop.h"
 #include "app/controls/magnifier/magnifying_glass_overlay.h"
 #include "app/controls/magnifier/magnifying_glass_scope.h"
@@ -23,9 +23,9 @@
 #include "app/navigation/navigator.h"
 #include "app/navigation/pdf_toolbar_history_tracker.h"
 #include "app/navigation/resources_hub_session_state.h"
+#include "app/navigation/web_view_navigation_generation_tracker.h"
 #include "app/pages/resources_hub_page.h"
 #include "app/shell/pdf_navigation_popover_launch.h"
-#include "app/navigation/web_view_navigation_generation_tracker.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/app_theme.h"
@@ -202,8 +202,8 @@ ResourcesHubPageArguments AppShell::resourcesHubArguments()
     return arguments;
 }
 
-QWidget* AppShell::defaultResourcesHubPageBuilder(
-    QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)
+ResourcesHubPageConfig AppShell::resourcesHubPageConfig(
+    QWidget* parent, const ResourcesHubPageArguments& arguments)
 {
     ResourcesHubPageConfig config;
     config.initialSubDestinationIndex = arguments.initialSubDestinationIndex;
@@ -216,7 +216,13 @@ QWidget* AppShell::defaultResourcesHubPageBuilder(
     config.handbookPdfDownloadService = arguments.handbookPdfDownloadService;
     config.userManualPdfDownloadService = arguments.userManualPdfDownloadService;
     config.showOpenLogsFolder = ResourcesMenuSettingsScope::of(parent).showOpenLogsFolder();
-    return ResourcesHubPage::build(parent, std::move(config), current);
+    return config;
+}
+
+QWidget* AppShell::defaultResourcesHubPageBuilder(
+    QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)
+{
+    return ResourcesHubPage::build(parent, resourcesHubPageConfig(parent, arguments), current);
 }
 
 // --- rendering the controller's state ---------------------------------------------------------
@@ -309,8 +315,8 @@ void AppShell::refreshAppBar()
     m_appBar->setTitle(m_controller->title());
     m_aboutButton->setVisible(root == homeDestinationIndex);
     m_resetAllSettingsButton->setVisible(root == settingsDestinationIndex);
-    m_pdfNavigationButton->setVisible(m_controller->activePdfDocumentType()
-        && m_controller->isActivePdfDocumentAvailable());
+    m_pdfNavigationButton->setVisible(
+        m_controller->activePdfDocumentType() && m_controller->isActivePdfDocumentAvailable());
     m_appBar->backButton()->setEnabled(m_controller->effectiveCanGoBack());
     m_appBar->forwardButton()->setEnabled(m_controller->effectiveCanGoForward());
 }

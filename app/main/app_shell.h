@@ -23,6 +23,8 @@ class QStackedWidget;
 
 namespace veloran {
 
+struct ResourcesHubPageConfig;
+
 class ActiveRootDestinationScope;
 class AppBar;
 class AppBarButton;
@@ -61,9 +63,12 @@ public:
     explicit AppShell(AppShellOptions options = {}, QWidget* parent = nullptr);
     ~AppShell() override;
 
-    // A Resources hub with the arguments as given and the Open Logs Folder setting of
-    // ResourcesMenuSettingsScope. Until the hub is built: a placeholder page per
-    // sub-destination.
+    // The hub's configuration as the program makes it: the arguments as given and the Open
+    // Logs Folder setting of ResourcesMenuSettingsScope. A builder of its own changes only what
+    // it must (a test's web pages, for instance).
+    static ResourcesHubPageConfig resourcesHubPageConfig(
+        QWidget* parent, const ResourcesHubPageArguments& arguments);
+    // A Resources hub with that configuration.
     static QWidget* defaultResourcesHubPageBuilder(
         QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current);
     static bool isDestinationVisible(int destinationIndex, bool desktopPlatform)

@@ -87,14 +87,7 @@ public:
             options.resourcesHubPageBuilder = [this, webPages](QWidget* parent,
                                                   const ResourcesHubPageArguments& arguments,
                                                   QWidget* current) {
-                ResourcesHubPageConfig config;
-                config.initialSubDestinationIndex = arguments.initialSubDestinationIndex;
-                config.selectedSubDestinationIndex = arguments.selectedSubDestinationIndex;
-                config.onSubDestinationChanged = arguments.onSubDestinationChanged;
-                config.activeWebViewDestinationIndex = arguments.activeWebViewDestinationIndex;
-                config.webViewPageGenerations = arguments.webViewPageGenerations;
-                config.onWebViewNavigationStateChanged = arguments.onWebViewNavigationStateChanged;
-                config.onReturnToWebViewDestination = arguments.onReturnToWebViewDestination;
+                ResourcesHubPageConfig config = AppShell::resourcesHubPageConfig(parent, arguments);
                 if (webPages) {
                     config.webViewWidgetBuilder = [this](QWidget* panel,
                                                       const ResourcesWebViewPanelArguments& web,

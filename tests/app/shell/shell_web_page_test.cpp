@@ -67,14 +67,7 @@ protected:
     // The application's hub, whose web pages load this test's pages instead of the makers'.
     QWidget* buildHub(QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)
     {
-        ResourcesHubPageConfig config;
-        config.initialSubDestinationIndex = arguments.initialSubDestinationIndex;
-        config.selectedSubDestinationIndex = arguments.selectedSubDestinationIndex;
-        config.onSubDestinationChanged = arguments.onSubDestinationChanged;
-        config.activeWebViewDestinationIndex = arguments.activeWebViewDestinationIndex;
-        config.webViewPageGenerations = arguments.webViewPageGenerations;
-        config.onWebViewNavigationStateChanged = arguments.onWebViewNavigationStateChanged;
-        config.onReturnToWebViewDestination = arguments.onReturnToWebViewDestination;
+        ResourcesHubPageConfig config = AppShell::resourcesHubPageConfig(parent, arguments);
         config.webViewWidgetBuilder
             = [this](QWidget* panel, const ResourcesWebViewPanelArguments& web, QWidget* shown) {
                   ResourcesWebViewPanelArguments local = web;
