@@ -337,25 +337,42 @@ QCoro::Task<int> PdfTextSearch::goToMatchOfIndex(int index)
         co_return -1;
     QPointer<PdfTextSearch> self(this);
     const int generation = m_matchesGeneration;
-    const int pageNumber = m_matches[index].pageNumber;
-    if (!hasMatchBounds(pageNumber) && m_matches[index].bounds.isEmpty()) {
+    // Pages searched during each wait insert their matches, which can move this one's index:
+    // it is found again by its place in the text after every wait.
+    const PdfTextMatch wanted = m_matches[index];
+    if (!hasMatchBounds(wanted.pageNumber) && wanted.bounds.isEmpty()) {
         // Only the match jumped to: a page's other boxes follow when a view paints it.
         co_await measureMatch(index);
         if (!self || generation != m_matchesGeneration || !m_controller || !m_controller->isReady())
             co_return -1;
     }
-    const PdfTextMatch match = m_matches[index];
+    std::optional<int> at = indexOfMatch(wanted);
+    if (!at)
+        co_return -1;
+    const PdfTextMatch match = m_matches[*at];
     QRectF area;
     for (const QRectF& box : match.bounds)
         area = area.united(m_controller->pageSpaceToDocument(match.pageNumber - 1, box));
     if (area.isEmpty())
         area = m_controller->pageRect(match.pageNumber - 1);
     const bool moved = co_await m_controller->goToRect(area, match.pageNumber);
-    if (!self || !moved)
+    if (!self || !moved || generation != m_matchesGeneration)
         co_return -1;
-    m_currentIndex = index;
+    at = indexOfMatch(wanted);
+    if (!at)
+        co_return -1;
+    m_currentIndex = *at;
     Q_EMIT changed();
-    co_return index;
+    co_return *at;
+}
+
+std::optional<int> PdfTextSearch::indexOfMatch(const PdfTextMatch& match) const
+{
+    const auto [first, last] = matchRangeOfPage(match.pageNumber);
+    for (int i = first; i < last; ++i)
+        if (m_matches[i].start == match.start && m_matches[i].end == match.end)
+            return i;
+    return std::nullopt;
 }
 
 std::pair<int, int> PdfTextSearch::matchRangeOfPage(int pageNumber) const
@@ -509,12 +526,11 @@ QCoro::Task<> PdfTextSearch::measureMatch(int index)
     } catch (const std::exception&) {
         co_return; // the jump goes to the page instead
     }
-    if (!self || generation != m_matchesGeneration || index >= m_matches.size())
+    if (!self || generation != m_matchesGeneration)
         co_return;
-    PdfTextMatch& now = m_matches[index];
-    if (now.pageNumber == match.pageNumber && now.start == start && now.end == end
-        && now.bounds.isEmpty())
-        now.bounds = boxes;
+    const std::optional<int> now = indexOfMatch(match);
+    if (now && m_matches[*now].bounds.isEmpty())
+        m_matches[*now].bounds = boxes;
 }
 
 QList<PdfTextSearch::PageMatch> PdfTextSearch::matchesOnPage(int pageIndex) const

@@ -108,6 +108,7 @@ private:
     QCoro::Task<> measurePage(int pageIndex);
     QCoro::Task<> measureMatch(int index);
     std::pair<int, int> matchRangeOfPage(int pageNumber) const;
+    std::optional<int> indexOfMatch(const PdfTextMatch& match) const;
     QList<int> nextPagesToSearch(int max) const;
     bool isComplete() const;
 

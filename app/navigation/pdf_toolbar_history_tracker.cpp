@@ -8,8 +8,6 @@
 
 namespace veloran {
 
-namespace { } // namespace
-
 PdfToolbarHistoryTracker::PdfToolbarHistoryTracker(PdfViewerControllerHolding* holder,
     std::function<void()> onChanged, std::chrono::milliseconds debounce,
     PdfNavigationHistory history, Clock* clock, QObject* parent)
@@ -70,11 +68,14 @@ bool PdfToolbarHistoryTracker::canGoForward()
 
 QCoro::Task<> PdfToolbarHistoryTracker::goBack()
 {
+    // A page reached moments ago (still inside the debounce) is where Back starts from.
+    flushPendingSync();
     return goToRecordedPage(m_history.previousPage());
 }
 
 QCoro::Task<> PdfToolbarHistoryTracker::goForward()
 {
+    flushPendingSync();
     return goToRecordedPage(m_history.nextPage());
 }
 

@@ -73,11 +73,13 @@
       } catch (error) {
         more = false;
       }
+      // What a job changed is ours, never the page's: a later job of this slice that looks
+      // for page changes must not find it.
+      dropOwnMutations();
       if (!more) {
         queuedJobs.shift();
       }
     }
-    dropOwnMutations();
     if (queuedJobs.length > 0) {
       sliceScheduled = true;
       sliceChannel.port2.postMessage(0);
@@ -286,7 +288,6 @@
   var marksByRange = [];
   var highlightVersion = -1;
   var currentIndex = -1;
-  var scrollPending = false;
   var styleSheet = null;
 
   function fullText(node) {

@@ -6,7 +6,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace veloran {
 namespace {
@@ -223,6 +225,44 @@ TEST_F(PdfTextSearchLongTest, PausesAndResumes)
     ASSERT_TRUE(waitDone(search));
     EXPECT_EQ(search.searchedPageCount(), kPages);
     EXPECT_EQ(search.matches().size(), fx::largePdfTheCount(kPages));
+}
+
+TEST_F(PdfTextSearchLongTest, AJumpDuringARunReachesItsMatchWhileEarlierPagesArrive)
+{
+    // Started on page 30, the run wraps to page 1 after the last page. The jump to the last
+    // match is asked for once the worker has found the next pages, so they arrive while the
+    // jump waits for its match's boxes and put their matches in front of it.
+    PdfTextSearch search(&controller);
+    std::optional<QCoro::Task<int>> jump;
+    std::optional<QCoro::Task<int>> gate;
+    std::atomic<bool> gateRunning = false;
+    std::atomic<bool> gateOpen = false;
+    QObject::connect(&search, &PdfTextSearch::changed, &search, [&] {
+        const std::optional<int> working = search.searchingPageNumber();
+        if (jump || !working || *working >= 30)
+            return;
+        // Behind the pages just given to the worker: once it runs, they are found.
+        gate.emplace(PdfWorker::instance().run<int>(PdfWorkPriority::text, [&] {
+            gateRunning = true;
+            while (!gateOpen)
+                std::this_thread::yield();
+            return 0;
+        }));
+        while (!gateRunning)
+            std::this_thread::yield();
+        jump.emplace(search.goToMatchOfIndex(int(search.matches().size()) - 1));
+        gateOpen = true;
+    });
+    search.startTextSearch(pattern("\\bthe\\b"), false, 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jump.has_value(); }));
+    ASSERT_GE(awaitTask(std::move(*jump)), 0);
+    awaitTask(std::move(*gate));
+    ASSERT_TRUE(search.currentIndex());
+    EXPECT_EQ(search.matches()[*search.currentIndex()].pageNumber, kPages);
+    EXPECT_EQ(controller.currentPageNumber(), kPages);
+    ASSERT_TRUE(waitDone(search));
+    EXPECT_EQ(search.matches()[*search.currentIndex()].pageNumber, kPages)
+        << "the current match stays the one reached as earlier pages come in";
 }
 
 TEST_F(PdfTextSearchTest, JumpsToAMatchAndTheViewPaintsIt)

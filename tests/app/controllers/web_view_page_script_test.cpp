@@ -160,6 +160,8 @@ TEST(WebViewPageScript, HighlightsTheRightWordsAndRemovesThemCleanly)
     web.navigation->clearSearch();
     ASSERT_TRUE(waitForMarks(web, 0));
     EXPECT_EQ(web.evaluate(QStringLiteral("document.body.innerHTML")).toString(), before);
+    EXPECT_EQ(web.countOf(QStringLiteral("textChanged")) + web.countOf(QStringLiteral("stale")), 0)
+        << "our own marks and their removal are no change of the page";
     EXPECT_TRUE(
         web.evaluate(
                QStringLiteral("firstText.isConnected && firstText.data === 'The alpha scale has '"))

@@ -148,6 +148,23 @@ TEST_F(PdfToolbarHistoryTrackerTest, QueriesRecordAPendingScrollFirst)
     EXPECT_EQ(controller().currentPageNumber(), 1);
 }
 
+TEST_F(PdfToolbarHistoryTrackerTest, BackAndForwardRecordAPendingScrollFirst)
+{
+    clock.advance(250ms);
+    jumpTo(5);
+    scrollToPage(9);
+    awaitTask(tracker->goBack());
+    EXPECT_EQ(controller().currentPageNumber(), 5) << "Back from where the scroll stopped";
+    EXPECT_EQ(history().pages(), (QList<int> {1, 5, 9}));
+
+    awaitTask(tracker->goBack());
+    scrollToPage(3);
+    awaitTask(tracker->goForward());
+    EXPECT_EQ(controller().currentPageNumber(), 3)
+        << "the scroll to 3 ended the forward entries; Forward has nowhere to go";
+    EXPECT_EQ(history().pages(), (QList<int> {1, 3}));
+}
+
 TEST_F(PdfToolbarHistoryTrackerTest, BackIsDroppedWhileAnotherNavigationRuns)
 {
     clock.advance(250ms);
