@@ -1,7 +1,7 @@
 #include "app/controllers/follow_pdf_link.h"
 
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/services/app_log_service.h"
 #include "app/util/debug_print.h"
 #include "engine/async.h"

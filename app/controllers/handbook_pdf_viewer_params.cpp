@@ -2,7 +2,7 @@
 
 #include "app/controllers/pdf_text_searcher_handle.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/theme/app_color_scheme.h"
 #include "pdfview/pdf_image_cache_budget.h"
 

@@ -1,7 +1,7 @@
 #include "app/navigation/pdf_toolbar_history_tracker.h"
 
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/util/clock.h"
 #include "engine/async.h"
 #include "pdfview/pdf_viewer_controller.h"

@@ -1,12 +1,12 @@
 #include "app/controls/pdf_navigation/pdf_navigation_bottom_bar.h"
 
+#include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/pdf_navigation/pdf_distribution_selector.h"
 #include "app/controls/popover/navigation_popover_action_button.h"
 #include "app/controls/popover/navigation_popover_bottom_bar.h"
 #include "app/controls/popover/zoom_popover_body.h"
 #include "app/controls/typing_panel_field.h"
-#include "app/navigation/zoom_preserving_pdf_navigation.h"
 #include "app/theme/app_theme.h"
 #include "engine/async.h"
 #include "pdfview/pdf_viewer_controller.h"

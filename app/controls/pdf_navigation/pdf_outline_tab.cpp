@@ -1,8 +1,8 @@
 #include "app/controls/pdf_navigation/pdf_outline_tab.h"
 
+#include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/controls/centred_label.h"
 #include "app/models/pdf_navigation_rules.h"
-#include "app/navigation/zoom_preserving_pdf_navigation.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
 #include "engine/async.h"

@@ -1,9 +1,9 @@
 #include "app/controls/pdf_navigation/pdf_thumbnails_tab.h"
 
 #include "app/controllers/handbook_pdf_viewer_params.h"
+#include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/controls/centred_label.h"
 #include "app/controls/pdf_navigation/pdf_thumbnail_strip.h"
-#include "app/navigation/zoom_preserving_pdf_navigation.h"
 #include "engine/async.h"
 #include "pdfview/pdf_viewer_controller.h"
 

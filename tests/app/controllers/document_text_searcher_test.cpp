@@ -1,9 +1,9 @@
-#include "../navigation/reader_test_support.h"
 #include "app/controllers/document_text_searcher.h"
 #include "app/controllers/pdf_search_pattern.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "pdfview/pdf_text_searching.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "support/reader_test_support.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

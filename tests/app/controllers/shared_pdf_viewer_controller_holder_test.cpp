@@ -1,10 +1,10 @@
-#include "../navigation/reader_test_support.h"
 #include "app/controllers/pdf_text_searcher_handle.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/util/value_notifier.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
+#include "support/reader_test_support.h"
 
 #include <QSignalSpy>
 #include <QStringList>

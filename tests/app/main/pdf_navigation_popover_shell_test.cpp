@@ -5,6 +5,7 @@
 
 #include "app/controllers/document_text_searcher.h"
 #include "app/controllers/pdf_navigation_session_state.h"
+#include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
 #include "app/controls/pdf_navigation/pdf_distribution_selector.h"
@@ -15,7 +16,6 @@
 #include "app/controls/pdf_navigation/pdf_thumbnails_tab.h"
 #include "app/controls/popover/navigation_popover_scaffold.h"
 #include "app/models/pdf_download_manifest.h"
-#include "app/navigation/zoom_preserving_pdf_navigation.h"
 #include "app/services/pdf_download_service.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/theme_mode.h"

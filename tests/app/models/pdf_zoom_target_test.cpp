@@ -1,8 +1,8 @@
-#include "../navigation/reader_test_support.h"
 #include "app/models/pdf_zoom_target.h"
 #include "app/models/zoom_arithmetic.h"
 #include "pdfview/pdf_page_layout.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "support/reader_test_support.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // a recording stand-in for the screen and the window.
 
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
+#include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/navigation_history_controller.h"
 #include "app/navigation/pdf_toolbar_history_tracker.h"
 #include "app/navigation/resources_hub_session_state.h"
 #include "app/navigation/web_view_navigation_generation_tracker.h"
-#include "app/navigation/zoom_preserving_pdf_navigation.h"
 #include "app/shell/shell_controller.h"
 #include "app/shell/shell_screen.h"
 #include "pdfview/pdf_document.h"

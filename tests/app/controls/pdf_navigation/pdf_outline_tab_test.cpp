@@ -1,6 +1,6 @@
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
+#include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/controls/pdf_navigation/pdf_outline_tab.h"
-#include "app/navigation/zoom_preserving_pdf_navigation.h"
 #include "app/theme/app_theme.h"
 #include "pdfview/pdf_test_support.h"
 #include "pdfview/pdf_viewer_controller.h"

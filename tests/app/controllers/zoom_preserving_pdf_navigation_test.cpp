@@ -1,9 +1,9 @@
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/util/value_notifier.h"
 #include "pdfview/pdf_page_layout.h"
 #include "pdfview/pdf_viewer_controller.h"
-#include "reader_test_support.h"
+#include "support/reader_test_support.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/navigation/zoom_preserving_pdf_navigation.h"
+#include "app/controllers/zoom_preserving_pdf_navigation.h"
 
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "engine/async.h"
