@@ -300,39 +300,5 @@ TEST_F(AboutFixture, AboutButtonOpensTheDialogAndNamesTheShortcut)
     EXPECT_NE(dialog(), nullptr);
 }
 
-QCoro::Task<QString> newerFeed(QUrl)
-{
-    co_return QStringLiteral(R"({"version":"1.5.0","build":40})");
-}
-
-// Writes the dialog's two tabs as PNG files into $VELORAN_SCREENSHOT_DIR (skipped without it).
-TEST_F(AboutFixture, Screenshots)
-{
-    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
-    UpdateCheckService service(store,
-        std::make_shared<FakePackageInfo>(QStringLiteral("1.4.2"), 31, QString()),
-        [](const QUrl& url) { return newerFeed(url); });
-    UpdateNoticeController notice(&service);
-    UpdateNoticeScope::attach(&window, &notice);
-    bool checked = false;
-    notice.check().then([&checked] { checked = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&checked] { return checked; }, 5000));
-    open();
-    QTest::qWait(600);
-    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/about-license.png")));
-    dialog()->tabs()->setCurrentIndex(1);
-    waitForLibraries();
-    QTest::qWait(200);
-    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/about-libraries.png")));
-    libraries()->selectPackage(QStringLiteral("pdfium"));
-    QTest::qWait(200);
-    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/about-package.png")));
-    navigator->popUntilFirst();
-    QTest::qWait(250);
-    UpdateNoticeScope::attach(&window, nullptr);
-}
-
 } // namespace
 } // namespace veloran

@@ -168,28 +168,4 @@ TEST_F(ShortcutChangeNoticeTest, TheTextColumnShowsTheDialogSurface)
     attachAppTheme(window.get(), nullptr);
 }
 
-// Writes the notice dialog as a PNG file into $VELORAN_SCREENSHOT_DIR (skipped without it).
-TEST_F(ShortcutChangeNoticeTest, Screenshot)
-{
-    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
-    {
-        JsonFilePreferencesStore seed(dir.filePath("preferences.json"));
-        ASSERT_TRUE(seed.setString(KeyboardShortcutsController::overridesKey,
-                                   R"({"general.toggleDarkMode":[{"key":61,"meta":true}]})"));
-    }
-    start();
-    const AppTheme appTheme = buildAppTheme(Brightness::light);
-    attachAppTheme(window.get(), &appTheme);
-    window->setPalette(appTheme.palette);
-    window->setStyleSheet(appTheme.styleSheet);
-    showNotices();
-    QTest::qWait(400);
-    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/shortcut-change-notice.png")));
-    navigator->popUntilFirst();
-    QTest::qWait(250);
-    attachAppTheme(window.get(), nullptr);
-}
-
 } // namespace

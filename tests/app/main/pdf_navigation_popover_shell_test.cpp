@@ -290,15 +290,14 @@ TEST_F(PdfNavigationPopoverShellTest, WithoutACopyNothingAnswers)
     EXPECT_FALSE(popover());
 }
 
-// Each tab in both brightnesses; with VELORAN_SCREENSHOT_DIR set, the pictures are saved there.
-class PdfNavigationPopoverScreenshotTest : public PdfNavigationPopoverShellTest,
+// Each tab in both brightnesses.
+class PdfNavigationPopoverThemeTest : public PdfNavigationPopoverShellTest,
                                            public ::testing::WithParamInterface<ThemeMode>
 {
 };
 
-TEST_P(PdfNavigationPopoverScreenshotTest, EachTab)
+TEST_P(PdfNavigationPopoverThemeTest, EachTab)
 {
-    const bool dark = GetParam() == ThemeMode::dark;
     start(true, GetParam());
     showHandbook();
     waitUntilReady();
@@ -333,16 +332,10 @@ TEST_P(PdfNavigationPopoverScreenshotTest, EachTab)
                 && qAbs(pixel.green() - background.green()) <= 2
                 && qAbs(pixel.blue() - background.blue()) <= 2;
         })) << "the popover has grown and faded in over its theme's colour";
-        const QByteArray dir = qgetenv("VELORAN_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/pdf-navigation-"
-                + pdfNavigationTabIdName(tab) + (dark ? "-dark.png" : "-light.png")));
-        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Brightness, PdfNavigationPopoverScreenshotTest,
+INSTANTIATE_TEST_SUITE_P(Brightness, PdfNavigationPopoverThemeTest,
     ::testing::Values(ThemeMode::light, ThemeMode::dark));
 
 } // namespace

@@ -199,25 +199,4 @@ TEST_F(SettingsPageTest, ResetAllAsksFirstAndResetsEverything)
     EXPECT_FALSE(fileText().contains(KeyboardShortcutsController::overridesKey + "\""));
 }
 
-// Writes the page as a PNG file into $VELORAN_SCREENSHOT_DIR (skipped without it).
-TEST_F(SettingsPageTest, Screenshot)
-{
-    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
-    const AppTheme appTheme = buildAppTheme(Brightness::light);
-    QWidget& window = *harness.app;
-    attachAppTheme(&window, &appTheme);
-    window.setPalette(appTheme.palette);
-    window.setStyleSheet(appTheme.styleSheet);
-    awaitTask(menu->setShowOpenLogsFolder(true));
-    page->refreshNow();
-    QTest::qWait(300);
-    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/settings-page.png")));
-    search(QStringLiteral("page"));
-    QTest::qWait(200);
-    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/settings-page-search.png")));
-    attachAppTheme(&window, nullptr);
-}
-
 } // namespace
