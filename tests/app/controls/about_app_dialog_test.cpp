@@ -16,6 +16,7 @@
 #include "support/fake_package_info.h"
 #include "support/memory_preferences_store.h"
 #include "support/recording_url_opener.h"
+#include "support/route_exits.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -57,7 +58,7 @@ struct AboutFixture : ::testing::Test
     ~AboutFixture() override
     {
         navigator->popUntilFirst();
-        QTest::qWait(200);
+        EXPECT_TRUE(test::waitUntilOnlyFirstScreen(navigator));
         setAboutAppPlatform({});
     }
 
@@ -132,11 +133,13 @@ TEST_F(AboutFixture, ASecondOpenGivesOneDialog)
 
     // Reopened while the closing dialog's exit still runs: the old one going away must not
     // let a third dialog in.
+    test::RouteExitCounter exits(navigator);
     navigator->pop();
     ASSERT_TRUE(QTest::qWaitFor([] { return !isAboutAppDialogOpen(); }, 1000));
     open();
     ASSERT_TRUE(isAboutAppDialogOpen());
-    QTest::qWait(250);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exits.finished() == 1; }))
+        << "the first dialog's exit ends";
     EXPECT_TRUE(isAboutAppDialogOpen());
     open();
     EXPECT_EQ(navigator->routes().size(), 2);
@@ -172,7 +175,7 @@ TEST_F(AboutFixture, SizeRule)
         EXPECT_EQ(iconButton->toolTip(), QStringLiteral("Previous Versions"));
         EXPECT_EQ(textButton->toolTip(), QStringLiteral("Download an earlier version of the app"));
         navigator->pop();
-        QTest::qWait(250);
+        ASSERT_TRUE(test::waitUntilOnlyFirstScreen(navigator));
     }
 }
 

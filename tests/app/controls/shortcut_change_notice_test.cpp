@@ -6,6 +6,7 @@
 #include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/app_theme.h"
 #include "platform/json_file_preferences_store.h"
+#include "support/route_exits.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -157,14 +158,17 @@ TEST_F(ShortcutChangeNoticeTest, TheTextColumnShowsTheDialogSurface)
     auto* scroll = dialog->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
     // Below the last notice and beside the column: the same colour, not the window's.
-    QTest::qWait(400); // the route's entrance
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* route = qobject_cast<OverlayRoute*>(navigator->currentRoute());
+        return route && route->animationValue() == 1.0;
+    })) << "the route's entrance ends";
     const QImage image = window->grab().toImage();
     const qreal ratio = image.devicePixelRatio();
     const QPoint inColumn = scroll->mapTo(window.get(), QPoint(scroll->width() - 4, scroll->height() - 4));
     const QPoint besideIt = scroll->mapTo(window.get(), QPoint(-8, scroll->height() - 4));
     EXPECT_EQ(image.pixelColor(inColumn * ratio), image.pixelColor(besideIt * ratio));
     navigator->popUntilFirst();
-    QTest::qWait(250);
+    EXPECT_TRUE(test::waitUntilOnlyFirstScreen(navigator));
     attachAppTheme(window.get(), nullptr);
 }
 

@@ -116,7 +116,7 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
     // Quit from the side menu: the window closes, the exit gate lets the process end and the
     // placement is stored.
     window.resize(900, 700);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(900, 700); }));
     QTest::mouseClick(shell.appBar()->menuButton(), Qt::LeftButton);
     SideMenuQuitRow* quit = shell.sideMenu()->quitRow();
     ASSERT_NE(quit, nullptr);

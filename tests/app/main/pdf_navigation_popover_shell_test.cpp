@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <atomic>
+#include <semaphore>
 
 using namespace veloran;
 using veloran::test::ShellHarness;
@@ -236,10 +237,9 @@ TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenIt
     };
 
     // Keep the PDF worker busy so that the document stays loading until released.
-    std::atomic<bool> release {false};
+    std::binary_semaphore release {0};
     QCoro::Task<int> busy = PdfWorker::instance().run<int>(PdfWorkPriority::lens, [&release] {
-        while (!release)
-            QThread::msleep(1);
+        release.acquire();
         return 0;
     });
     start();
@@ -256,7 +256,7 @@ TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenIt
     EXPECT_TRUE(h->press(Qt::Key_N, control));
     ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }));
 
-    release = true;
+    release.release();
     test::awaitTask(std::move(busy));
     waitUntilReady();
     check("ready on page 1", all);

@@ -19,6 +19,7 @@
 #include "platform/json_file_preferences_store.h"
 #include "support/app_shell_harness.h"
 #include "support/await.h"
+#include "support/posted_calls.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -179,7 +180,7 @@ TEST_F(SettingsPageTest, UndoRestoresOnlyWhileTheGroupIsStillAtDefaults)
     ASSERT_TRUE(QTest::qWaitFor([this] { return snacks->isShowingMessage(); }));
     awaitTask(reader->setDefaultTab(PdfNavigationTabId::thumbnails));
     snacks->findChild<QPushButton*>()->click();
-    QTest::qWait(50);
+    test::runPostedCalls();
     EXPECT_TRUE(reader->pageNumberOverlayVisible());
     EXPECT_EQ(reader->defaultTab(), PdfNavigationTabId::thumbnails);
 }
