@@ -6,6 +6,7 @@
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/web_resources_settings_controller.h"
 #include "app/models/pdf_download_manifest.h"
+#include "app/pages/home_page.h"
 #include "app/services/update_check_service.h"
 #include "app/util/debug_print.h"
 #include "engine/exit_gate.h"
@@ -18,6 +19,7 @@
 #include "platform/window_control.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"
+#include "support/fake_package_info.h"
 #include "support/manual_gate.h"
 #include "support/memory_preferences_store.h"
 #include "support/posted_calls.h"
@@ -510,6 +512,8 @@ TEST_F(BootstrapApplicationTest, AFirstRunGetsEveryFactoryDefaultAndACentredWind
     realRegistry.registerPlugin(preferencesStorePluginKey, std::shared_ptr<PreferencesStore>(emptyStore));
     realRegistry.registerPlugin(windowControlPluginKey,
         std::shared_ptr<WindowControl>(std::make_shared<WidgetWindowControl>(&window)));
+    realRegistry.registerPlugin(packageInfoPluginKey,
+        std::shared_ptr<PackageInfo>(std::make_shared<test::FakePackageInfo>(QStringLiteral("3.2.1"), 77)));
 
     BootstrapSteps steps;
     steps.downloadServiceOptions = offlineDownloads(supportDirectory());
@@ -555,6 +559,11 @@ TEST_F(BootstrapApplicationTest, AFirstRunGetsEveryFactoryDefaultAndACentredWind
     EXPECT_EQ(window.minimumSize(), QSize(512, 512));
     EXPECT_TRUE(app.isVisible());
     EXPECT_TRUE(app.shell()->isVisible());
+    // The home page reads the registered package, not the compiled-in one.
+    auto* home = app.shell()->findChild<HomePage*>();
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home->versionText() == QStringLiteral("Ver. 3.2.1+77"); }))
+        << home->versionText().toStdString();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return started->documentsRefreshed(); }, 10000));
     ExitGate::instance().setListener({});
