@@ -38,7 +38,8 @@ private:
 // Waits until only the first screen is left: every overlay route popped and its exit over.
 inline bool waitUntilOnlyFirstScreen(Navigator* navigator, int timeoutMs = 5000)
 {
-    return QTest::qWaitFor([navigator] { return navigator->overlayLayer()->isHidden(); }, timeoutMs);
+    return QTest::qWaitFor(
+        [navigator] { return navigator->overlayLayer()->isHidden(); }, timeoutMs);
 }
 
 } // namespace veloran::test
