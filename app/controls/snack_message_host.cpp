@@ -26,8 +26,12 @@ constexpr int maxWidth = 640;
 
 } // namespace
 
-SnackMessageHost::SnackMessageHost(QWidget* area)
-    : QWidget(area), m_area(area), m_label(new QLabel(this)), m_actionButton(new QPushButton(this))
+SnackMessageHost::SnackMessageHost(QWidget* area, Clock& clock)
+    : QWidget(area)
+    , m_area(area)
+    , m_label(new QLabel(this))
+    , m_actionButton(new QPushButton(this))
+    , m_timer(clock.createTimer([this] { hideCurrentMessage(); }))
 {
     setObjectName(QStringLiteral("snackMessageHost"));
     SnackHostScope::attach(area, this);
@@ -46,8 +50,6 @@ SnackMessageHost::SnackMessageHost(QWidget* area)
     layout->addWidget(m_label, 1);
     layout->addWidget(m_actionButton);
 
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &SnackMessageHost::hideCurrentMessage);
     connect(m_actionButton, &QPushButton::clicked, this, &SnackMessageHost::runAction);
     hide();
 }
@@ -77,7 +79,7 @@ void SnackMessageHost::hideCurrentMessage()
 {
     if (!m_showing)
         return;
-    m_timer.stop();
+    m_timer->stop();
     m_showing = false;
     const QString text = m_current.text;
     m_current = SnackMessage();
@@ -118,7 +120,7 @@ void SnackMessageHost::showNext()
     show();
     raise();
     if (!m_current.persistent)
-        m_timer.start(qMax(0, m_current.durationMs));
+        m_timer->start(std::chrono::milliseconds(qMax(0, m_current.durationMs)));
     emit messageShown(m_current.text);
 }
 

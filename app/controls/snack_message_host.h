@@ -2,12 +2,12 @@
 
 #include "app/app_export.h"
 #include "app/controls/snack_message.h"
+#include "app/util/clock.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
-
 #include <deque>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -21,8 +21,9 @@ class VELORAN_APP_EXPORT SnackMessageHost : public QWidget
     Q_OBJECT
 
 public:
-    // Floats over `area` (its parent) and is found by the widgets inside `area`.
-    explicit SnackMessageHost(QWidget* area);
+    // Floats over `area` (its parent) and is found by the widgets inside `area`. A message's
+    // duration runs on `clock`.
+    explicit SnackMessageHost(QWidget* area, Clock& clock = Clock::system());
     ~SnackMessageHost() override;
 
     static SnackMessageHost* maybeOf(const QWidget* context);
@@ -52,7 +53,7 @@ private:
     QPointer<QWidget> m_area;
     QLabel* m_label;
     QPushButton* m_actionButton;
-    QTimer m_timer;
+    std::unique_ptr<ClockTimer> m_timer;
     std::deque<SnackMessage> m_waiting;
     SnackMessage m_current;
     bool m_showing = false;

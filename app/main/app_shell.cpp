@@ -419,9 +419,11 @@ MyApp::ShellBuilder makeAppShellBuilder(const PluginRegistry& registry, BinaryMe
 {
     std::shared_ptr<WindowControl> window = registry.plugin(windowControlPluginKey);
     std::shared_ptr<DisplayList> displays = registry.plugin(displayListPluginKey);
+    DestinationPageBuilder pages = destinationPageBuilder(registry.plugin(packageInfoPluginKey));
     QPointer<BinaryMessenger> appMessenger(messenger);
-    return [window, displays, appMessenger](QWidget* parent, const MyApp::Config& config) {
+    return [window, displays, pages, appMessenger](QWidget* parent, const MyApp::Config& config) {
         AppShellOptions options;
+        options.pageBuilder = pages;
         options.handbookPdfDownloadService = config.handbookPdfDownloadService;
         options.userManualPdfDownloadService = config.userManualPdfDownloadService;
         options.messenger = appMessenger;

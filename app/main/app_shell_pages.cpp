@@ -27,4 +27,14 @@ QWidget* buildPageForDestination(
         QStringLiteral("Unknown destination index: %1").arg(destinationIndex).toStdString());
 }
 
+DestinationPageBuilder destinationPageBuilder(std::shared_ptr<PackageInfo> packageInfo)
+{
+    return [packageInfo](int destinationIndex, const DestinationPageArguments& arguments,
+               QWidget* parent) -> QWidget* {
+        if (destinationIndex == homeDestinationIndex)
+            return new HomePage(packageInfo, parent);
+        return buildPageForDestination(destinationIndex, arguments, parent);
+    };
+}
+
 } // namespace veloran

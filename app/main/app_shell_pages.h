@@ -5,12 +5,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace veloran {
 
+class PackageInfo;
 class PdfDownloadService;
 
 using WebViewNavigationStateCallback
@@ -33,6 +35,11 @@ using DestinationPageBuilder = std::function<QWidget*(
 // destination index: " and the index) for any other index.
 VELORAN_APP_EXPORT QWidget* buildPageForDestination(
     int destinationIndex, const DestinationPageArguments& arguments, QWidget* parent);
+
+// The same pages, the home page reading its version from `packageInfo` (the registry's
+// package-information plug-in) instead of the compiled-in one.
+VELORAN_APP_EXPORT DestinationPageBuilder destinationPageBuilder(
+    std::shared_ptr<PackageInfo> packageInfo);
 
 // What the shell hands the Resources hub on every rebuild.
 struct ResourcesHubPageArguments

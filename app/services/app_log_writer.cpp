@@ -1,7 +1,7 @@
 #include "app/services/app_log_writer.h"
 
 #include <QFile>
-
+#include <QThread>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -56,8 +56,10 @@ QByteArray capEntryToMaxBytes(const QByteArray& entry)
 
 AppLogWriter::AppLogWriter(std::function<void()> onWritten)
     : m_onWritten(std::move(onWritten))
-    , m_thread([this] { run(); })
+    , m_thread(QThread::create([this] { run(); }))
 {
+    m_thread->setObjectName(QStringLiteral("AppLogWriter"));
+    m_thread->start();
 }
 
 AppLogWriter::~AppLogWriter()
@@ -67,7 +69,7 @@ AppLogWriter::~AppLogWriter()
         m_stopping = true;
     }
     m_wake.notify_one();
-    m_thread.join();
+    m_thread->wait();
 }
 
 quint64 AppLogWriter::setDirectory(std::optional<QString> directory)
@@ -135,7 +137,9 @@ void AppLogWriter::writeEntry(const QString& entry) const
     const QByteArray logPath = *m_directory + '/' + appLogFileName;
     const QByteArray backupPath = *m_directory + '/' + appLogBackupFileName;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     const qint64 size = ::stat(logPath.constData(), &info) == 0 ? info.st_size : 0;
     if (size > 0 && size + bytes.size() > appLogMaxBytes) {
         // rename() replaces an older backup in one step, so there is never a moment

@@ -5,13 +5,15 @@
 #include <QByteArray>
 #include <QString>
 
+class QThread;
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace veloran {
 
@@ -29,10 +31,11 @@ VELORAN_APP_EXPORT QByteArray safeUtf8Prefix(const QByteArray& bytes, qint64 max
 // followed by the truncation marker, appLogMaxBytes bytes at most in all.
 VELORAN_APP_EXPORT QByteArray capEntryToMaxBytes(const QByteArray& entry);
 
-// Appends log entries on its own thread, one at a time and in the order they were queued:
+// Appends log entries on its own QThread, one at a time and in the order they were queued:
 // an entry's size check, rotation and append finish before the next entry's begin. Each
 // entry is flushed to disk before the next is taken. Failures are swallowed; the next entry
-// is tried as usual. Queueing is safe from any thread.
+// is tried as usual. Queueing is safe from any thread and never waits for the disk: a slow
+// or stuck file system holds up the writer thread only.
 class VELORAN_APP_EXPORT AppLogWriter
 {
 public:
@@ -73,10 +76,10 @@ private:
     std::deque<Job> m_jobs;
     quint64 m_lastQueued = 0;
     bool m_stopping = false;
-    std::atomic<quint64> m_lastWritten{0};
+    std::atomic<quint64> m_lastWritten {0};
     // Touched by the writer thread only.
     std::optional<QByteArray> m_directory;
-    std::thread m_thread;
+    std::unique_ptr<QThread> m_thread;
 };
 
 } // namespace veloran

@@ -1,5 +1,6 @@
 #include "engine/binary_messenger.h"
 #include "engine/engine_view.h"
+#include "support/posted_calls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,7 +48,7 @@ TEST(EngineView, LibraryThatCannotBeLoadedLeavesAPlainMessage)
 
         // The view keeps working: no second attempt, no entry later.
         view.start();
-        QTest::qWait(20);
+        test::runPostedCalls();
         EXPECT_EQ(started.count(), 0);
         EXPECT_EQ(failed.count(), 1);
     }

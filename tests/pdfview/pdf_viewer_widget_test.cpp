@@ -258,49 +258,5 @@ TEST(PdfViewerWidgetFailure, APageTheEngineCannotDrawIsAskedForOnceAndReported)
     EXPECT_EQ(failed.size(), 1);
 }
 
-// Saves what the viewer shows in each layout when VELORAN_PDF_SCREENSHOT_DIR names a folder.
-TEST(PdfViewerScreenshots, SavesEachLayoutWhenAsked)
-{
-    const QString folder = qEnvironmentVariable("VELORAN_PDF_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set VELORAN_PDF_SCREENSHOT_DIR to save screenshots";
-    QDir().mkpath(folder);
-    const PdfDocumentRef document = openPdf(fixturePdfPath());
-    struct Layout
-    {
-        const char* name;
-        std::function<PdfPageLayout(const QList<QSizeF>&)> layout;
-        PdfPageAnchor anchor;
-    };
-    const Layout layouts[] = {
-        {"vertical-single", nullptr, PdfPageAnchor::top},
-        {"vertical-double", verticalDoublePageLayout, PdfPageAnchor::top},
-        {"horizontal-single", horizontalSinglePageLayout, PdfPageAnchor::left},
-    };
-    for (const Layout& l : layouts) {
-        PdfViewerController controller;
-        PdfViewerParams params;
-        params.layoutPages = l.layout;
-        params.pageAnchor = l.anchor;
-        params.swapWheelAxes = l.anchor == PdfPageAnchor::left;
-        params.linkColor = QColor(103, 80, 164, 31);
-        controller.setParams(params);
-        controller.setDocument(document);
-        PdfViewerWidget widget(&controller);
-        widget.resize(900, 700);
-        widget.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
-        awaitTask(controller.setZoom(controller.centerPosition(), controller.minScale()));
-        // Links arrive after the first paint.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            widget.viewport()->repaint();
-            return document->cachedLinks(0) != nullptr;
-        }));
-        const QImage image = settledGrab(widget);
-        EXPECT_TRUE(image.save(QDir(folder).filePath(QString("pdf-%1.png").arg(l.name))));
-    }
-}
-
 } // namespace
 } // namespace veloran

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
+
+#include <semaphore>
 #include <thread>
 
 namespace veloran {
@@ -53,11 +55,10 @@ TEST(PdfWorker, RunsByPriorityAndDropsCancelledRequests)
 {
     const PdfDocumentRef doc = openPdf(fixturePdfPath());
     std::atomic<bool> started = false;
-    std::atomic<bool> release = false;
+    std::binary_semaphore release {0};
     auto blocker = PdfWorker::instance().run<int>(PdfWorkPriority::lens, [&]() {
         started = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        release.acquire();
         return 0;
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }));
@@ -84,7 +85,7 @@ TEST(PdfWorker, RunsByPriorityAndDropsCancelledRequests)
     // result has been too.
     submit(PdfWorkPriority::thumbnail, "last");
     PdfWorker::instance().cancel(cancelled);
-    release = true;
+    release.release();
     awaitTask(std::move(blocker));
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.contains("last"); }));
     EXPECT_EQ(order, QStringList({"lens", "viewer 1", "viewer 2", "thumbnail", "last"}));

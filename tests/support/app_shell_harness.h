@@ -16,6 +16,7 @@
 #include "app/theme/system_brightness_monitor.h"
 #include "platform/json_file_preferences_store.h"
 #include "support/await.h"
+#include "support/posted_calls.h"
 
 #include <QDBusConnection>
 #include <QKeyEvent>
@@ -102,7 +103,7 @@ public:
     }
 
     // Runs the queued work (deferred shell changes, tasks that completed).
-    static void settle() { QTest::qWait(20); }
+    static void settle() { runPostedCalls(); }
 
     // A key press as the application-wide dispatcher sees it; whether it was handled.
     bool press(int qtKey, Qt::KeyboardModifiers modifiers)

@@ -6,6 +6,7 @@
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/web_resources_settings_controller.h"
 #include "app/models/pdf_download_manifest.h"
+#include "app/pages/home_page.h"
 #include "app/services/update_check_service.h"
 #include "app/util/debug_print.h"
 #include "engine/exit_gate.h"
@@ -18,7 +19,10 @@
 #include "platform/window_control.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"
+#include "support/fake_package_info.h"
+#include "support/manual_gate.h"
 #include "support/memory_preferences_store.h"
+#include "support/posted_calls.h"
 #include "support/recording_url_opener.h"
 
 #include <QCryptographicHash>
@@ -149,9 +153,10 @@ QCoro::Task<> fail(QString message)
     co_return;
 }
 
-QCoro::Task<> after(std::chrono::milliseconds delay, std::optional<QString> failure)
+// Ends, with `failure` when given, once the test opens `gate`.
+QCoro::Task<> whenOpened(test::ManualGate* gate, std::optional<QString> failure)
 {
-    co_await QCoro::sleepFor(delay);
+    co_await gate->wait();
     if (failure)
         throw std::runtime_error(failure->toStdString());
 }
@@ -382,7 +387,7 @@ TEST_F(BootstrapApplicationTest, AFailingStepStopsTheSequenceBeforeTheRootApplic
         bootstrapApplication(EngineContext {nullptr, &brokenRegistry, &root}, std::move(steps))
             .then([](std::unique_ptr<StartedApplication>) {}, [&](const std::exception&) { failed = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 5000));
-        QTest::qWait(50);
+        test::runPostedCalls();
         ASSERT_FALSE(startUpSteps().isEmpty());
         EXPECT_EQ(startUpSteps().last(), c.lastStep) << trace.join('\n').toStdString();
         EXPECT_FALSE(trace.contains(QStringLiteral("root application")));
@@ -457,34 +462,37 @@ TEST_F(BootstrapApplicationTest, AnUnreadableDocumentCacheStillStartsTheApplicat
 
 TEST(BootstrapDocumentRefresh, PrintsOnlyTheFirstFailureOnceBothHaveEnded)
 {
-    using std::chrono::milliseconds;
     struct Case
     {
         const char* name;
-        milliseconds firstDelay;
         std::optional<QString> firstFailure;
-        milliseconds secondDelay;
         std::optional<QString> secondFailure;
+        bool secondEndsFirst;
         QStringList expected;
     };
     const Case cases[] = {
-        {"both succeed", milliseconds(10), std::nullopt, milliseconds(20), std::nullopt, {}},
-        {"the second fails first in time", milliseconds(120), QStringLiteral("late"), milliseconds(10),
-            QStringLiteral("early"), {"[PdfDownload] PdfDownload error: early"}},
-        {"one fails, the other is still running", milliseconds(10), QStringLiteral("refused"),
-            milliseconds(150), std::nullopt, {"[PdfDownload] PdfDownload error: refused"}},
+        {"both succeed", std::nullopt, std::nullopt, false, {}},
+        {"the second fails first in time", QStringLiteral("late"), QStringLiteral("early"), true,
+            {"[PdfDownload] PdfDownload error: early"}},
+        {"one fails, the other is still running", QStringLiteral("refused"), std::nullopt, false,
+            {"[PdfDownload] PdfDownload error: refused"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QStringList printed;
+        test::ManualGate firstGate;
+        test::ManualGate secondGate;
         std::optional<test::DebugPrintCapture> capture(std::in_place);
         bool done = false;
-        awaitBothReportingFirstFailure(after(c.firstDelay, c.firstFailure), after(c.secondDelay, c.secondFailure))
+        awaitBothReportingFirstFailure(
+            whenOpened(&firstGate, c.firstFailure), whenOpened(&secondGate, c.secondFailure))
             .then([&] { done = true; });
-        QTest::qWait(static_cast<int>(std::min(c.firstDelay, c.secondDelay).count()) + 40);
+        (c.secondEndsFirst ? secondGate : firstGate).open();
+        test::runPostedCalls();
+        EXPECT_FALSE(done);
         EXPECT_TRUE(capture->lines.isEmpty()) << "printed before both ended";
+        (c.secondEndsFirst ? firstGate : secondGate).open();
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
-        printed = capture->lines;
+        const QStringList printed = capture->lines;
         capture.reset();
         EXPECT_EQ(printed, c.expected);
     }
@@ -504,6 +512,8 @@ TEST_F(BootstrapApplicationTest, AFirstRunGetsEveryFactoryDefaultAndACentredWind
     realRegistry.registerPlugin(preferencesStorePluginKey, std::shared_ptr<PreferencesStore>(emptyStore));
     realRegistry.registerPlugin(windowControlPluginKey,
         std::shared_ptr<WindowControl>(std::make_shared<WidgetWindowControl>(&window)));
+    realRegistry.registerPlugin(packageInfoPluginKey,
+        std::shared_ptr<PackageInfo>(std::make_shared<test::FakePackageInfo>(QStringLiteral("3.2.1"), 77)));
 
     BootstrapSteps steps;
     steps.downloadServiceOptions = offlineDownloads(supportDirectory());
@@ -549,6 +559,11 @@ TEST_F(BootstrapApplicationTest, AFirstRunGetsEveryFactoryDefaultAndACentredWind
     EXPECT_EQ(window.minimumSize(), QSize(512, 512));
     EXPECT_TRUE(app.isVisible());
     EXPECT_TRUE(app.shell()->isVisible());
+    // The home page reads the registered package, not the compiled-in one.
+    auto* home = app.shell()->findChild<HomePage*>();
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home->versionText() == QStringLiteral("Ver. 3.2.1+77"); }))
+        << home->versionText().toStdString();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return started->documentsRefreshed(); }, 10000));
     ExitGate::instance().setListener({});

@@ -80,10 +80,10 @@ TEST_F(ProgramStart, OfflineStartRunsAndEndsNormallyOnSigterm)
     const QByteArray failure = "[PdfDownload] PdfDownload error: ";
     EXPECT_TRUE(QTest::qWaitFor([&] { return count(readLog(), failure) >= 2; }, 45000))
         << readLog().toStdString() << process.readAllStandardError().toStdString();
-    QTest::qWait(300);
-    EXPECT_EQ(count(readLog(), failure), 2) << readLog().toStdString();
 
     EXPECT_EQ(terminate(), 0) << process.readAllStandardError().toStdString();
+    // The whole run's log, complete once the program has ended: no refresh ran twice.
+    EXPECT_EQ(count(readLog(), failure), 2) << readLog().toStdString();
 }
 
 // A document cache that cannot even be inspected keeps nothing from starting: both

@@ -1,6 +1,7 @@
 #include "app/bootstrap/startup_failure_view.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -20,11 +21,14 @@ TEST(StartupFailureView, ShowsTheReasonInTheWindowAndQuitClosesIt)
     // Shown as plain text, whatever it contains.
     const QString reason = QStringLiteral("could not create <b>/home/x/pdf</b>: Not a directory");
     presentStartupFailure(root, reason);
-    QTest::qWait(20);
 
-    auto* view = root->findChild<StartupFailureView*>();
-    ASSERT_TRUE(view);
-    EXPECT_TRUE(view->isVisible());
+    // The view replaces what the root held; the old content goes at the next deferred delete.
+    const QPointer<QWidget> previousContent = leftover;
+    StartupFailureView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        view = root->findChild<StartupFailureView*>();
+        return view && view->isVisible() && !previousContent;
+    }));
     const auto* title = view->findChild<QLabel*>(QStringLiteral("startupFailureTitle"));
     const auto* detail = view->findChild<QLabel*>(QStringLiteral("startupFailureReason"));
     ASSERT_TRUE(title && detail);

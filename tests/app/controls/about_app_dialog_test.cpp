@@ -16,6 +16,7 @@
 #include "support/fake_package_info.h"
 #include "support/memory_preferences_store.h"
 #include "support/recording_url_opener.h"
+#include "support/route_exits.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -57,7 +58,7 @@ struct AboutFixture : ::testing::Test
     ~AboutFixture() override
     {
         navigator->popUntilFirst();
-        QTest::qWait(200);
+        EXPECT_TRUE(test::waitUntilOnlyFirstScreen(navigator));
         setAboutAppPlatform({});
     }
 
@@ -132,11 +133,13 @@ TEST_F(AboutFixture, ASecondOpenGivesOneDialog)
 
     // Reopened while the closing dialog's exit still runs: the old one going away must not
     // let a third dialog in.
+    test::RouteExitCounter exits(navigator);
     navigator->pop();
     ASSERT_TRUE(QTest::qWaitFor([] { return !isAboutAppDialogOpen(); }, 1000));
     open();
     ASSERT_TRUE(isAboutAppDialogOpen());
-    QTest::qWait(250);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exits.finished() == 1; }))
+        << "the first dialog's exit ends";
     EXPECT_TRUE(isAboutAppDialogOpen());
     open();
     EXPECT_EQ(navigator->routes().size(), 2);
@@ -172,7 +175,7 @@ TEST_F(AboutFixture, SizeRule)
         EXPECT_EQ(iconButton->toolTip(), QStringLiteral("Previous Versions"));
         EXPECT_EQ(textButton->toolTip(), QStringLiteral("Download an earlier version of the app"));
         navigator->pop();
-        QTest::qWait(250);
+        ASSERT_TRUE(test::waitUntilOnlyFirstScreen(navigator));
     }
 }
 
@@ -298,40 +301,6 @@ TEST_F(AboutFixture, AboutButtonOpensTheDialogAndNamesTheShortcut)
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_NE(dialog(), nullptr);
-}
-
-QCoro::Task<QString> newerFeed(QUrl)
-{
-    co_return QStringLiteral(R"({"version":"1.5.0","build":40})");
-}
-
-// Writes the dialog's two tabs as PNG files into $VELORAN_SCREENSHOT_DIR (skipped without it).
-TEST_F(AboutFixture, Screenshots)
-{
-    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
-    UpdateCheckService service(store,
-        std::make_shared<FakePackageInfo>(QStringLiteral("1.4.2"), 31, QString()),
-        [](const QUrl& url) { return newerFeed(url); });
-    UpdateNoticeController notice(&service);
-    UpdateNoticeScope::attach(&window, &notice);
-    bool checked = false;
-    notice.check().then([&checked] { checked = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&checked] { return checked; }, 5000));
-    open();
-    QTest::qWait(600);
-    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/about-license.png")));
-    dialog()->tabs()->setCurrentIndex(1);
-    waitForLibraries();
-    QTest::qWait(200);
-    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/about-libraries.png")));
-    libraries()->selectPackage(QStringLiteral("pdfium"));
-    QTest::qWait(200);
-    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/about-package.png")));
-    navigator->popUntilFirst();
-    QTest::qWait(250);
-    UpdateNoticeScope::attach(&window, nullptr);
 }
 
 } // namespace

@@ -247,29 +247,4 @@ TEST_F(KeyboardShortcutsDialogTest, SharesTheAboutDialogsPlacementAndKeepsInside
     }
 }
 
-// Writes the dialog and the recorder as PNG files into $VELORAN_SCREENSHOT_DIR (skipped
-// without it).
-TEST_F(KeyboardShortcutsDialogTest, Screenshots)
-{
-    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
-    const AppTheme appTheme = buildAppTheme(Brightness::light);
-    attachAppTheme(&window, &appTheme);
-    window.setPalette(appTheme.palette);
-    window.setStyleSheet(appTheme.styleSheet);
-    awaitTask(controller.setShortcuts(A::home, {AppShortcut('t', ShortcutModifier::meta)}));
-    KeyboardShortcutsDialog* dialog = open({S::general});
-    ASSERT_TRUE(dialog);
-    QTest::qWait(400);
-    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/keyboard-shortcuts-dialog.png")));
-    row(dialog, A::settings)->addButton()->click();
-    press(Qt::Key_T, Qt::ControlModifier);
-    QTest::qWait(400);
-    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/shortcut-recorder.png")));
-    navigator->popUntilFirst();
-    QTest::qWait(250);
-    attachAppTheme(&window, nullptr);
-}
-
 } // namespace

@@ -318,27 +318,5 @@ TEST_F(RailFixture, PickingAVisibleEntry)
     EXPECT_EQ(picked, QList<int>{2});
 }
 
-// Writes the rail collapsed, extended and with More open as PNG files into
-// $VELORAN_SCREENSHOT_DIR (skipped without it).
-TEST_F(RailFixture, Screenshots)
-{
-    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
-    rail->setSelectedIndex(1);
-    setHeight(564);
-    EXPECT_TRUE(host.grab().save(folder + QStringLiteral("/rail-collapsed.png")));
-    rail->setExtended(true);
-    QTest::qWait(300);
-    EXPECT_TRUE(host.grab().save(folder + QStringLiteral("/rail-extended.png")));
-    rail->setExtended(false);
-    rail->setSelectedIndex(8);
-    QTest::qWait(300);
-    setHeight(360);
-    QTest::mouseClick(more(), Qt::LeftButton, {}, moreCentre());
-    QTest::qWait(50);
-    EXPECT_TRUE(host.grab().save(folder + QStringLiteral("/rail-more-open.png")));
-}
-
 } // namespace
 } // namespace veloran

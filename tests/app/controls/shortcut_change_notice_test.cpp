@@ -6,6 +6,7 @@
 #include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/app_theme.h"
 #include "platform/json_file_preferences_store.h"
+#include "support/route_exits.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -157,38 +158,17 @@ TEST_F(ShortcutChangeNoticeTest, TheTextColumnShowsTheDialogSurface)
     auto* scroll = dialog->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
     // Below the last notice and beside the column: the same colour, not the window's.
-    QTest::qWait(400); // the route's entrance
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* route = qobject_cast<OverlayRoute*>(navigator->currentRoute());
+        return route && route->animationValue() == 1.0;
+    })) << "the route's entrance ends";
     const QImage image = window->grab().toImage();
     const qreal ratio = image.devicePixelRatio();
     const QPoint inColumn = scroll->mapTo(window.get(), QPoint(scroll->width() - 4, scroll->height() - 4));
     const QPoint besideIt = scroll->mapTo(window.get(), QPoint(-8, scroll->height() - 4));
     EXPECT_EQ(image.pixelColor(inColumn * ratio), image.pixelColor(besideIt * ratio));
     navigator->popUntilFirst();
-    QTest::qWait(250);
-    attachAppTheme(window.get(), nullptr);
-}
-
-// Writes the notice dialog as a PNG file into $VELORAN_SCREENSHOT_DIR (skipped without it).
-TEST_F(ShortcutChangeNoticeTest, Screenshot)
-{
-    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
-    {
-        JsonFilePreferencesStore seed(dir.filePath("preferences.json"));
-        ASSERT_TRUE(seed.setString(KeyboardShortcutsController::overridesKey,
-                                   R"({"general.toggleDarkMode":[{"key":61,"meta":true}]})"));
-    }
-    start();
-    const AppTheme appTheme = buildAppTheme(Brightness::light);
-    attachAppTheme(window.get(), &appTheme);
-    window->setPalette(appTheme.palette);
-    window->setStyleSheet(appTheme.styleSheet);
-    showNotices();
-    QTest::qWait(400);
-    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/shortcut-change-notice.png")));
-    navigator->popUntilFirst();
-    QTest::qWait(250);
+    EXPECT_TRUE(test::waitUntilOnlyFirstScreen(navigator));
     attachAppTheme(window.get(), nullptr);
 }
 

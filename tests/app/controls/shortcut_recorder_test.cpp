@@ -6,6 +6,7 @@
 #include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "support/await.h"
 #include "support/memory_preferences_store.h"
+#include "support/navigator_window.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -24,15 +25,9 @@ protected:
     ShortcutRecorderTest()
         : controller({}, &store)
     {
-        KeyboardShortcutsScope::attach(&window, &controller);
-        navigator = new Navigator(&window);
-        shell = new QWidget;
-        navigator->setFirstScreen(shell);
-        window.resize(800, 600);
-        navigator->resize(800, 600);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        KeyboardShortcutsScope::attach(&w.window, &controller);
+        w.window.activateWindow();
+        EXPECT_TRUE(w.show());
     }
 
     // Opens the recorder for `action`; the result lands in `result` when it closes.
@@ -40,25 +35,23 @@ protected:
     {
         closed = false;
         result.reset();
-        showShortcutRecorderDialog(shell, &controller, action, replaced)
+        showShortcutRecorderDialog(w.shell, &controller, action, replaced)
             .then([this](std::optional<AppShortcut> value) {
                 closed = true;
                 result = value;
             });
-        auto* route = dynamic_cast<OverlayRoute*>(navigator->currentRoute());
+        auto* route = dynamic_cast<OverlayRoute*>(w.navigator->currentRoute());
         return route ? dynamic_cast<ShortcutRecorderDialog*>(route->content()) : nullptr;
     }
 
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(window.windowHandle(), key, modifiers);
+        QTest::keyClick(w.window.windowHandle(), key, modifiers);
     }
 
     MemoryPreferencesStore store;
     KeyboardShortcutsController controller;
-    QWidget window;
-    Navigator* navigator;
-    QWidget* shell;
+    test::NavigatorWindow w;
     bool closed = false;
     std::optional<AppShortcut> result;
 };

@@ -1,4 +1,5 @@
 #include "app/controls/snack_message_host.h"
+#include "support/fake_clock.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -47,7 +48,8 @@ TEST(SnackMessageHost, HidingTheCurrentMessageDropsItsPendingAction)
 {
     QWidget page;
     page.resize(600, 400);
-    SnackMessageHost host(&page);
+    test::FakeClock clock;
+    SnackMessageHost host(&page, clock);
     int undone = 0;
     host.showMessage({"Keyboard settings were reset to their default values.", "Undo",
                       [&] { ++undone; }, 8000, false});
@@ -55,8 +57,14 @@ TEST(SnackMessageHost, HidingTheCurrentMessageDropsItsPendingAction)
     EXPECT_FALSE(host.isShowingMessage());
     EXPECT_EQ(undone, 0);
 
+    host.showMessage({"Brief", {}, {}, 10, false});
+    clock.advance(std::chrono::milliseconds(9));
+    EXPECT_TRUE(host.isShowingMessage());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(host.isShowingMessage()) << "gone when its duration is over";
+
     host.showMessage({"Persistent", {}, {}, 10, true});
-    QTest::qWait(50);
+    clock.advance(std::chrono::minutes(1));
     EXPECT_TRUE(host.isShowingMessage()) << "a persistent message stays";
 }
 

@@ -8,7 +8,9 @@
 #include "app/util/debug_print.h"
 #include "platform/package_info.h"
 #include "support/await.h"
+#include "support/fake_package_info.h"
 #include "support/memory_preferences_store.h"
+#include "support/navigator_window.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -17,15 +19,6 @@
 
 namespace veloran {
 namespace {
-
-class InstalledPackage : public PackageInfo
-{
-public:
-    QString appName() const override { return QStringLiteral("Veloran"); }
-    QString version() const override { return QStringLiteral("2.1.0"); }
-    qint64 buildNumber() const override { return 56; }
-    QString osVersion() const override { return {}; }
-};
 
 QCoro::Task<QString> answerWith(QString text)
 {
@@ -38,7 +31,7 @@ struct BannerFixture : ::testing::Test
 {
     explicit BannerFixture(QString feed = QStringLiteral(
                                R"({"version":"2.1.0","build":57,"downloadPage":"https://get.example/"})"))
-        : service(preferences, std::make_shared<InstalledPackage>(),
+        : service(preferences, std::make_shared<test::FakePackageInfo>(QStringLiteral("2.1.0"), 56, QString()),
                   [feed](const QUrl&) { return answerWith(feed); })
         , controller(&service, [this](const QUrl& url) {
             opened.append(url);
@@ -46,23 +39,17 @@ struct BannerFixture : ::testing::Test
         })
     {
         previousPrint = setDebugPrint([this](const QString& line) { printed.append(line); });
-        UpdateNoticeScope::attach(&window, &controller);
-        navigator = new Navigator(&window);
-        shell = new QWidget;
+        UpdateNoticeScope::attach(&w.window, &controller);
         auto* appBar = new QWidget;
         appBar->setMinimumHeight(56);
-        overlay = new UpdateAvailableInsertOverlay(appBar, 0, shell);
+        overlay = new UpdateAvailableInsertOverlay(appBar, 0, w.shell);
         overlay->setGeometry(0, 0, 800, 56);
-        navigator->setFirstScreen(shell);
-        window.resize(800, 600);
-        navigator->resize(800, 600);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(w.show());
     }
     ~BannerFixture() override { setDebugPrint(previousPrint); }
 
     UpdateAvailableInsert* banner() const { return overlay->banner()->insert(); }
-    OverlayRoute* dialog() const { return dynamic_cast<OverlayRoute*>(navigator->currentRoute()); }
+    OverlayRoute* dialog() const { return dynamic_cast<OverlayRoute*>(w.navigator->currentRoute()); }
 
     static void waitForSlide(UpdateAvailableInsert* insert)
     {
@@ -90,9 +77,7 @@ struct BannerFixture : ::testing::Test
     UpdateNoticeController controller;
     QStringList printed;
     DebugPrintFunction previousPrint;
-    QWidget window;
-    Navigator* navigator = nullptr;
-    QWidget* shell = nullptr;
+    test::NavigatorWindow w;
     UpdateAvailableInsertOverlay* overlay = nullptr;
 };
 
@@ -143,7 +128,7 @@ TEST_F(BannerFixture, CancelDismissesForTheRunAndClosingChangesNothing)
 TEST_F(BannerFixture, SkipStoresTheLabelAndTheAboutBannerStays)
 {
     test::awaitTask(controller.check());
-    auto* about = new ScopedUpdateAvailableInsert(true, shell);
+    auto* about = new ScopedUpdateAvailableInsert(true, w.shell);
     about->show();
     QApplication::processEvents();
     ASSERT_NE(about->insert(), nullptr);
@@ -166,7 +151,7 @@ TEST_F(BannerFixture, SkipStoresTheLabelAndTheAboutBannerStays)
     auto* download = dialog()->content()->findChild<QPushButton*>(QStringLiteral("downloadButton"));
     ASSERT_NE(download, nullptr);
     EXPECT_EQ(download->text(), QStringLiteral("Download\u2026"));
-    navigator->pop();
+    w.navigator->pop();
 }
 
 TEST(ScopedUpdateAvailableInsertAlone, ShowsNothingWithoutTheScope)

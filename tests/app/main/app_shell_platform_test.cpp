@@ -14,6 +14,8 @@
 #include "platform/widget_window_control.h"
 #include "support/app_shell_harness.h"
 #include "support/debug_print_capture.h"
+#include "support/fake_package_info.h"
+#include "support/manual_gate.h"
 #include "support/posted_calls.h"
 
 #include <QCborArray>
@@ -243,27 +245,6 @@ TEST(AppShellWindow, PlacementIsSavedAfterTheWindowRestsAndAtOnceOnClose)
     EXPECT_EQ(h.steps, (QStringList {"deleteLogsArchive", "flushLog"}));
 }
 
-class Gate : public QObject
-{
-    Q_OBJECT
-signals:
-    void opened();
-};
-
-QCoro::Task<> waitFor(Gate* gate)
-{
-    co_await qCoro(gate, &Gate::opened);
-}
-
-class FakePackageInfo : public PackageInfo
-{
-public:
-    QString appName() const override { return "Veloran"; }
-    QString version() const override { return "1.0.0"; }
-    qint64 buildNumber() const override { return 1; }
-    QString osVersion() const override { return "Test OS"; }
-};
-
 QCoro::Task<QString> feed(int* fetches)
 {
     ++*fetches;
@@ -276,9 +257,9 @@ TEST(AppShellStartup, ReleaseCheckWaitsForTheShortcutNoticeAfterTheFirstFrame)
     QTemporaryDir dir;
     JsonFilePreferencesStore releaseStore(dir.filePath("release.json"));
     int fetches = 0;
-    UpdateCheckService releases(releaseStore, std::make_shared<FakePackageInfo>(),
+    UpdateCheckService releases(releaseStore, std::make_shared<test::FakePackageInfo>(),
         [&fetches](const QUrl&) { return feed(&fetches); });
-    Gate noticeClosed;
+    test::ManualGate noticeClosed;
     int notices = 0;
     MyApp::Config config;
     config.updateCheckService = &releases;
@@ -287,7 +268,7 @@ TEST(AppShellStartup, ReleaseCheckWaitsForTheShortcutNoticeAfterTheFirstFrame)
             o.showShortcutUpdateNotices = [&](QWidget* context) {
                 ++notices;
                 EXPECT_NE(Navigator::maybeOf(context), nullptr);
-                return waitFor(&noticeClosed);
+                return noticeClosed.wait();
             };
         },
         config);
@@ -297,7 +278,7 @@ TEST(AppShellStartup, ReleaseCheckWaitsForTheShortcutNoticeAfterTheFirstFrame)
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices == 1; }));
     h.settle();
     EXPECT_EQ(fetches, 0) << "the release check waits for the notice";
-    emit noticeClosed.opened();
+    noticeClosed.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fetches == 1; }));
 
     h.app->hide();
@@ -309,4 +290,3 @@ TEST(AppShellStartup, ReleaseCheckWaitsForTheShortcutNoticeAfterTheFirstFrame)
 
 } // namespace
 
-#include "app_shell_platform_test.moc"

@@ -14,6 +14,7 @@
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/app_shell_harness.h"
+#include "support/manual_gate.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -302,18 +303,6 @@ TEST(AppShell, WebPageHistoryComesBeforeTheDestinationsAndDiesWithItsGeneration)
     EXPECT_FALSE(shell.webViewNavigationStates().contains(106));
 }
 
-class Gate : public QObject
-{
-    Q_OBJECT
-signals:
-    void opened();
-};
-
-QCoro::Task<> waitFor(Gate* gate)
-{
-    co_await qCoro(gate, &Gate::opened);
-}
-
 TEST(AppShell, BackAndForwardAreDisabledWhileADocumentNavigationRuns)
 {
     ShellHarness h;
@@ -324,9 +313,9 @@ TEST(AppShell, BackAndForwardAreDisabledWhileADocumentNavigationRuns)
     ASSERT_EQ(h.locations(), (QList<int> {0, 9, 106}));
     EXPECT_TRUE(shell.appBar()->backButton()->isEnabled());
 
-    Gate gate;
+    test::ManualGate gate;
     QCoro::Task<> navigation
-        = h.handbook.runSerializedNavigation([&gate] { return waitFor(&gate); });
+        = h.handbook.runSerializedNavigation([&gate] { return gate.wait(); });
     h.settle();
     EXPECT_TRUE(h.handbook.navigationInFlight());
     EXPECT_FALSE(shell.appBar()->backButton()->isEnabled());
@@ -334,15 +323,17 @@ TEST(AppShell, BackAndForwardAreDisabledWhileADocumentNavigationRuns)
     EXPECT_TRUE(h.press(Qt::Key_Left, command)) << "the key is the shell's, which does nothing";
     EXPECT_EQ(h.location(), 106);
 
-    emit gate.opened();
+    gate.open();
     test::awaitTask(std::move(navigation));
     h.settle();
     EXPECT_TRUE(shell.appBar()->backButton()->isEnabled());
     // Another document's navigation does not matter here.
-    QCoro::Task<> other = h.userManual.runSerializedNavigation([&gate] { return waitFor(&gate); });
+    test::ManualGate otherGate;
+    QCoro::Task<> other
+        = h.userManual.runSerializedNavigation([&otherGate] { return otherGate.wait(); });
     h.settle();
     EXPECT_TRUE(shell.appBar()->backButton()->isEnabled());
-    emit gate.opened();
+    otherGate.open();
     test::awaitTask(std::move(other));
 }
 
@@ -436,4 +427,3 @@ TEST(AppShell, AppBarHintsFollowTheShortcuts)
 
 } // namespace
 
-#include "app_shell_test.moc"

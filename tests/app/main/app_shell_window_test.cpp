@@ -51,26 +51,6 @@ double storedNumber(const QJsonObject& preferences, const QString& key)
     return preferences.value(key).toObject().value(QStringLiteral("value")).toDouble(-1);
 }
 
-// With VELORAN_SCREENSHOT_DIR set: the home page and the open side menu, light and dark.
-void saveScreenshots(QWidget& window, AppShell& shell)
-{
-    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QTest::keyClick(window.windowHandle(), Qt::Key_H, Qt::MetaModifier);
-    for (const char* brightness : {"light", "dark"}) {
-        QTest::qWait(400);
-        window.grab().save(QStringLiteral("%1/shell_home_%2.png").arg(folder, brightness));
-        QTest::mouseClick(shell.appBar()->menuButton(), Qt::LeftButton);
-        QTest::qWait(SideMenu::animationMs + 150);
-        window.grab().save(QStringLiteral("%1/shell_side_menu_%2.png").arg(folder, brightness));
-        shell.closeDrawer();
-        QTest::keyClick(window.windowHandle(), Qt::Key_T, Qt::ControlModifier); // Toggle Dark Mode
-    }
-    QTest::qWait(400);
-}
-
 TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
 {
     QTemporaryDir home;
@@ -133,12 +113,10 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
     QTest::mouseClick(shell.appBar()->forwardButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 9; }));
 
-    saveScreenshots(window, shell);
-
     // Quit from the side menu: the window closes, the exit gate lets the process end and the
     // placement is stored.
     window.resize(900, 700);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(900, 700); }));
     QTest::mouseClick(shell.appBar()->menuButton(), Qt::LeftButton);
     SideMenuQuitRow* quit = shell.sideMenu()->quitRow();
     ASSERT_NE(quit, nullptr);

@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <atomic>
+#include <semaphore>
 
 using namespace veloran;
 using veloran::test::ShellHarness;
@@ -236,10 +237,9 @@ TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenIt
     };
 
     // Keep the PDF worker busy so that the document stays loading until released.
-    std::atomic<bool> release {false};
+    std::binary_semaphore release {0};
     QCoro::Task<int> busy = PdfWorker::instance().run<int>(PdfWorkPriority::lens, [&release] {
-        while (!release)
-            QThread::msleep(1);
+        release.acquire();
         return 0;
     });
     start();
@@ -256,7 +256,7 @@ TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenIt
     EXPECT_TRUE(h->press(Qt::Key_N, control));
     ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }));
 
-    release = true;
+    release.release();
     test::awaitTask(std::move(busy));
     waitUntilReady();
     check("ready on page 1", all);
@@ -290,15 +290,14 @@ TEST_F(PdfNavigationPopoverShellTest, WithoutACopyNothingAnswers)
     EXPECT_FALSE(popover());
 }
 
-// Each tab in both brightnesses; with VELORAN_SCREENSHOT_DIR set, the pictures are saved there.
-class PdfNavigationPopoverScreenshotTest : public PdfNavigationPopoverShellTest,
+// Each tab in both brightnesses.
+class PdfNavigationPopoverThemeTest : public PdfNavigationPopoverShellTest,
                                            public ::testing::WithParamInterface<ThemeMode>
 {
 };
 
-TEST_P(PdfNavigationPopoverScreenshotTest, EachTab)
+TEST_P(PdfNavigationPopoverThemeTest, EachTab)
 {
-    const bool dark = GetParam() == ThemeMode::dark;
     start(true, GetParam());
     showHandbook();
     waitUntilReady();
@@ -333,16 +332,10 @@ TEST_P(PdfNavigationPopoverScreenshotTest, EachTab)
                 && qAbs(pixel.green() - background.green()) <= 2
                 && qAbs(pixel.blue() - background.blue()) <= 2;
         })) << "the popover has grown and faded in over its theme's colour";
-        const QByteArray dir = qgetenv("VELORAN_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/pdf-navigation-"
-                + pdfNavigationTabIdName(tab) + (dark ? "-dark.png" : "-light.png")));
-        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Brightness, PdfNavigationPopoverScreenshotTest,
+INSTANTIATE_TEST_SUITE_P(Brightness, PdfNavigationPopoverThemeTest,
     ::testing::Values(ThemeMode::light, ThemeMode::dark));
 
 } // namespace

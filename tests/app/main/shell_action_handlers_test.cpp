@@ -7,6 +7,7 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/app_shell_harness.h"
 #include "support/cached_document.h"
+#include "support/manual_gate.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -29,18 +30,6 @@ void openFixture(PdfViewerController& viewer)
     viewer.setViewSize(QSizeF(600, 800));
     viewer.setDocument(opened.document);
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.isReady(); }));
-}
-
-class Gate : public QObject
-{
-    Q_OBJECT
-signals:
-    void opened();
-};
-
-QCoro::Task<> waitFor(Gate* gate)
-{
-    co_await qCoro(gate, &Gate::opened);
 }
 
 void run(const PdfActionHandler& handler, SharedPdfViewerControllerHolder& holder)
@@ -134,13 +123,13 @@ TEST(ShellActions, DocumentActionsExistOnlyWhileAnAvailableDocumentIsShown)
 
     // Next Page while another move of the document runs is dropped.
     QSignalSpy settled(&h.handbook, &PdfViewerControllerHolding::pageSettled);
-    Gate gate;
-    QCoro::Task<> running = h.handbook.runSerializedNavigation([&gate] { return waitFor(&gate); });
+    test::ManualGate gate;
+    QCoro::Task<> running = h.handbook.runSerializedNavigation([&gate] { return gate.wait(); });
     callback(AppAction::nextPage)();
     h.settle();
     EXPECT_EQ(settled.count(), 0);
     EXPECT_EQ(h.handbook.controller()->currentPageNumber(), 1);
-    emit gate.opened();
+    gate.open();
     test::awaitTask(std::move(running));
     callback(AppAction::nextPage)();
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() == 1; }));
@@ -183,4 +172,3 @@ TEST(ShellActions, ToggleDarkModeFlipsTheBrightnessInForce)
 
 } // namespace
 
-#include "shell_action_handlers_test.moc"

@@ -19,6 +19,7 @@
 #include "platform/json_file_preferences_store.h"
 #include "support/app_shell_harness.h"
 #include "support/await.h"
+#include "support/posted_calls.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -179,7 +180,7 @@ TEST_F(SettingsPageTest, UndoRestoresOnlyWhileTheGroupIsStillAtDefaults)
     ASSERT_TRUE(QTest::qWaitFor([this] { return snacks->isShowingMessage(); }));
     awaitTask(reader->setDefaultTab(PdfNavigationTabId::thumbnails));
     snacks->findChild<QPushButton*>()->click();
-    QTest::qWait(50);
+    test::runPostedCalls();
     EXPECT_TRUE(reader->pageNumberOverlayVisible());
     EXPECT_EQ(reader->defaultTab(), PdfNavigationTabId::thumbnails);
 }
@@ -197,27 +198,6 @@ TEST_F(SettingsPageTest, ResetAllAsksFirstAndResetsEverything)
     EXPECT_FALSE(menu->showOpenLogsFolder());
     EXPECT_FALSE(resetAll->isEnabled());
     EXPECT_FALSE(fileText().contains(KeyboardShortcutsController::overridesKey + "\""));
-}
-
-// Writes the page as a PNG file into $VELORAN_SCREENSHOT_DIR (skipped without it).
-TEST_F(SettingsPageTest, Screenshot)
-{
-    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
-    const AppTheme appTheme = buildAppTheme(Brightness::light);
-    QWidget& window = *harness.app;
-    attachAppTheme(&window, &appTheme);
-    window.setPalette(appTheme.palette);
-    window.setStyleSheet(appTheme.styleSheet);
-    awaitTask(menu->setShowOpenLogsFolder(true));
-    page->refreshNow();
-    QTest::qWait(300);
-    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/settings-page.png")));
-    search(QStringLiteral("page"));
-    QTest::qWait(200);
-    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/settings-page-search.png")));
-    attachAppTheme(&window, nullptr);
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -483,12 +484,6 @@ TEST_F(SupportPageInShell, SelectingSupportFocusesSummaryOnceMoreWhenTheFocusWas
 
 TEST_F(SupportPageInShell, FormAndDialogsFollowTheTheme)
 {
-    // Saved on request, to look at the form, the confirmation and the fallback panel.
-    const QString folder = QFile::decodeName(qgetenv("VELORAN_SCREENSHOT_DIR"));
-    const auto save = [&](const char* name) {
-        if (!folder.isEmpty())
-            shell->app->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + ".png"));
-    };
     installMailProgram(MailProgram::fails);
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
@@ -503,7 +498,6 @@ TEST_F(SupportPageInShell, FormAndDialogsFollowTheTheme)
         fill(QStringLiteral("Crash when opening the handbook"),
             QStringLiteral("1. Open Resources\n2. Choose Brindlebook\n3. The window closes"));
         ShellHarness::settle();
-        save(dark ? "support-form-dark" : "support-form-light");
 
         click(page->sendButton());
         QWidget* ask = waitForDialog(QStringLiteral("confirmationDialog"));
@@ -512,7 +506,6 @@ TEST_F(SupportPageInShell, FormAndDialogsFollowTheTheme)
             auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
             return route && route->animationValue() == 1.0;
         }));
-        save(dark ? "support-confirmation-dark" : "support-confirmation-light");
         click(ask->findChild<QPushButton*>(QStringLiteral("confirmButton")));
 
         QWidget* panel = waitForDialog(QStringLiteral("supportFallbackPanel"));
@@ -521,7 +514,6 @@ TEST_F(SupportPageInShell, FormAndDialogsFollowTheTheme)
             auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
             return route && route->animationValue() == 1.0;
         }));
-        save(dark ? "support-fallback-dark" : "support-fallback-light");
         click(panel->findChild<QPushButton*>(QStringLiteral("closeButton")));
         ASSERT_TRUE(dialogsClosed());
     }

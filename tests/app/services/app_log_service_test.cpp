@@ -13,14 +13,18 @@
 #include <QFileInfo>
 #include <QMessageLogContext>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QtMessageHandler>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <stdexcept>
 
 using veloran::AppLogProcessResult;
@@ -332,6 +336,57 @@ TEST_F(AppLogServiceTest, EntriesAreWrittenInCallOrderAndFlushWaitsForThemAll)
     // Still usable after a flush.
     awaitTask(service->log(QStringLiteral("after")));
     EXPECT_TRUE(readFile(logPath()).endsWith("] after\n"));
+}
+
+// The log file is a pipe that nobody reads yet: the writer thread blocks opening it, as on a
+// file system that stops answering. Callers and the event loop go on meanwhile, and the
+// entries arrive in order once the disk answers.
+TEST_F(AppLogServiceTest, SlowDiskHoldsUpOnlyTheWriterThread)
+{
+    initializeWithLog(std::nullopt);
+    const QByteArray pipePath = QFile::encodeName(logPath());
+    ASSERT_EQ(::mkfifo(pipePath.constData(), 0600), 0);
+    int reader = -1;
+    // Whatever fails below, the writer is released before the service waits for it.
+    const auto release = qScopeGuard([&] {
+        if (reader < 0)
+            reader = ::open(pipePath.constData(), O_RDONLY | O_NONBLOCK);
+        service.reset();
+        ::close(reader);
+    });
+
+    bool firstWritten = false;
+    bool secondWritten = false;
+    service->log(QStringLiteral("first")).then([&] { firstWritten = true; });
+    service->log(QStringLiteral("second")).then([&] { secondWritten = true; });
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timerRan; }));
+    // Nothing can be written until the pipe has a reader.
+    EXPECT_FALSE(firstWritten);
+    EXPECT_FALSE(secondWritten);
+
+    reader = ::open(pipePath.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    QByteArray received;
+    const auto drain = [&] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t count = ::read(reader, buffer, sizeof buffer);
+            if (count <= 0)
+                return;
+            received.append(buffer, count);
+        }
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        drain();
+        return firstWritten && secondWritten;
+    }));
+    drain();
+    const QStringList lines = QString::fromUtf8(received).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << received.toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("] first")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("] second")));
 }
 
 TEST_F(AppLogServiceTest, UncreatableFolderLeavesLoggingOffWithOneConsoleLine)

@@ -3,6 +3,7 @@
 #include "platform/package_info.h"
 #include "platform/xdg_mail_composer.h"
 #include "support/await.h"
+#include "support/fake_package_info.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,15 +21,6 @@ using namespace veloran;
 using veloran::test::awaitTask;
 
 namespace {
-
-class FixedPackageInfo : public PackageInfo
-{
-public:
-    QString appName() const override { return QStringLiteral("Veloran"); }
-    QString version() const override { return QStringLiteral("2.1.0"); }
-    qint64 buildNumber() const override { return 57; }
-    QString osVersion() const override { return QStringLiteral("not used"); }
-};
 
 struct ProcessRun
 {
@@ -90,7 +82,7 @@ protected:
         previousPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(binDirectory()) + ':' + previousPath);
 
-        service.usePlatformPlugins(std::make_shared<XdgMailComposer>(), std::make_shared<FixedPackageInfo>());
+        service.usePlatformPlugins(std::make_shared<XdgMailComposer>(), std::make_shared<test::FakePackageInfo>(QStringLiteral("2.1.0"), 57));
         service.logsDirectoryProvider = [this] { return logs; };
         service.temporaryDirectoryProvider = [this] { return temporaryDirectory(); };
         service.errorLogger = [this](QString message, QString) {

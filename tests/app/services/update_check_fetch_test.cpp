@@ -3,6 +3,7 @@
 #include "app/util/debug_print.h"
 #include "platform/package_info.h"
 #include "support/await.h"
+#include "support/fake_package_info.h"
 #include "support/https_test_server.h"
 #include "support/memory_preferences_store.h"
 
@@ -11,15 +12,6 @@
 
 namespace veloran {
 namespace {
-
-class InstalledPackage : public PackageInfo
-{
-public:
-    QString appName() const override { return QStringLiteral("Veloran"); }
-    QString version() const override { return QStringLiteral("2.1.0"); }
-    qint64 buildNumber() const override { return 56; }
-    QString osVersion() const override { return {}; }
-};
 
 // The release check over real HTTPS against the in-process test server.
 struct FetchFixture : ::testing::Test
@@ -32,7 +24,7 @@ struct FetchFixture : ::testing::Test
 
     std::optional<AppRelease> check(const QUrl& feed)
     {
-        UpdateCheckService service(preferences, std::make_shared<InstalledPackage>(),
+        UpdateCheckService service(preferences, std::make_shared<test::FakePackageInfo>(QStringLiteral("2.1.0"), 56, QString()),
                                    UpdateCheckService::networkFetch(server.clientSslConfiguration()),
                                    feed);
         return test::awaitTask(service.findNewerRelease(), 20000);

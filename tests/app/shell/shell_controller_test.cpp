@@ -15,6 +15,7 @@
 #include "platform/window_control.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"
+#include "support/manual_gate.h"
 #include "support/posted_calls.h"
 
 #include <QApplication>
@@ -26,18 +27,6 @@
 using namespace veloran;
 
 namespace {
-
-class Gate : public QObject
-{
-    Q_OBJECT
-signals:
-    void opened();
-};
-
-QCoro::Task<> waitFor(Gate* gate)
-{
-    co_await qCoro(gate, &Gate::opened);
-}
 
 QCoro::Task<> done()
 {
@@ -56,7 +45,7 @@ public:
     QCoro::Task<> showShortcutUpdateNotices() override
     {
         calls << "shortcutNotices";
-        return noticesClosed ? waitFor(noticesClosed) : done();
+        return noticesClosed ? noticesClosed->wait() : done();
     }
     QCoro::Task<> checkForNewerRelease() override
     {
@@ -65,7 +54,7 @@ public:
     }
 
     QStringList calls;
-    Gate* noticesClosed = nullptr;
+    test::ManualGate* noticesClosed = nullptr;
 };
 
 // The window the quit sequence closes.
@@ -236,13 +225,13 @@ TEST(ShellController, DocumentPageHistoryFirstAndNothingWhileItsNavigationRuns)
     test::awaitTask(navigateToPageKeepingZoom(h.handbook, 3));
     EXPECT_TRUE(QTest::qWaitFor([&] { return pages.history().pages() == QList<int> {1, 3}; }));
 
-    Gate gate;
+    test::ManualGate gate;
     QCoro::Task<> navigation
-        = h.handbook.runSerializedNavigation([&gate] { return waitFor(&gate); });
+        = h.handbook.runSerializedNavigation([&gate] { return gate.wait(); });
     h.settle();
     EXPECT_FALSE(shell.effectiveCanGoBack());
     EXPECT_FALSE(shell.effectiveCanGoForward());
-    emit gate.opened();
+    gate.open();
     test::awaitTask(std::move(navigation));
     EXPECT_TRUE(shell.effectiveCanGoBack());
 
@@ -340,7 +329,7 @@ TEST(ShellController, SideMenuCoverAndStartupNotices)
 {
     int covers = 0;
     int releases = 0;
-    Gate noticesClosed;
+    test::ManualGate noticesClosed;
     ControllerHarness h([&](ShellControllerOptions& o, QStringList&) {
         o.coverWebViews = [&] {
             ++covers;
@@ -361,7 +350,7 @@ TEST(ShellController, SideMenuCoverAndStartupNotices)
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.screen.calls.contains("shortcutNotices"); }));
     h.settle();
     EXPECT_EQ(h.screen.calls, QStringList {"shortcutNotices"});
-    emit noticesClosed.opened();
+    noticesClosed.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.screen.calls.contains("releaseCheck"); }));
     EXPECT_EQ(h.screen.calls, (QStringList {"shortcutNotices", "releaseCheck"}));
 
@@ -374,4 +363,3 @@ TEST(ShellController, SideMenuCoverAndStartupNotices)
 
 } // namespace
 
-#include "shell_controller_test.moc"

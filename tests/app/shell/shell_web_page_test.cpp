@@ -218,8 +218,6 @@ TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
 
 TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)
 {
-    // Saved on request, to look at the card in both themes.
-    const QString folder = QFile::decodeName(qgetenv("VELORAN_SCREENSHOT_DIR"));
     harness->shell->history().navigateTo(classroom);
     EmbeddedWebViewPage* web = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -247,9 +245,5 @@ TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)
                     == theme.colorScheme.surface;
             },
             5000));
-        if (!folder.isEmpty()) {
-            harness->app->grab().save(
-                QDir(folder).filePath(dark ? "web-error-dark.png" : "web-error-light.png"));
-        }
     }
 }

@@ -10,6 +10,7 @@
 #include "app/services/magnifying_glass_cursor.h"
 #include "support/fake_host_channel_pair.h"
 #include "support/navigator_window.h"
+#include "support/posted_calls.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -343,7 +344,7 @@ TEST(MagnifyingGlass, EscapeClosesUnlessTypingOrADialogIsAbove)
     field->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
     QTest::keyClick(field, Qt::Key_Escape);
-    QTest::qWait(0);
+    test::runPostedCalls();
     EXPECT_EQ(g.closes, 0) << "typing keeps the glass";
 
     field->clearFocus();
@@ -351,7 +352,7 @@ TEST(MagnifyingGlass, EscapeClosesUnlessTypingOrADialogIsAbove)
         return new QLabel(QStringLiteral("Dialog"), parent);
     }));
     QTest::keyClick(g.w.navigator, Qt::Key_Escape);
-    QTest::qWait(0);
+    test::runPostedCalls();
     EXPECT_EQ(g.closes, 0) << "the dialog above takes Escape";
     g.w.navigator->popUntilFirst();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -362,7 +363,7 @@ TEST(MagnifyingGlass, EscapeClosesUnlessTypingOrADialogIsAbove)
     QTest::keyClick(g.w.shell, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return g.closes == 1; }));
     QTest::keyClick(g.w.shell, Qt::Key_A);
-    QTest::qWait(0);
+    test::runPostedCalls();
     EXPECT_EQ(g.closes, 1);
 }
 

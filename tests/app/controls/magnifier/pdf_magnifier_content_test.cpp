@@ -9,6 +9,7 @@
 #include "pdfview/pdf_worker.h"
 #include "support/app_shell_harness.h"
 #include "support/cached_document.h"
+#include "support/posted_calls.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QPainter>
@@ -141,7 +142,7 @@ TEST(PdfMagnifierContent, TheLensOverTextIsAsSharpAsADirectRenderAndSharperThanT
     app.moveTipTo(
         app.shellPoint(QPointF(pdf_fixtures::kTextLeft + 40, pdf_fixtures::lineBaseline(0) - 4)));
     ASSERT_TRUE(app.waitForSettledTiles());
-    QTest::qWait(0);
+    test::runPostedCalls();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !content->isRendering(); }));
 
     const MagnifyingGlassContentParameters& parameters = content->parameters();
@@ -259,7 +260,7 @@ TEST(PdfMagnifierContent, ClosingTheGlassDuringARenderTouchesNothing)
     }
     test::awaitTask(PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [] { return 0; }));
     // The late image found no content: nothing else happens, nothing leaks (ASan build).
-    QTest::qWait(0);
+    test::runPostedCalls();
     EXPECT_EQ(app.glass(), nullptr);
 }
 

@@ -25,6 +25,7 @@
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_thumbnail_images.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "support/manual_gate.h"
 #include "support/memory_preferences_store.h"
 
 #include <QClipboard>
@@ -38,18 +39,6 @@
 using namespace veloran;
 
 namespace {
-
-class Gate : public QObject
-{
-    Q_OBJECT
-signals:
-    void opened();
-};
-
-QCoro::Task<> waitFor(Gate* gate)
-{
-    co_await qCoro(gate, &Gate::opened);
-}
 
 // A document's popover as the shell opens it, over a viewer that plays a 600 × 800 view.
 class PdfNavigationPopoverBodyTest : public ::testing::Test
@@ -221,13 +210,13 @@ TEST_F(PdfNavigationPopoverBodyTest, OnPageOneOnlyTheForwardMovesAreAnswered)
     EXPECT_FALSE(buttonOf(body, AppAction::lastPage)->isEnabled());
 
     // While another move of the document runs: everything that pages is off.
-    Gate gate;
-    QCoro::Task<> running = holder.runSerializedNavigation([&gate] { return waitFor(&gate); });
+    test::ManualGate gate;
+    QCoro::Task<> running = holder.runSerializedNavigation([&gate] { return gate.wait(); });
     EXPECT_FALSE(body->bottomBar()->pageField()->isEnabled());
     EXPECT_FALSE(buttonOf(body, AppAction::firstPage)->isEnabled());
     EXPECT_FALSE(keys->callbackFor(AppAction::firstPage));
     EXPECT_TRUE(buttonOf(body, AppAction::zoomIn)->isEnabled()) << "zoom steps do not queue";
-    emit gate.opened();
+    gate.open();
     test::awaitTask(std::move(running));
     EXPECT_TRUE(body->bottomBar()->pageField()->isEnabled());
     EXPECT_TRUE(keys->callbackFor(AppAction::firstPage));
@@ -384,12 +373,12 @@ TEST_F(PdfNavigationPopoverBodyTest, ThumbnailsRenderWhatIsInViewAndTapsAreSeria
     EXPECT_EQ(pixels, QSize(2550, 3300));
 
     QSignalSpy settled(&holder, &PdfViewerControllerHolding::pageSettled);
-    Gate gate;
-    QCoro::Task<> running = holder.runSerializedNavigation([&gate] { return waitFor(&gate); });
+    test::ManualGate gate;
+    QCoro::Task<> running = holder.runSerializedNavigation([&gate] { return gate.wait(); });
     const std::optional<QRectF> second = strip->pageRectInView(2);
     ASSERT_TRUE(second);
     QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, second->center().toPoint());
-    emit gate.opened();
+    gate.open();
     test::awaitTask(std::move(running));
     EXPECT_EQ(viewer().currentPageNumber(), 1) << "a tap while another move runs is dropped";
     EXPECT_EQ(settled.count(), 0);
@@ -423,4 +412,3 @@ TEST_F(PdfNavigationPopoverBodyTest, ZoomButtonsStepAndOpenTheZoomPopover)
 
 } // namespace
 
-#include "pdf_navigation_popover_body_test.moc"

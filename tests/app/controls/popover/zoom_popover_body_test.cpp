@@ -294,23 +294,4 @@ TEST_F(ZoomPopoverTest, ItTakesTheThemeOfTheOtherBrightness)
     }
 }
 
-// Writes the zoom popover in both brightnesses into $VELORAN_SCREENSHOT_DIR (skipped without it).
-TEST_F(ZoomPopoverTest, Screenshots)
-{
-    const QString folder = qEnvironmentVariable("VELORAN_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "set VELORAN_SCREENSHOT_DIR to write screenshots";
-    target.fitList = {ZoomFit {"Width", "Fit the Page Width", 1.5, [] { return readyTask(); }},
-        ZoomFit {"Page", "Fit the Whole Page", 0.6, [] { return readyTask(); }}};
-    for (const Brightness app : {Brightness::light, Brightness::dark}) {
-        *closed = false;
-        open(app);
-        const QString name = app == Brightness::light ? "light" : "dark";
-        EXPECT_TRUE(w->window.grab(QRect(0, 250, 800, 200))
-                        .save(folder + "/zoom-popover-" + name + "-app.png"));
-        w->navigator->popUntilFirst();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return *closed; }));
-    }
-}
-
 } // namespace
