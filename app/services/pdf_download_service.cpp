@@ -2,6 +2,7 @@
 
 #include "app/constants/server_addresses.h"
 #include "app/services/pdf_download_cache.h"
+#include "app/services/pdf_download_curl_client.h"
 #include "app/services/pdf_download_log.h"
 #include "app/services/pdf_download_request.h"
 #include "app/services/pdf_download_signal_wait.h"
@@ -113,7 +114,9 @@ PdfDownloadService::PdfDownloadService(PreferencesStore& preferences,
         };
     }
     if (!m_options.httpClientFactory)
-        m_options.httpClientFactory = [] { return std::make_unique<QNetworkAccessManager>(); };
+        m_options.httpClientFactory = []() -> std::unique_ptr<QNetworkAccessManager> {
+            return std::make_unique<PdfDownloadCurlClient>();
+        };
 }
 
 PdfDownloadService::~PdfDownloadService() = default;
