@@ -143,6 +143,8 @@ struct PdfDownloadCurlReply::Transfer
     bool paused = false;
     bool aborted = false;
     CURLM* multi = nullptr; // while the transfer runs, for waking it
+    BodyConsumer consumer;
+    qint64 handed = 0;
 
     // The transfer thread's own.
     CURL* easy = nullptr;
@@ -205,6 +207,17 @@ struct PdfDownloadCurlReply::Transfer
         const std::lock_guard lock(transfer.mutex);
         if (transfer.aborted)
             return 0;
+        if (transfer.consumer) {
+            // Under the lock, so that an abort waits until the consumer is done with it.
+            const bool taken = transfer.consumer(QByteArrayView(data, qsizetype(length)));
+            if (!taken) {
+                transfer.consumer = nullptr;
+                return 0;
+            }
+            transfer.handed += qint64(length);
+            transfer.postNews();
+            return length;
+        }
         if (transfer.limit > 0 && transfer.unread >= transfer.limit) {
             // Held by libcurl and handed over again once the reader makes room.
             transfer.paused = true;
@@ -375,6 +388,39 @@ void PdfDownloadCurlReply::abort()
         emit finished();
 }
 
+void PdfDownloadCurlReply::handBodyTo(BodyConsumer consumer)
+{
+    const std::lock_guard lock(m_transfer->mutex);
+    // What came before the consumer goes first, in order; after the end of the body that
+    // is all of it.
+    std::deque<QByteArray> earlier = std::move(m_blocks);
+    m_blocks.clear();
+    for (QByteArray& block : m_transfer->pending)
+        earlier.push_back(std::move(block));
+    m_transfer->pending.clear();
+    qint64 offset = m_blockOffset;
+    m_blockOffset = 0;
+    m_available = 0;
+    m_transfer->unread = 0;
+    for (const QByteArray& block : earlier) {
+        const QByteArrayView rest = QByteArrayView(block).sliced(offset);
+        offset = 0;
+        if (!consumer(rest)) {
+            // Refused: the transfer stops, and the reply fails as though the transfer had.
+            m_transfer->aborted = true;
+            m_transfer->wake();
+            return;
+        }
+        m_transfer->handed += rest.size();
+        m_handed = m_transfer->handed;
+    }
+    if (m_transfer->done || m_transfer->aborted)
+        return;
+    m_transfer->consumer = std::move(consumer);
+    if (m_transfer->paused)
+        m_transfer->wake();
+}
+
 void PdfDownloadCurlReply::setReadBufferSize(qint64 size)
 {
     QNetworkReply::setReadBufferSize(size);
@@ -417,6 +463,7 @@ void PdfDownloadCurlReply::takeNews()
 {
     std::optional<Transfer::Head> head;
     std::deque<QByteArray> blocks;
+    qint64 handed = 0;
     bool done = false;
     CURLcode result = CURLE_OK;
     long lastStatus = 0;
@@ -427,6 +474,7 @@ void PdfDownloadCurlReply::takeNews()
         m_transfer->newsPosted = false;
         head = std::exchange(m_transfer->head, std::nullopt);
         blocks.swap(m_transfer->pending);
+        handed = m_transfer->handed;
         done = m_transfer->done;
         result = m_transfer->result;
         lastStatus = m_transfer->lastStatus;
@@ -457,6 +505,12 @@ void PdfDownloadCurlReply::takeNews()
         if (!self || isFinished())
             return;
         emit downloadProgress(m_received, m_total);
+        if (!self || isFinished())
+            return;
+    }
+    if (handed != m_handed) {
+        m_handed = handed;
+        emit downloadProgress(m_handed, m_total);
         if (!self || isFinished())
             return;
     }

@@ -3,8 +3,10 @@
 #include "app/app_export.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QNetworkReply>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -22,6 +24,9 @@ namespace veloran {
 // response's head is published; a transfer that ends on a redirect publishes no status.
 // Bytes not yet read never exceed the read buffer size: the transfer pauses until the
 // reader makes room.
+//
+// The body can instead go to a consumer on the transfer thread (handBodyTo), so that the
+// bytes need not cross threads at all; the reply then reports progress only.
 class VELORAN_APP_EXPORT PdfDownloadCurlReply : public QNetworkReply
 {
     Q_OBJECT
@@ -33,6 +38,15 @@ public:
     void abort() override;
     void setReadBufferSize(qint64 size) override;
     qint64 bytesAvailable() const override;
+
+    // Takes the body; answers false to stop the transfer, which then fails. Called on the
+    // transfer thread, never again once the reply is finished or aborted; bytes already
+    // received are handed over first, on this thread.
+    using BodyConsumer = std::function<bool(QByteArrayView)>;
+    void handBodyTo(BodyConsumer consumer);
+    // Bytes the consumer has taken, as far as this thread has heard; downloadProgress tells
+    // of every change.
+    qint64 handedBytes() const { return m_handed; }
 
     // What the transfer thread and the reply share.
     struct Transfer;
@@ -52,6 +66,7 @@ private:
     qint64 m_available = 0;
     qint64 m_received = 0;
     qint64 m_total = -1;
+    qint64 m_handed = 0;
 };
 
 } // namespace veloran
