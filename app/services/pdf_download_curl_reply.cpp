@@ -5,6 +5,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
@@ -21,6 +22,8 @@ constexpr long kReceiveBufferSize = 512 * 1024;
 constexpr qsizetype kBlockSize = 1024 * 1024;
 // How long the transfer thread sleeps between looks when nothing wakes it.
 constexpr int kPollMilliseconds = 1000;
+// Progress of a handed-over body reaches the reply's thread at most once a frame.
+constexpr std::chrono::milliseconds kProgressInterval {16};
 
 bool isRedirectStatus(long status)
 {
@@ -145,6 +148,7 @@ struct PdfDownloadCurlReply::Transfer
     CURLM* multi = nullptr; // while the transfer runs, for waking it
     BodyConsumer consumer;
     qint64 handed = 0;
+    std::chrono::steady_clock::time_point lastProgress;
 
     // The transfer thread's own.
     CURL* easy = nullptr;
@@ -215,7 +219,11 @@ struct PdfDownloadCurlReply::Transfer
                 return 0;
             }
             transfer.handed += qint64(length);
-            transfer.postNews();
+            const auto now = std::chrono::steady_clock::now();
+            if (now - transfer.lastProgress >= kProgressInterval) {
+                transfer.lastProgress = now;
+                transfer.postNews();
+            }
             return length;
         }
         if (transfer.limit > 0 && transfer.unread >= transfer.limit) {

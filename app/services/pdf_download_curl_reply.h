@@ -44,8 +44,8 @@ public:
     // received are handed over first, on this thread.
     using BodyConsumer = std::function<bool(QByteArrayView)>;
     void handBodyTo(BodyConsumer consumer);
-    // Bytes the consumer has taken, as far as this thread has heard; downloadProgress tells
-    // of every change.
+    // Bytes the consumer has taken, as far as this thread has heard: news comes at most once
+    // a frame, and at the end; downloadProgress tells of every change.
     qint64 handedBytes() const { return m_handed; }
 
     // What the transfer thread and the reply share.
