@@ -1,5 +1,6 @@
 #include "app/services/pdf_download_request.h"
 
+#include "app/services/pdf_download_curl_reply.h"
 #include "app/services/pdf_download_signal_wait.h"
 
 #include <QDeadlineTimer>
@@ -113,6 +114,7 @@ PdfDownloadSignalWait PdfDownloadRequest::activityWait(std::chrono::milliseconds
     PdfDownloadSignalWait wait(timeout);
     wait.on(m_reply.data(), &QNetworkReply::metaDataChanged);
     wait.on(m_reply.data(), &QNetworkReply::readyRead);
+    wait.on(m_reply.data(), &QNetworkReply::downloadProgress);
     wait.on(m_reply.data(), &QNetworkReply::finished);
     wait.on(m_reply.data(), &QObject::destroyed);
     return wait;
@@ -153,6 +155,10 @@ QCoro::Task<PdfDownloadRequest::BodyRead> PdfDownloadRequest::readChunk(
     for (;;) {
         if (!m_reply)
             co_return BodyRead {BodyRead::Status::failed, {}, transportFault()};
+        if (m_handingOver && handedBytes() != m_reportedHanded) {
+            m_reportedHanded = handedBytes();
+            co_return BodyRead {BodyRead::Status::chunk, {}, {}};
+        }
         if (m_reply->bytesAvailable() > 0) {
             const qint64 read = m_reply->read(m_buffer.data(), m_buffer.size());
             co_return BodyRead {
@@ -169,6 +175,22 @@ QCoro::Task<PdfDownloadRequest::BodyRead> PdfDownloadRequest::readChunk(
             = activityWait(std::chrono::milliseconds(deadline.remainingTime()));
         co_await activity; // the deadline above tells a time-out from activity
     }
+}
+
+bool PdfDownloadRequest::handBodyTo(std::function<bool(QByteArrayView)> consumer)
+{
+    auto* reply = qobject_cast<PdfDownloadCurlReply*>(m_reply.data());
+    if (!reply)
+        return false;
+    reply->handBodyTo(std::move(consumer));
+    m_handingOver = true;
+    return true;
+}
+
+qint64 PdfDownloadRequest::handedBytes() const
+{
+    const auto* reply = qobject_cast<const PdfDownloadCurlReply*>(m_reply.data());
+    return reply ? reply->handedBytes() : m_reportedHanded;
 }
 
 void PdfDownloadRequest::abort()

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 class QNetworkReply;
@@ -42,6 +43,14 @@ public:
     // when nothing arrived within the wait, failed for a transport failure during the body.
     QCoro::Task<BodyRead> readChunk(std::chrono::milliseconds wait);
 
+    // Where the transport has a thread of its own, every body byte from now on goes to
+    // `consumer` there (see PdfDownloadCurlReply::handBodyTo) and readChunk answers a chunk
+    // with no data whenever more was handed over. Answers false where it cannot; the body
+    // is then read as before.
+    bool handBodyTo(std::function<bool(QByteArrayView)> consumer);
+    // Bytes handed to the consumer so far.
+    qint64 handedBytes() const;
+
     // Stops the transfer; errors are ignored. The request is dead afterwards.
     void abort();
 
@@ -56,6 +65,8 @@ private:
     QStringList m_sslErrors;
     // Reused for every chunk: a new allocation per chunk costs a page fault per page.
     QByteArray m_buffer;
+    bool m_handingOver = false;
+    qint64 m_reportedHanded = 0;
 };
 
 } // namespace veloran

@@ -2,6 +2,7 @@
 
 #include "app/constants/server_addresses.h"
 #include "app/services/pdf_download_cache.h"
+#include "app/services/pdf_download_curl_client.h"
 #include "app/services/pdf_download_log.h"
 #include "app/services/pdf_download_request.h"
 #include "app/services/pdf_download_signal_wait.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUrlQuery>
@@ -113,7 +115,9 @@ PdfDownloadService::PdfDownloadService(PreferencesStore& preferences,
         };
     }
     if (!m_options.httpClientFactory)
-        m_options.httpClientFactory = [] { return std::make_unique<QNetworkAccessManager>(); };
+        m_options.httpClientFactory = []() -> std::unique_ptr<QNetworkAccessManager> {
+            return std::make_unique<PdfDownloadCurlClient>();
+        };
 }
 
 PdfDownloadService::~PdfDownloadService() = default;
@@ -486,6 +490,9 @@ QCoro::Task<PdfDownloadResult<QString>> PdfDownloadService::downloadAndCacheOnce
     if (!file)
         co_return attemptFailed(file.fault());
     PdfDownloadVerifyingSink sink(std::move(*file), manifest);
+    // The transfer may be writing into the sink from its own thread: it stops before the
+    // sink goes, however the attempt ends.
+    const auto stopTransfer = qScopeGuard([&request] { (*request)->abort(); });
 
     // 5. Every attempt's progress starts afresh.
     if (m_snapshot.downloadedBytes != 0)
@@ -515,14 +522,35 @@ QCoro::Task<PdfDownloadStatus> PdfDownloadService::streamBody(
     qint64 expectedSize)
 {
     using Status = PdfDownloadRequest::BodyRead::Status;
+    using WriteResult = PdfDownloadVerifyingSink::WriteResult;
+    // Where the transport has a thread of its own, the sink writes and hashes there and this
+    // thread only hears of progress. The first refused write stops the transfer; what it was
+    // is read here once the request has ended.
+    auto refused = std::make_shared<WriteResult>();
+    const bool handedOver = request->handBodyTo([&sink, refused](QByteArrayView chunk) {
+        WriteResult written = sink.write(chunk);
+        if (!written.tooLong && !written.fault)
+            return true;
+        *refused = std::move(written);
+        return false;
+    });
+    const auto refusal = [&](const WriteResult& written) -> PdfDownloadStatus {
+        if (written.tooLong) {
+            abortActiveRequest();
+            return rejectVerification(Check::size);
+        }
+        return written.fault;
+    };
     qint64 lastPercent = 0;
     for (;;) {
         auto next = request->readChunk(m_options.requestTimeout);
         const auto read = co_await std::move(next);
         switch (read.status) {
         case Status::end:
-            co_return std::nullopt;
+            co_return refusal(*refused);
         case Status::failed:
+            if (auto fault = refusal(*refused))
+                co_return fault;
             co_return read.fault;
         case Status::timedOut:
             abortActiveRequest();
@@ -530,18 +558,16 @@ QCoro::Task<PdfDownloadStatus> PdfDownloadService::streamBody(
         case Status::chunk:
             break;
         }
-        const auto written = sink.write(read.data);
-        if (written.tooLong) {
-            abortActiveRequest();
-            co_return rejectVerification(Check::size);
+        if (!handedOver) {
+            if (auto fault = refusal(sink.write(read.data)))
+                co_return fault;
         }
-        if (written.fault)
-            co_return written.fault;
         // Listeners hear of progress once per whole percent at most.
-        const qint64 percent = sink.received() * 100 / expectedSize;
+        const qint64 received = handedOver ? request->handedBytes() : sink.received();
+        const qint64 percent = received * 100 / expectedSize;
         if (percent != lastPercent) {
             lastPercent = percent;
-            update({.downloadedBytes = sink.received()});
+            update({.downloadedBytes = received});
         }
     }
 }
