@@ -3,6 +3,7 @@
 #include "app/controllers/web_view_navigation_controller.h"
 #include "app/controllers/web_view_zoom_target.h"
 #include "app/controls/circular_progress_indicator.h"
+#include "app/controls/first_frame_watch.h"
 #include "app/controls/snack_message_host.h"
 #include "app/pages/embedded_web_view_panels.h"
 #include "app/services/platform_web_view_media_controller.h"
@@ -133,15 +134,37 @@ EmbeddedWebViewPage::EmbeddedWebViewPage(
     if (!m_options.log)
         m_options.log = logToApplication;
 
-    if (m_options.isWebViewAvailable())
-        createController();
-    if (!m_view) {
-        m_isLoading = false;
-        m_unsupported = new WebViewUnsupportedPanel(this);
-        connect(m_unsupported->openInBrowserButton(), &QPushButton::clicked, this,
-            [this] { detach(openExternally(QUrl(m_arguments.url))); });
+    if (!m_options.isWebViewAvailable()) {
+        showUnsupportedPanel();
+        return;
     }
+    // Making the first web view starts the web engine, which takes seconds: the window's first
+    // frame does not wait for it. Until then the page shows that it is loading.
     refreshScreen();
+    FirstFrameWatch::runAfterFirstFrame(this, [this] {
+        createController();
+        if (!m_view) {
+            showUnsupportedPanel();
+            return;
+        }
+        refreshScreen();
+        scheduleNavigationStateNotification();
+    });
+}
+
+void EmbeddedWebViewPage::showUnsupportedPanel()
+{
+    m_isLoading = false;
+    m_unsupported = new WebViewUnsupportedPanel(this);
+    connect(m_unsupported->openInBrowserButton(), &QPushButton::clicked, this,
+        [this] { detach(openExternally(QUrl(m_arguments.url))); });
+    for (QWidget* loading : {static_cast<QWidget*>(m_progressBar), static_cast<QWidget*>(m_spinner),
+             static_cast<QWidget*>(m_errorCard)}) {
+        if (loading)
+            loading->hide();
+    }
+    m_unsupported->show();
+    place();
     scheduleNavigationStateNotification();
 }
 
@@ -158,6 +181,8 @@ void EmbeddedWebViewPage::createController()
     m_view = m_options.controllerBuilder(this);
     if (!m_view)
         return;
+    // Made after the page was shown: a child then stays hidden until told otherwise.
+    m_view->show();
     QWebEnginePage* page = m_view->page();
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
 
@@ -436,7 +461,7 @@ QCoro::Task<> EmbeddedWebViewPage::openExternally(QUrl url)
 
 void EmbeddedWebViewPage::refreshScreen()
 {
-    if (!m_view) {
+    if (m_unsupported) {
         place();
         return;
     }
