@@ -188,7 +188,10 @@ TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
     EmbeddedWebViewPage* web = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (web = lumenhallPage()) != nullptr; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return web->navigation()->isReady() && hasAction(AppAction::webNextPage); },
+        [&] {
+            return web->navigation() && web->navigation()->isReady()
+                && hasAction(AppAction::webNextPage);
+        },
         firstLoadTimeoutMs));
 
     // Paging moves the page by its viewport, once the shown view has laid it out.
