@@ -10,6 +10,7 @@
 #include "app/services/platform_web_view_zoom_controller.h"
 #include "app/services/web_view_javascript.h"
 #include "app/services/web_view_platform.h"
+#include "app/theme/app_theme.h"
 #include "engine/async.h"
 #include "platform/web_view_factory.h"
 
@@ -480,6 +481,7 @@ void EmbeddedWebViewPage::refreshScreen()
     m_errorCard->setVisible(m_lastError.has_value());
     m_errorCard->setTexts(m_arguments.unavailableTitle,
         webResourceErrorDescription(m_lastError, m_arguments.unavailableDescription));
+    refreshBlankPageColour();
     m_spinner->setVisible(m_isLoading);
     m_progressBar->setVisible(m_isLoading);
     // The engine reports 0 before anything arrived and 100 before the load has settled:
@@ -491,6 +493,24 @@ void EmbeddedWebViewPage::refreshScreen()
         m_progressBar->setRange(0, 0);
     }
     place();
+}
+
+void EmbeddedWebViewPage::refreshBlankPageColour()
+{
+    if (!m_view)
+        return;
+    // A failed load leaves the view blank (the engine's own error pages are off): around the
+    // error card it takes the theme's surface instead of the engine's white.
+    const QColor colour = m_lastError ? appThemeOf(this).colorScheme.surface : QColor(Qt::white);
+    if (m_view->page()->backgroundColor() != colour)
+        m_view->page()->setBackgroundColor(colour);
+}
+
+void EmbeddedWebViewPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshBlankPageColour();
 }
 
 void EmbeddedWebViewPage::resizeEvent(QResizeEvent* event)

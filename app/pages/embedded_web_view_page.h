@@ -99,6 +99,7 @@ public:
     void handleWebResourceError(const WebResourceError& error);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -113,6 +114,7 @@ private:
     QCoro::Task<> pauseMedia();
     QCoro::Task<> openExternally(QUrl url);
     void refreshScreen();
+    void refreshBlankPageColour();
     void place();
 
     ResourcesWebViewPanelArguments m_arguments;

@@ -250,6 +250,13 @@ TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)
                     == theme.colorScheme.surface;
             },
             5000));
+        // The blank failed page around the card takes the theme's surface too.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return web->webView()->grab().toImage().pixelColor(8, web->height() - 8)
+                    == theme.colorScheme.surface;
+            },
+            5000));
         if (!folder.isEmpty()) {
             harness->app->grab().save(
                 QDir(folder).filePath(dark ? "web-error-dark.png" : "web-error-light.png"));
