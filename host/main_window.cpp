@@ -10,6 +10,7 @@
 #include "host/channels/web_view_zoom_channel.h"
 #include "platform/plugin_keys.h"
 #include "platform/web_view_factory.h"
+#include "platform/web_view_window_surface.h"
 #include "host/channels/lens_cursor_channel.h"
 #include "platform/platform_plugins.h"
 
@@ -90,6 +91,8 @@ void MainWindow::startUp(const QString& appLibraryPath)
     setGeometry(frame);
 
     registerPlatformPlugins(m_engineView->registry(), this);
+    // The application's web views arrive after the first frame; the window is made once.
+    prepareWindowForWebViews(this);
 
     // The web-view channels register here, in this order, before the application menu:
     // veloran/web_view_media, veloran/web_view_zoom (wheel and pinch monitors),

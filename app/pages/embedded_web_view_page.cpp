@@ -3,12 +3,14 @@
 #include "app/controllers/web_view_navigation_controller.h"
 #include "app/controllers/web_view_zoom_target.h"
 #include "app/controls/circular_progress_indicator.h"
+#include "app/controls/first_frame_watch.h"
 #include "app/controls/snack_message_host.h"
 #include "app/pages/embedded_web_view_panels.h"
 #include "app/services/platform_web_view_media_controller.h"
 #include "app/services/platform_web_view_zoom_controller.h"
 #include "app/services/web_view_javascript.h"
 #include "app/services/web_view_platform.h"
+#include "app/theme/app_theme.h"
 #include "engine/async.h"
 #include "platform/web_view_factory.h"
 
@@ -133,15 +135,37 @@ EmbeddedWebViewPage::EmbeddedWebViewPage(
     if (!m_options.log)
         m_options.log = logToApplication;
 
-    if (m_options.isWebViewAvailable())
-        createController();
-    if (!m_view) {
-        m_isLoading = false;
-        m_unsupported = new WebViewUnsupportedPanel(this);
-        connect(m_unsupported->openInBrowserButton(), &QPushButton::clicked, this,
-            [this] { detach(openExternally(QUrl(m_arguments.url))); });
+    if (!m_options.isWebViewAvailable()) {
+        showUnsupportedPanel();
+        return;
     }
+    // Making the first web view starts the web engine, which takes seconds: the window's first
+    // frame does not wait for it. Until then the page shows that it is loading.
     refreshScreen();
+    FirstFrameWatch::runAfterFirstFrame(this, [this] {
+        createController();
+        if (!m_view) {
+            showUnsupportedPanel();
+            return;
+        }
+        refreshScreen();
+        scheduleNavigationStateNotification();
+    });
+}
+
+void EmbeddedWebViewPage::showUnsupportedPanel()
+{
+    m_isLoading = false;
+    m_unsupported = new WebViewUnsupportedPanel(this);
+    connect(m_unsupported->openInBrowserButton(), &QPushButton::clicked, this,
+        [this] { detach(openExternally(QUrl(m_arguments.url))); });
+    for (QWidget* loading : {static_cast<QWidget*>(m_progressBar), static_cast<QWidget*>(m_spinner),
+             static_cast<QWidget*>(m_errorCard)}) {
+        if (loading)
+            loading->hide();
+    }
+    m_unsupported->show();
+    place();
     scheduleNavigationStateNotification();
 }
 
@@ -158,6 +182,8 @@ void EmbeddedWebViewPage::createController()
     m_view = m_options.controllerBuilder(this);
     if (!m_view)
         return;
+    // Made after the page was shown: a child then stays hidden until told otherwise.
+    m_view->show();
     QWebEnginePage* page = m_view->page();
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
 
@@ -436,7 +462,7 @@ QCoro::Task<> EmbeddedWebViewPage::openExternally(QUrl url)
 
 void EmbeddedWebViewPage::refreshScreen()
 {
-    if (!m_view) {
+    if (m_unsupported) {
         place();
         return;
     }
@@ -455,6 +481,7 @@ void EmbeddedWebViewPage::refreshScreen()
     m_errorCard->setVisible(m_lastError.has_value());
     m_errorCard->setTexts(m_arguments.unavailableTitle,
         webResourceErrorDescription(m_lastError, m_arguments.unavailableDescription));
+    refreshBlankPageColour();
     m_spinner->setVisible(m_isLoading);
     m_progressBar->setVisible(m_isLoading);
     // The engine reports 0 before anything arrived and 100 before the load has settled:
@@ -466,6 +493,24 @@ void EmbeddedWebViewPage::refreshScreen()
         m_progressBar->setRange(0, 0);
     }
     place();
+}
+
+void EmbeddedWebViewPage::refreshBlankPageColour()
+{
+    if (!m_view)
+        return;
+    // A failed load leaves the view blank (the engine's own error pages are off): around the
+    // error card it takes the theme's surface instead of the engine's white.
+    const QColor colour = m_lastError ? appThemeOf(this).colorScheme.surface : QColor(Qt::white);
+    if (m_view->page()->backgroundColor() != colour)
+        m_view->page()->setBackgroundColor(colour);
+}
+
+void EmbeddedWebViewPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshBlankPageColour();
 }
 
 void EmbeddedWebViewPage::resizeEvent(QResizeEvent* event)

@@ -50,7 +50,8 @@ struct EmbeddedWebViewPageOptions
 // error card over the view when a load fails. Its history and bridge objects reach the shell
 // as reports (at most one per frame, dropped when a newer navigation read superseded it);
 // its media is paused while it is not the page the user sees. Results of waits are applied
-// only while the page exists and, for media, only while its activity is unchanged.
+// only while the page exists and, for media, only while its activity is unchanged. The web
+// view is made, and starts loading, right after the window's first frame.
 class VELORAN_APP_EXPORT EmbeddedWebViewPage : public QWidget
 {
     Q_OBJECT
@@ -98,10 +99,12 @@ public:
     void handleWebResourceError(const WebResourceError& error);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void createController();
+    void showUnsupportedPanel();
     void handleLoadingChanged(const WebLoadOutcome& outcome);
     QCoro::Task<> refreshNavigationState();
     void scheduleNavigationStateNotification();
@@ -111,6 +114,7 @@ private:
     QCoro::Task<> pauseMedia();
     QCoro::Task<> openExternally(QUrl url);
     void refreshScreen();
+    void refreshBlankPageColour();
     void place();
 
     ResourcesWebViewPanelArguments m_arguments;

@@ -1,7 +1,8 @@
 // The shell's first frame with the Resources hub's six web pages built, beside the same shell
 // whose web panels are plain cards (no web view); the first frame must not wait for the pages
-// to load. Then the memory of the six live pages once loaded: the peak resident memory of this
-// process and of the web engine's helper processes, summed.
+// to load, nor for their views to be made (which starts the web engine). Then the memory of the six
+// live pages once loaded: the peak resident memory of this process and of the web engine's helper
+// processes, summed.
 //
 // Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for medians.
 
@@ -145,6 +146,10 @@ void firstFrame(benchmark::State& state, bool webPages)
         composition.showFirstFrame();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         state.counters["webPages"] = double(composition.pages().size());
+        // The views (and the web engine with them) come after the frame.
+        const QList<EmbeddedWebViewPage*> pages = composition.pages();
+        state.counters["webViewsAtFirstFrame"] = double(std::count_if(pages.begin(), pages.end(),
+            [](EmbeddedWebViewPage* page) { return page->webView() != nullptr; }));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "app/shortcuts/app_action_dispatcher.h"
 #include "app/theme/system_brightness_monitor.h"
 #include "platform/json_file_preferences_store.h"
+#include "platform/web_view_window_surface.h"
 #include "support/await.h"
 #include "support/posted_calls.h"
 
@@ -92,6 +93,8 @@ public:
         app = std::make_unique<MyApp>(config, std::move(readerSettings), std::move(shellBuilder),
             nullptr, std::move(desktop));
         app->resize(1024, 768);
+        // As the host readies its window: the web pages' views arrive after the first frame.
+        prepareWindowForWebViews(app.get());
     }
 
     static QCoro::Task<> done() { co_return; }

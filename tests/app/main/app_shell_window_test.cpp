@@ -11,6 +11,7 @@
 #include "app/navigation/destinations.h"
 #include "app/navigation/navigation_history_controller.h"
 #include "app/navigation/navigator.h"
+#include "app/pages/embedded_web_view_page.h"
 #include "engine/engine_view.h"
 #include "engine/exit_gate.h"
 #include "host/app_delegate.h"
@@ -20,7 +21,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -31,6 +31,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineView>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace veloran;
@@ -146,9 +148,6 @@ TEST(AppShellWindow, SettingsKeysReachSettingsOverADialogAndRunOnce)
     AppShell& shell = *window.findChild<AppShell*>();
     Navigator& navigator = *window.findChild<MyApp*>()->navigator();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.isVisible(); }, 10000));
-    // A bare X server has no window manager to give the window the keyboard, and the window is
-    // made again once the web views arrive.
-    window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const QKeySequence settingsKeys(Qt::CTRL | Qt::Key_Comma);
     ASSERT_TRUE(
@@ -179,6 +178,41 @@ TEST(AppShellWindow, SettingsKeysReachSettingsOverADialogAndRunOnce)
     ExitGate::instance().setListener({});
 }
 
+// The web pages' views arrive after the first frame; the window they arrive in is the one
+// first shown, with the keyboard still on it.
+TEST(AppShellWindow, TheWindowIsMadeOnceThroughTheWebViewsArrival)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    AppDelegate delegate(AppDelegate::Options {[] {}, 3000ms});
+    MainWindow window(&delegate);
+    delegate.setWindow(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QWindow* shown = window.windowHandle();
+    const WId shownId = shown->winId();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const auto webViewsMade = [&] {
+        const QList<EmbeddedWebViewPage*> pages = window.findChildren<EmbeddedWebViewPage*>();
+        return pages.size() == 6
+            && std::all_of(pages.begin(), pages.end(),
+                [](const EmbeddedWebViewPage* page) { return page->webView() != nullptr; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(webViewsMade, 60000))
+        << window.engineView()->errorText().toStdString();
+    EXPECT_EQ(window.windowHandle(), shown);
+    EXPECT_EQ(window.windowHandle()->winId(), shownId);
+    EXPECT_TRUE(window.isActiveWindow());
+
+    // The keyboard reaches the application: Settings.
+    AppShell& shell = *window.findChild<AppShell*>();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(shell.currentLocation(), 9);
+    ExitGate::instance().setListener({});
+}
+
 // An X server of our own, so that no other window takes the keys and clicks.
 class PrivateDisplay
 {
@@ -203,6 +237,23 @@ private:
     QProcess m_server;
     QString m_name;
 };
+
+// Whether one of the process's children is the web engine's helper.
+bool hasWebEngineHelper(qint64 pid)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(status.readAll());
+        const qint64 parent
+            = text.section(QStringLiteral("PPid:"), 1).section('\n', 0, 0).trimmed().toLongLong();
+        if (parent == pid && text.startsWith("Name:\tQtWebEngineProc"))
+            return true;
+    }
+    return false;
+}
 
 class Program
 {
@@ -271,24 +322,18 @@ TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
         QTemporaryDir home;
         Program veloran(display.name(), home.path());
         ASSERT_TRUE(veloran.process().waitForStarted(10000));
-        // The window is made again once the web views arrive: wait until the one found stays
-        // the same for two seconds. A bare X server has no window manager to give it the
-        // keyboard.
+        const auto visibleWindow = [&] {
+            return veloran.xdotool({"search", "--onlyvisible", "--name", "^Veloran$"})
+                .section('\n', 0, 0);
+        };
         QString window;
-        QElapsedTimer unchanged;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(window = visibleWindow()).isEmpty(); }, 60000));
+        // The web views start the web engine's helper processes once made; the window they
+        // arrived in is the one first shown, and it still has the keyboard.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QString found
-                    = veloran.xdotool({"search", "--onlyvisible", "--name", "^Veloran$"})
-                          .section('\n', 0, 0);
-                if (found != window) {
-                    window = found;
-                    unchanged.start();
-                }
-                return !window.isEmpty() && unchanged.elapsed() >= 2000;
-            },
-            60000));
-        veloran.xdotool({"windowfocus", "--sync", window});
+            [&] { return hasWebEngineHelper(veloran.process().processId()); }, 60000));
+        EXPECT_EQ(visibleWindow(), window);
+        EXPECT_EQ(veloran.xdotool({"getwindowfocus"}), window);
         veloran.xdotool({"windowsize", window, "1000", "900"});
         const QString geometry = veloran.xdotool({"getwindowgeometry", "--shell", window});
         const int x = geometry.section("X=", 1).section('\n', 0, 0).toInt();

@@ -23,6 +23,7 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace veloran;
@@ -161,6 +162,83 @@ TEST_F(EmbeddedWebViewPageTest, LoadsWithTheBridgeAndReportsItsObjects)
     EXPECT_FALSE(last.canGoBack);
     // The host was asked to let the user zoom this view.
     EXPECT_TRUE(QTest::qWaitFor([&] { return zoomChannel.isEnabled(webPage->webView()); }, 5000));
+}
+
+// Counts the frames a widget is drawn in.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget)
+        : QObject(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Making the first web view starts the web engine, which takes seconds: a page is drawn,
+// loading, before its view is made, whether it is built before its window is shown or put into
+// a window already on screen (as the program puts the shell into its shown window).
+TEST_F(EmbeddedWebViewPageTest, TheViewIsMadeAfterTheWindowsFirstFrame)
+{
+    server.setResponse(QStringLiteral("/a"), HttpTestResponse::html(page("A")));
+    struct Case
+    {
+        const char* name;
+        bool windowShownFirst;
+    };
+    for (const Case& c : {Case {"built before the window is shown", false},
+             Case {"put into a window on screen", true}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(640, 480);
+        if (c.windowShownFirst) {
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        }
+        auto tree = std::make_unique<QWidget>();
+        tree->resize(640, 480);
+        int made = 0;
+        int paintsWhenMade = -1;
+        bool exposedWhenMade = false;
+        PaintCounter* counter = nullptr;
+        EmbeddedWebViewPageOptions options;
+        options.controllerBuilder = [&](QWidget* parent) {
+            ++made;
+            paintsWhenMade = counter ? counter->paints : 0;
+            exposedWhenMade = window.windowHandle() && window.windowHandle()->isExposed();
+            return defaultEmbeddedWebViewControllerBuilder(parent);
+        };
+        auto* built = new EmbeddedWebViewPage(
+            arguments(server.plainUrl(QStringLiteral("/a"))), std::move(options), tree.get());
+        counter = new PaintCounter(built);
+        built->setGeometry(tree->rect());
+        EXPECT_TRUE(built->isLoading());
+        EXPECT_FALSE(built->webView());
+        EXPECT_TRUE(built->spinner()->isVisibleTo(built));
+        EXPECT_TRUE(built->progressBar()->isVisibleTo(built));
+
+        // The builder's tree goes into the window.
+        tree->setParent(&window);
+        tree.release()->show();
+        if (!c.windowShownFirst)
+            window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made == 1; }, 15000));
+        EXPECT_TRUE(exposedWhenMade);
+        EXPECT_GT(paintsWhenMade, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !built->isLoading(); }, 15000));
+        EXPECT_FALSE(built->lastError());
+        EXPECT_TRUE(built->webView()->isVisible());
+        EXPECT_EQ(built->controller()->url(), server.plainUrl(QStringLiteral("/a")));
+    }
 }
 
 TEST_F(EmbeddedWebViewPageTest, TopBarRunsIndeterminatelyAtZeroAndHundred)

@@ -188,7 +188,10 @@ TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
     EmbeddedWebViewPage* web = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (web = lumenhallPage()) != nullptr; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return web->navigation()->isReady() && hasAction(AppAction::webNextPage); },
+        [&] {
+            return web->navigation() && web->navigation()->isReady()
+                && hasAction(AppAction::webNextPage);
+        },
         firstLoadTimeoutMs));
 
     // Paging moves the page by its viewport, once the shown view has laid it out.
@@ -242,6 +245,13 @@ TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return frame->grab().toImage().pixelColor(frame->width() / 2, 3)
+                    == theme.colorScheme.surface;
+            },
+            5000));
+        // The blank failed page around the card takes the theme's surface too.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return web->webView()->grab().toImage().pixelColor(8, web->height() - 8)
                     == theme.colorScheme.surface;
             },
             5000));
