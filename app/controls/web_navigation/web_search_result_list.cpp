@@ -60,6 +60,16 @@ bool WebSearchResultList::isAnimating() const
     return m_animation->state() == QAbstractAnimation::Running;
 }
 
+void WebSearchResultList::dropWidgets(const QMap<int, QWidget*>& widgets)
+{
+    // Later: the list may be asked to place its rows while Qt walks over its widgets (a style
+    // change reaching each widget, for instance).
+    for (QWidget* widget : widgets) {
+        widget->hide();
+        widget->deleteLater();
+    }
+}
+
 void WebSearchResultList::updateRange()
 {
     const int total = int(std::ceil(m_extents->measuredHeight()));
@@ -70,7 +80,7 @@ void WebSearchResultList::updateRange()
 void WebSearchResultList::placeRows(bool contentChanged)
 {
     if (contentChanged) {
-        qDeleteAll(m_widgets);
+        dropWidgets(m_widgets);
         m_widgets.clear();
     }
     updateRange();
@@ -97,7 +107,7 @@ void WebSearchResultList::placeVisible()
         kept.insert(index, widget);
     }
     // Rows out of view are made again when they come back.
-    qDeleteAll(m_widgets);
+    dropWidgets(m_widgets);
     m_widgets = std::move(kept);
 }
 

@@ -49,6 +49,7 @@ protected:
 private:
     void updateRange();
     void placeVisible();
+    static void dropWidgets(const QMap<int, QWidget*>& widgets);
 
     const WebSearchResultExtents* m_extents;
     RowFactory m_factory;

@@ -104,7 +104,7 @@ WebSearchTab::WebSearchTab(
     connect(navigation, &WebViewNavigationController::changed, this,
         &WebSearchTab::searchResultUpdated);
     connect(m_field->lineEdit(), &QLineEdit::textChanged, this, &WebSearchTab::searchTextUpdated);
-    connect(m_list, &WebSearchResultList::widthChanged, this, &WebSearchTab::measurePass);
+    connect(m_list, &WebSearchResultList::widthChanged, this, &WebSearchTab::scheduleMeasurePass);
     refresh();
     if (m_focusRequest) {
         connect(m_focusRequest, &FocusRequest::changed, this, &WebSearchTab::handleFocusRequest);
@@ -250,14 +250,20 @@ void WebSearchTab::measurePass()
     const bool remaining = m_extents.measure(
         int(m_navigation->matches().size()), [this](int index) { return measureRow(index); },
         [&clock] { return clock.nsecsElapsed() < measureNanosecondsPerPass; });
-    if (remaining && !m_measuringScheduled) {
-        m_measuringScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            m_measuringScheduled = false;
-            measurePass();
-        });
-    }
+    if (remaining)
+        scheduleMeasurePass();
     m_list->placeRows();
+}
+
+void WebSearchTab::scheduleMeasurePass()
+{
+    if (m_measuringScheduled)
+        return;
+    m_measuringScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_measuringScheduled = false;
+        measurePass();
+    });
 }
 
 double WebSearchTab::measureRow(int index)
@@ -314,9 +320,11 @@ void WebSearchTab::showEvent(QShowEvent* event)
 void WebSearchTab::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // After the event: a style change reaches every widget in turn, and measuring again may
+    // replace rows that are still on that round.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange
         || event->type() == QEvent::StyleChange)
-        measurePass();
+        scheduleMeasurePass();
 }
 
 } // namespace veloran

@@ -58,6 +58,7 @@ private:
     void refresh();
     void syncExtentKey();
     void measurePass();
+    void scheduleMeasurePass();
     double measureRow(int index);
     QWidget* makeRow(int index, QWidget* parent);
     void scrollToMatch(std::optional<int> index);

@@ -45,12 +45,10 @@ QWidget* makeDistributionPlace()
     auto* place = new QWidget;
     place->setObjectName(QStringLiteral("webDistributionSelectorPlace"));
     auto* selector = new PdfDistributionSelector([](PdfPageDistribution) {}, place);
-    const QSize size = selector->sizeHint();
-    delete selector;
-    place->setFixedSize(size);
+    place->setFixedSize(selector->sizeHint());
+    selector->hide();
     place->setAttribute(Qt::WA_TransparentForMouseEvents);
     place->setFocusPolicy(Qt::NoFocus);
-    place->setAccessibleName(QString());
     return place;
 }
 

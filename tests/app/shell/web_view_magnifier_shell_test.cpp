@@ -2,7 +2,6 @@
 // page's own pixels, taken by the host's snapshot channel and enlarged.
 
 #include "app/controls/magnifier/magnifying_glass.h"
-#include "app/controls/magnifier/magnifying_glass_backdrop.h"
 #include "app/controls/magnifier/magnifying_glass_overlay.h"
 #include "app/controls/magnifier/web_view_magnifier_content.h"
 #include "app/models/magnifying_glass_session.h"
@@ -97,10 +96,15 @@ TEST_F(WebViewMagnifierShellTest, TheLensShowsThePageEnlargedAndFollowsItsChange
         5000))
         << shareShowingThePage(content->grab().toImage(), page, parameters);
 
-    // The plain magnifier over the same place does not show the page.
-    MagnifyingGlassBackdrop backdrop(parameters);
-    backdrop.resize(content->size());
-    EXPECT_LT(shareShowingThePage(backdrop.grab().toImage(), page, parameters), 0.5);
+    // Those pixels are the host's picture, not the area drawn again.
+    EXPECT_GT(content->snapshotCount(), 0);
+    QImage picture(content->size(), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.drawImage(content->imageLensRect(), content->image());
+    }
+    EXPECT_GT(shareShowingThePage(picture, page, parameters), 0.9);
 
     // The page changes under a still lens: the lens follows.
     evaluate(web, QStringLiteral("document.getElementById('board').style.background = '#000';"));

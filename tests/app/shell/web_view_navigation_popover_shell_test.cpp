@@ -11,6 +11,7 @@
 #include "app/controls/web_navigation/web_search_tab.h"
 #include "app/controls/web_navigation/web_view_navigation_bottom_bar.h"
 #include "app/controls/web_navigation/web_view_navigation_popover_body.h"
+#include "app/theme/app_theme.h"
 #include "web_shell_fixture.h"
 
 #include <QDir>
@@ -105,7 +106,7 @@ TEST_F(WebViewNavigationPopoverShellTest, SearchesThePageAndMovesTheCurrentMatch
 
     QTest::keyClicks(field, QStringLiteral("chord"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return tab->field()->counterText() == QStringLiteral("1/41"); }, 10000))
+        [&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); }, 10000))
         << tab->field()->counterText().toStdString();
     ASSERT_TRUE(currentIs(web, 0));
     EXPECT_FALSE(tab->field()->options().previousEnabled.value_or(true));
@@ -145,17 +146,32 @@ TEST_F(WebViewNavigationPopoverShellTest, SearchesThePageAndMovesTheCurrentMatch
     ASSERT_TRUE(harness->press(Qt::Key_F, command));
     ASSERT_TRUE(waitForPopover(true));
     EXPECT_EQ(popover()->searchTab()->field()->text(), QStringLiteral("chord"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedTile() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return popover()->searchTab()->field()->counterText() == QStringLiteral("41 / 41"); },
+        5000));
     EXPECT_EQ(&web->navigation()->matches(), matches);
     EXPECT_EQ(web->navigation()->currentMatchIndex(), chordMatches - 1);
 
-    // In the dark theme (looked at, not compared).
-    awaitTask(harness->app->themeController()->setDarkMode(true));
-    saveScreenshot("web-popover-dark.png");
-
-    // Its own shortcut closes it.
+    // Its own shortcut closes it (once the field has given up the keyboard: typing keeps ⌃N).
+    popover()->searchTab()->field()->lineEdit()->clearFocus();
     ASSERT_TRUE(harness->press(Qt::Key_N, control));
     ASSERT_TRUE(waitForPopover(false));
+}
+
+TEST_F(WebViewNavigationPopoverShellTest, FollowsTheDarkTheme)
+{
+    start(ThemeMode::dark);
+    EmbeddedWebViewPage* web = showBridgedPage(lumenhall);
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(harness->press(Qt::Key_F, command));
+    ASSERT_TRUE(waitForPopover(true));
+    WebSearchTab* tab = popover()->searchTab();
+    ASSERT_EQ(appThemeOf(tab).brightness(), Brightness::dark);
+    tab->field()->setText(QStringLiteral("chord"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); }, 10000));
+    ASSERT_TRUE(currentIs(web, 0));
+    saveScreenshot("web-popover-dark.png");
 }
 
 TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndThePopover)
@@ -224,7 +240,10 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     ASSERT_TRUE(harness->press(Qt::Key_F, command));
     ASSERT_TRUE(waitForPopover(true));
     WebViewNavigationBottomBar* bar = popover()->bottomBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web->navigation()->atTop(); }));
+    // The script measures the page again once its view is laid out on screen.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return web->navigation()->atTop() && !web->navigation()->atEnd(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->button(AppAction::webNextPage)->isEnabled(); }));
     struct Enabled
     {
         AppAction action;
