@@ -12,6 +12,7 @@
 #include "app/controls/magnifier/magnifying_glass_overlay.h"
 #include "app/controls/magnifier/magnifying_glass_scope.h"
 #include "app/controls/magnifier/pdf_magnifier_content.h"
+#include "app/controls/magnifier/web_view_magnifier_content.h"
 #include "app/controls/reset_all_settings_button.h"
 #include "app/controls/shortcut_change_notice_dialog.h"
 #include "app/controls/side_menu.h"
@@ -26,6 +27,7 @@
 #include "app/navigation/web_view_navigation_generation_tracker.h"
 #include "app/pages/resources_hub_page.h"
 #include "app/shell/pdf_navigation_popover_launch.h"
+#include "app/shell/web_view_navigation_popover_launch.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/theme/app_theme.h"
@@ -38,6 +40,7 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 
 namespace veloran {
 
@@ -112,6 +115,12 @@ void AppShell::buildScreen()
     ShellController* controller = m_controller.get();
     connect(m_pdfNavigationButton, &QAbstractButton::clicked, controller,
         [controller] { controller->openPdfNavigation(); });
+    m_webViewNavigationButton = new AppBarButton(
+        IconGlyph {0xEB91}, QStringLiteral("Web View Navigation"), AppAction::webViewNavigation);
+    m_webViewNavigationButton->setObjectName(QStringLiteral("webViewNavigationButton"));
+    m_appBar->addContextAction(m_webViewNavigationButton);
+    connect(m_webViewNavigationButton, &QAbstractButton::clicked, controller,
+        [controller] { controller->openWebViewNavigation(); });
     connect(m_appBar->menuButton(), &QAbstractButton::clicked, this, &AppShell::openDrawer);
     connect(m_appBar->backButton(), &QAbstractButton::clicked, controller,
         [controller] { detach(controller->handleInAppBack()); });
@@ -266,11 +275,21 @@ void AppShell::refreshMagnifyingGlass()
     }
     if (!on)
         return;
-    // The document's lens while a document is shown; otherwise the plain magnifier until the
-    // web pages give one of their own.
+    // A web page's lens while a web page is shown, the document's lens while a document is;
+    // otherwise the plain magnifier.
     PdfViewerControllerHolding* holder = m_controller->activePdfHolder();
+    const WebViewDestinationNavigationState* web = m_controller->activeWebViewNavigationState();
+    QWebEnginePage* page = web && !m_controller->activePdfDocumentType()
+        ? qobject_cast<QWebEnginePage*>(web->controller)
+        : nullptr;
+    const void* contentFor = page ? static_cast<const void*>(page) : holder;
     MagnifyingGlassContentBuilder content = magnifyingGlassBackdrop;
-    if (holder) {
+    if (page) {
+        content = [page = QPointer<QWebEnginePage>(page)](
+                      QWidget* parent, const MagnifyingGlassContentParameters& parameters) {
+            return webViewMagnifierContent(page, parent, parameters);
+        };
+    } else if (holder) {
         const QColor linkColor = pdfLinkColor(appThemeOf(this).colorScheme);
         content = [holder, linkColor](
                       QWidget* parent, const MagnifyingGlassContentParameters& parameters) {
@@ -286,10 +305,10 @@ void AppShell::refreshMagnifyingGlass()
                     controller->toggleMagnifyingGlass();
             },
             m_magnifierAreaKey, content);
-        m_magnifierContentFor = holder;
-    } else if (m_magnifierContentFor != holder) {
+        m_magnifierContentFor = contentFor;
+    } else if (m_magnifierContentFor != contentFor) {
         m_magnifyingGlass->setContentBuilder(content);
-        m_magnifierContentFor = holder;
+        m_magnifierContentFor = contentFor;
     }
 }
 
@@ -317,6 +336,7 @@ void AppShell::refreshAppBar()
     m_resetAllSettingsButton->setVisible(root == settingsDestinationIndex);
     m_pdfNavigationButton->setVisible(
         m_controller->activePdfDocumentType() && m_controller->isActivePdfDocumentAvailable());
+    m_webViewNavigationButton->setVisible(m_controller->hasActiveWebViewNavigation());
     m_appBar->backButton()->setEnabled(m_controller->effectiveCanGoBack());
     m_appBar->forwardButton()->setEnabled(m_controller->effectiveCanGoForward());
 }
@@ -411,6 +431,17 @@ bool AppShell::hasPdfNavigationButton() const
 void AppShell::showPdfNavigationPopover(PdfDocumentType type, PdfViewerControllerHolding* holder)
 {
     openPdfNavigationPopover(m_pdfNavigationButton, type, holder);
+}
+
+bool AppShell::hasWebViewNavigationButton() const
+{
+    return m_webViewNavigationButton && !m_webViewNavigationButton->isHidden();
+}
+
+void AppShell::showWebViewNavigationPopover(
+    WebViewNavigationController* navigation, WebViewZoomTarget* zoomTarget)
+{
+    openWebViewNavigationPopover(m_webViewNavigationButton, navigation, zoomTarget);
 }
 
 // --- the run's shell --------------------------------------------------------------------------

@@ -116,6 +116,7 @@ public:
     QWidget* page(int destinationIndex) const;
     AppActionHandlers* actionHandlers() const { return m_actionHandlers; }
     AppBarButton* pdfNavigationButton() const { return m_pdfNavigationButton; }
+    AppBarButton* webViewNavigationButton() const { return m_webViewNavigationButton; }
     SnackMessageHost* snackMessages() const { return m_snackMessages; }
     // The magnifying glass over the window while it is on (and the side menu closed).
     MagnifyingGlassOverlay* magnifyingGlass() const;
@@ -149,6 +150,9 @@ private:
     bool hasPdfNavigationButton() const override;
     void showPdfNavigationPopover(
         PdfDocumentType type, PdfViewerControllerHolding* holder) override;
+    bool hasWebViewNavigationButton() const override;
+    void showWebViewNavigationPopover(
+        WebViewNavigationController* navigation, WebViewZoomTarget* zoomTarget) override;
 
     void buildScreen();
     void buildPages();
@@ -173,6 +177,7 @@ private:
     QWidget* m_aboutButton = nullptr;
     QWidget* m_resetAllSettingsButton = nullptr;
     AppBarButton* m_pdfNavigationButton = nullptr;
+    AppBarButton* m_webViewNavigationButton = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_resourcesHub = nullptr;
     ActiveRootDestinationScope* m_activeRootScope = nullptr;
@@ -181,7 +186,8 @@ private:
     SnackMessageHost* m_snackMessages = nullptr;
     MagnifyingGlassAreaKey* m_magnifierAreaKey = nullptr;
     QPointer<MagnifyingGlassOverlay> m_magnifyingGlass;
-    // What the lens content was built for: the document holder, or none for the backdrop.
+    // What the lens content was built for: the document holder, the web page, or none for the
+    // backdrop.
     const void* m_magnifierContentFor = nullptr;
 };
 

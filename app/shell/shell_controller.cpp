@@ -294,6 +294,12 @@ const WebViewDestinationNavigationState* ShellController::activeWebViewNavigatio
     return it == m_webViewNavigationStates.end() ? nullptr : &it->second;
 }
 
+bool ShellController::hasActiveWebViewNavigation() const
+{
+    const WebViewDestinationNavigationState* state = activeWebViewNavigationState();
+    return state && state->navigation && state->zoomTarget;
+}
+
 ShellController::BackForwardSources ShellController::backForwardSources() const
 {
     const std::optional<ActiveDocument> document = activeDocument();
@@ -434,7 +440,7 @@ bool ShellController::canMagnify() const
 {
     if (activeDocument())
         return isActivePdfDocumentAvailable();
-    return activeWebViewNavigationState() != nullptr;
+    return hasActiveWebViewNavigation();
 }
 
 bool ShellController::isMagnifyingGlassOn()
@@ -541,10 +547,21 @@ AppActionCallbacks ShellController::actions()
 {
     AppActionCallbacks all = generalActions();
     all.merge(pdfActions());
-    // Present while the shown web page has reported its bridge.
-    if (const WebViewDestinationNavigationState* web = activeWebViewNavigationState())
-        all.merge(webViewPageActions(web->navigation, web->zoomTarget));
+    all.merge(webViewActions());
     return all;
+}
+
+AppActionCallbacks ShellController::webViewActions()
+{
+    // Present while the shown web page has reported its bridge.
+    if (!hasActiveWebViewNavigation())
+        return {};
+    const WebViewDestinationNavigationState* web = activeWebViewNavigationState();
+    AppActionCallbacks actions = webViewPageActions(web->navigation, web->zoomTarget);
+    actions[AppAction::webViewNavigation] = [this] { openWebViewNavigation(); };
+    actions[AppAction::webSearchField] = [this] { openWebViewNavigation(); };
+    actions[AppAction::webMagnifyingGlass] = [this] { toggleMagnifyingGlass(); };
+    return actions;
 }
 
 AppActionCallbacks ShellController::generalActions()
@@ -635,6 +652,17 @@ void ShellController::openPdfNavigation(std::optional<PdfNavigationTabId> tab)
     if (tab)
         PdfNavigationSessionState::of(document->type).rememberTab(*tab);
     m_screen->showPdfNavigationPopover(document->type, document->holder);
+}
+
+void ShellController::openWebViewNavigation()
+{
+    if (!m_screen->hasWebViewNavigationButton())
+        return;
+    // The page shown at this moment.
+    const WebViewDestinationNavigationState* web = activeWebViewNavigationState();
+    if (!web || !web->navigation || !web->zoomTarget)
+        return;
+    m_screen->showWebViewNavigationPopover(web->navigation, web->zoomTarget);
 }
 
 void ShellController::toggleDarkMode()

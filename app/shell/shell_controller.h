@@ -133,6 +133,10 @@ public:
     }
     // The holder of the document shown, or null.
     PdfViewerControllerHolding* activePdfHolder() const;
+    // The shown web page's latest report, or null.
+    const WebViewDestinationNavigationState* activeWebViewNavigationState() const;
+    // The shown web page has reported its bridge: its navigation controller and zoom target.
+    bool hasActiveWebViewNavigation() const;
 
     // Listed in the side menu: every visible destination, and the quit row on a desktop.
     static bool isDestinationVisible(int destinationIndex, bool desktopPlatform);
@@ -157,6 +161,9 @@ public:
     // Opens the shown document's navigation popover, first remembering `tab` as the one it
     // opens on; nothing without the PDF Navigation button.
     void openPdfNavigation(std::optional<PdfNavigationTabId> tab = std::nullopt);
+    // Opens the shown web page's navigation popover; nothing without the Web View Navigation
+    // button.
+    void openWebViewNavigation();
     // The side menu opened or closed: the web views stay covered while it is open.
     void handleDrawerChanged(bool open);
     // On or off, only while the page shown can be magnified.
@@ -203,10 +210,10 @@ private:
     void handleDownloadServiceChanged(const PdfDownloadService* service);
     void releaseDrawerWebViewCover();
     std::optional<ActiveDocument> activeDocument() const;
-    const WebViewDestinationNavigationState* activeWebViewNavigationState() const;
     BackForwardSources backForwardSources() const;
     AppActionCallbacks generalActions();
     AppActionCallbacks pdfActions();
+    AppActionCallbacks webViewActions();
     QCoro::Task<> runStartupNotices();
     std::function<QCoro::Task<>()> deleteLogsArchiveStep() const;
     std::function<QCoro::Task<>()> flushLogStep() const;

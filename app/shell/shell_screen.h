@@ -9,6 +9,8 @@ namespace veloran {
 
 class PdfViewerControllerHolding;
 class ThemeController;
+class WebViewNavigationController;
+class WebViewZoomTarget;
 
 // What the shell controller asks of the screen that shows it: the effects only a widget in the
 // application's tree can have. The screen owns the controller and outlives it.
@@ -35,6 +37,11 @@ public:
     virtual bool hasPdfNavigationButton() const { return false; }
     // Opens the document's navigation popover under that button.
     virtual void showPdfNavigationPopover(PdfDocumentType, PdfViewerControllerHolding*) { }
+    // Whether the app bar shows the Web View Navigation button, the web popover's anchor.
+    virtual bool hasWebViewNavigationButton() const { return false; }
+    // Opens the shown web page's navigation popover under that button.
+    virtual void showWebViewNavigationPopover(WebViewNavigationController*, WebViewZoomTarget*)
+    { }
 };
 
 } // namespace veloran

@@ -1,0 +1,35 @@
+#include "app/shell/web_view_navigation_popover_launch.h"
+
+#include "app/controllers/web_view_navigation_controller.h"
+#include "app/controllers/web_view_zoom_target.h"
+#include "app/controls/popover/anchored_popover.h"
+#include "app/controls/web_navigation/web_view_navigation_popover_body.h"
+#include "app/theme/app_theme.h"
+#include "engine/async.h"
+
+#include <QPointer>
+
+namespace veloran {
+
+void openWebViewNavigationPopover(
+    QWidget* anchor, WebViewNavigationController* navigation, WebViewZoomTarget* zoomTarget)
+{
+    if (!anchor || !navigation || !zoomTarget)
+        return;
+    const AppTheme& theme = appThemeOf(anchor);
+    PdfNavigationPopoverRequest request;
+    request.context = anchor;
+    request.direction = AnchoredPopoverSide::bottom;
+    request.backgroundColor = popoverBackgroundColor(theme);
+    request.borderColor = popoverBorderColor(theme);
+    request.bodyBuilder
+        = [navigation = QPointer<WebViewNavigationController>(navigation),
+              zoomTarget = QPointer<WebViewZoomTarget>(zoomTarget)](QWidget* parent) -> QWidget* {
+        if (!navigation || !zoomTarget)
+            return nullptr;
+        return new WebViewNavigationPopoverBody(navigation, zoomTarget, parent);
+    };
+    detach(showPdfNavigationPopover(std::move(request)));
+}
+
+} // namespace veloran

@@ -1,0 +1,111 @@
+// The web Search tab over a real page bridged as an embedded page bridges it.
+
+#include "app/controls/app_search_field.h"
+#include "app/controls/search_result_tile.h"
+#include "app/controls/web_navigation/web_search_result_list.h"
+#include "app/controls/web_navigation/web_search_tab.h"
+#include "app/shortcuts/focus_request.h"
+#include "support/bridged_web_page.h"
+#include "support/navigator_window.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+using namespace veloran;
+using namespace veloran::test;
+
+namespace {
+
+class WebSearchTabTest : public ::testing::Test
+{
+protected:
+    WebSearchTabTest()
+    {
+        EXPECT_TRUE(web.loadFixture(QStringLiteral("chords.html")));
+        tab = new WebSearchTab(web.navigation.get(), &focusRequest, window.shell);
+        auto* layout = new QVBoxLayout(window.shell);
+        layout->addWidget(tab);
+        window.resize({640, 420});
+        EXPECT_TRUE(window.showActive());
+    }
+
+    AppSearchField* field() const { return tab->field(); }
+    bool counterIs(const QString& text)
+    {
+        return QTest::qWaitFor([&] { return field()->counterText() == text; }, 10000);
+    }
+    // The row of match `index` lies wholly in view.
+    bool rowInView(int index) const
+    {
+        QWidget* row = tab->list()->rowWidgets().value(index);
+        return row && row->isVisible() && tab->list()->viewport()->rect().contains(row->geometry());
+    }
+
+    BridgedWebPage web;
+    FocusRequest focusRequest;
+    NavigatorWindow window;
+    WebSearchTab* tab = nullptr;
+};
+
+} // namespace
+
+TEST_F(WebSearchTabTest, BlankQueriesListNothingAndTheListFollowsTheCurrentMatch)
+{
+    struct Case
+    {
+        const char* query;
+        std::optional<int> resultCount;
+        int rows;
+    };
+    const Case cases[] = {
+        {"   ", std::nullopt, 0},
+        {"no such words", 0, 0},
+        {"chord", 41, 41},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        field()->setText(QString::fromUtf8(c.query));
+        EXPECT_EQ(web.navigation->query().trimmed(), QString::fromUtf8(c.query).trimmed());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !web.navigation->isLoadingText()
+                    && field()->options().resultCount == c.resultCount;
+            },
+            10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->extents().measuredCount() == c.rows; }));
+        EXPECT_EQ(tab->list()->rowWidgets().isEmpty(), c.rows == 0);
+    }
+    EXPECT_FALSE(tab->progressBar()->isVisible());
+    EXPECT_TRUE(counterIs(QStringLiteral("1 / 41")));
+
+    // A match far below: the list scrolls until its row is wholly in view, and it is selected.
+    EXPECT_FALSE(rowInView(30));
+    web.navigation->goToMatch(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowInView(30) && !tab->list()->isAnimating(); }));
+    auto* tile = qobject_cast<SearchResultTile*>(tab->list()->rowWidgets().value(30));
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->isSelected(); }));
+    // Back to the first: the list scrolls up again.
+    EXPECT_TRUE(field()->options().previousEnabled.value_or(false));
+    web.navigation->goToMatch(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowInView(0) && tab->list()->scrollOffset() == 0; }));
+
+    // Clear Search empties the search and gives the field the keyboard again.
+    field()->lineEdit()->clearFocus();
+    field()->clearButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->matches().isEmpty(); }));
+    EXPECT_TRUE(web.navigation->query().isEmpty());
+    EXPECT_TRUE(field()->lineEdit()->hasFocus());
+}
+
+TEST_F(WebSearchTabTest, AFocusRequestGivesTheFieldTheKeyboard)
+{
+    field()->lineEdit()->clearFocus();
+    ASSERT_FALSE(field()->lineEdit()->hasFocus());
+    focusRequest.request();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field()->lineEdit()->hasFocus(); }));
+    EXPECT_FALSE(focusRequest.pending()) << "consumed";
+}
