@@ -5,7 +5,9 @@
 //
 // Messages go to window.VeloranNavigation.postMessage as JSON texts. Long work (reading
 // the text, marking matches, removing marks) runs in slices of a few milliseconds, one task
-// each, so the page keeps drawing frames while it runs.
+// each, so the page keeps drawing frames while it runs. Slices that change the DOM run one
+// per frame and lay the page out before they end: the layout they cause is theirs to pay
+// for, inside their time, not a long frame after them.
 (function () {
   'use strict';
 
@@ -21,6 +23,9 @@
   var MARK_TAG = 'veloran-highlight';
   var CURRENT_ATTRIBUTE = 'data-veloran-current';
   var SLICE_MS = 10;
+  // A frame slice that did not come within this time is run anyway: a page in a view that is
+  // not drawn gets no frames.
+  var FRAME_WAIT_MS = 100;
   var MAX_TEXT_LENGTH = 4 * 1024 * 1024;
   var TEXT_CHANGE_DELAY_MS = 250;
   var SKIPPED_TAGS = {
@@ -47,22 +52,41 @@
 
   // ---- Work in slices -------------------------------------------------------------------
 
-  // One job at a time per kind; a job is a function that does a slice of work and answers
-  // true while there is more. Slices run as separate tasks.
+  // One job at a time per kind; a job does a slice of work in step(deadline) and answers true
+  // while there is more. Slices run as separate tasks. A job that changes the DOM
+  // (`writes`) runs at the start of a frame while the page is drawn, so the page gets every
+  // frame between two slices; one that only reads runs as plain tasks, back to back.
   var sliceChannel = new MessageChannel();
   var queuedJobs = [];
   var sliceScheduled = false;
+  var frameRequest = 0;
+  var frameTimer = 0;
 
   function schedule(job) {
     queuedJobs.push(job);
-    if (!sliceScheduled) {
-      sliceScheduled = true;
+    scheduleSlice();
+  }
+
+  function scheduleSlice() {
+    if (sliceScheduled || queuedJobs.length === 0) return;
+    sliceScheduled = true;
+    if (queuedJobs[0].writes && document.visibilityState === 'visible') {
+      frameRequest = requestAnimationFrame(runSlice);
+      frameTimer = setTimeout(runSlice, FRAME_WAIT_MS);
+    } else {
       sliceChannel.port2.postMessage(0);
     }
   }
 
-  sliceChannel.port1.onmessage = function () {
+  sliceChannel.port1.onmessage = runSlice;
+
+  function runSlice() {
+    if (!sliceScheduled) return;
     sliceScheduled = false;
+    if (frameRequest) cancelAnimationFrame(frameRequest);
+    if (frameTimer) clearTimeout(frameTimer);
+    frameRequest = 0;
+    frameTimer = 0;
     var deadline = performance.now() + SLICE_MS;
     takePageMutations();
     while (queuedJobs.length > 0 && performance.now() < deadline) {
@@ -76,14 +100,39 @@
       // What a job changed is ours, never the page's: a later job of this slice that looks
       // for page changes must not find it.
       dropOwnMutations();
-      if (!more) {
-        queuedJobs.shift();
+      queuedJobs.shift();
+      // Jobs that change the DOM take turns, so that removing old marks and making new ones
+      // both reach the screen soon.
+      if (more) {
+        if (job.writes) queuedJobs.push(job);
+        else queuedJobs.unshift(job);
       }
+      // One step of DOM work per frame: its layout is done, the frame is the page's.
+      if (job.writes) break;
     }
-    if (queuedJobs.length > 0) {
-      sliceScheduled = true;
-      sliceChannel.port2.postMessage(0);
-    }
+    scheduleSlice();
+  }
+
+  // Lays the page out now and answers how long that took.
+  function layOut() {
+    var started = performance.now();
+    var root = document.documentElement;
+    if (root) void root.offsetHeight;
+    return performance.now() - started;
+  }
+
+  // How many units of DOM work fit in a slice, learnt from the slices before: each one times
+  // its work with the layout it causes; a batch that fitted lets the next one grow a little,
+  // one that did not shrinks the next in proportion. Layout has a cost of its own however few
+  // nodes changed, so a plain cost per unit would shrink batches to nothing on a long page.
+  function Batch() {
+    this.size = 4;
+  }
+
+  Batch.prototype.learn = function (units, spent, budget) {
+    if (units === 0) return;
+    if (spent > budget) this.size = Math.max(1, Math.floor(units * budget / spent));
+    else if (units >= this.size) this.size += Math.max(1, this.size >> 2);
   };
 
   function cancelJobs(kind) {
@@ -285,6 +334,7 @@
   // plain pieces, which removal folds back into the node.
   var highlighted = new Map(); // text node -> the nodes inserted after it
   var pieceNodes = new WeakSet(); // plain pieces made by splitting
+  var headOf = new WeakMap(); // inserted node -> the text node it was split from
   var marksByRange = [];
   var highlightVersion = -1;
   var currentIndex = -1;
@@ -364,20 +414,49 @@
   }
 
   // Removes the marks that exist when it is made; marks made later are not its business.
+  // Those on screen go first, then the others outwards from them.
   function ClearJob() {
     this.kind = 'clear';
+    this.writes = true;
     this.entries = Array.from(highlighted.entries());
     this.index = 0;
+    this.batch = new Batch();
+    this.ordered = false;
   }
 
+  ClearJob.prototype.order = function () {
+    this.ordered = true;
+    var map = mapping;
+    var span = visibleSpan(map);
+    if (!span) return;
+    var centre = (span[0] + span[1]) / 2;
+    var reach = (span[1] - span[0]) / 2;
+    var distances = new Map();
+    this.entries.forEach(function (entry) {
+      var index = map.indexes.get(entry[0]);
+      var distance = index === undefined ? Infinity : Math.abs(index - centre);
+      distances.set(entry, distance <= reach ? 0 : distance);
+    });
+    this.entries.sort(function (a, b) { return distances.get(a) - distances.get(b); });
+  };
+
   ClearJob.prototype.step = function (deadline) {
-    while (this.index < this.entries.length) {
-      // Restoring one node costs a fraction of a millisecond: the clock is read before each,
-      // so a slice ends within its time and the page keeps its frames.
-      if (performance.now() >= deadline) return true;
+    // The layout is read before this slice writes anything.
+    if (!this.ordered) this.order();
+    var started = performance.now();
+    var units = 0;
+    // The clock is read before each node too: the first slices do not know the cost yet.
+    while (this.index < this.entries.length && units < this.batch.size
+      && performance.now() < deadline) {
       var entry = this.entries[this.index++];
-      if (highlighted.get(entry[0]) === entry[1]) restoreNode(entry[0], entry[1]);
+      if (highlighted.get(entry[0]) === entry[1]) {
+        restoreNode(entry[0], entry[1]);
+        units += 1;
+      }
     }
+    if (units > 0) layOut();
+    this.batch.learn(units, performance.now() - started, deadline - started);
+    if (this.index < this.entries.length) return true;
     if (highlighted.size === 0) removeStyle();
     return false;
   };
@@ -405,33 +484,105 @@
     return node.isConnected && fullText(node) === map.texts[index];
   }
 
-  // Marks the ranges of the text that `mapping` holds now, in text order.
-  function HighlightJob(ranges) {
-    this.kind = 'highlight';
-    this.map = mapping;
-    this.ranges = ranges;
-    this.rangeIndex = 0;
-    this.done = new Set(); // node indexes already marked
-    this.invalid = false;
-    // Nodes on screen are marked before the others: [next, last] node indexes.
-    this.visible = null;
+  // The first position in the ascending `values` whose value is at least `value`.
+  function lowerBound(values, value) {
+    var low = 0;
+    var high = values.length;
+    while (low < high) {
+      var middle = (low + high) >> 1;
+      if (values[middle] < value) low = middle + 1;
+      else high = middle;
+    }
+    return low;
   }
 
-  // The span of mapped nodes that the viewport shows, or null when it cannot tell.
-  HighlightJob.prototype.findVisibleNodes = function () {
-    if (typeof document.caretRangeFromPoint !== 'function') return;
+  // The mapping's index of the text node that `node` is or was split from, or -1.
+  function mappedIndexOf(map, node) {
+    if (!node) return -1;
+    if (node.nodeType === 3 && node.parentNode && isMark(node.parentNode)) node = node.parentNode;
+    var index = map.indexes.get(headOf.get(node) || node);
+    return index === undefined ? -1 : index;
+  }
+
+  // Marks the ranges of the text that `mapping` holds now. The nodes on screen come first,
+  // then the others outwards from them, so what the reader sees and what is next to it are
+  // marked long before the far end of a long page.
+  function HighlightJob(ranges) {
+    this.kind = 'highlight';
+    this.writes = true;
+    this.map = mapping;
+    this.ranges = ranges;
+    this.done = new Set(); // node indexes already marked
+    this.invalid = false;
+    this.nodes = this.nodesWithRanges(); // ascending node indexes
+    this.visible = null; // [first, last] positions in `nodes` on screen, marked first
+    this.below = 0; // next position in `nodes` going down
+    this.above = -1; // next position going up
+    this.downwards = true;
+    this.recentre = false; // the page scrolled: find what is on screen again
+    this.batch = new Batch();
+  }
+
+  HighlightJob.prototype.nodesWithRanges = function () {
     var map = this.map;
-    function indexAt(x, y) {
-      var range = document.caretRangeFromPoint(x, y);
-      var node = range && range.startContainer;
-      var index = node ? map.indexes.get(node) : undefined;
-      return index === undefined ? -1 : index;
+    var nodes = [];
+    for (var r = 0; r < this.ranges.length; r++) {
+      var range = this.ranges[r];
+      var n = Math.max(nodeIndexAt(map, range[0]), nodes.length ? nodes[nodes.length - 1] : 0);
+      for (; n < map.nodes.length && map.starts[n] < range[1]; n++) {
+        if (nodes.length === 0 || nodes[nodes.length - 1] < n) nodes.push(n);
+      }
     }
-    var first = indexAt(1, 1);
-    var last = indexAt(window.innerWidth - 2, window.innerHeight - 2);
-    if (first < 0) first = last >= 0 ? Math.max(0, last - 200) : -1;
-    if (last < 0) last = first >= 0 ? Math.min(map.nodes.length - 1, first + 200) : -1;
-    if (first >= 0 && last >= first) this.visible = [first, last];
+    return nodes;
+  };
+
+  // The span of mapped nodes that the viewport shows, or null when it cannot tell. It reads
+  // the layout, so it runs before a slice's writes.
+  function visibleSpan(map) {
+    if (typeof document.caretRangeFromPoint !== 'function') return null;
+    var first = -1;
+    var last = -1;
+    var x = Math.max(1, Math.floor(window.innerWidth / 2));
+    var height = window.innerHeight;
+    var rows = [1, height / 4, height / 2, height * 3 / 4, height - 2];
+    for (var i = 0; i < rows.length; i++) {
+      var range = document.caretRangeFromPoint(x, Math.max(1, Math.floor(rows[i])));
+      var index = mappedIndexOf(map, range && range.startContainer);
+      if (index < 0) continue;
+      if (first < 0 || index < first) first = index;
+      if (index > last) last = index;
+    }
+    return first >= 0 ? [first, last] : null;
+  }
+
+  // Starts again from what is on screen now; without an answer it goes on where it was.
+  HighlightJob.prototype.centre = function () {
+    var span = visibleSpan(this.map);
+    if (!span) return;
+    var from = lowerBound(this.nodes, span[0]);
+    var to = lowerBound(this.nodes, span[1] + 1) - 1;
+    this.visible = [from, to];
+    this.below = to + 1;
+    this.above = from - 1;
+  };
+
+  // The next node to mark, or -1 when all are.
+  HighlightJob.prototype.nextNode = function () {
+    var nodes = this.nodes;
+    var index;
+    var visible = this.visible;
+    while (visible && visible[0] <= visible[1]) {
+      index = nodes[visible[0]++];
+      if (!this.done.has(index)) return index;
+    }
+    this.visible = null;
+    while (this.below < nodes.length || this.above >= 0) {
+      var down = this.above < 0 || (this.below < nodes.length && this.downwards);
+      this.downwards = !this.downwards;
+      index = down ? nodes[this.below++] : nodes[this.above--];
+      if (!this.done.has(index)) return index;
+    }
+    return -1;
   };
 
   // The pieces [localStart, localEnd, rangeIndex] of every range that touches node `index`.
@@ -496,6 +647,7 @@
       fragment.appendChild(tail);
       inserted.push(tail);
     }
+    for (var k = 0; k < inserted.length; k++) headOf.set(inserted[k], node);
     node.data = data.slice(0, pieces[0][0]);
     node.parentNode.insertBefore(fragment, node.nextSibling);
     highlighted.set(node, inserted);
@@ -511,18 +663,22 @@
   };
 
   HighlightJob.prototype.step = function (deadline) {
-    var visible = this.visible;
-    // Marking one node costs a fraction of a millisecond, so the clock is read before each:
-    // a run of them would carry a slice past a frame.
-    while (visible && visible[0] <= visible[1]) {
-      if (performance.now() >= deadline) return true;
-      this.markNode(visible[0]++);
+    if (this.recentre) {
+      this.recentre = false;
+      this.centre();
     }
-    while (this.rangeIndex < this.ranges.length) {
-      if (performance.now() >= deadline) return true;
-      this.markRange(this.rangeIndex);
-      this.rangeIndex += 1;
+    var started = performance.now();
+    var units = 0;
+    var index = 0;
+    // The clock is read before each node too: the first slices do not know the cost yet.
+    while (units < this.batch.size && performance.now() < deadline
+      && (index = this.nextNode()) >= 0) {
+      this.markNode(index);
+      units += 1;
     }
+    if (units > 0) layOut();
+    this.batch.learn(units, performance.now() - started, deadline - started);
+    if (index >= 0) return true;
     if (this.invalid) post({ type: 'stale' });
     return false;
   };
@@ -641,7 +797,7 @@
         step: function () {
           takePageMutations();
           setCurrentIndex(typeof current === 'number' ? current : -1, scroll === true, job);
-          job.findVisibleNodes();
+          job.centre();
           dropOwnMutations();
           return false;
         }
@@ -676,9 +832,16 @@
     sendState(true);
   }
 
+  // What is on screen is marked first, also after the reader scrolls.
+  function noteScroll() {
+    var job = activeHighlightJob();
+    if (job) job.recentre = true;
+    scheduleStateUpdate();
+  }
+
   function start() {
     observer.observe(document, { childList: true, characterData: true, subtree: true });
-    window.addEventListener('scroll', scheduleStateUpdate, { passive: true, capture: true });
+    window.addEventListener('scroll', noteScroll, { passive: true, capture: true });
     window.addEventListener('resize', scheduleStateUpdate, { passive: true });
     if (window.visualViewport) {
       window.visualViewport.addEventListener('resize', scheduleStateUpdate, { passive: true });

@@ -1,7 +1,9 @@
-// Highlighting every match of a common word on a large page (1 MB of text): from the search
-// to the last mark in the page, through the real bridge and page script, beside the engine's
-// own find-in-page on the same page in the same run. Also reports the longest gap between
-// two frames of the page while the marks are made.
+// Highlighting every match of a common word on a large page (1 MB of text), through the real
+// bridge and page script, beside the engine's own find-in-page on the same page in the same
+// run. Two times from the search: until the highlights are shown (every match on screen is
+// marked and the current one is on screen: what the reader sees) and until the last mark far
+// away is made. Also reports the longest gap between two frames of the page while the marks
+// are made, and how many gaps took longer than two frames.
 //
 // The engine's find runs in a second view of the same file: it leaves a live range per match
 // in its document until the next garbage collection, and every DOM change there pays for
@@ -74,6 +76,34 @@ void countMarks(test::BridgedWebPage& web)
         "true"));
 }
 
+// True when the current mark is on screen and no match of the query on screen is unmarked.
+// The page is made of paragraphs: those between the top and the bottom of the screen are
+// checked.
+bool shown(test::BridgedWebPage& web)
+{
+    return web
+        .evaluate(QStringLiteral(
+            "(function () {"
+            "  var current = document.querySelector('veloran-highlight[data-veloran-current]');"
+            "  if (!current) return false;"
+            "  var r = current.getBoundingClientRect();"
+            "  if (r.bottom < 0 || r.top > window.innerHeight) return false;"
+            "  function paragraphAt(y) {"
+            "    var range = document.caretRangeFromPoint(window.innerWidth / 2, y);"
+            "    var node = range && range.startContainer;"
+            "    while (node && node.localName !== 'p') node = node.parentNode;"
+            "    return node; }"
+            "  var p = paragraphAt(1); var last = paragraphAt(window.innerHeight - 2);"
+            "  if (!p || !last) return false;"
+            "  for (; p; p = p.nextElementSibling) {"
+            "    for (var n = p.firstChild; n; n = n.nextSibling)"
+            "      if (n.nodeType === 3 && /%1/i.test(n.data)) return false;"
+            "    if (p === last) break; }"
+            "  return true; })()")
+                      .arg(query))
+        .toBool();
+}
+
 void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -95,8 +125,10 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
 
     std::vector<double> bridgeTimes;
     std::vector<double> findTimes;
+    std::vector<double> shownTimes;
     std::vector<double> firstTimes;
     double worstGap = 0;
+    int longGaps = 0;
     qsizetype matches = 0;
     for (auto _ : state) {
         // The engine's own find-in-page, from the request to its answer.
@@ -115,19 +147,24 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
 
         // Ours, from a fresh search (the text is fetched too) to the last mark.
         web.evaluate(
-            QStringLiteral("window.benchGap = 0; window.benchRun = true; (function tick(last) {"
+            QStringLiteral("window.benchGap = 0; window.benchLong = 0; window.benchRun = true;"
+                           "(function tick(last) {"
                            "  requestAnimationFrame(function (now) {"
                            "    if (last) window.benchGap = Math.max(window.benchGap, now - last);"
+                           "    if (last && now - last > 34) window.benchLong++;"
                            "    if (window.benchRun) tick(now); }); })(0); true"));
         countMarks(web);
         clock.restart();
         web.navigation->search(query);
         std::optional<double> firstMarks;
+        std::optional<double> shownAt;
         if (!QTest::qWaitFor(
                 [&] {
                     const int marks = markCount(web);
                     if (!firstMarks && marks > 0)
                         firstMarks = clock.nsecsElapsed() / 1e6;
+                    if (!shownAt && marks > 0 && shown(web))
+                        shownAt = clock.nsecsElapsed() / 1e6;
                     return !web.navigation->matches().isEmpty()
                         && marks >= web.navigation->matches().size();
                 },
@@ -136,9 +173,11 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
         const double bridge = clock.nsecsElapsed() / 1e6;
         worstGap = std::max(worstGap,
             web.evaluate(QStringLiteral("window.benchRun = false; window.benchGap")).toDouble());
+        longGaps += web.evaluate(QStringLiteral("window.benchLong")).toInt();
         matches = web.navigation->matches().size();
-        state.SetIterationTime(bridge / 1000);
+        state.SetIterationTime(shownAt.value_or(bridge) / 1000);
         bridgeTimes.push_back(bridge);
+        shownTimes.push_back(shownAt.value_or(bridge));
         firstTimes.push_back(firstMarks.value_or(bridge));
         findTimes.push_back(find);
 
@@ -147,11 +186,14 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
     }
     // Medians: one run slowed by the rest of a shared machine must not move the figures.
     state.counters["matches"] = static_cast<double>(matches);
-    state.counters["bridge_ms"] = median(bridgeTimes);
+    state.counters["shown_ms"] = median(shownTimes);
+    state.counters["all_marks_ms"] = median(bridgeTimes);
     state.counters["first_marks_ms"] = median(firstTimes);
     state.counters["findText_ms"] = median(findTimes);
-    state.counters["ratio"] = median(bridgeTimes) / median(findTimes);
+    state.counters["shown_ratio"] = median(shownTimes) / median(findTimes);
+    state.counters["all_marks_ratio"] = median(bridgeTimes) / median(findTimes);
     state.counters["worst_frame_gap_ms"] = worstGap;
+    state.counters["gaps_over_2_frames"] = longGaps;
 }
 BENCHMARK(BM_HighlightAllMatchesOfACommonWord)
     ->UseManualTime()

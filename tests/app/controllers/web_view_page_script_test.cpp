@@ -1,6 +1,8 @@
 // The page script in a real web view, on local pages, bridged as the embedded page does.
 #include "support/bridged_web_page.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace veloran;
@@ -200,6 +202,135 @@ TEST(WebViewPageScript, AHighlightForAnOldTextIsAnsweredWithStale)
     // The controller asks again and the marks come back.
     EXPECT_TRUE(QTest::qWaitFor([&] { return web.countOf(QStringLiteral("text")) == 2; }));
     EXPECT_TRUE(waitForMarks(web, 1));
+}
+
+// A long page of numbered paragraphs, each with two matches of "marker".
+QString longPage(int paragraphs)
+{
+    QString html
+        = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>");
+    for (int i = 0; i < paragraphs; ++i)
+        html += QStringLiteral("<p id=\"p%1\">Paragraph %1 has a marker here and a Marker there, "
+                               "with plain words after them.</p>\n")
+                    .arg(i);
+    return html + QStringLiteral("</body></html>");
+}
+
+// True when every paragraph between the top and the bottom of the screen has both its marks.
+const QString screenMarked = QStringLiteral(
+    "(function () {"
+    "  function at(y) {"
+    "    var range = document.caretRangeFromPoint(window.innerWidth / 2, y);"
+    "    var node = range && range.startContainer;"
+    "    while (node && node.localName !== 'p') node = node.parentNode;"
+    "    return node; }"
+    "  var p = at(1); var last = at(window.innerHeight - 2);"
+    "  if (!p || !last) return false;"
+    "  for (; p; p = p.nextElementSibling) {"
+    "    if (p.getElementsByTagName('veloran-highlight').length !== 2) return false;"
+    "    if (p === last) return true; }"
+    "  return false; })()");
+
+TEST(WebViewPageScript, OnALongPageTheScreenIsMarkedFirstAndFarMatchesFollow)
+{
+    const int paragraphs = 1500;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(longPage(paragraphs).toUtf8());
+    }
+    BridgedWebPage web;
+    ASSERT_TRUE(web.load(QUrl::fromLocalFile(path)));
+    const QString before = web.evaluate(QStringLiteral("document.body.innerHTML")).toString();
+    const QString markCount
+        = QStringLiteral("document.getElementsByTagName('veloran-highlight').length");
+
+    web.navigation->search(QStringLiteral("marker"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return web.navigation->matches().size() == 2 * paragraphs; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(screenMarked).toBool(); }, 20000));
+    EXPECT_TRUE(
+        web.evaluate(QStringLiteral(
+                         "!!document.querySelector('#p0 veloran-highlight[data-veloran-current]')"))
+            .toBool());
+
+    // The reader jumps to the end long before the marks get there: what comes on screen is
+    // marked ahead of the paragraphs in between.
+    web.evaluateInPage(QStringLiteral("window.scrollTo(0, document.body.scrollHeight); true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(screenMarked).toBool(); }, 20000));
+    EXPECT_TRUE(web.evaluate(QStringLiteral("document.getElementById('p%1')"
+                                            ".getElementsByTagName('veloran-highlight').length")
+                                 .arg(paragraphs - 1))
+                    .toInt()
+        == 2);
+    EXPECT_LT(web.evaluate(markCount).toInt(), 2 * paragraphs)
+        << "the paragraphs in the middle were marked before the screen";
+
+    // Every match is marked in the end, each on its word.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return web.evaluate(markCount).toInt() == 2 * paragraphs; }, 120000));
+    EXPECT_EQ(web.evaluate(QStringLiteral(
+                               "Array.from(document.getElementsByTagName('veloran-highlight'))"
+                               ".filter(m => m.textContent.toLowerCase() !== 'marker').length"))
+                  .toInt(),
+        0);
+    const QString middle
+        = QStringLiteral("Array.from(document.querySelectorAll('#p700 veloran-highlight'))"
+                         ".map(m => m.textContent)");
+    EXPECT_EQ(web.evaluate(middle).toStringList(), (QStringList {"marker", "Marker"}));
+
+    // Scrolling back to the top finds the current match still marked as such.
+    web.evaluateInPage(QStringLiteral("window.scrollTo(0, 0); true"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return web.evaluate(screenMarked).toBool(); }, 20000));
+
+    web.navigation->clearSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(markCount).toInt() == 0; }, 120000));
+    EXPECT_EQ(web.evaluate(QStringLiteral("document.body.innerHTML")).toString(), before);
+    EXPECT_EQ(web.countOf(QStringLiteral("textChanged")) + web.countOf(QStringLiteral("stale")), 0);
+}
+
+// A new query on a page full of old marks: the screen shows the new marks soon, not after
+// every old one far away is gone, and in the end only the new ones are left.
+TEST(WebViewPageScript, ANewQueryReplacesOldMarksOnScreenFirst)
+{
+    const int paragraphs = 1500;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(longPage(paragraphs).toUtf8());
+    }
+    BridgedWebPage web;
+    ASSERT_TRUE(web.load(QUrl::fromLocalFile(path)));
+    const QString before = web.evaluate(QStringLiteral("document.body.innerHTML")).toString();
+    const QString count
+        = QStringLiteral("document.getElementsByTagName('veloran-highlight').length");
+
+    web.navigation->search(QStringLiteral("plain"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(count).toInt() == paragraphs; }, 120000));
+
+    web.navigation->search(QStringLiteral("marker"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(screenMarked).toBool(); }, 20000));
+    EXPECT_GT(
+        web.evaluate(QStringLiteral("Array.from(document.getElementsByTagName('veloran-highlight'))"
+                                    ".filter(m => m.textContent === 'plain').length"))
+            .toInt(),
+        0)
+        << "the old marks far away were all removed before the screen showed the new ones";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return web.evaluate(count).toInt() == 2 * paragraphs; }, 120000));
+    EXPECT_EQ(
+        web.evaluate(QStringLiteral("Array.from(document.getElementsByTagName('veloran-highlight'))"
+                                    ".filter(m => m.textContent === 'plain').length"))
+            .toInt(),
+        0);
+
+    web.navigation->clearSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(count).toInt() == 0; }, 120000));
+    EXPECT_EQ(web.evaluate(QStringLiteral("document.body.innerHTML")).toString(), before);
 }
 
 } // namespace
