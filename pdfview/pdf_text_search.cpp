@@ -21,7 +21,7 @@ struct PdfTextSearch::PageResult
     bool read = true; // false: the page could not be read (no matches, text not kept)
 };
 
-// The pages of one run with the text threads: they read and match pages in any order and
+// A batch of a run's pages with the text threads: they read and match pages in any order and
 // leave each result in the page's slot; the GUI thread takes the slots in order.
 struct PdfTextSearch::ReadRun
 {
@@ -45,6 +45,7 @@ namespace {
 // Box measurement goes before the pages a run has still to read: someone is looking.
 constexpr int kMeasurePriority = 1;
 constexpr int kSearchPriority = 0;
+constexpr int kPagesPerBatch = 32;
 
 // Moves a context boundary off the low half of a surrogate pair, inwards.
 int contextStartAt(const QString& text, int start)
@@ -224,7 +225,10 @@ void PdfTextSearch::scheduleNext()
 {
     if (!m_searching || m_read)
         return;
-    const QList<int> pages = nextPagesToSearch(int(m_pageDone.size()));
+    // The start page alone first, so that its matches come before anything else; then pages
+    // in batches, each given to the threads once the one before is handed over, so that the
+    // run advances in steps the interface sees (and a pause or a new query lands between them).
+    const QList<int> pages = nextPagesToSearch(m_searchedPages == 0 ? 1 : kPagesPerBatch);
     if (pages.isEmpty()) {
         m_searching = false;
         Q_EMIT changed();
@@ -242,8 +246,8 @@ void PdfTextSearch::scheduleNext()
     m_read = run;
     m_searchingPage = pages.first() + 1;
     PdfTextThreads& threads = PdfTextThreads::instance();
-    // One job per page, queued in the run's order: the start page comes first, and a box
-    // measurement asked for meanwhile waits for one page at most.
+    // One job per page, queued in the run's order; a box measurement asked for meanwhile
+    // waits for one page at most.
     for (int slot = 0; slot < pages.size(); ++slot) {
         threads.start(
             [run, slot, threads = &threads]() {
@@ -333,7 +337,7 @@ void PdfTextSearch::takeResults(const std::shared_ptr<ReadRun>& run)
     }
     if (run->taken == run->pages.size()) {
         m_read.reset();
-        scheduleNext(); // ends the search, or reads pages the run did not have
+        scheduleNext(); // the next batch, or the end of the search
     } else {
         m_searchingPage = run->pages[run->taken] + 1;
     }

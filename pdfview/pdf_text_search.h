@@ -128,7 +128,7 @@ private:
     bool m_active = true;
     bool m_disposed = false;
     bool m_goToFirstMatch = false;
-    std::shared_ptr<ReadRun> m_read; // the pages the current run has given the text threads
+    std::shared_ptr<ReadRun> m_read; // the batch of pages the current run has with the threads
     std::optional<int> m_searchingPage;
     int m_startPage = 1;
     int m_searchedPages = 0;
