@@ -287,7 +287,13 @@ PdfTextSearch::PageResult PdfTextSearch::searchPage(const ReadRun& run, int page
         }
     }
     const QString& text = out.text;
-    auto it = run.pattern.globalMatch(text);
+    // An expression of this thread's own: copies share one compiled form, which is not made
+    // for matching on several threads at once.
+    thread_local std::optional<QRegularExpression> own;
+    if (!own || own->pattern() != run.pattern.pattern()
+        || own->patternOptions() != run.pattern.patternOptions())
+        own.emplace(run.pattern.pattern(), run.pattern.patternOptions());
+    auto it = own->globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const int start = int(m.capturedStart());
