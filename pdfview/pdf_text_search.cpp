@@ -253,7 +253,7 @@ void PdfTextSearch::scheduleNext()
             [run, slot, threads = &threads]() {
                 if (run->cancelled)
                     return;
-                PageResult result = searchPage(*run, run->pages[slot]);
+                PageResult result = searchPage(*run, run->pages.at(slot));
                 bool post = false;
                 {
                     std::lock_guard lock(run->mutex);
@@ -345,7 +345,7 @@ void PdfTextSearch::takeResults(const std::shared_ptr<ReadRun>& run)
         m_read.reset();
         scheduleNext(); // the next batch, or the end of the search
     } else {
-        m_searchingPage = run->pages[run->taken] + 1;
+        m_searchingPage = run->pages.at(run->taken) + 1;
     }
     Q_EMIT changed();
     if (jumpTo)
