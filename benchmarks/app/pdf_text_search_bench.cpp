@@ -3,7 +3,9 @@
 // poppler's `pdftotext | grep -c -w` on the same file:
 //   every match of a common word ("the"), from opening the file to the end of the run;
 //   the first match shown: from opening the file to the first jump having settled;
-//   a second query on the same searcher, whose page text is already extracted.
+//   a second query on the same searcher, whose page text is already extracted;
+//   the viewing engine's own text extraction of every page (what search used to read with);
+//   a page render at the viewer's priority, on an idle worker and while a search runs.
 // Needs poppler-utils for the comparison row. Run with
 //   --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 // for medians.
@@ -19,6 +21,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -142,6 +146,58 @@ void BM_SearcherSecondQuery(benchmark::State& state)
     state.counters["matches"] = found;
 }
 
+void BM_ViewerEngineTextOfEveryPage(benchmark::State& state)
+{
+    const PdfDocumentRef document = wait(PdfDocument::open(fixture().path)).document;
+    for (auto _ : state) {
+        const int characters
+            = wait(PdfWorker::instance().run<int>(PdfWorkPriority::text, [document]() {
+                  int n = 0;
+                  for (int page = 0; page < document->pageCount(); ++page)
+                      n += int(document->engineDocument()->getAllText(page).text().size());
+                  return n;
+              }));
+        benchmark::DoNotOptimize(characters);
+    }
+}
+
+// A Letter page at 2x, as the viewer asks for a visible page.
+QImage renderVisiblePage(const PdfDocumentRef& document)
+{
+    PdfRenderRequest request;
+    request.document = document;
+    request.pageIndex = kPages / 2;
+    request.fullSize = QSize(1224, 1584);
+    request.priority = PdfWorkPriority::viewer;
+    return wait(PdfWorker::instance().renderImage(request));
+}
+
+void BM_RenderPage(benchmark::State& state)
+{
+    const bool searching = state.range(0) != 0;
+    int overlapped = 0; // renders that ended with the search still running
+    for (auto _ : state) {
+        state.PauseTiming();
+        Reader reader;
+        if (searching) {
+            reader.searcher->startTextSearch(QStringLiteral("the"));
+            // In full swing: the text threads are busy with the following pages.
+            runUntil(reader.searcher.get(), &PdfTextSearcherHandle::changed,
+                [&] { return reader.searcher->matches().size() >= 200; });
+        }
+        state.ResumeTiming();
+        const QImage image = renderVisiblePage(reader.holder.controller()->document());
+        state.PauseTiming();
+        if (image.isNull())
+            state.SkipWithError("the page did not render");
+        overlapped += reader.searcher->isSearching() ? 1 : 0;
+        reader.searcher->dispose();
+        state.ResumeTiming();
+    }
+    state.counters["search_running_at_end"]
+        = benchmark::Counter(overlapped, benchmark::Counter::kAvgIterations);
+}
+
 void BM_PdftotextGrep(benchmark::State& state)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
@@ -163,6 +219,8 @@ BENCHMARK(BM_PdftotextGrep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearcherEveryMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearcherFirstMatchShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearcherSecondQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewerEngineTextOfEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

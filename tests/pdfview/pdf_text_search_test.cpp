@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -131,6 +132,120 @@ TEST_F(PdfTextSearchTest, FindsLigatureAndNonAsciiMatchesWithTheirBoxes)
     // The second line of a hyphenated match starts the next line.
     const PdfTextMatch hyphen = search.matches().first();
     expectNear(hyphen.bounds[1], expectedBox(5, "", "ation"));
+}
+
+// Three pages whose user space is not the page as shown: a quarter turn, a half turn, and a
+// crop box that does not start at 0,0. Each writes one word at a known user-space baseline.
+struct TurnedPage
+{
+    const char* name;
+    std::string boxes; // page dictionary entries
+    double x, y; // baseline start, user space
+    std::string word;
+    // The word's box as shown (page space), from its user-space extent.
+    QRectF (*shown)(double left, double right, double bottom, double top);
+};
+
+const std::vector<TurnedPage>& turnedPages()
+{
+    // Helvetica at 12 pt reaches about 8.6 pt above the baseline and 2.5 below.
+    static const std::vector<TurnedPage> pages = {
+        {"quarter turn", "/MediaBox [0 0 400 600] /Rotate 90", 72, 500, "turned",
+            [](double l, double r, double b, double t) { return QRectF(b, l, t - b, r - l); }},
+        {"half turn", "/MediaBox [0 0 400 600] /Rotate 180", 100, 300, "upside",
+            [](double l, double r, double b, double t) {
+                return QRectF(400 - r, b, r - l, t - b);
+            }},
+        {"crop box", "/MediaBox [0 0 612 792] /CropBox [100 150 500 650]", 150, 400, "cropped",
+            [](double l, double r, double b, double t) {
+                return QRectF(l - 100, 650 - t, r - l, t - b);
+            }},
+    };
+    return pages;
+}
+
+std::string buildTurnedTextPdf()
+{
+    fx::PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int pagesObj = pdf.reserve();
+    const int font = fx::addFont(pdf);
+    std::string kids = "[";
+    for (const TurnedPage& p : turnedPages()) {
+        const int content = pdf.add(fx::PdfBuilder::stream("",
+            "BT /F1 12 Tf " + fx::num(p.x) + " " + fx::num(p.y) + " Td (" + p.word
+                + " here) Tj ET\n"));
+        const int page = pdf.add("<< /Type /Page /Parent " + fx::PdfBuilder::ref(pagesObj) + " "
+            + p.boxes + " /Resources << /Font << /F1 " + fx::PdfBuilder::ref(font)
+            + " >> >> /Contents " + fx::PdfBuilder::ref(content) + " >>");
+        kids += fx::PdfBuilder::ref(page) + " ";
+    }
+    pdf.set(pagesObj,
+        "<< /Type /Pages /Kids " + kids + "] /Count " + std::to_string(turnedPages().size())
+            + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + fx::PdfBuilder::ref(pagesObj) + " >>");
+    return pdf.finish(catalog);
+}
+
+TEST_F(PdfTextSearchTest, BoxesOnTurnedAndCroppedPagesAreWhereThePageShowsTheWord)
+{
+    QTemporaryDir dir;
+    open(writeFile(dir, "turned.pdf", buildTurnedTextPdf()));
+    PdfTextSearch search(&controller);
+    for (int i = 0; i < int(turnedPages().size()); ++i) {
+        const TurnedPage& p = turnedPages()[size_t(i)];
+        SCOPED_TRACE(p.name);
+        search.startTextSearch(pattern(QString::fromStdString(p.word)));
+        ASSERT_TRUE(waitDone(search));
+        ASSERT_EQ(search.matches().size(), 1);
+        EXPECT_EQ(search.matches().first().pageNumber, i + 1);
+        awaitTask(search.ensureMatchBounds(i + 1));
+        const QList<QRectF> bounds = search.matches().first().bounds;
+        ASSERT_EQ(bounds.size(), 1);
+        const QRectF expected = p.shown(p.x, p.x + fx::textWidth(p.word), p.y - 2.5, p.y + 8.6);
+        EXPECT_NEAR(bounds[0].left(), expected.left(), 1.5);
+        EXPECT_NEAR(bounds[0].right(), expected.right(), 1.5);
+        EXPECT_NEAR(bounds[0].top(), expected.top(), 1.5);
+        EXPECT_NEAR(bounds[0].bottom(), expected.bottom(), 1.5);
+        // Inside the page as the viewer shows it.
+        EXPECT_TRUE(QRectF(QPointF(0, 0), controller.document()->pageSize(i)).contains(bounds[0]));
+    }
+}
+
+TEST_F(PdfTextSearchTest, AnUnreadablePageHasNoMatchesAndIsReadAgainByTheNextSearch)
+{
+    QTemporaryDir dir;
+    open(writeFile(dir, "unusual.pdf", fx::buildUnusualPagesPdf()));
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtWarningMsg)
+                warnings.append(message);
+        });
+    const auto unreadable = [] {
+        const QString page = QStringLiteral("page %1 ").arg(fx::kBrokenPageIndex + 1);
+        return int(std::count_if(warnings.begin(), warnings.end(),
+            [&](const QString& w) { return w.contains(page) && w.contains("unreadable"); }));
+    };
+    PdfTextSearch search(&controller);
+    search.startTextSearch(pattern("unusual"));
+    const bool done = waitDone(search);
+    const QList<PdfTextMatch> first = search.matches();
+    const int firstWarnings = unreadable();
+    search.startTextSearch(pattern("pages"));
+    const bool doneAgain = waitDone(search);
+    const int secondWarnings = unreadable();
+    qInstallMessageHandler(previous);
+
+    ASSERT_TRUE(done);
+    EXPECT_EQ(search.searchedPageCount(), fx::kUnusualPageCount) << "the run went past it";
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first.first().pageNumber, 1);
+    EXPECT_EQ(firstWarnings, 1) << "the failure is logged";
+    ASSERT_TRUE(doneAgain);
+    ASSERT_EQ(search.matches().size(), 1);
+    EXPECT_EQ(secondWarnings, 2) << "not remembered as a page without text: read again";
 }
 
 TEST_F(PdfTextSearchTest, KeepsDocumentOrderAndContext)

@@ -8,10 +8,13 @@
 #include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
+#include "app/controls/app_search_field.h"
+#include "app/controls/pdf_navigation/loaded_pdf_search_tab.h"
 #include "app/controls/pdf_navigation/pdf_distribution_selector.h"
 #include "app/controls/pdf_navigation/pdf_navigation_bottom_bar.h"
 #include "app/controls/pdf_navigation/pdf_navigation_popover_body.h"
 #include "app/controls/pdf_navigation/pdf_outline_tab.h"
+#include "app/controls/pdf_navigation/pdf_search_tab.h"
 #include "app/controls/pdf_navigation/pdf_thumbnail_strip.h"
 #include "app/controls/pdf_navigation/pdf_thumbnails_tab.h"
 #include "app/controls/popover/navigation_popover_scaffold.h"
@@ -336,6 +339,59 @@ TEST_P(PdfNavigationPopoverThemeTest, EachTab)
 }
 
 INSTANTIATE_TEST_SUITE_P(Brightness, PdfNavigationPopoverThemeTest,
+    ::testing::Values(ThemeMode::light, ThemeMode::dark));
+
+// A word typed into the search tab's field lists its matches; Escape in the field closes the
+// popover, not only the field's focus. With VELORAN_SCREENSHOT_DIR set, the tab with its
+// results is saved there.
+class PdfNavigationSearchTabShellTest : public PdfNavigationPopoverShellTest,
+                                        public ::testing::WithParamInterface<ThemeMode>
+{
+};
+
+TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldClosesThePopover)
+{
+    start(true, GetParam());
+    h->app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get()));
+    showHandbook();
+    waitUntilReady();
+    QTest::mouseClick(h->shell->pdfNavigationButton(), Qt::LeftButton);
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    body->selectTab(PdfNavigationTabId::search);
+    LoadedPdfSearchTab* tab = body->searchTab()->loadedTab();
+    ASSERT_TRUE(tab);
+    QLineEdit* field = tab->field()->lineEdit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); })) << "the field takes focus";
+    QTest::keyClicks(field, QStringLiteral("quiet prose"));
+    auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder().textSearcher().get());
+    ASSERT_TRUE(searcher);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !searcher->isSearching() && !searcher->matches().isEmpty(); }, 20000));
+    EXPECT_EQ(searcher->matches().first().context.mid(
+                  searcher->matches().first().start - searcher->matches().first().contextStart, 11),
+        "quiet prose");
+
+    const QByteArray dir = qgetenv("VELORAN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QImage shot;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const QImage previous = std::exchange(shot, h->app->grab().toImage());
+            return previous == shot;
+        }));
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/pdf-search-results"
+            + (GetParam() == ThemeMode::dark ? "-dark.png" : "-light.png")));
+    }
+
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popover(); })) << "Escape closes the popover";
+    EXPECT_FALSE(searcher->matches().isEmpty()) << "the search stays for the next opening";
+}
+
+INSTANTIATE_TEST_SUITE_P(Brightness, PdfNavigationSearchTabShellTest,
     ::testing::Values(ThemeMode::light, ThemeMode::dark));
 
 } // namespace
