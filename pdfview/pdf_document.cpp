@@ -1,6 +1,5 @@
 #include "pdfview/pdf_document.h"
 
-#include "pdfview/pdf_text_reader.h"
 #include "pdfview/pdf_worker.h"
 #include "pdfview/qpdf_link_source.h"
 
@@ -154,8 +153,6 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_data = std::move(data);
     document->m_engine = std::move(engine);
     document->m_linkSource = std::make_unique<QpdfLinkSource>(filePath);
-    // Shares the bytes the engine reads; it parses them only when text is first read.
-    document->m_textReader = std::make_unique<PdfTextReader>(bytes);
     return {std::move(document), {}};
 }
 

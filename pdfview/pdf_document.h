@@ -21,7 +21,6 @@ namespace veloran {
 
 class PdfDocument;
 class PdfLinkSource;
-class PdfTextReader;
 
 // A document shared by everything that shows or reads one file (viewer, thumbnails, lens,
 // search); it is opened once and never reopened by path.
@@ -75,9 +74,6 @@ public:
     // Links of a page already loaded, or null (GUI thread).
     const QList<PdfLink>* cachedLinks(int pageIndex) const;
 
-    // Page text for search, readable from any thread (see PdfTextReader).
-    const PdfTextReader& textReader() const { return *m_textReader; }
-
     // Worker thread only.
     QPdfDocument* engineDocument() const { return m_engine.get(); }
     PdfLinkSource& linkSource() const;
@@ -97,7 +93,6 @@ private:
     std::unique_ptr<QBuffer> m_data;
     std::unique_ptr<QPdfDocument> m_engine;
     mutable std::unique_ptr<PdfLinkSource> m_linkSource; // made on first use, worker thread
-    std::unique_ptr<PdfTextReader> m_textReader;
 };
 
 } // namespace veloran

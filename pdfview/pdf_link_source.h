@@ -1,9 +1,11 @@
 #pragma once
 
 #include "pdfview/pdf_link.h"
+#include "pdfview/pdf_page_geometry.h"
 #include "pdfview/pdfview_export.h"
 
 #include <QList>
+#include <optional>
 
 namespace veloran {
 
@@ -17,6 +19,8 @@ public:
     // The links of a page (index from 0), in annotation order. Rectangles are in page space
     // (points, top-left origin, rotation applied); destinations as in PdfDest.
     virtual QList<PdfLink> linksOfPage(int pageIndex) = 0;
+    // The page's visible box and rotation; none when the file cannot say.
+    virtual std::optional<PdfPageGeometry> pageGeometry(int pageIndex) = 0;
 };
 
 } // namespace veloran

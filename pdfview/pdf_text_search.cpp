@@ -1,15 +1,18 @@
 #include "pdfview/pdf_text_search.h"
 
 #include "engine/async.h"
+#include "pdfview/pdf_char_index_map.h"
 #include "pdfview/pdf_document.h"
-#include "pdfview/pdf_text_reader.h"
+#include "pdfview/pdf_link_source.h"
+#include "pdfview/pdf_page_geometry.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/pdf_worker.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
-#include <QtDebug>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 
 namespace veloran {
 
@@ -18,34 +21,45 @@ struct PdfTextSearch::PageResult
     int pageIndex = 0;
     QString text;
     QList<PdfTextMatch> matches;
-    bool read = true; // false: the page could not be read (no matches, text not kept)
-};
-
-// A batch of a run's pages with the text threads: they read and match pages in any order and
-// leave each result in the page's slot; the GUI thread takes the slots in order.
-struct PdfTextSearch::ReadRun
-{
-    int runNumber = 0;
-    QPointer<PdfTextSearch> search; // GUI thread only
-    std::shared_ptr<PdfDocument> document;
-    QRegularExpression pattern;
-    int contextLength = 0;
-    QList<int> pages; // page indexes, in the order the run wants them
-    QHash<int, QString> knownTexts; // page texts read by earlier runs
-    std::atomic<bool> cancelled = false;
-
-    std::mutex mutex;
-    std::vector<std::optional<PageResult>> results; // per slot, under the mutex
-    bool takePosted = false; // under the mutex: the GUI thread will take the ready results
-    int taken = 0; // GUI thread: slots handed over so far
 };
 
 namespace {
 
-// Box measurement goes before the pages a run has still to read: someone is looking.
-constexpr int kMeasurePriority = 1;
-constexpr int kSearchPriority = 0;
-constexpr int kPagesPerBatch = 32;
+// The engine's text boxes are the page's user space flipped by the shown page's height, with
+// neither the visible box's offset nor the page's rotation applied: placed here on the page as
+// the viewer shows it. Runs on the PDF worker, which owns the link source.
+QList<QRectF> shownTextBoxes(
+    const PdfDocument& document, int pageIndex, const QPdfSelection& selection)
+{
+    const std::optional<PdfPageGeometry> geometry = document.linkSource().pageGeometry(pageIndex);
+    const qreal height = document.engineDocument()->pagePointSize(pageIndex).height();
+    QList<QRectF> rects;
+    for (const QPolygonF& polygon : selection.bounds()) {
+        const QRectF box = polygon.boundingRect();
+        rects.append(geometry ? geometry->toPageSpace(QPointF(box.left(), height - box.top()),
+                         QPointF(box.right(), height - box.bottom()))
+                              : box);
+    }
+    return rects;
+}
+
+// A search job takes up to this many pages and stops after this time slice.
+constexpr int kPagesPerJob = 32;
+constexpr qint64 kJobMilliseconds = 20;
+
+// The engine numbers characters either per UTF-16 unit or per code point; a page whose text
+// holds a surrogate pair tells which by what index (pair + 1) selects.
+PdfCharIndexing detectIndexing(QPdfDocument* engine, int pageIndex, const QString& text)
+{
+    for (int i = 0; i + 2 < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            const QString probe = engine->getSelectionAtIndex(pageIndex, i + 1, 1).text();
+            return probe == QString(text[i + 2]) ? PdfCharIndexing::codePoints
+                                                 : PdfCharIndexing::utf16Units;
+        }
+    }
+    return PdfCharIndexing::utf16Units;
+}
 
 // Moves a context boundary off the low half of a surrogate pair, inwards.
 int contextStartAt(const QString& text, int start)
@@ -99,7 +113,7 @@ void PdfTextSearch::onDocumentChanged()
     const std::optional<QRegularExpression> pattern = m_pattern;
     m_document = m_controller ? m_controller->document() : nullptr;
     m_pageTexts.clear();
-    newRun();
+    ++m_runNumber;
     m_matches.clear();
     forgetMatchBounds();
     m_currentIndex.reset();
@@ -132,7 +146,7 @@ void PdfTextSearch::startTextSearch(
         m_startPage = startPage;
         return;
     }
-    newRun();
+    ++m_runNumber;
     m_pattern = pattern;
     m_goToFirstMatch = goToFirstMatch;
     m_startPage = startPage;
@@ -149,7 +163,7 @@ void PdfTextSearch::startTextSearch(
 
 void PdfTextSearch::stopTextSearch()
 {
-    newRun();
+    ++m_runNumber;
     m_pattern.reset();
     m_searching = false;
     m_goToFirstMatch = false;
@@ -158,7 +172,7 @@ void PdfTextSearch::stopTextSearch()
 
 void PdfTextSearch::resetTextSearch()
 {
-    newRun();
+    ++m_runNumber;
     m_pattern.reset();
     m_matches.clear();
     forgetMatchBounds();
@@ -178,14 +192,14 @@ void PdfTextSearch::setActive(bool active)
     m_active = active;
     if (!active) {
         if (m_searching) {
-            newRun(); // the paused run is cancelled
+            ++m_runNumber; // the paused run is cancelled
             m_searching = false;
             Q_EMIT changed();
         }
         return;
     }
     if (m_pattern && m_document && m_pattern->isValid() && !isComplete()) {
-        newRun(); // the remaining pages are searched by a new run
+        ++m_runNumber; // the remaining pages are searched by a new run
         m_searching = true;
         Q_EMIT changed();
         scheduleNext();
@@ -212,127 +226,96 @@ QList<int> PdfTextSearch::nextPagesToSearch(int max) const
     return pages;
 }
 
-void PdfTextSearch::newRun()
-{
-    ++m_runNumber;
-    if (m_read) {
-        m_read->cancelled = true;
-        m_read.reset();
-    }
-}
-
 void PdfTextSearch::scheduleNext()
 {
-    if (!m_searching || m_read)
+    if (!m_searching || m_inFlightRun == m_runNumber)
         return;
-    // The start page alone first, so that its matches come before anything else; then pages
-    // in batches, each given to the threads once the one before is handed over, so that the
-    // run advances in steps the interface sees (and a pause or a new query lands between them).
-    const QList<int> pages = nextPagesToSearch(m_searchedPages == 0 ? 1 : kPagesPerBatch);
+    // The first page alone, so that the start page's matches do not wait for a whole job.
+    const QList<int> pages = nextPagesToSearch(m_searchedPages == 0 ? 1 : kPagesPerJob);
     if (pages.isEmpty()) {
         m_searching = false;
         Q_EMIT changed();
         return;
     }
-    auto run = std::make_shared<ReadRun>();
-    run->runNumber = m_runNumber;
-    run->search = this;
-    run->document = m_document;
-    run->pattern = *m_pattern;
-    run->contextLength = m_contextLength;
-    run->pages = pages;
-    run->knownTexts = m_pageTexts;
-    run->results.resize(size_t(pages.size()));
-    m_read = run;
+    m_inFlightRun = m_runNumber;
     m_searchingPage = pages.first() + 1;
-    PdfTextThreads& threads = PdfTextThreads::instance();
-    // One job per page, queued in the run's order; a box measurement asked for meanwhile
-    // waits for one page at most.
-    for (int slot = 0; slot < pages.size(); ++slot) {
-        threads.start(
-            [run, slot, threads = &threads]() {
-                if (run->cancelled)
-                    return;
-                PageResult result = searchPage(*run, run->pages.at(slot));
-                bool post = false;
-                {
-                    std::lock_guard lock(run->mutex);
-                    run->results[size_t(slot)] = std::move(result);
-                    post = !std::exchange(run->takePosted, true);
+    detach(searchPages(m_runNumber, m_document, pages));
+}
+
+QCoro::Task<> PdfTextSearch::searchPages(
+    int runNumber, std::shared_ptr<PdfDocument> document, QList<int> pages)
+{
+    QPointer<PdfTextSearch> self(this);
+    const QRegularExpression pattern = *m_pattern;
+    const int contextLength = m_contextLength;
+    QHash<int, QString> knownTexts;
+    for (int page : pages) {
+        if (const auto it = m_pageTexts.constFind(page); it != m_pageTexts.constEnd())
+            knownTexts.insert(page, *it);
+    }
+    // The job is made before the co_await: GCC 12 may destroy temporaries of a co_await
+    // expression twice.
+    auto job = PdfWorker::instance().run<QList<PageResult>>(
+        PdfWorkPriority::text, [document, pages, pattern, contextLength, knownTexts]() {
+            // Pages in order until the time slice is used, so renders can run in between.
+            QList<PageResult> results;
+            QElapsedTimer clock;
+            clock.start();
+            for (int pageIndex : pages) {
+                if (!results.isEmpty() && clock.elapsed() >= kJobMilliseconds)
+                    break;
+                PageResult out;
+                out.pageIndex = pageIndex;
+                const auto known = knownTexts.constFind(pageIndex);
+                out.text = known != knownTexts.constEnd()
+                    ? *known
+                    : document->engineDocument()->getAllText(pageIndex).text();
+                const QString& text = out.text;
+                auto it = pattern.globalMatch(text);
+                while (it.hasNext()) {
+                    const QRegularExpressionMatch m = it.next();
+                    const int start = int(m.capturedStart());
+                    const int end = int(m.capturedEnd());
+                    if (end <= start)
+                        continue;
+                    PdfTextMatch match;
+                    match.pageNumber = pageIndex + 1;
+                    match.start = start;
+                    match.end = end;
+                    match.contextStart = contextStartAt(text, std::max(0, start - contextLength));
+                    const int contextEnd
+                        = contextEndAt(text, std::min(int(text.size()), end + contextLength));
+                    match.context = text.mid(match.contextStart, contextEnd - match.contextStart);
+                    out.matches.append(std::move(match));
                 }
-                if (post)
-                    threads->deliver([run]() {
-                        if (run->search)
-                            run->search->takeResults(run);
-                    });
-            },
-            kSearchPriority);
-    }
-}
-
-PdfTextSearch::PageResult PdfTextSearch::searchPage(const ReadRun& run, int pageIndex)
-{
-    PageResult out;
-    out.pageIndex = pageIndex;
-    if (const auto known = run.knownTexts.constFind(pageIndex);
-        known != run.knownTexts.constEnd()) {
-        out.text = *known;
-    } else {
-        try {
-            out.text = run.document->textReader().read(pageIndex, false).text;
-        } catch (const std::exception& e) {
-            qWarning() << "PDF text search: page" << pageIndex + 1 << "unreadable:" << e.what();
-            out.read = false;
-            return out;
-        }
-    }
-    const QString& text = out.text;
-    // An expression of this thread's own: copies share one compiled form, which is not made
-    // for matching on several threads at once.
-    thread_local std::optional<QRegularExpression> own;
-    if (!own || own->pattern() != run.pattern.pattern()
-        || own->patternOptions() != run.pattern.patternOptions())
-        own.emplace(run.pattern.pattern(), run.pattern.patternOptions());
-    auto it = own->globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const int start = int(m.capturedStart());
-        const int end = int(m.capturedEnd());
-        if (end <= start)
-            continue;
-        PdfTextMatch match;
-        match.pageNumber = pageIndex + 1;
-        match.start = start;
-        match.end = end;
-        match.contextStart = contextStartAt(text, std::max(0, start - run.contextLength));
-        const int contextEnd
-            = contextEndAt(text, std::min(int(text.size()), end + run.contextLength));
-        match.context = text.mid(match.contextStart, contextEnd - match.contextStart);
-        out.matches.append(std::move(match));
-    }
-    return out;
-}
-
-void PdfTextSearch::takeResults(const std::shared_ptr<ReadRun>& run)
-{
+                results.append(std::move(out));
+            }
+            return results;
+        });
     QList<PageResult> results;
-    {
-        std::lock_guard lock(run->mutex);
-        run->takePosted = false;
-        while (run->taken < int(run->results.size()) && run->results[size_t(run->taken)]) {
-            results.append(std::move(*run->results[size_t(run->taken)]));
-            ++run->taken;
-        }
+    bool read = true;
+    try {
+        results = co_await std::move(job);
+    } catch (const std::exception&) {
+        // Pages that cannot be read have no matches.
+        read = false;
+        for (int page : pages)
+            results.append(PageResult {page, {}, {}});
     }
-    // A page that failed is not remembered as empty text: the next search tries it again.
-    if (run->document == m_document) {
-        for (const PageResult& result : std::as_const(results)) {
-            if (result.read)
-                m_pageTexts.insert(result.pageIndex, result.text);
-        }
+    if (!self)
+        co_return;
+    if (m_inFlightRun == runNumber)
+        m_inFlightRun.reset();
+    // A failed read is not remembered as empty text: the next search tries those pages again.
+    if (read && document == m_document) {
+        for (const PageResult& result : std::as_const(results))
+            m_pageTexts.insert(result.pageIndex, result.text);
     }
-    if (run != m_read || run->runNumber != m_runNumber || results.isEmpty())
-        return; // superseded: nothing of this run is delivered
+    if (runNumber != m_runNumber) {
+        // Superseded: nothing of this run is delivered; the current run may need the worker.
+        scheduleNext();
+        co_return;
+    }
     std::optional<int> jumpTo;
     for (PageResult& result : results) {
         const std::optional<int> first = acceptPage(std::move(result));
@@ -341,12 +324,7 @@ void PdfTextSearch::takeResults(const std::shared_ptr<ReadRun>& run)
             jumpTo = first;
         }
     }
-    if (run->taken == run->pages.size()) {
-        m_read.reset();
-        scheduleNext(); // the next batch, or the end of the search
-    } else {
-        m_searchingPage = run->pages.at(run->taken) + 1;
-    }
+    scheduleNext();
     Q_EMIT changed();
     if (jumpTo)
         detach(goToMatchOfIndex(*jumpTo));
@@ -460,14 +438,18 @@ QCoro::Task<> PdfTextSearch::measurePage(int pageIndex)
         ranges.append({m_matches[i].start, m_matches[i].end});
     m_measuringPages.insert(pageIndex);
     // Made before the co_await: GCC 12 may destroy temporaries of a co_await expression twice.
-    auto job = PdfTextThreads::instance().run<QList<QList<QRectF>>>(
-        kMeasurePriority, [document, pageIndex, text, ranges]() {
-            const PdfPageText page = document->textReader().read(pageIndex, true);
-            if (page.text != text)
-                throw std::runtime_error("the page reads differently now");
+    auto job = PdfWorker::instance().run<QList<QList<QRectF>>>(
+        PdfWorkPriority::viewer, [document, pageIndex, text, ranges]() {
             QList<QList<QRectF>> boxes;
-            for (const auto& [start, end] : ranges)
-                boxes.append(page.boundsOf(start, end));
+            QPdfDocument* engine = document->engineDocument();
+            const PdfCharIndexMap indexMap(text, detectIndexing(engine, pageIndex, text));
+            for (const auto& [start, end] : ranges) {
+                const int firstChar = indexMap.charIndex(start);
+                const int lastChar = indexMap.charIndex(end);
+                const QPdfSelection selection
+                    = engine->getSelectionAtIndex(pageIndex, firstChar, lastChar - firstChar);
+                boxes.append(shownTextBoxes(*document, pageIndex, selection));
+            }
             return boxes;
         });
     QList<QList<QRectF>> boxes;
@@ -520,13 +502,13 @@ void PdfTextSearch::dispose()
 {
     if (m_disposed)
         return;
-    newRun();
+    ++m_runNumber;
     m_searching = false;
     m_goToFirstMatch = false;
     m_disposed = true;
     if (m_controller)
         disconnect(m_controller, nullptr, this, nullptr);
-    // Pages still with the text threads are skipped or their results dropped.
+    // Work still with the worker finds a new run number and delivers nothing.
     blockSignals(true);
 }
 
@@ -543,12 +525,14 @@ QCoro::Task<> PdfTextSearch::measureMatch(int index)
     const int start = match.start;
     const int end = match.end;
     // Made before the co_await: GCC 12 may destroy temporaries of a co_await expression twice.
-    auto job = PdfTextThreads::instance().run<QList<QRectF>>(
-        kMeasurePriority, [document, pageIndex, text, start, end]() {
-            const PdfPageText page = document->textReader().read(pageIndex, true);
-            if (page.text != text)
-                throw std::runtime_error("the page reads differently now");
-            return page.boundsOf(start, end);
+    auto job = PdfWorker::instance().run<QList<QRectF>>(
+        PdfWorkPriority::viewer, [document, pageIndex, text, start, end]() {
+            QPdfDocument* engine = document->engineDocument();
+            const PdfCharIndexMap indexMap(text, detectIndexing(engine, pageIndex, text));
+            const int firstChar = indexMap.charIndex(start);
+            const QPdfSelection selection = engine->getSelectionAtIndex(
+                pageIndex, firstChar, indexMap.charIndex(end) - firstChar);
+            return shownTextBoxes(*document, pageIndex, selection);
         });
     QList<QRectF> boxes;
     try {

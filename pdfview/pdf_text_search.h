@@ -22,15 +22,14 @@ class PdfDocument;
 
 // A text search over the document shown by a viewer controller.
 //
-// Page text is read and matched on the text threads (PdfTextThreads), several pages at once,
-// and handed over in the run's page order, so matches arrive progressively (matchesInserted)
-// and are kept in document order: by page, then by position (a run that wraps inserts the
-// earlier pages' matches before the later ones). Finding needs only the page text; the boxes
-// of a page's matches need its text read again with character boxes, so they are measured only
-// when a view first shows that page's matches, a jump goes there, or someone asks
-// (ensureMatchBounds); matchBoundsChanged tells when they arrive. Each start or stop begins a
-// new run (runNumber() rises by one); the pages an older run has not read yet are skipped and
-// its results dropped, so a superseded run delivers nothing more. GUI thread only.
+// Page text is extracted and matched on the PDF worker one page at a time, so matches arrive
+// progressively (matchesInserted) and are kept in document order: by page, then by position
+// (a run that wraps inserts the earlier pages' matches before the later ones). Finding needs
+// only the page text, which is cheap; the boxes of a page's matches cost the engine a page
+// load per match, so they are measured only when a view first shows that page's matches, a jump
+// goes there, or someone asks (ensureMatchBounds); matchBoundsChanged tells when they arrive. Each
+// start or stop begins a new run (runNumber() rises by one); results of an older run are
+// dropped, so a superseded run delivers nothing more. GUI thread only.
 class VELORAN_PDFVIEW_EXPORT PdfTextSearch : public PdfTextSearching
 {
     Q_OBJECT
@@ -99,15 +98,11 @@ Q_SIGNALS:
 
 private:
     struct PageResult;
-    struct ReadRun;
     void onDocumentChanged();
     void forgetMatchBounds();
-    // Begins a new run: the run number rises and the pages still to read for the old one are
-    // skipped.
-    void newRun();
     void scheduleNext();
-    static PageResult searchPage(const ReadRun& run, int pageIndex);
-    void takeResults(const std::shared_ptr<ReadRun>& run);
+    QCoro::Task<> searchPages(
+        int runNumber, std::shared_ptr<PdfDocument> document, QList<int> pages);
     // Adds a page's matches; the index of its first match, if it has any.
     std::optional<int> acceptPage(PageResult result);
     QCoro::Task<> measurePage(int pageIndex);
@@ -128,7 +123,7 @@ private:
     bool m_active = true;
     bool m_disposed = false;
     bool m_goToFirstMatch = false;
-    std::shared_ptr<ReadRun> m_read; // the batch of pages the current run has with the threads
+    std::optional<int> m_inFlightRun; // run whose page job is with the worker
     std::optional<int> m_searchingPage;
     int m_startPage = 1;
     int m_searchedPages = 0;

@@ -101,6 +101,13 @@ bool QpdfLinkSource::ensureParsed()
     }
 }
 
+std::optional<PdfPageGeometry> QpdfLinkSource::pageGeometry(int pageIndex)
+{
+    if (!ensureParsed() || pageIndex < 0 || size_t(pageIndex) >= m_parsed->pages.size())
+        return std::nullopt;
+    return geometryOf(m_parsed->pages[size_t(pageIndex)]);
+}
+
 QList<PdfLink> QpdfLinkSource::linksOfPage(int pageIndex)
 {
     if (!ensureParsed() || pageIndex < 0 || size_t(pageIndex) >= m_parsed->pages.size())

@@ -29,6 +29,7 @@ public:
     ~QpdfLinkSource() override;
 
     QList<PdfLink> linksOfPage(int pageIndex) override;
+    std::optional<PdfPageGeometry> pageGeometry(int pageIndex) override;
 
 private:
     struct Parsed;
