@@ -60,8 +60,8 @@ void openPreviousVersions()
     const std::shared_ptr<UrlOpener> opener = platform().urlOpener;
     if (!opener || !opener->openUrl(page)) {
         debugPrint(QStringLiteral("[About] previous versions page not opened: ")
-                   + (opener ? QStringLiteral("no application opened ") + page.toString()
-                             : QStringLiteral("no URL opener")));
+            + (opener ? QStringLiteral("no application opened ") + page.toString()
+                      : QStringLiteral("no URL opener")));
     }
 }
 
@@ -132,9 +132,8 @@ AboutAppDialog::AboutAppDialog(OverlayRoute* route, bool compact, QWidget* paren
     m_tabs->setCurrentIndex(0);
     layout->addWidget(m_tabs, 1);
 
-    m_handlers = new AppActionHandlers(
-        this, {{AppAction::aboutLibrariesSearchField, [this] { focusLibrariesSearch(); }}}, true,
-        false);
+    m_handlers = new AppActionHandlers(this,
+        {{AppAction::aboutLibrariesSearchField, [this] { focusLibrariesSearch(); }}}, true, false);
 
     detach(loadLegalTexts(this));
 }
@@ -178,7 +177,7 @@ QWidget* AboutAppDialog::buildHeader()
     const QPixmap pixmap(QStringLiteral(":/assets/icon/app_icon.png"));
     if (!pixmap.isNull())
         icon->setPixmap(pixmap.scaled(72 * devicePixelRatio(), 72 * devicePixelRatio(),
-                                      Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            Qt::KeepAspectRatio, Qt::SmoothTransformation));
     icon->setScaledContents(true);
     row->setAlignment(Qt::AlignTop);
     icon->setContentsMargins(0, 0, 0, 0);
@@ -191,17 +190,22 @@ QWidget* AboutAppDialog::buildHeader()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->setContentsMargins(0, 20, 0, 0);
-    texts->addWidget(plainLabel(QStringLiteral("Veloran"), TypeScale::titleLarge, &AppColorScheme::onSurface,
-                                header));
+    texts->addWidget(plainLabel(
+        QStringLiteral("Veloran"), TypeScale::titleLarge, &AppColorScheme::onSurface, header));
     auto* version = plainLabel(aboutVersionText(platform().packageInfo.get()).value_or(QString()),
-                               TypeScale::bodyMedium, &AppColorScheme::onSurface, header);
+        TypeScale::bodyMedium, &AppColorScheme::onSurface, header);
     version->setObjectName(QStringLiteral("versionText"));
     texts->addWidget(version);
     texts->addWidget(plainLabel(QStringLiteral("Developed by Corvessa"), TypeScale::bodySmall,
-                                &AppColorScheme::onSurfaceVariant, header));
-    texts->addWidget(plainLabel(QStringLiteral("Copyright \u00A9 2026 Corvessa. All rights reserved."),
-                                TypeScale::bodySmall, &AppColorScheme::onSurfaceVariant, header));
+        &AppColorScheme::onSurfaceVariant, header));
+    texts->addWidget(
+        plainLabel(QStringLiteral("Copyright \u00A9 2026 Corvessa. All rights reserved."),
+            TypeScale::bodySmall, &AppColorScheme::onSurfaceVariant, header));
     texts->addStretch(1);
+    // A narrow dialog wraps the header's lines instead of cutting them at its edge.
+    for (int i = 0; i < texts->count(); ++i)
+        if (auto* label = qobject_cast<QLabel*>(texts->itemAt(i)->widget()))
+            label->setWordWrap(true);
     row->addLayout(texts, 2);
 
     // The release banner, shown whenever a newer release is known, hanging near the top.
@@ -242,7 +246,8 @@ QWidget* AboutAppDialog::buildHeader()
     m_previousText->setProperty("buttonStyle", "text");
     setThemedGlyph(m_previousText, previousVersionsGlyph);
     m_previousText->setIconSize(QSize(18, 18));
-    new AutoDismissTooltip(m_previousText, QStringLiteral("Download an earlier version of the app"));
+    new AutoDismissTooltip(
+        m_previousText, QStringLiteral("Download an earlier version of the app"));
     connect(m_previousText, &QPushButton::clicked, this, &openPreviousVersions);
     side->addWidget(m_previousText, 0, Qt::AlignRight | Qt::AlignBottom);
     m_previousIcon->setVisible(m_compact);
@@ -263,8 +268,8 @@ QWidget* AboutAppDialog::buildLicenseTab()
     m_licenseText->setObjectName(QStringLiteral("licenseText"));
     m_licenseText->setFrameShape(QFrame::NoFrame);
     m_licenseText->setOpenLinks(false);
-    m_licenseText->setTextInteractionFlags(Qt::TextSelectableByMouse
-                                           | Qt::TextSelectableByKeyboard);
+    m_licenseText->setTextInteractionFlags(
+        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_licenseText->document()->setDocumentMargin(16);
     m_licenseStack->addWidget(m_licenseText);
     return m_licenseStack;
@@ -303,8 +308,8 @@ namespace {
 QCoro::Task<> runAboutDialog(QPointer<Navigator> navigator, quint64 opening)
 {
     try {
-        co_await navigator->pushAndWait(std::make_unique<SizedDialogRoute>(navigator->size(),
-            [](SizedDialogRoute* route, QWidget* parent) -> SizedDialogSurface* {
+        co_await navigator->pushAndWait(std::make_unique<SizedDialogRoute>(
+            navigator->size(), [](SizedDialogRoute* route, QWidget* parent) -> SizedDialogSurface* {
                 return new AboutAppDialog(route, parent->width() < compactBelow, parent);
             }));
     } catch (...) {

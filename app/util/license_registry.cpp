@@ -34,15 +34,15 @@ int indentColumns(const QString& line)
     return columns;
 }
 
-const QStringList qtBaseModules{QStringLiteral("Qt Core"),       QStringLiteral("Qt GUI"),
-                                QStringLiteral("Qt Widgets"),    QStringLiteral("Qt Network"),
-                                QStringLiteral("Qt Concurrent"), QStringLiteral("Qt D-Bus")};
+const QStringList qtBaseModules {QStringLiteral("Qt Core"), QStringLiteral("Qt GUI"),
+    QStringLiteral("Qt Widgets"), QStringLiteral("Qt Network"), QStringLiteral("Qt Concurrent"),
+    QStringLiteral("Qt D-Bus")};
 
 QStringList allQtModules()
 {
     return qtBaseModules
-        + QStringList{QStringLiteral("Qt PDF"), QStringLiteral("Qt WebEngine"),
-                      QStringLiteral("Qt WebChannel")};
+        + QStringList {QStringLiteral("Qt PDF"), QStringLiteral("Qt WebEngine"),
+            QStringLiteral("Qt WebChannel")};
 }
 
 } // namespace
@@ -82,10 +82,10 @@ QList<LicenseParagraph> LicenseEntry::paragraphs() const
 
 const QList<LicenseRegistry::BuiltIn>& LicenseRegistry::builtIns()
 {
-    static const QList<BuiltIn> list{
+    static const QList<BuiltIn> list {
         {QStringLiteral("assets/licenses/qt/qtbase.txt"), qtBaseModules},
         {QStringLiteral("assets/licenses/qt/qtwebengine.txt"),
-         {QStringLiteral("Qt WebEngine"), QStringLiteral("Qt PDF")}},
+            {QStringLiteral("Qt WebEngine"), QStringLiteral("Qt PDF")}},
         {QStringLiteral("assets/licenses/qt/chromium.txt"), {QStringLiteral("Chromium")}},
         {QStringLiteral("assets/licenses/qt/qtwebchannel.txt"), {QStringLiteral("Qt WebChannel")}},
         {QStringLiteral("assets/licenses/common/lgpl-3.0.txt"), allQtModules()},
@@ -95,8 +95,10 @@ const QList<LicenseRegistry::BuiltIn>& LicenseRegistry::builtIns()
         {QStringLiteral("assets/licenses/nlohmann_json.txt"), {QStringLiteral("nlohmann/json")}},
         {QStringLiteral("assets/licenses/libzip.txt"), {QStringLiteral("libzip")}},
         {QStringLiteral("assets/licenses/qpdf.txt"), {QStringLiteral("qpdf")}},
+        {QStringLiteral("assets/licenses/curl.txt"), {QStringLiteral("curl")}},
+        {QStringLiteral("assets/licenses/openssl.txt"), {QStringLiteral("OpenSSL")}},
         {QStringLiteral("assets/fonts/MaterialSymbolsOutlined-LICENSE.txt"),
-         {QStringLiteral("Material Symbols")}},
+            {QStringLiteral("Material Symbols")}},
     };
     return list;
 }

@@ -106,7 +106,7 @@ struct AboutFixture : ::testing::Test
 
     std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
     test::MemoryPreferencesStore store;
-    KeyboardShortcutsController shortcuts{{}, &store};
+    KeyboardShortcutsController shortcuts {{}, &store};
     QWidget window;
     AppActionDispatcher* dispatcher = nullptr;
     Navigator* navigator = nullptr;
@@ -174,6 +174,18 @@ TEST_F(AboutFixture, SizeRule)
         EXPECT_EQ(textButton->isVisible(), !c.iconOnlyPreviousVersions) << c.width;
         EXPECT_EQ(iconButton->toolTip(), QStringLiteral("Previous Versions"));
         EXPECT_EQ(textButton->toolTip(), QStringLiteral("Download an earlier version of the app"));
+        // Every line of the header is read whole: none is cut at the dialog's edge.
+        QWidget* header = d->findChild<QWidget*>(QStringLiteral("aboutHeader"));
+        ASSERT_NE(header, nullptr);
+        for (const QLabel* label : header->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || !label->isVisible())
+                continue;
+            const QRect room = label->contentsRect();
+            const bool whole = label->wordWrap()
+                ? label->heightForWidth(room.width()) <= room.height()
+                : label->fontMetrics().horizontalAdvance(label->text()) <= room.width();
+            EXPECT_TRUE(whole) << c.width << ": " << label->text().toStdString();
+        }
         navigator->pop();
         ASSERT_TRUE(test::waitUntilOnlyFirstScreen(navigator));
     }
@@ -197,7 +209,8 @@ TEST_F(AboutFixture, HeaderAndPreviousVersions)
     printed = capture->lines;
     capture.reset();
     ASSERT_EQ(printed.size(), 1);
-    EXPECT_TRUE(printed[0].startsWith(QStringLiteral("[About] previous versions page not opened: ")));
+    EXPECT_TRUE(
+        printed[0].startsWith(QStringLiteral("[About] previous versions page not opened: ")));
 }
 
 TEST_F(AboutFixture, LicenseTabShowsTheTermsThenTheLicence)
@@ -228,7 +241,7 @@ TEST_F(AboutFixture, LibrariesListSearchAndPackagePage)
     const QStringList all = libraries()->listedPackages();
     QStringList sorted = all;
     std::sort(sorted.begin(), sorted.end(),
-              [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+        [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
     EXPECT_EQ(all, sorted);
     EXPECT_FALSE(all.contains(QStringLiteral("veloran")));
     EXPECT_EQ(rowCountText(QStringLiteral("QCoro")), QStringLiteral("1 license"));
@@ -249,7 +262,7 @@ TEST_F(AboutFixture, LibrariesListSearchAndPackagePage)
     for (const Search& s : searches) {
         typeSearch(QString::fromUtf8(s.query));
         EXPECT_EQ(libraries()->searchField()->counterText(),
-                  s.expected.isEmpty() ? QString() : QString::number(s.expected.size()))
+            s.expected.isEmpty() ? QString() : QString::number(s.expected.size()))
             << s.query;
         EXPECT_EQ(libraries()->listedPackages(), s.expected) << s.query;
         auto* noMatch = libraries()->findChild<QLabel*>(QStringLiteral("librariesNoMatch"));
@@ -281,7 +294,8 @@ TEST_F(AboutFixture, SearchShortcutSwitchesTabsAndLeavesThePackagePage)
     ASSERT_EQ(dialog()->tabs()->currentIndex(), 0);
     QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(dialog()->tabs()->currentIndex(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return libraries()->searchField()->lineEdit()->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return libraries()->searchField()->lineEdit()->hasFocus(); }, 2000));
 
     libraries()->selectPackage(QStringLiteral("libzip"));
     ASSERT_EQ(libraries()->state(), AboutLibrariesTab::State::package);
