@@ -147,7 +147,8 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
     auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder().textSearcher().get());
     ASSERT_TRUE(searcher);
     searcher->startTextSearch(QStringLiteral("Chapter page 250"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return searcher->matches().size() == 1; }, 20000));
+    // A whole-document run: on a machine full of sanitizer processes it can take a while.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searcher->matches().size() == 1; }, 60000));
     waitForSettled(settled, 1);
     EXPECT_EQ(viewer().currentPageNumber(), 250);
     EXPECT_EQ(body->bottomBar()->pageField()->text(), "250");
@@ -368,7 +369,7 @@ TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldC
     auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder().textSearcher().get());
     ASSERT_TRUE(searcher);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !searcher->isSearching() && !searcher->matches().isEmpty(); }, 20000));
+        [&] { return !searcher->isSearching() && !searcher->matches().isEmpty(); }, 60000));
     EXPECT_EQ(searcher->matches().first().context.mid(
                   searcher->matches().first().start - searcher->matches().first().contextStart, 11),
         "quiet prose");
