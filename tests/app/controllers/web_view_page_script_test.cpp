@@ -247,27 +247,31 @@ TEST(WebViewPageScript, OnALongPageTheScreenIsMarkedFirstAndFarMatchesFollow)
     const QString markCount
         = QStringLiteral("document.getElementsByTagName('veloran-highlight').length");
 
+    // The page notes the order in which its paragraphs get their marks, and the reader jumps
+    // to the end the moment the first one is marked: long before the marks could get there.
+    web.evaluateInPage(QStringLiteral(
+        "window.markOrder = [];"
+        "new MutationObserver(function (records) {"
+        "  records.forEach(function (record) {"
+        "    record.addedNodes.forEach(function (node) {"
+        "      if (node.localName !== 'veloran-highlight') return;"
+        "      var p = node.closest('p');"
+        "      if (!p || window.markOrder.indexOf(p.id) >= 0) return;"
+        "      window.markOrder.push(p.id);"
+        "      if (window.markOrder.length === 1)"
+        "        window.scrollTo(0, document.body.scrollHeight); }); });"
+        "}).observe(document.body, { childList: true, subtree: true }); true"));
+
     web.navigation->search(QStringLiteral("marker"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return web.navigation->matches().size() == 2 * paragraphs; }, 20000));
+    // What comes on screen is marked ahead of the paragraphs in between.
     ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(screenMarked).toBool(); }, 20000));
-    EXPECT_TRUE(
-        web.evaluate(QStringLiteral(
-                         "!!document.querySelector('#p0 veloran-highlight[data-veloran-current]')"))
-            .toBool());
-
-    // The reader jumps to the end long before the marks get there: what comes on screen is
-    // marked ahead of the paragraphs in between.
-    web.evaluateInPage(QStringLiteral("window.scrollTo(0, document.body.scrollHeight); true"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(screenMarked).toBool(); }, 20000));
-    EXPECT_TRUE(web.evaluate(QStringLiteral("document.getElementById('p%1')"
-                                            ".getElementsByTagName('veloran-highlight').length")
-                                 .arg(paragraphs - 1))
-                    .toInt()
-        == 2);
-    EXPECT_LT(web.evaluate(markCount).toInt(), 2 * paragraphs)
-        << "the paragraphs in the middle were marked before the screen";
-
+    EXPECT_EQ(web.evaluate(QStringLiteral("document.getElementById('p%1')"
+                                          ".getElementsByTagName('veloran-highlight').length")
+                               .arg(paragraphs - 1))
+                  .toInt(),
+        2);
     // Every match is marked in the end, each on its word.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return web.evaluate(markCount).toInt() == 2 * paragraphs; }, 120000));
@@ -280,6 +284,16 @@ TEST(WebViewPageScript, OnALongPageTheScreenIsMarkedFirstAndFarMatchesFollow)
         = QStringLiteral("Array.from(document.querySelectorAll('#p700 veloran-highlight'))"
                          ".map(m => m.textContent)");
     EXPECT_EQ(web.evaluate(middle).toStringList(), (QStringList {"marker", "Marker"}));
+    const QStringList order = web.evaluateInPage(QStringLiteral("window.markOrder")).toStringList();
+    ASSERT_EQ(order.size(), paragraphs);
+    EXPECT_EQ(order.first(), QStringLiteral("p0")) << "the current match is marked first";
+    EXPECT_LT(order.indexOf(QStringLiteral("p%1").arg(paragraphs - 1)),
+        order.indexOf(QStringLiteral("p700")))
+        << "the paragraphs in the middle were marked before the screen";
+    EXPECT_TRUE(
+        web.evaluate(QStringLiteral(
+                         "!!document.querySelector('#p0 veloran-highlight[data-veloran-current]')"))
+            .toBool());
 
     // Scrolling back to the top finds the current match still marked as such.
     web.evaluateInPage(QStringLiteral("window.scrollTo(0, 0); true"));
@@ -312,21 +326,28 @@ TEST(WebViewPageScript, ANewQueryReplacesOldMarksOnScreenFirst)
     web.navigation->search(QStringLiteral("plain"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(count).toInt() == paragraphs; }, 120000));
 
+    // The page notes how many old marks are left the moment its screen shows the new ones.
+    const QString plainLeft
+        = QStringLiteral("Array.from(document.getElementsByTagName('veloran-highlight'))"
+                         ".filter(m => m.textContent === 'plain').length");
+    web.evaluateInPage(QStringLiteral("window.plainLeftWhenScreenMarked = -1;"
+                                      "new MutationObserver(function () {"
+                                      "  if (window.plainLeftWhenScreenMarked < 0 && %1)"
+                                      "    window.plainLeftWhenScreenMarked = %2;"
+                                      "}).observe(document.body, { childList: true, subtree: true });"
+                                      "true")
+                           .arg(screenMarked, plainLeft));
+
     web.navigation->search(QStringLiteral("marker"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(screenMarked).toBool(); }, 20000));
-    EXPECT_GT(
-        web.evaluate(QStringLiteral("Array.from(document.getElementsByTagName('veloran-highlight'))"
-                                    ".filter(m => m.textContent === 'plain').length"))
-            .toInt(),
-        0)
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return web.evaluate(plainLeft).toInt() == 0
+                && web.evaluate(count).toInt() == 2 * paragraphs;
+        },
+        120000));
+    EXPECT_GT(web.evaluateInPage(QStringLiteral("window.plainLeftWhenScreenMarked")).toInt(), 0)
         << "the old marks far away were all removed before the screen showed the new ones";
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return web.evaluate(count).toInt() == 2 * paragraphs; }, 120000));
-    EXPECT_EQ(
-        web.evaluate(QStringLiteral("Array.from(document.getElementsByTagName('veloran-highlight'))"
-                                    ".filter(m => m.textContent === 'plain').length"))
-            .toInt(),
-        0);
+    EXPECT_TRUE(web.evaluate(screenMarked).toBool());
 
     web.navigation->clearSearch();
     ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(count).toInt() == 0; }, 120000));
