@@ -1,8 +1,7 @@
 #include "app/bootstrap/bootstrap_application.h"
 
 #include "app/bootstrap/configure_desktop_window.h"
-#include "app/bootstrap/embedded_web_view_play_videos.h"
-#include "app/pages/embedded_web_view_page.h"
+#include "app/bootstrap/compose_application_services.h"
 #include "app/bootstrap/support_archive_exit_listener.h"
 #include "app/controllers/pdf_navigation_session_state.h"
 #include "app/controllers/pdf_navigation_settings_controller.h"
@@ -10,15 +9,11 @@
 #include "app/controllers/resources_menu_settings_controller.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/web_resources_settings_controller.h"
-#include "app/controllers/follow_pdf_link.h"
-#include "app/controls/about_app_dialog.h"
 #include "app/main/app_shell.h"
 #include "app/services/app_log_service.h"
-#include "app/services/application_messenger.h"
 #include "app/services/pdf_download_log.h"
 #include "app/services/support_email_service.h"
 #include "app/services/update_check_service.h"
-#include "app/services/web_view_platform.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/theme/system_brightness_monitor.h"
 #include "engine/async.h"
@@ -88,12 +83,9 @@ QCoro::Task<> startApplicationLog()
     log.installGlobalHandlers();
 }
 
-void startSupportArchiveCleanup(const PluginRegistry& registry)
+void startSupportArchiveCleanup()
 {
-    SupportEmailService& support = SupportEmailService::instance();
-    if (const auto composer = registry.plugin(mailComposerPluginKey))
-        support.usePlatformPlugins(composer, registry.plugin(packageInfoPluginKey));
-    detach(support.deleteStaleLogsArchives());
+    detach(SupportEmailService::instance().deleteStaleLogsArchives());
 }
 
 std::unique_ptr<UpdateCheckService> makeReleaseCheck(
@@ -144,7 +136,7 @@ void fillDefaults(BootstrapSteps& steps)
     takeDefault<QCoro::Task<>(const PluginRegistry&)>(steps.configureDesktopWindow, &configureDesktopWindow);
     takeDefault<QCoro::Task<PdfDownloadStatus>(PdfDownloadService&)>(steps.initializeDownloadService, &initializeService);
     takeDefault<QCoro::Task<>()>(steps.startLog, &startApplicationLog);
-    takeDefault<void(const PluginRegistry&)>(steps.startStaleSupportArchiveDeletion, &startSupportArchiveCleanup);
+    takeDefault<void()>(steps.startStaleSupportArchiveDeletion, &startSupportArchiveCleanup);
     takeDefault<void()>(steps.installExitListener, &installSupportArchiveExitListener);
     takeDefault<std::unique_ptr<UpdateCheckService>(PreferencesStore&, std::shared_ptr<PackageInfo>)>(
         steps.makeUpdateCheckService, &makeReleaseCheck);
@@ -216,7 +208,6 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
         throw std::runtime_error("No platform plug-ins were handed to the application.");
     const PluginRegistry& registry = *context.registry;
     const QPointer<QWidget> rootSlot(context.root);
-    setApplicationMessenger(context.messenger);
     auto started = std::make_unique<StartedApplication>();
 
     steps.initializeUiBindings();
@@ -238,7 +229,9 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     PdfNavigationSessionState::seed(settings.defaultPageDistribution, settings.defaultTab);
     settings.playVideosInFullScreen
         = WebResourcesSettingsController::readInitialPlayVideosInFullScreen(preferences);
-    setEmbeddedWebViewPlayVideosInFullScreen(settings.playVideosInFullScreen);
+    // From here on the run's services reach the host's plug-ins and messenger, and web pages
+    // read the value.
+    composeApplicationServices(registry, context.messenger, settings);
     settings.showOpenLogsFolder
         = ResourcesMenuSettingsController::readInitialShowOpenLogsFolder(preferences);
     settings.shortcutOverrides = KeyboardShortcutsController::readInitialOverrides(preferences);
@@ -261,18 +254,11 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     for (const QString& failure : std::as_const(cacheCheckFailures))
         logPdfDownloadError(failure);
 
-    steps.startStaleSupportArchiveDeletion(registry);
+    steps.startStaleSupportArchiveDeletion();
     steps.installExitListener();
     started->updateCheckService
         = steps.makeUpdateCheckService(preferences, registry.plugin(packageInfoPluginKey));
     const std::shared_ptr<UrlOpener> urlOpener = registry.plugin(urlOpenerPluginKey);
-    setAboutAppPlatform({registry.plugin(packageInfoPluginKey), urlOpener});
-    bindWebViewPlatform(context.messenger, registry.plugin(webViewFactoryPluginKey));
-    if (urlOpener) {
-        setPdfLinkUrlOpener([urlOpener](const QUrl& url) { return urlOpener->openUrl(url); });
-        setEmbeddedWebViewUrlOpener(
-            [urlOpener](const QUrl& url) { return urlOpener->openUrl(url); });
-    }
 
     if (!rootSlot)
         throw std::runtime_error("The application window no longer exists.");

@@ -77,9 +77,8 @@ struct BootstrapSteps
     std::function<QCoro::Task<PdfDownloadStatus>(PdfDownloadService&)> initializeDownloadService;
     // 7. AppLogService::instance(): initialise, then install the global hooks.
     std::function<QCoro::Task<>()> startLog;
-    // 8. Hands the support service the registry's mail composer and package information,
-    // then starts its stale-archive deletion without waiting for it.
-    std::function<void(const PluginRegistry&)> startStaleSupportArchiveDeletion;
+    // 8. Starts the support service's stale-archive deletion without waiting for it.
+    std::function<void()> startStaleSupportArchiveDeletion;
     // 9. Installs the one exit listener.
     std::function<void()> installExitListener;
     // 10. The release-check service.

@@ -1,19 +1,12 @@
 #include "app/bootstrap/embedded_web_view_play_videos.h"
 
-namespace veloran {
+#include "app/services/application_environment.h"
 
-namespace {
-bool playVideosInFullScreen = false;
-} // namespace
+namespace veloran {
 
 bool embeddedWebViewPlayVideosInFullScreen()
 {
-    return playVideosInFullScreen;
-}
-
-void setEmbeddedWebViewPlayVideosInFullScreen(bool playInFullScreen)
-{
-    playVideosInFullScreen = playInFullScreen;
+    return ApplicationEnvironment::instance().playVideosInFullScreen();
 }
 
 } // namespace veloran

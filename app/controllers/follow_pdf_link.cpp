@@ -3,8 +3,11 @@
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/services/app_log_service.h"
+#include "app/services/application_environment.h"
 #include "app/util/debug_print.h"
 #include "engine/async.h"
+#include "platform/plugin_keys.h"
+#include "platform/url_opener.h"
 
 #include <QPointer>
 
@@ -28,22 +31,15 @@ bool isOpenableScheme(const QString& scheme)
         || lower == QLatin1String("mailto");
 }
 
-PdfLinkUrlOpener& installedOpener()
-{
-    static PdfLinkUrlOpener opener;
-    return opener;
-}
-
 } // namespace
-
-void setPdfLinkUrlOpener(PdfLinkUrlOpener opener)
-{
-    installedOpener() = std::move(opener);
-}
 
 PdfLinkUrlOpener pdfLinkUrlOpener()
 {
-    return installedOpener();
+    const std::shared_ptr<UrlOpener> opener
+        = ApplicationEnvironment::instance().plugin(urlOpenerPluginKey);
+    if (!opener)
+        return {};
+    return [opener](const QUrl& url) { return opener->openUrl(url); };
 }
 
 PdfPageLogFunction applicationPdfPageLog()

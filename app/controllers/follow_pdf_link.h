@@ -23,8 +23,8 @@ VELORAN_APP_EXPORT PdfPageLogFunction applicationPdfPageLog();
 // false when none did; throws when the attempt failed.
 using PdfLinkUrlOpener = std::function<bool(const QUrl& url)>;
 
-// The run's opener of document links, installed at start-up; until then none opens.
-VELORAN_APP_EXPORT void setPdfLinkUrlOpener(PdfLinkUrlOpener opener);
+// The run's opener of document links: the registered URL-opener plug-in, looked up at each
+// call; until start-up configured the environment none opens.
 VELORAN_APP_EXPORT PdfLinkUrlOpener pdfLinkUrlOpener();
 
 // What following a link reaches outside the document.

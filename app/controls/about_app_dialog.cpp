@@ -8,6 +8,7 @@
 #include "app/controls/update_available_insert.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
+#include "app/services/application_environment.h"
 #include "app/services/update_check_service.h"
 #include "app/shortcuts/app_action_handlers.h"
 #include "app/shortcuts/focus_request.h"
@@ -19,6 +20,7 @@
 #include "app/util/license_loader.h"
 #include "engine/async.h"
 #include "platform/package_info.h"
+#include "platform/plugin_keys.h"
 #include "platform/url_opener.h"
 
 #include <QFile>
@@ -48,16 +50,11 @@ bool aboutDialogOpen = false;
 // running) does not clear the flag of the next one.
 quint64 currentOpening = 0;
 
-AboutAppPlatform& platform()
-{
-    static AboutAppPlatform instance;
-    return instance;
-}
-
 void openPreviousVersions()
 {
     const QUrl page = UpdateCheckService::previousVersionsPage();
-    const std::shared_ptr<UrlOpener> opener = platform().urlOpener;
+    const std::shared_ptr<UrlOpener> opener
+        = ApplicationEnvironment::instance().plugin(urlOpenerPluginKey);
     if (!opener || !opener->openUrl(page)) {
         debugPrint(QStringLiteral("[About] previous versions page not opened: ")
             + (opener ? QStringLiteral("no application opened ") + page.toString()
@@ -89,11 +86,6 @@ template<class Button> void setThemedGlyph(Button* button, char32_t glyph)
 }
 
 } // namespace
-
-void setAboutAppPlatform(AboutAppPlatform value)
-{
-    platform() = std::move(value);
-}
 
 std::optional<QString> aboutVersionText(const PackageInfo* packageInfo)
 {
@@ -192,7 +184,9 @@ QWidget* AboutAppDialog::buildHeader()
     texts->setContentsMargins(0, 20, 0, 0);
     texts->addWidget(plainLabel(
         QStringLiteral("Veloran"), TypeScale::titleLarge, &AppColorScheme::onSurface, header));
-    auto* version = plainLabel(aboutVersionText(platform().packageInfo.get()).value_or(QString()),
+    const std::shared_ptr<PackageInfo> packageInfo
+        = ApplicationEnvironment::instance().plugin(packageInfoPluginKey);
+    auto* version = plainLabel(aboutVersionText(packageInfo.get()).value_or(QString()),
         TypeScale::bodyMedium, &AppColorScheme::onSurface, header);
     version->setObjectName(QStringLiteral("versionText"));
     texts->addWidget(version);

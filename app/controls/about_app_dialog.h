@@ -25,16 +25,6 @@ class AppActionHandlers;
 class FocusRequest;
 class OverlayRoute;
 class PackageInfo;
-class UrlOpener;
-
-// What the About dialog reads and opens outside the application; installed once at start-up.
-// Without it the version line stays empty and the previous-versions page does not open.
-struct AboutAppPlatform
-{
-    std::shared_ptr<PackageInfo> packageInfo;
-    std::shared_ptr<UrlOpener> urlOpener;
-};
-VELORAN_APP_EXPORT void setAboutAppPlatform(AboutAppPlatform platform);
 
 // "Version 1.0.0 (build 7)", or none without package information.
 VELORAN_APP_EXPORT std::optional<QString> aboutVersionText(const PackageInfo* packageInfo);

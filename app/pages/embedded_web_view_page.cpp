@@ -6,12 +6,15 @@
 #include "app/controls/first_frame_watch.h"
 #include "app/controls/snack_message_host.h"
 #include "app/pages/embedded_web_view_panels.h"
+#include "app/services/application_environment.h"
 #include "app/services/platform_web_view_media_controller.h"
 #include "app/services/platform_web_view_zoom_controller.h"
 #include "app/services/web_view_javascript.h"
 #include "app/services/web_view_platform.h"
 #include "app/theme/app_theme.h"
 #include "engine/async.h"
+#include "platform/plugin_keys.h"
+#include "platform/url_opener.h"
 #include "platform/web_view_factory.h"
 
 #include <QProgressBar>
@@ -30,12 +33,6 @@ namespace {
 const QString channelFailure = QStringLiteral("Unable to add the web view navigation channel: ");
 const QString linkFailedMessage = QStringLiteral("Unable to open the link on this device.");
 constexpr int topBarHeight = 4;
-
-std::function<bool(const QUrl&)>& urlOpener()
-{
-    static std::function<bool(const QUrl&)> opener;
-    return opener;
-}
 
 bool isWebUrl(const QUrl& url)
 {
@@ -106,13 +103,9 @@ bool canBuildEmbeddedWebViewController()
 
 QCoro::Task<bool> defaultEmbeddedWebViewExternalUrlLauncher(QUrl url)
 {
-    const auto& opener = urlOpener();
-    co_return opener&& opener(url);
-}
-
-void setEmbeddedWebViewUrlOpener(std::function<bool(const QUrl&)> opener)
-{
-    urlOpener() = std::move(opener);
+    const std::shared_ptr<UrlOpener> opener
+        = ApplicationEnvironment::instance().plugin(urlOpenerPluginKey);
+    co_return opener && opener->openUrl(url);
 }
 
 EmbeddedWebViewPage::EmbeddedWebViewPage(

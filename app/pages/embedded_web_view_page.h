@@ -29,10 +29,9 @@ class WebViewZoomTarget;
 VELORAN_APP_EXPORT QWebEngineView* defaultEmbeddedWebViewControllerBuilder(QWidget* parent);
 // Whether a web-view plug-in is bound for this run.
 VELORAN_APP_EXPORT bool canBuildEmbeddedWebViewController();
-// Opens the address in the user's default application for it; answers whether it opened.
+// Opens the address in the user's default application for it through the registered
+// URL-opener plug-in; answers whether it opened (never before start-up registered one).
 VELORAN_APP_EXPORT QCoro::Task<bool> defaultEmbeddedWebViewExternalUrlLauncher(QUrl url);
-// The run's opener behind the default launcher, installed at start-up; until then none opens.
-VELORAN_APP_EXPORT void setEmbeddedWebViewUrlOpener(std::function<bool(const QUrl&)> opener);
 
 struct EmbeddedWebViewPageOptions
 {

@@ -1,8 +1,10 @@
 #include "app/pages/home_page.h"
 
+#include "app/services/application_environment.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
-#include "platform/compiled_package_info.h"
+#include "platform/package_info.h"
+#include "platform/plugin_keys.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -84,7 +86,8 @@ const QImage& HomePage::tintedEagle(const QColor& color)
 
 HomePage::HomePage(std::shared_ptr<PackageInfo> packageInfo, QWidget* parent)
     : QWidget(parent)
-    , m_packageInfo(packageInfo ? std::move(packageInfo) : std::make_shared<CompiledPackageInfo>())
+    , m_packageInfo(packageInfo ? std::move(packageInfo)
+                                : ApplicationEnvironment::instance().plugin(packageInfoPluginKey))
     , m_appIcon(QStringLiteral(":/assets/icon/app_icon.png"))
     , m_eagle(QStringLiteral(":/assets/images/eagle.png"))
     , m_eagleEmblem(QStringLiteral(":/assets/images/eagle_emblem.png"))
@@ -98,6 +101,9 @@ HomePage::~HomePage() = default;
 
 void HomePage::readVersion()
 {
+    // Without package information the line keeps its placeholder.
+    if (!m_packageInfo)
+        return;
     m_version
         = QStringLiteral("%1+%2").arg(m_packageInfo->version()).arg(m_packageInfo->buildNumber());
     setAccessibleDescription(versionText());

@@ -24,7 +24,7 @@ public:
     static const QString title;
     static constexpr qreal contentWidth = 736;
 
-    // Reads the version from `packageInfo` (null: the compiled-in package information) once
+    // Reads the version from `packageInfo` (null: the registered package-information plug-in) once
     // the event loop runs, so building the page never waits for it.
     explicit HomePage(std::shared_ptr<PackageInfo> packageInfo = {}, QWidget* parent = nullptr);
     ~HomePage() override;

@@ -218,15 +218,26 @@ AppLogService& AppLogService::instance()
     return *service;
 }
 
-AppLogService::AppLogService()
-    : supportDirectoryProvider(&defaultSupportDirectory)
-    , processRunner(&runProcess)
-    , hostPlatformResolver(&defaultHostPlatform)
-    , fileRevealer(&showFileInFileManager)
-    , clock([] { return std::chrono::system_clock::now(); })
-    , m_uiContext(std::make_unique<QObject>())
+AppLogService::AppLogService(Options options)
+    : m_uiContext(std::make_unique<QObject>())
     , m_writer(std::make_unique<AppLogWriter>([this] { onEntriesWritten(); }))
 {
+    configure(std::move(options));
+}
+
+void AppLogService::configure(Options options)
+{
+    if (!options.supportDirectoryProvider)
+        options.supportDirectoryProvider = &defaultSupportDirectory;
+    if (!options.processRunner)
+        options.processRunner = &runProcess;
+    if (!options.hostPlatformResolver)
+        options.hostPlatformResolver = &defaultHostPlatform;
+    if (!options.fileRevealer)
+        options.fileRevealer = &showFileInFileManager;
+    if (!options.clock)
+        options.clock = [] { return std::chrono::system_clock::now(); };
+    m_options = std::move(options);
 }
 
 AppLogService::~AppLogService()
@@ -278,9 +289,7 @@ QCoro::Task<> AppLogService::initialize()
         co_return;
     QString folder;
     try {
-        if (!supportDirectoryProvider)
-            throw std::runtime_error("no support folder provider");
-        const QString support = supportDirectoryProvider();
+        const QString support = m_options.supportDirectoryProvider();
         if (support.isEmpty())
             throw std::runtime_error("the support folder is unknown");
         folder = QDir::cleanPath(support + QStringLiteral("/logs"));
@@ -358,7 +367,7 @@ void AppLogService::interceptedDebugPrint(const QString& message)
 
 quint64 AppLogService::enqueueLogLine(const QString& message, const QString& stackTrace)
 {
-    const auto now = clock ? clock() : std::chrono::system_clock::now();
+    const auto now = m_options.clock();
     return m_writer->append(formatLogLine(now, message, stackTrace));
 }
 
@@ -403,8 +412,7 @@ void AppLogService::resumeWrittenWaiters()
 
 QString AppLogService::normalizePathForHostPlatform(const QString& path) const
 {
-    const AppLogHostPlatform platform =
-        hostPlatformResolver ? hostPlatformResolver() : defaultHostPlatform();
+    const AppLogHostPlatform platform = m_options.hostPlatformResolver();
     switch (platform) {
     case AppLogHostPlatform::macOS:
     case AppLogHostPlatform::linux:
@@ -421,7 +429,7 @@ QCoro::Task<bool> AppLogService::openLogsFolder()
     const QStringList arguments{normalizePathForHostPlatform(*m_logsDirectory)};
     try {
         const AppLogProcessResult result =
-            co_await processRunner(QStringLiteral("xdg-open"), arguments);
+            co_await m_options.processRunner(QStringLiteral("xdg-open"), arguments);
         co_return result.exitCode == 0;
     } catch (...) {
         co_return false;
@@ -433,7 +441,7 @@ QCoro::Task<bool> AppLogService::revealFile(QString path)
     const QString normalized = normalizePathForHostPlatform(path);
     const QUrl fileUrl = QUrl::fromLocalFile(QFileInfo(normalized).absoluteFilePath());
     try {
-        if (fileRevealer && co_await fileRevealer(fileUrl))
+        if (co_await m_options.fileRevealer(fileUrl))
             co_return true;
     } catch (...) {
         // Fall back to opening the folder.
@@ -441,7 +449,7 @@ QCoro::Task<bool> AppLogService::revealFile(QString path)
     const QStringList arguments{QFileInfo(normalized).path()};
     try {
         const AppLogProcessResult result =
-            co_await processRunner(QStringLiteral("xdg-open"), arguments);
+            co_await m_options.processRunner(QStringLiteral("xdg-open"), arguments);
         co_return result.exitCode == 0;
     } catch (...) {
         co_return false;

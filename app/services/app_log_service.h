@@ -57,24 +57,30 @@ public:
     using FileRevealer = std::function<QCoro::Task<bool>(QUrl fileUrl)>;
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    // Made on first use, never destroyed.
+    // The service's outside effects; each empty member takes the working default.
+    struct Options
+    {
+        SupportDirectoryProvider supportDirectoryProvider; // the per-application data folder
+        ProcessRunner processRunner; // runProcess
+        HostPlatformResolver hostPlatformResolver; // the platform built for
+        FileRevealer fileRevealer; // the desktop's file manager over D-Bus
+        Clock clock; // the system clock; read on the thread that queues an entry
+    };
+
+    // Made on first use with the working defaults, never destroyed.
     static AppLogService& instance();
 
-    // An independent service; the application uses instance(), tests make their own.
-    AppLogService();
+    // An independent service; the application uses instance(), tests may make their own.
+    explicit AppLogService(Options options = {});
     // Writes everything queued and puts back the hooks this service replaced.
     ~AppLogService();
 
     AppLogService(const AppLogService&) = delete;
     AppLogService& operator=(const AppLogService&) = delete;
 
-    // Outside effects, replaceable before use.
-    SupportDirectoryProvider supportDirectoryProvider;
-    ProcessRunner processRunner;
-    HostPlatformResolver hostPlatformResolver;
-    FileRevealer fileRevealer;
-    // Read on the thread that queues an entry.
-    Clock clock;
+    // Replaces the outside effects; made before the service is used (initialize, the hooks),
+    // since the hooks read the clock from other threads.
+    void configure(Options options);
 
     // The logs folder once initialize() succeeded; none means file logging is off.
     std::optional<QString> logsDirectory() const { return m_logsDirectory; }
@@ -111,6 +117,7 @@ private:
     QString normalizePathForHostPlatform(const QString& path) const;
     void interceptedDebugPrint(const QString& message);
 
+    Options m_options;
     std::optional<QString> m_logsDirectory;
     // Guards the hooks' previous handlers, which other threads read.
     mutable std::mutex m_hooksMutex;

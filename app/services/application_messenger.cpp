@@ -1,29 +1,12 @@
 #include "app/services/application_messenger.h"
 
-#include "engine/binary_messenger.h"
-
-#include <QPointer>
+#include "app/services/application_environment.h"
 
 namespace veloran {
 
-namespace {
-
-QPointer<BinaryMessenger>& messengerSlot()
-{
-    static QPointer<BinaryMessenger> messenger;
-    return messenger;
-}
-
-} // namespace
-
-void setApplicationMessenger(BinaryMessenger* messenger)
-{
-    messengerSlot() = messenger;
-}
-
 BinaryMessenger* applicationMessenger()
 {
-    return messengerSlot().data();
+    return ApplicationEnvironment::instance().messenger();
 }
 
 } // namespace veloran

@@ -2,10 +2,8 @@
 
 #include "app/services/app_log_service.h"
 #include "engine/async.h"
-#include "platform/compiled_package_info.h"
 #include "platform/mail_composer.h"
 #include "platform/package_info.h"
-#include "platform/xdg_mail_composer.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,29 +197,36 @@ SupportEmailService& SupportEmailService::instance()
     return *service;
 }
 
-SupportEmailService::SupportEmailService()
-    : logsDirectoryProvider([] { return AppLogService::instance().logsDirectory(); })
-    , emailInvoker([this](QString recipient, QString subject, QString body, QStringList paths) {
-        return defaultEmailInvoker(
-            std::move(recipient), std::move(subject), std::move(body), std::move(paths));
-    })
-    , metadataProvider([this] { return readyMetadata(defaultMetadata()); })
-    , errorLogger([](QString message, QString stackTrace) {
-        return AppLogService::instance().log(std::move(message), std::move(stackTrace));
-    })
-    , temporaryDirectoryProvider([] { return QDir::tempPath(); })
-    , fileRevealer([](QString path) { return AppLogService::instance().revealFile(std::move(path)); })
-    , ownerOnlyMaker(&ownerOnlyBySystemCall)
-    , clock([] { return QDateTime::currentDateTime(); })
-    , m_mailComposer(std::make_shared<XdgMailComposer>())
-    , m_packageInfo(std::make_shared<CompiledPackageInfo>())
-{ }
-
-void SupportEmailService::usePlatformPlugins(
-    std::shared_ptr<MailComposer> mailComposer, std::shared_ptr<PackageInfo> packageInfo)
+SupportEmailService::SupportEmailService(Options options)
 {
-    m_mailComposer = std::move(mailComposer);
-    m_packageInfo = std::move(packageInfo);
+    configure(std::move(options));
+}
+
+void SupportEmailService::configure(Options options)
+{
+    if (!options.logsDirectoryProvider)
+        options.logsDirectoryProvider = [] { return AppLogService::instance().logsDirectory(); };
+    if (!options.emailInvoker) {
+        options.emailInvoker = [this](QString recipient, QString subject, QString body, QStringList paths) {
+            return defaultEmailInvoker(std::move(recipient), std::move(subject), std::move(body), std::move(paths));
+        };
+    }
+    if (!options.metadataProvider)
+        options.metadataProvider = [this] { return readyMetadata(defaultMetadata()); };
+    if (!options.errorLogger) {
+        options.errorLogger = [](QString message, QString stackTrace) {
+            return AppLogService::instance().log(std::move(message), std::move(stackTrace));
+        };
+    }
+    if (!options.temporaryDirectoryProvider)
+        options.temporaryDirectoryProvider = [] { return QDir::tempPath(); };
+    if (!options.fileRevealer)
+        options.fileRevealer = [](QString path) { return AppLogService::instance().revealFile(std::move(path)); };
+    if (!options.ownerOnlyMaker)
+        options.ownerOnlyMaker = &ownerOnlyBySystemCall;
+    if (!options.clock)
+        options.clock = [] { return QDateTime::currentDateTime(); };
+    m_options = std::move(options);
 }
 
 QCoro::Task<SupportComposeResult> SupportEmailService::composeSupportEmail(
@@ -233,7 +238,7 @@ QCoro::Task<SupportComposeResult> SupportEmailService::composeSupportEmail(
 
     std::optional<Metadata> metadata;
     try {
-        metadata = co_await metadataProvider();
+        metadata = co_await m_options.metadataProvider();
     } catch (...) {
         safeLog(failureLogText("metadata lookup", true));
     }
@@ -257,7 +262,7 @@ QCoro::Task<SupportComposeResult> SupportEmailService::composeSupportEmail(
     try {
         // Arguments are bound before the co_await: GCC 12 may destroy temporaries of an
         // awaited expression twice.
-        QCoro::Task<> invoked = emailInvoker(QString::fromLatin1(supportAddress), subject, body, attachmentPaths);
+        QCoro::Task<> invoked = m_options.emailInvoker(QString::fromLatin1(supportAddress), subject, body, attachmentPaths);
         co_await std::move(invoked);
     } catch (...) {
         safeLog(failureLogText("composer/platform step", true));
@@ -297,7 +302,7 @@ QCoro::Task<bool> SupportEmailService::revealOrShareAttachment(QString path)
     if (path.isEmpty())
         co_return false;
     try {
-        QCoro::Task<bool> revealed = fileRevealer(path);
+        QCoro::Task<bool> revealed = m_options.fileRevealer(path);
         co_return co_await std::move(revealed);
     } catch (...) {
         safeLog(failureLogText("reveal/share", true));
@@ -334,7 +339,7 @@ QCoro::Task<> SupportEmailService::deleteStaleLogsArchives()
 void SupportEmailService::deleteStaleLogsArchivesNow()
 {
     try {
-        if (const std::optional<QString> logs = logsDirectoryProvider()) {
+        if (const std::optional<QString> logs = m_options.logsDirectoryProvider()) {
             const QString legacy = QDir(*logs).filePath(QString::fromLatin1(archiveFileName));
             if (linkStatus(legacy) && !QFile::remove(legacy))
                 throwFileSystemError(QStringLiteral("Could not delete the file."), legacy);
@@ -344,8 +349,8 @@ void SupportEmailService::deleteStaleLogsArchivesNow()
     }
 
     try {
-        const qint64 cutOff = clock().toSecsSinceEpoch() - staleAfterSeconds;
-        const QString temporary = temporaryDirectoryProvider();
+        const qint64 cutOff = m_options.clock().toSecsSinceEpoch() - staleAfterSeconds;
+        const QString temporary = m_options.temporaryDirectoryProvider();
         DIR* listing = ::opendir(QFile::encodeName(temporary).constData());
         if (!listing)
             throwFileSystemError(QStringLiteral("Cannot list the folder: ") + systemErrorText(errno), temporary);
@@ -379,11 +384,11 @@ SupportEmailService::Metadata SupportEmailService::defaultMetadata() const
 {
     Metadata metadata;
     try {
-        if (!m_packageInfo)
+        if (!m_options.packageInfo)
             throw std::runtime_error("No package information.");
-        metadata.insert(QStringLiteral("app"), m_packageInfo->appName());
-        metadata.insert(QStringLiteral("version"), m_packageInfo->version());
-        metadata.insert(QStringLiteral("build"), QString::number(m_packageInfo->buildNumber()));
+        metadata.insert(QStringLiteral("app"), m_options.packageInfo->appName());
+        metadata.insert(QStringLiteral("version"), m_options.packageInfo->version());
+        metadata.insert(QStringLiteral("build"), QString::number(m_options.packageInfo->buildNumber()));
     } catch (...) {
         for (const char* key : {"app", "version", "build"})
             metadata.insert(QString::fromLatin1(key), unknownValue);
@@ -396,8 +401,8 @@ SupportEmailService::Metadata SupportEmailService::defaultMetadata() const
 QCoro::Task<> SupportEmailService::defaultEmailInvoker(
     QString recipient, QString subject, QString body, QStringList attachmentPaths)
 {
-    // Held by the task: a later usePlatformPlugins cannot pull it away mid-call.
-    const std::shared_ptr<MailComposer> composer = m_mailComposer;
+    // Held by the task: a later configure cannot pull it away mid-call.
+    const std::shared_ptr<MailComposer> composer = m_options.mailComposer;
     if (!composer)
         throw std::runtime_error("No mail composer is available.");
     MailDraft draft {std::move(recipient), std::move(subject), std::move(body), std::move(attachmentPaths)};
@@ -409,7 +414,7 @@ QCoro::Task<> SupportEmailService::defaultEmailInvoker(
 
 std::optional<QString> SupportEmailService::createLogsArchiveIfAvailable()
 {
-    const std::optional<QString> logs = logsDirectoryProvider();
+    const std::optional<QString> logs = m_options.logsDirectoryProvider();
     if (!logs || !QFileInfo(*logs).isDir())
         return std::nullopt;
     QStringList present;
@@ -430,7 +435,7 @@ std::optional<QString> SupportEmailService::createLogsArchiveIfAvailable()
     if (entries.empty())
         return std::nullopt;
 
-    const QByteArray zip = encodeZip(entries, clock());
+    const QByteArray zip = encodeZip(entries, m_options.clock());
     QSaveFile out(archivePath);
     // QSaveFile::commit flushes the data to disk before it replaces the previous archive.
     if (!out.open(QIODevice::WriteOnly) || out.write(zip) != zip.size() || !out.commit())
@@ -451,7 +456,7 @@ QString SupportEmailService::archiveDirectory()
         if (status && isOwnFolder(*status))
             return *m_cachedArchiveDirectory;
     }
-    QByteArray pattern = QFile::encodeName(QDir(temporaryDirectoryProvider())
+    QByteArray pattern = QFile::encodeName(QDir(m_options.temporaryDirectoryProvider())
             .filePath(QString::fromLatin1(archiveFolderPrefix) + QStringLiteral("XXXXXX")));
     // mkdtemp makes the folder new and accessible to its owner only.
     if (!::mkdtemp(pattern.data())) {
@@ -466,7 +471,7 @@ QString SupportEmailService::archiveDirectory()
 
 void SupportEmailService::makeOwnerOnly(const QString& folder)
 {
-    const QString failure = ownerOnlyMaker(folder);
+    const QString failure = m_options.ownerOnlyMaker(folder);
     if (failure.isEmpty())
         return;
     QDir(folder).removeRecursively();
@@ -475,7 +480,7 @@ void SupportEmailService::makeOwnerOnly(const QString& folder)
 
 void SupportEmailService::safeLog(const QString& message, const QString& stackTrace)
 {
-    detach(runLogger(errorLogger, message, stackTrace));
+    detach(runLogger(m_options.errorLogger, message, stackTrace));
 }
 
 QCoro::Task<> SupportEmailService::runLogger(ErrorLogger logger, QString message, QString stackTrace)

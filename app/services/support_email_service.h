@@ -59,33 +59,37 @@ public:
     using OwnerOnlyMaker = std::function<QString(const QString& folder)>;
     using Clock = std::function<QDateTime()>;
 
+    // The service's outside effects; each empty member takes the working default.
+    struct Options
+    {
+        // The platform's mail-composer and package-information plug-ins from the registry;
+        // without a composer no mail client is asked, without package information its
+        // values read "Unknown".
+        std::shared_ptr<MailComposer> mailComposer;
+        std::shared_ptr<PackageInfo> packageInfo;
+        LogsDirectoryProvider logsDirectoryProvider; // the application log's folder
+        EmailInvoker emailInvoker; // a draft through `mailComposer`
+        MetadataProvider metadataProvider; // from `packageInfo` and the system
+        ErrorLogger errorLogger; // the application log
+        TemporaryDirectoryProvider temporaryDirectoryProvider; // the system's
+        FileRevealer fileRevealer; // the application log's revealFile
+        OwnerOnlyMaker ownerOnlyMaker; // chmod 0700
+        Clock clock; // the system clock
+    };
+
     static constexpr const char* supportAddress = "support@veloran.example";
     static constexpr const char* archiveFolderPrefix = "veloran-support-";
     static constexpr const char* archiveFileName = "support-logs.zip";
 
-    // Made on first use with the working defaults, never destroyed.
+    // Made on first use, never destroyed; the application's composition configures it.
     static SupportEmailService& instance();
 
-    // The working defaults; tests make their own and replace the effects they control.
-    SupportEmailService();
+    explicit SupportEmailService(Options options = {});
     SupportEmailService(const SupportEmailService&) = delete;
     SupportEmailService& operator=(const SupportEmailService&) = delete;
 
-    // Hands the default effects the platform's mail-composer and package-information
-    // plug-ins. Until then they use the desktop's xdg-email and the compiled-in package
-    // information.
-    void usePlatformPlugins(
-        std::shared_ptr<MailComposer> mailComposer, std::shared_ptr<PackageInfo> packageInfo);
-
-    // Outside effects, replaceable before use.
-    LogsDirectoryProvider logsDirectoryProvider;
-    EmailInvoker emailInvoker;
-    MetadataProvider metadataProvider;
-    ErrorLogger errorLogger;
-    TemporaryDirectoryProvider temporaryDirectoryProvider;
-    FileRevealer fileRevealer;
-    OwnerOnlyMaker ownerOnlyMaker;
-    Clock clock;
+    // Replaces the outside effects; this run's archive folder stays this service's.
+    void configure(Options options);
 
     QCoro::Task<SupportComposeResult> composeSupportEmail(
         SupportRequestType requestType, QString summary, QString description, bool includeLogs);
@@ -115,8 +119,7 @@ private:
     void safeLog(const QString& message, const QString& stackTrace = {});
     static QCoro::Task<> runLogger(ErrorLogger logger, QString message, QString stackTrace);
 
-    std::shared_ptr<MailComposer> m_mailComposer;
-    std::shared_ptr<PackageInfo> m_packageInfo;
+    Options m_options;
     std::optional<QString> m_cachedArchiveDirectory;
 };
 

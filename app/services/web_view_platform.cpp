@@ -1,8 +1,10 @@
 #include "app/services/web_view_platform.h"
 
 #include "app/services/app_log_service.h"
+#include "app/services/application_environment.h"
 #include "engine/async.h"
 #include "engine/binary_messenger.h"
+#include "platform/plugin_keys.h"
 #include "platform/web_view_factory.h"
 
 #include <QPointer>
@@ -10,41 +12,19 @@
 
 namespace veloran {
 
-namespace {
-
-struct BoundPlatform
-{
-    QPointer<BinaryMessenger> messenger;
-    std::shared_ptr<WebViewFactory> factory;
-};
-
-BoundPlatform& bound()
-{
-    static BoundPlatform platform;
-    return platform;
-}
-
-} // namespace
-
-void bindWebViewPlatform(BinaryMessenger* messenger, std::shared_ptr<WebViewFactory> factory)
-{
-    bound().messenger = messenger;
-    bound().factory = std::move(factory);
-}
-
 BinaryMessenger* boundWebViewMessenger()
 {
-    return bound().messenger.data();
+    return ApplicationEnvironment::instance().messenger();
 }
 
 std::shared_ptr<WebViewFactory> boundWebViewFactory()
 {
-    return bound().factory;
+    return ApplicationEnvironment::instance().plugin(webViewFactoryPluginKey);
 }
 
 std::optional<qint64> boundWebViewIdentifier(const QWebEnginePage* page)
 {
-    const std::shared_ptr<WebViewFactory>& factory = bound().factory;
+    const std::shared_ptr<WebViewFactory> factory = boundWebViewFactory();
     if (!factory || !page)
         return std::nullopt;
     const qint64 id = factory->webViewId(QWebEngineView::forPage(page));

@@ -15,14 +15,12 @@ namespace veloran {
 class BinaryMessenger;
 class WebViewFactory;
 
-// What the process-wide web-view services talk through: the application's end of the
-// messenger (the host's channels) and the web-view plug-in (the `webViewId` of a page's
-// view). Start-up binds both once; until then calls to the host answer not-implemented and
-// pages have no identifier.
-VELORAN_APP_EXPORT void bindWebViewPlatform(
-    BinaryMessenger* messenger, std::shared_ptr<WebViewFactory> factory);
+// What the process-wide web-view services talk through, from the run's environment: the
+// application's end of the messenger (the host's channels) and the web-view plug-in (the
+// `webViewId` of a page's view). Until start-up configured the environment, calls to the host
+// answer not-implemented and pages have no identifier.
 VELORAN_APP_EXPORT BinaryMessenger* boundWebViewMessenger();
-// The bound web-view plug-in; null before start-up binds one (or when the platform has none).
+// The registered web-view plug-in; null before start-up (or when the platform has none).
 VELORAN_APP_EXPORT std::shared_ptr<WebViewFactory> boundWebViewFactory();
 // The `webViewId` of the view that shows the page; none without a bound plug-in or for a
 // view the plug-in did not make.

@@ -19,8 +19,9 @@ void waitFor(QCoro::Task<> task)
 void BM_LogAppendShortEntry(benchmark::State& state)
 {
     QTemporaryDir support;
-    veloran::AppLogService service;
-    service.supportDirectoryProvider = [path = support.path()] { return path; };
+    veloran::AppLogService::Options options;
+    options.supportDirectoryProvider = [path = support.path()] { return path; };
+    veloran::AppLogService service(std::move(options));
     waitFor(service.initialize());
     if (!service.logsDirectory()) {
         state.SkipWithError("no logs folder");
@@ -37,8 +38,9 @@ BENCHMARK(BM_LogAppendShortEntry)->UseRealTime()->Unit(benchmark::kMicrosecond)-
 void BM_LogQueueShortEntry(benchmark::State& state)
 {
     QTemporaryDir support;
-    veloran::AppLogService service;
-    service.supportDirectoryProvider = [path = support.path()] { return path; };
+    veloran::AppLogService::Options options;
+    options.supportDirectoryProvider = [path = support.path()] { return path; };
+    veloran::AppLogService service(std::move(options));
     waitFor(service.initialize());
     const QString message = QStringLiteral("[PdfDownload] Manifest unchanged for handbook");
     for (auto _ : state)

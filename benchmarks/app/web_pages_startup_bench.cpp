@@ -14,6 +14,7 @@
 #include "host/channels/web_view_zoom_channel.h"
 #include "platform/web_engine_view_factory.h"
 #include "support/app_shell_harness.h"
+#include "support/composed_services.h"
 #include "support/https_test_server.h"
 
 #include <QDir>
@@ -78,7 +79,7 @@ class Composition
 public:
     explicit Composition(bool webPages)
     {
-        bindWebViewPlatform(ends.second.get(), factory);
+        test::composeWebViewServices(factory, ends.second.get());
         zoomChannel.registerWith(ends.first.get());
         mediaChannel.registerWith(ends.first.get());
         for (int i = 0; i < 6; ++i)
@@ -109,7 +110,7 @@ public:
     ~Composition()
     {
         harness.reset();
-        bindWebViewPlatform(nullptr, nullptr);
+        test::resetComposedServices();
     }
 
     // Shows the window and runs the event loop to the end of its first frame.

@@ -1,4 +1,5 @@
 #include "app/bootstrap/bootstrap_application.h"
+#include "app/bootstrap/compose_application_services.h"
 #include "app/bootstrap/embedded_web_view_play_videos.h"
 #include "app/controllers/pdf_navigation_session_state.h"
 #include "app/controllers/pdf_navigation_settings_controller.h"
@@ -214,7 +215,7 @@ BootstrapSteps recordingSteps(Trace& trace, const QString& supportDirectory)
         trace << QStringLiteral("log");
         return noop();
     };
-    steps.startStaleSupportArchiveDeletion = [&trace](const PluginRegistry&) {
+    steps.startStaleSupportArchiveDeletion = [&trace] {
         trace << QStringLiteral("stale archives");
     };
     steps.installExitListener = [&trace] { trace << QStringLiteral("exit listener"); };
@@ -349,7 +350,7 @@ TEST_F(BootstrapApplicationTest, RunsEveryStepInOrderAndHandsTheValuesOn)
     EXPECT_EQ(urlOpener->opened, QList<QUrl> {page});
     EXPECT_EQ(started->handbookPdfDownloadService->documentConfig().type, PdfDocumentType::handbook);
     EXPECT_EQ(started->userManualPdfDownloadService->documentConfig().type, PdfDocumentType::userManual);
-    setEmbeddedWebViewPlayVideosInFullScreen(false);
+    composeApplicationServices(PluginRegistry(), nullptr, InitialSettings {});
 }
 
 TEST_F(BootstrapApplicationTest, AFailingStepStopsTheSequenceBeforeTheRootApplication)
@@ -518,7 +519,7 @@ TEST_F(BootstrapApplicationTest, AFirstRunGetsEveryFactoryDefaultAndACentredWind
     BootstrapSteps steps;
     steps.downloadServiceOptions = offlineDownloads(supportDirectory());
     steps.startLog = [] { return noop(); };
-    steps.startStaleSupportArchiveDeletion = [](const PluginRegistry&) {};
+    steps.startStaleSupportArchiveDeletion = [] {};
     steps.makeUpdateCheckService = [](PreferencesStore& preferences, std::shared_ptr<PackageInfo> info) {
         return std::make_unique<UpdateCheckService>(preferences, std::move(info), &neverFetched);
     };
@@ -605,7 +606,7 @@ TEST_F(BootstrapApplicationTest, AnOfflineStartShowsTheFirstFrameAndKeepsTheCach
     BootstrapSteps steps;
     steps.downloadServiceOptions = offlineDownloads(supportDirectory());
     steps.startLog = [] { return noop(); };
-    steps.startStaleSupportArchiveDeletion = [](const PluginRegistry&) {};
+    steps.startStaleSupportArchiveDeletion = [] {};
     steps.makeUpdateCheckService = [](PreferencesStore& preferences, std::shared_ptr<PackageInfo> info) {
         return std::make_unique<UpdateCheckService>(preferences, std::move(info), &neverFetched);
     };

@@ -46,10 +46,11 @@ protected:
         ASSERT_TRUE(log.open(QIODevice::WriteOnly));
         log.write("[2024-05-01T10:00:00.000] started\n");
 
-        SupportEmailService& support = SupportEmailService::instance();
+        SupportEmailService::Options support;
         support.logsDirectoryProvider = [logs] { return std::optional<QString>(logs); };
         support.temporaryDirectoryProvider = [this] { return home.filePath(QStringLiteral("tmp")); };
         support.emailInvoker = &mailClientTakesIt;
+        SupportEmailService::instance().configure(std::move(support));
     }
 
     void TearDown() override { disposeSupportArchiveExitListener(); }

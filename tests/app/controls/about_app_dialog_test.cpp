@@ -1,3 +1,5 @@
+#include "app/bootstrap/bootstrap_application.h"
+#include "app/bootstrap/compose_application_services.h"
 #include "app/controllers/update_notice_controller.h"
 #include "app/controls/about_app_button.h"
 #include "app/controls/about_app_dialog.h"
@@ -10,7 +12,9 @@
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/util/debug_print.h"
+#include "engine/plugin_registry.h"
 #include "platform/package_info.h"
+#include "platform/plugin_keys.h"
 #include "platform/url_opener.h"
 #include "support/debug_print_capture.h"
 #include "support/fake_package_info.h"
@@ -42,8 +46,13 @@ struct AboutFixture : ::testing::Test
 {
     AboutFixture()
     {
-        setAboutAppPlatform(
-            {std::make_shared<FakePackageInfo>(QStringLiteral("1.4.2"), 31, QString()), opener});
+        // The platform's plug-ins, handed over as start-up does.
+        PluginRegistry registry;
+        registry.registerPlugin(packageInfoPluginKey,
+            std::shared_ptr<PackageInfo>(
+                std::make_shared<FakePackageInfo>(QStringLiteral("1.4.2"), 31, QString())));
+        registry.registerPlugin(urlOpenerPluginKey, std::shared_ptr<UrlOpener>(opener));
+        composeApplicationServices(registry, nullptr, InitialSettings {});
         KeyboardShortcutsScope::attach(&window, &shortcuts);
         dispatcher = new AppActionDispatcher(&shortcuts, &window);
         navigator = new Navigator(&window);
@@ -59,7 +68,7 @@ struct AboutFixture : ::testing::Test
     {
         navigator->popUntilFirst();
         EXPECT_TRUE(test::waitUntilOnlyFirstScreen(navigator));
-        setAboutAppPlatform({});
+        composeApplicationServices(PluginRegistry(), nullptr, InitialSettings {});
     }
 
     void resize(int w, int h)

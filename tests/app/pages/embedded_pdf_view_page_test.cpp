@@ -512,8 +512,9 @@ TEST(EmbeddedPdfViewPage, ADistributionSwitchEndsAtTheCoverScaleOfTheNewLayout)
 TEST(EmbeddedPdfViewPage, OutlineThatFailsIsPublishedAsNoneAndLogged)
 {
     QTemporaryDir support;
-    AppLogService log;
-    log.supportDirectoryProvider = [folder = support.path()] { return folder; };
+    AppLogService::Options options;
+    options.supportDirectoryProvider = [folder = support.path()] { return folder; };
+    AppLogService log(std::move(options));
     awaitTask(log.initialize());
     SharedPdfViewerControllerHolder holder;
     holder.replaceOutline(QList<PdfOutlineNode> {{QStringLiteral("old"), std::nullopt, {}}});

@@ -10,6 +10,7 @@
 #include "host/channels/web_view_zoom_channel.h"
 #include "platform/web_engine_view_factory.h"
 #include "support/await.h"
+#include "support/composed_services.h"
 #include "support/fake_host_channel_pair.h"
 #include "support/https_test_server.h"
 
@@ -82,7 +83,7 @@ class EmbeddedWebViewPageTest : public ::testing::Test
 protected:
     EmbeddedWebViewPageTest()
     {
-        bindWebViewPlatform(ends.second.get(), factory);
+        test::composeWebViewServices(factory, ends.second.get());
         zoomChannel.registerWith(ends.first.get());
         mediaChannel.registerWith(ends.first.get());
         area.resize(800, 600);
@@ -92,7 +93,7 @@ protected:
     ~EmbeddedWebViewPageTest() override
     {
         delete webPage;
-        bindWebViewPlatform(nullptr, nullptr);
+        test::resetComposedServices();
     }
 
     ResourcesWebViewPanelArguments arguments(const QUrl& url, bool active = true)

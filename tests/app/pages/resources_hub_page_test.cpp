@@ -243,12 +243,14 @@ TEST(ResourcesHubInShell, OpenLogsFolderShortcutWorksFromEveryPageWhileListed)
 {
     QTemporaryDir support;
     AppLogService& log = AppLogService::instance();
-    log.supportDirectoryProvider = [folder = support.path()] { return folder; };
+    AppLogService::Options options;
+    options.supportDirectoryProvider = [folder = support.path()] { return folder; };
     QStringList runs;
-    log.processRunner = [&runs](QString executable, QStringList arguments) {
+    options.processRunner = [&runs](QString executable, QStringList arguments) {
         runs.append(executable + ' ' + arguments.join(' '));
         return readyTask(AppLogProcessResult {0});
     };
+    log.configure(std::move(options));
     awaitTask(log.initialize());
     // The action's Control key is Meta here; Command is Ctrl.
     const Qt::KeyboardModifiers controlShift = Qt::MetaModifier | Qt::ShiftModifier;

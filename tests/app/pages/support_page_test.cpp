@@ -1,3 +1,5 @@
+#include "app/bootstrap/bootstrap_application.h"
+#include "app/bootstrap/compose_application_services.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controls/app_switch.h"
 #include "app/controls/resources_hub_rail.h"
@@ -14,6 +16,10 @@
 #include "app/services/support_email_service.h"
 #include "app/theme/app_theme.h"
 #include "engine/async.h"
+#include "engine/plugin_registry.h"
+#include "platform/compiled_package_info.h"
+#include "platform/plugin_keys.h"
+#include "platform/xdg_mail_composer.h"
 #include "support/await.h"
 
 #include <QApplication>
@@ -75,14 +81,24 @@ protected:
         installMailProgram(MailProgram::records);
 
         AppLogService& log = AppLogService::instance();
-        log.supportDirectoryProvider
+        AppLogService::Options options;
+        options.supportDirectoryProvider
             = [folder = home.filePath(QStringLiteral("support"))] { return folder; };
-        log.fileRevealer = [this](QUrl url) {
+        options.fileRevealer = [this](QUrl url) {
             revealed.append(url.toLocalFile());
             return readyTask(revealSucceeds);
         };
-        log.processRunner = [](QString, QStringList) { return readyTask(AppLogProcessResult {1}); };
+        options.processRunner
+            = [](QString, QStringList) { return readyTask(AppLogProcessResult {1}); };
+        log.configure(std::move(options));
         awaitTask(log.initialize());
+        // The host's mail composer and package information, handed over as start-up does.
+        PluginRegistry registry;
+        registry.registerPlugin(mailComposerPluginKey,
+            std::shared_ptr<MailComposer>(std::make_shared<XdgMailComposer>()));
+        registry.registerPlugin(packageInfoPluginKey,
+            std::shared_ptr<PackageInfo>(std::make_shared<CompiledPackageInfo>()));
+        composeApplicationServices(registry, nullptr, InitialSettings {});
         awaitTask(log.log(QStringLiteral("a line for the support archive")));
 
         ResourcesHubSessionState::setLastSelectedSubDestinationIndex(supportSubDestinationIndex);

@@ -131,16 +131,21 @@ protected:
         service = makeService(m_support.path());
     }
 
-    std::unique_ptr<AppLogService> makeService(const QString& supportFolder)
+    AppLogService::Options options(const QString& supportFolder)
     {
-        auto made = std::make_unique<AppLogService>();
-        made->supportDirectoryProvider = [supportFolder] { return supportFolder; };
-        made->clock = [] { return fixedTime; };
-        made->processRunner = [this](QString executable, QStringList arguments) {
+        AppLogService::Options options;
+        options.supportDirectoryProvider = [supportFolder] { return supportFolder; };
+        options.clock = [] { return fixedTime; };
+        options.processRunner = [this](QString executable, QStringList arguments) {
             return runFakeProcess(&processes, std::move(executable), std::move(arguments));
         };
-        made->fileRevealer = [this](QUrl url) { return revealWithFake(&revealer, std::move(url)); };
-        return made;
+        options.fileRevealer = [this](QUrl url) { return revealWithFake(&revealer, std::move(url)); };
+        return options;
+    }
+
+    std::unique_ptr<AppLogService> makeService(const QString& supportFolder)
+    {
+        return std::make_unique<AppLogService>(options(supportFolder));
     }
 
     QString logsFolder() const { return m_support.path() + QStringLiteral("/logs"); }
@@ -170,7 +175,9 @@ protected:
 
 TEST_F(AppLogServiceTest, FirstEntryOfARunAnnouncesThePrivateLogsFolder)
 {
-    service->clock = [] { return Clock::now(); };
+    AppLogService::Options systemClock = options(m_support.path());
+    systemClock.clock = [] { return Clock::now(); };
+    service->configure(std::move(systemClock));
     awaitTask(service->log(QStringLiteral("printed before the log was up")));
     awaitTask(service->initialize());
 

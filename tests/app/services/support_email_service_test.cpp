@@ -82,13 +82,15 @@ protected:
         previousPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(binDirectory()) + ':' + previousPath);
 
-        service.usePlatformPlugins(std::make_shared<XdgMailComposer>(), std::make_shared<test::FakePackageInfo>(QStringLiteral("2.1.0"), 57));
-        service.logsDirectoryProvider = [this] { return logs; };
-        service.temporaryDirectoryProvider = [this] { return temporaryDirectory(); };
-        service.errorLogger = [this](QString message, QString) {
+        options.mailComposer = std::make_shared<XdgMailComposer>();
+        options.packageInfo = std::make_shared<test::FakePackageInfo>(QStringLiteral("2.1.0"), 57);
+        options.logsDirectoryProvider = [this] { return logs; };
+        options.temporaryDirectoryProvider = [this] { return temporaryDirectory(); };
+        options.errorLogger = [this](QString message, QString) {
             logged << message;
             return done();
         };
+        service.configure(options);
         logs = logsDirectory();
     }
 
@@ -140,6 +142,7 @@ protected:
 
     QTemporaryDir home;
     QByteArray previousPath;
+    SupportEmailService::Options options;
     SupportEmailService service;
     std::optional<QString> logs;
     QStringList logged;
@@ -266,7 +269,8 @@ TEST_F(SupportEmailServiceTest, FailuresGiveTheFallbackWithOneLogEntry)
     writeFile(QDir(logsDirectory()).filePath(QStringLiteral("veloran.log")), "x\n");
 
     // The folder cannot be made private: it goes, and nothing is attached.
-    service.ownerOnlyMaker = [](const QString&) { return QStringLiteral("Operation not permitted"); };
+    options.ownerOnlyMaker = [](const QString&) { return QStringLiteral("Operation not permitted"); };
+    service.configure(options);
     SupportComposeResult result = compose();
     EXPECT_EQ(result.status, SupportComposeStatus::fallback);
     EXPECT_FALSE(result.attachmentPath);
@@ -280,9 +284,10 @@ TEST_F(SupportEmailServiceTest, FailuresGiveTheFallbackWithOneLogEntry)
 
     // No mail client takes the message: the archive stays for the user to attach by hand.
     logged.clear();
-    service.ownerOnlyMaker = [](const QString& folder) {
+    options.ownerOnlyMaker = [](const QString& folder) {
         return chmod(QFile::encodeName(folder).constData(), 0700) == 0 ? QString() : QStringLiteral("failed");
     };
+    service.configure(options);
     installFakeXdgEmail(3);
     result = compose();
     EXPECT_EQ(result.status, SupportComposeStatus::fallback);
@@ -294,10 +299,11 @@ TEST_F(SupportEmailServiceTest, FailuresGiveTheFallbackWithOneLogEntry)
     // The environment cannot be read: every value "Unknown", no archive, no mail client.
     logged.clear();
     QFile::remove(recordPath());
-    service.metadataProvider = []() -> QCoro::Task<SupportEmailService::Metadata> {
+    options.metadataProvider = []() -> QCoro::Task<SupportEmailService::Metadata> {
         throw std::runtime_error("no environment");
         co_return SupportEmailService::Metadata();
     };
+    service.configure(options);
     result = compose();
     EXPECT_EQ(result.status, SupportComposeStatus::fallback);
     EXPECT_FALSE(result.attachmentPath);
@@ -311,7 +317,8 @@ TEST_F(SupportEmailServiceTest, FailuresGiveTheFallbackWithOneLogEntry)
 
 TEST_F(SupportEmailServiceTest, MissingPackageInformationStillNamesThePlatform)
 {
-    service.usePlatformPlugins(std::make_shared<XdgMailComposer>(), nullptr);
+    options.packageInfo = nullptr;
+    service.configure(options);
     const SupportComposeResult result = compose(false);
     EXPECT_EQ(result.status, SupportComposeStatus::nativeComposerLaunched);
     EXPECT_TRUE(result.body.contains(QStringLiteral(
@@ -324,12 +331,13 @@ TEST_F(SupportEmailServiceTest, RevealsOnlyARealPathAndReportsFailures)
 {
     QStringList revealed;
     bool throws = false;
-    service.fileRevealer = [&](QString path) -> QCoro::Task<bool> {
+    options.fileRevealer = [&](QString path) -> QCoro::Task<bool> {
         revealed << path;
         if (throws)
             throw std::runtime_error("no file manager");
         return [](bool answer) -> QCoro::Task<bool> { co_return answer; }(path.endsWith(QLatin1String(".zip")));
     };
+    service.configure(options);
     struct Case
     {
         QString path;
@@ -442,7 +450,8 @@ TEST_F(SupportEmailServiceTest, AnUnreadableTemporaryFolderIsLoggedAfterTheLegac
 {
     const QString legacy = QDir(logsDirectory()).filePath(QStringLiteral("support-logs.zip"));
     writeFile(legacy, "legacy");
-    service.temporaryDirectoryProvider = [this] { return home.filePath(QStringLiteral("missing")); };
+    options.temporaryDirectoryProvider = [this] { return home.filePath(QStringLiteral("missing")); };
+    service.configure(options);
 
     awaitTask(service.deleteStaleLogsArchives());
     EXPECT_FALSE(QFileInfo::exists(legacy));

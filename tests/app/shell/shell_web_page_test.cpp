@@ -15,6 +15,7 @@
 #include "host/channels/web_view_zoom_channel.h"
 #include "platform/web_engine_view_factory.h"
 #include "support/app_shell_harness.h"
+#include "support/composed_services.h"
 #include "support/https_test_server.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ class ShellWebPageTest : public ::testing::Test
 protected:
     ShellWebPageTest()
     {
-        bindWebViewPlatform(ends.second.get(), factory);
+        test::composeWebViewServices(factory, ends.second.get());
         zoomChannel.registerWith(ends.first.get());
         mediaChannel.registerWith(ends.first.get());
         server.setResponse(QStringLiteral("/a"), HttpTestResponse::html(page("A")));
@@ -61,7 +62,7 @@ protected:
     ~ShellWebPageTest() override
     {
         harness.reset();
-        bindWebViewPlatform(nullptr, nullptr);
+        test::resetComposedServices();
     }
 
     // The application's hub, whose web pages load this test's pages instead of the makers'.

@@ -19,6 +19,7 @@
 #include "platform/web_engine_view_factory.h"
 #include "support/app_shell_harness.h"
 #include "support/await.h"
+#include "support/composed_services.h"
 #include "support/https_test_server.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ protected:
 
     WebShellFixture()
     {
-        bindWebViewPlatform(ends.second.get(), factory);
+        test::composeWebViewServices(factory, ends.second.get());
         zoomChannel.registerWith(ends.first.get());
         mediaChannel.registerWith(ends.first.get());
         snapshotChannel.registerWith(ends.first.get());
@@ -56,7 +57,7 @@ protected:
     ~WebShellFixture() override
     {
         harness.reset();
-        bindWebViewPlatform(nullptr, nullptr);
+        test::resetComposedServices();
     }
 
     void start(ThemeMode theme = ThemeMode::light)

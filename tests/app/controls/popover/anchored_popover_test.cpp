@@ -1,10 +1,12 @@
+#include "app/bootstrap/bootstrap_application.h"
+#include "app/bootstrap/compose_application_services.h"
 #include "app/controls/popover/anchored_popover.h"
 #include "app/controls/popover/anchored_popover_frame.h"
 #include "app/navigation/navigator_observer.h"
 #include "app/navigation/overlay_route.h"
-#include "app/services/application_messenger.h"
 #include "app/services/web_view_click_barrier.h"
 #include "app/services/web_view_cover.h"
+#include "engine/plugin_registry.h"
 #include "popover_test_support.h"
 #include "support/await.h"
 #include "support/fake_host_channel.h"
@@ -25,7 +27,7 @@ BinaryMessenger* hostEnd()
 {
     static BinaryMessenger* host = [] {
         auto pair = BinaryMessenger::createPair();
-        setApplicationMessenger(pair.second.release());
+        composeApplicationServices(PluginRegistry(), pair.second.release(), InitialSettings {});
         return pair.first.release();
     }();
     return host;

@@ -1,0 +1,31 @@
+#pragma once
+
+// Hands the run's services their plug-ins and messenger through the application's own
+// composition, as start-up does, and takes them back.
+
+#include "app/bootstrap/bootstrap_application.h"
+#include "app/bootstrap/compose_application_services.h"
+#include "engine/plugin_registry.h"
+#include "platform/plugin_keys.h"
+#include "platform/web_view_factory.h"
+
+#include <memory>
+
+namespace veloran::test {
+
+// Web views made by `factory`; the host's channels at the far end of `messenger`.
+inline void composeWebViewServices(
+    std::shared_ptr<WebViewFactory> factory, BinaryMessenger* messenger)
+{
+    PluginRegistry registry;
+    registry.registerPlugin(webViewFactoryPluginKey, std::move(factory));
+    composeApplicationServices(registry, messenger, InitialSettings {});
+}
+
+// No plug-ins, no messenger: the state before start-up.
+inline void resetComposedServices()
+{
+    composeApplicationServices(PluginRegistry(), nullptr, InitialSettings {});
+}
+
+} // namespace veloran::test
