@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
 #include <qcoro/qcorodbuspendingcall.h>
 
 #include <cerrno>
@@ -52,17 +51,19 @@ AppLogHostPlatform defaultHostPlatform()
 }
 
 // Resumes the awaiting coroutine after the process has ended or failed to start (both
-// bring it back to NotRunning), after any other process error, or when the time is up.
-// The resumption is queued so the process is never destroyed inside its own signal.
+// bring it back to NotRunning), after any other process error, or when the clock's timer is
+// up. The resumption is queued so the process is never destroyed inside its own signal.
 // Copyable, as the coroutine machinery wants; the copies share one state.
 class ProcessSettled
 {
 public:
-    ProcessSettled(QProcess* process, std::chrono::milliseconds timeout)
+    ProcessSettled(QProcess* process, Clock& clock, std::chrono::milliseconds timeout)
         : m_state(std::make_shared<State>())
     {
         m_state->process = process;
         m_state->timeout = timeout;
+        State* state = m_state.get();
+        m_state->timer = clock.createTimer([state] { state->resumeSoon(); });
     }
 
     bool await_ready() const { return m_state->process->state() == QProcess::NotRunning; }
@@ -75,9 +76,7 @@ public:
         state->connections[0] = QObject::connect(process, &QProcess::finished, process, settle);
         state->connections[1] =
             QObject::connect(process, &QProcess::errorOccurred, process, settle);
-        state->timer.setSingleShot(true);
-        state->connections[2] = QObject::connect(&state->timer, &QTimer::timeout, process, settle);
-        state->timer.start(state->timeout);
+        state->timer->start(state->timeout);
     }
     void await_resume() const noexcept {}
 
@@ -97,7 +96,7 @@ private:
         }
         void disconnectAll()
         {
-            timer.stop();
+            timer->stop();
             for (const auto& connection : connections)
                 QObject::disconnect(connection);
         }
@@ -105,8 +104,8 @@ private:
         QProcess* process = nullptr;
         std::chrono::milliseconds timeout{};
         std::coroutine_handle<> waiter;
-        QTimer timer;
-        QMetaObject::Connection connections[3];
+        std::unique_ptr<ClockTimer> timer;
+        QMetaObject::Connection connections[2];
     };
 
     std::shared_ptr<State> m_state;
@@ -149,6 +148,12 @@ void createLogsFolder(const QString& path)
 
 QCoro::Task<AppLogProcessResult> runProcess(QString executable, QStringList arguments)
 {
+    return runProcess(std::move(executable), std::move(arguments), Clock::system());
+}
+
+QCoro::Task<AppLogProcessResult> runProcess(
+    QString executable, QStringList arguments, Clock& clock)
+{
     auto process = std::make_unique<QProcess>();
     process->setProgram(executable);
     process->setArguments(arguments);
@@ -156,16 +161,15 @@ QCoro::Task<AppLogProcessResult> runProcess(QString executable, QStringList argu
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start(QIODevice::ReadOnly);
-    const auto deadline = std::chrono::steady_clock::now() + processTimeout;
+    const std::chrono::milliseconds deadline = clock.now() + processTimeout;
     while (process->state() != QProcess::NotRunning) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const std::chrono::milliseconds left = deadline - clock.now();
         if (left.count() <= 0) {
             process->kill();
-            co_await ProcessSettled(process.get(), std::chrono::milliseconds(1000));
+            co_await ProcessSettled(process.get(), clock, std::chrono::milliseconds(1000));
             co_return AppLogProcessResult{};
         }
-        co_await ProcessSettled(process.get(), left);
+        co_await ProcessSettled(process.get(), clock, left);
     }
     if (process->error() == QProcess::FailedToStart)
         co_return AppLogProcessResult{};
@@ -230,7 +234,9 @@ void AppLogService::configure(Options options)
     if (!options.supportDirectoryProvider)
         options.supportDirectoryProvider = &defaultSupportDirectory;
     if (!options.processRunner)
-        options.processRunner = &runProcess;
+        options.processRunner = [](QString executable, QStringList arguments) {
+            return runProcess(std::move(executable), std::move(arguments));
+        };
     if (!options.hostPlatformResolver)
         options.hostPlatformResolver = &defaultHostPlatform;
     if (!options.fileRevealer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/util/clock.h"
 #include "app/util/debug_print.h"
 #include "app/util/error_reporter.h"
 #include "engine/async.h"
@@ -40,6 +41,9 @@ struct AppLogProcessResult
 // or runs longer than 30 seconds answers -1.
 VELORAN_APP_EXPORT QCoro::Task<AppLogProcessResult> runProcess(QString executable,
                                                                QStringList arguments);
+// The same, timed by `clock`, which must outlive the task.
+VELORAN_APP_EXPORT QCoro::Task<AppLogProcessResult> runProcess(
+    QString executable, QStringList arguments, Clock& clock);
 
 // The process-wide application log: one rotating UTF-8 file, "veloran.log" with one backup
 // "veloran.log.1", in the "logs" folder of the support folder. Entries are written one at a

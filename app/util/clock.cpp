@@ -31,6 +31,12 @@ public:
     {
         return std::make_unique<QtClockTimer>(std::move(onTimeout));
     }
+
+    std::chrono::milliseconds now() const override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
 };
 
 } // namespace

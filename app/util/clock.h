@@ -21,7 +21,8 @@ public:
     virtual bool isActive() const = 0;
 };
 
-// Where delayed steps get their timers; tests substitute a clock they advance by hand.
+// Where delayed steps get their timers and deadlines their time; tests substitute a clock
+// they advance by hand.
 class VELORAN_APP_EXPORT Clock
 {
 public:
@@ -29,6 +30,9 @@ public:
 
     // A new, inactive timer that runs `onTimeout` each time it expires.
     virtual std::unique_ptr<ClockTimer> createTimer(std::function<void()> onTimeout) = 0;
+    // Monotonic time on this clock, the scale its timers run on; only differences mean
+    // anything.
+    virtual std::chrono::milliseconds now() const = 0;
 
     // The real clock (QTimer); one for the process.
     static Clock& system();

@@ -21,7 +21,7 @@ public:
         return std::make_unique<Timer>(this, std::move(onTimeout));
     }
 
-    ms now() const { return m_now; }
+    ms now() const override { return m_now; }
 
     void advance(ms by)
     {

@@ -5,6 +5,8 @@
 #include "engine/async.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"
+#include "support/fake_clock.h"
+#include "support/posted_calls.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -531,6 +533,21 @@ TEST(AppLogProcessRunner, AnswersTheExitCodeOfARealProgram)
         EXPECT_EQ(awaitTask(veloran::runProcess(c.executable, c.arguments)).exitCode, c.exitCode)
             << c.executable.toStdString() << ' ' << c.arguments.join(' ').toStdString();
     }
+}
+
+TEST(AppLogProcessRunner, AProgramStillRunningAfterThirtySecondsIsStoppedAndAnswersMinusOne)
+{
+    veloran::test::FakeClock clock;
+    QCoro::Task<veloran::AppLogProcessResult> running = veloran::runProcess(
+        QStringLiteral("sleep"), {QStringLiteral("600")}, clock);
+    // The program has started and the runner waits for it.
+    EXPECT_EQ(clock.activeTimerCount(), 1);
+    clock.advance(std::chrono::milliseconds(29999));
+    veloran::test::runPostedCalls();
+    EXPECT_FALSE(running.isReady()) << "stopped before its time";
+    clock.advance(std::chrono::milliseconds(1));
+    // Answered once the stopped program has ended, long before it would have on its own.
+    EXPECT_EQ(awaitTask(std::move(running)).exitCode, -1);
 }
 
 TEST(AppLogHostPlatform, TextFormNamesTheValue)
