@@ -283,6 +283,15 @@ TEST(WebViewNavigationController, ATextInPartsIsSearchedOnceWholeAndAPartOutOfTu
     EXPECT_EQ(f.navigation->pageText(), QStringLiteral("do re mi do"));
     EXPECT_EQ(f.navigation->textVersion(), 2);
 
+    // The largest part the page script sends passes the size check even when every
+    // character of it is escaped.
+    QString escaped;
+    for (int i = 0; i < 65536; ++i)
+        escaped += QStringLiteral("\\u0009");
+    part(6, 0, 1, escaped);
+    EXPECT_EQ(f.navigation->pageText(), QString(65536, QLatin1Char('\t')));
+    EXPECT_TRUE(f.logs.isEmpty());
+
     // A new document forgets an unfinished text.
     part(5, 0, 2, QStringLiteral("do "));
     f.navigation->pageStarted();

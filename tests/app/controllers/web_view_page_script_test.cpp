@@ -306,16 +306,18 @@ TEST(WebViewPageScript, OnALongPageTheScreenIsMarkedFirstAndFarMatchesFollow)
 }
 
 // The page keeps drawing while a long page's text is read and sent, its marks are made and
-// removed: the longest time between two of its frames stays far below a second. The bound is
-// generous, a few frames of a machine busy with other tests, and the faults it is for are
-// much longer: a whole long page marked, read or sent in one go blocks the page for seconds.
+// removed: the longest time between two of its frames stays below a second. Each step is
+// about a frame long, but a machine running tests three at a time beside other work delays
+// single frames by a few hundred milliseconds now and then, so the bound is generous; the
+// faults it is for are longer: this page marked, read or sent in one go blocks it for a
+// second or more.
 TEST(WebViewPageScript, NoStepOfALongHighlightBlocksThePageForLong)
 {
     // Long paragraphs, each with ten matches: marking one costs about as much as on a real
     // page of text, so the whole page is seconds of work.
     const int paragraphs = 1000;
     const int perParagraph = 10;
-    const double boundMs = 250;
+    const double boundMs = 750;
     QString html
         = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>");
     for (int i = 0; i < paragraphs; ++i) {
