@@ -3,9 +3,9 @@
 // call it nor post on its behalf. It may run several times in one document; a later run
 // only resets the search and announces the script again.
 //
-// Messages go to window.VeloranNavigation.postMessage as JSON texts. Long work (reading
-// the text, marking matches, removing marks) runs in slices of a few milliseconds, one task
-// each, so the page keeps drawing frames while it runs. Slices that change the DOM run one
+// Messages go to window.VeloranNavigation.postMessage as JSON texts; a long page's text goes
+// in parts. Long work (reading and sending the text, marking matches, removing marks) runs in
+// slices of a few milliseconds, one task each, so the page keeps drawing frames while it runs. Slices that change the DOM run one
 // per frame and lay the page out before they end: the layout they cause is theirs to pay
 // for, inside their time, not a long frame after them.
 (function () {
