@@ -17,8 +17,9 @@ public:
     using Now = std::function<std::chrono::steady_clock::time_point()>;
     using Log = std::function<void(const QString& message)>;
 
-    // Room for the text of a very long page, escaped, with its envelope.
-    static constexpr qsizetype defaultMaxLength = 16 * 1024 * 1024;
+    // Room for one part of a page's text (64K characters, each escaped in at most six),
+    // with its envelope: the page script sends a long text in parts.
+    static constexpr qsizetype defaultMaxLength = 1024 * 1024;
     static constexpr int defaultMaxPerWindow = 200;
     static constexpr std::chrono::milliseconds defaultWindow {1000};
 

@@ -118,7 +118,8 @@ void WebViewNavigationController::handle(const WebViewNavigationMessage& message
         m_pinchZoom = pinch->zoom;
         notify();
     } else if (const auto* text = std::get_if<Text>(&message)) {
-        handleText(text->version, text->text);
+        if (const std::optional<QString> whole = m_textParts.add(*text))
+            handleText(text->version, *whole);
     } else if (std::holds_alternative<TextChanged>(message)) {
         m_highlightedMatches.reset();
         if (!m_query.isEmpty()) {
@@ -131,6 +132,7 @@ void WebViewNavigationController::handle(const WebViewNavigationMessage& message
 void WebViewNavigationController::pageStarted()
 {
     m_gate.reset();
+    m_textParts.reset();
     m_highlightedMatches.reset();
     m_isReady = false;
     m_atTop = true;

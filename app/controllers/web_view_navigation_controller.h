@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/controllers/web_page_text_parts.h"
 #include "app/controllers/web_search_pattern.h"
 #include "app/controllers/web_view_message_gate.h"
 #include "app/controllers/web_view_navigation_message.h"
@@ -100,6 +101,7 @@ private:
     LoadScript m_loadScript;
     Log m_log;
     WebViewMessageGate m_gate;
+    WebPageTextParts m_textParts;
 
     bool m_isDisposed = false;
     bool m_isReady = false;

@@ -17,6 +17,25 @@ const json* member(const json& object, const char* key)
     return it == object.end() ? nullptr : &*it;
 }
 
+// An integer member in [minimum, maximum], of an integer JSON type.
+std::optional<long long> integer(
+    const json& object, const char* key, long long minimum, long long maximum)
+{
+    const json* value = member(object, key);
+    if (!value || !value->is_number_integer())
+        return std::nullopt;
+    if (value->is_number_unsigned()) {
+        const auto number = value->get<unsigned long long>();
+        if (maximum < 0 || number > static_cast<unsigned long long>(maximum))
+            return std::nullopt;
+        return static_cast<long long>(number);
+    }
+    const auto number = value->get<long long>();
+    if (number < minimum || number > maximum)
+        return std::nullopt;
+    return number;
+}
+
 std::optional<bool> boolean(const json& object, const char* key)
 {
     const json* value = member(object, key);
@@ -71,19 +90,23 @@ std::optional<WebViewNavigationMessage> parseWebViewNavigationMessage(const QStr
         return PinchZoom {value};
     }
     if (name == "text") {
-        const json* version = member(message, "version");
+        const auto version = integer(
+            message, "version", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         const json* body = member(message, "text");
-        if (!version || !version->is_number_integer() || !body || !body->is_string())
+        if (!version || !body || !body->is_string())
             return std::nullopt;
-        const bool fitsInt = version->is_number_unsigned()
-            ? version->get<unsigned long long>()
-                <= static_cast<unsigned long long>(std::numeric_limits<int>::max())
-            : version->get<long long>() >= std::numeric_limits<int>::min()
-                && version->get<long long>() <= std::numeric_limits<int>::max();
-        if (!fitsInt)
-            return std::nullopt;
-        const int number = static_cast<int>(version->get<long long>());
-        return Text {number, QString::fromStdString(body->get_ref<const std::string&>())};
+        Text result {static_cast<int>(*version),
+            QString::fromStdString(body->get_ref<const std::string&>())};
+        const bool inParts = member(message, "part") || member(message, "parts");
+        if (inParts) {
+            const auto parts = integer(message, "parts", 1, Text::maxParts);
+            const auto part = integer(message, "part", 0, parts.value_or(1) - 1);
+            if (!parts || !part)
+                return std::nullopt;
+            result.part = static_cast<int>(*part);
+            result.parts = static_cast<int>(*parts);
+        }
+        return result;
     }
     return std::nullopt;
 }

@@ -30,10 +30,18 @@ struct PinchZoom
     double zoom = 1.0; // finite, greater than 0
     friend bool operator==(const PinchZoom&, const PinchZoom&) = default;
 };
+// The page's text, or one part of it: a long text comes as `parts` messages of one version,
+// numbered by `part` from 0, whose texts joined in order make the whole.
 struct Text
 {
+    // More parts than a text the page script sends can need; fewer than the messages a page
+    // may post in a second.
+    static constexpr int maxParts = 128;
+
     int version = 0;
     QString text;
+    int part = 0; // 0 <= part < parts
+    int parts = 1; // 1 ... maxParts
     friend bool operator==(const Text&, const Text&) = default;
 };
 // "textChanged" and "stale" alike: the text or highlights last relied on are out of date.
@@ -49,7 +57,8 @@ using WebViewNavigationMessage
 
 // The message a text from the page stands for, or none when it is not a JSON object with a
 // known string "type" and the fields that type needs, of their exact JSON types (booleans
-// are not numbers, "version" is an integer). Other keys are ignored; nested values are
+// are not numbers, "version" is an integer; a "text" in parts has both "part" and "parts",
+// in range). Other keys are ignored; nested values are
 // skipped without being built.
 VELORAN_APP_EXPORT std::optional<WebViewNavigationMessage> parseWebViewNavigationMessage(
     const QString& text);

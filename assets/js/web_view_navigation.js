@@ -3,9 +3,9 @@
 // call it nor post on its behalf. It may run several times in one document; a later run
 // only resets the search and announces the script again.
 //
-// Messages go to window.VeloranNavigation.postMessage as JSON texts. Long work (reading
-// the text, marking matches, removing marks) runs in slices of a few milliseconds, one task
-// each, so the page keeps drawing frames while it runs. Slices that change the DOM run one
+// Messages go to window.VeloranNavigation.postMessage as JSON texts; a long page's text goes
+// in parts. Long work (reading and sending the text, marking matches, removing marks) runs in
+// slices of a few milliseconds, one task each, so the page keeps drawing frames while it runs. Slices that change the DOM run one
 // per frame and lay the page out before they end: the layout they cause is theirs to pay
 // for, inside their time, not a long frame after them.
 (function () {
@@ -23,10 +23,15 @@
   var MARK_TAG = 'veloran-highlight';
   var CURRENT_ATTRIBUTE = 'data-veloran-current';
   var SLICE_MS = 10;
+  // A slice that changes the DOM, with the layout it causes: most of a 16.7 ms frame, leaving
+  // the rest for painting.
+  var WRITE_SLICE_MS = 12;
   // A frame slice that did not come within this time is run anyway: a page in a view that is
   // not drawn gets no frames.
   var FRAME_WAIT_MS = 100;
   var MAX_TEXT_LENGTH = 4 * 1024 * 1024;
+  // A text part is encoded and sent within a few milliseconds; a 4 MB text takes 64 parts.
+  var TEXT_PART_LENGTH = 65536;
   var TEXT_CHANGE_DELAY_MS = 250;
   var SKIPPED_TAGS = {
     SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEMPLATE: 1, HEAD: 1, TITLE: 1, META: 1, LINK: 1,
@@ -42,6 +47,19 @@
   var HTML_NAMESPACE = 'http://www.w3.org/1999/xhtml';
 
   // ---- Messages -------------------------------------------------------------------------
+
+  // The benchmark's timeline: when it puts an array in the options as `timeline`, each slice
+  // and each step of a search is noted there as [what, start, duration, detail]. The
+  // application never sets it.
+  function timeline() {
+    var current = window.__veloranNavigationOptions;
+    return current && Array.isArray(current.timeline) ? current.timeline : null;
+  }
+
+  function note(what, started, detail) {
+    var entries = timeline();
+    if (entries) entries.push([what, started, performance.now() - started, detail]);
+  }
 
   function post(message) {
     var channel = window.VeloranNavigation;
@@ -87,16 +105,20 @@
     if (frameTimer) clearTimeout(frameTimer);
     frameRequest = 0;
     frameTimer = 0;
-    var deadline = performance.now() + SLICE_MS;
+    var deadline = performance.now()
+      + (queuedJobs.length > 0 && queuedJobs[0].writes ? WRITE_SLICE_MS : SLICE_MS);
     takePageMutations();
     while (queuedJobs.length > 0 && performance.now() < deadline) {
       var job = queuedJobs[0];
       var more = false;
+      var stepStarted = performance.now();
+      job.units = 0;
       try {
         more = job.step(deadline);
       } catch (error) {
         more = false;
       }
+      note(job.kind, stepStarted, job.units);
       // What a job changed is ours, never the page's: a later job of this slice that looks
       // for page changes must not find it.
       dropOwnMutations();
@@ -121,18 +143,34 @@
     return performance.now() - started;
   }
 
-  // How many units of DOM work fit in a slice, learnt from the slices before: each one times
-  // its work with the layout it causes; a batch that fitted lets the next one grow a little,
-  // one that did not shrinks the next in proportion. Layout has a cost of its own however few
-  // nodes changed, so a plain cost per unit would shrink batches to nothing on a long page.
+  // How many units of DOM work fit in a slice, learnt from the slices before. A slice pays for
+  // its script work per unit and for one layout, and on a long page most of a layout's cost is
+  // there however few nodes changed (each block of the page is visited). The fixed part is
+  // taken as the cheapest layout seen lately; the rest of the time is shared among the units.
+  // Without that split a plain cost per unit shrinks the batches to a node or two per frame.
   function Batch() {
     this.size = 4;
+    this.fixed = 0;
+    this.perUnit = -1;
+    this.layouts = [];
   }
 
-  Batch.prototype.learn = function (units, spent, budget) {
+  Batch.prototype.learn = function (units, work, layout, budget) {
     if (units === 0) return;
-    if (spent > budget) this.size = Math.max(1, Math.floor(units * budget / spent));
-    else if (units >= this.size) this.size += Math.max(1, this.size >> 2);
+    this.layouts.push(layout);
+    if (this.layouts.length > 16) this.layouts.shift();
+    this.fixed = Math.min.apply(null, this.layouts);
+    var perUnit = Math.max(0.005, (work + layout - this.fixed) / units);
+    this.perUnit = this.perUnit < 0 ? perUnit : this.perUnit * 0.7 + perUnit * 0.3;
+    var fits = Math.floor((budget - this.fixed) / this.perUnit);
+    // Growth is bounded: one cheap slice must not promise a long one.
+    this.size = Math.max(1, Math.min(fits, this.size * 2 + 4));
+  };
+
+  // Whether a slice that has done `units` may do one more before `deadline`: the first always,
+  // then while the batch has room and the layout still fits.
+  Batch.prototype.more = function (units, deadline) {
+    return units === 0 || (units < this.size && performance.now() < deadline - this.fixed);
   };
 
   function cancelJobs(kind) {
@@ -268,6 +306,7 @@
   };
 
   TextJob.prototype.step = function (deadline) {
+    if (this.sending) return this.send(deadline);
     if (this.dirty && this.restarts < 3) {
       this.restarts += 1;
       this.start();
@@ -275,7 +314,7 @@
     var walker = this.walker;
     var count = 0;
     while (walker && this.length < MAX_TEXT_LENGTH) {
-      if ((++count & 255) === 0 && performance.now() >= deadline) return true;
+      if ((++count & 31) === 0 && performance.now() >= deadline) return true;
       var node = walker.nextNode();
       if (!node) break;
       while (this.blocks.length > 0 && !this.blocks[this.blocks.length - 1].contains(node)) {
@@ -297,16 +336,62 @@
       this.nodes.push(node);
       this.starts.push(this.length);
       this.texts.push(text);
-      this.parts.push(text);
-      this.length += text.length;
+      // The text is cut at its limit; the node keeps its whole text in the mapping.
+      var room = MAX_TEXT_LENGTH - this.length;
+      this.parts.push(text.length > room ? text.slice(0, room) : text);
+      this.length += Math.min(text.length, room);
     }
+    this.units = count;
     textVersion += 1;
     mapping = {
       version: textVersion, nodes: this.nodes, indexes: this.indexes, starts: this.starts,
       texts: this.texts
     };
+    // Changes from now on are changes of the text being sent.
     textSentSinceChange = true;
-    post({ type: 'text', version: textVersion, text: this.parts.join('') });
+    this.sending = {
+      version: textVersion, count: Math.max(1, Math.ceil(this.length / TEXT_PART_LENGTH)),
+      index: 0, part: 0, offset: 0
+    };
+    return true;
+  };
+
+  // Sends the text in parts of TEXT_PART_LENGTH characters, as many per slice as fit: one
+  // message of a long page's whole text takes many frames to encode and send.
+  TextJob.prototype.send = function (deadline) {
+    var sending = this.sending;
+    var parts = this.parts;
+    while (sending.index < sending.count) {
+      var pieces = [];
+      var length = 0;
+      while (length < TEXT_PART_LENGTH && sending.part < parts.length) {
+        var text = parts[sending.part];
+        var piece = text.slice(sending.offset, sending.offset + TEXT_PART_LENGTH - length);
+        pieces.push(piece);
+        length += piece.length;
+        sending.offset += piece.length;
+        if (sending.offset >= text.length) {
+          sending.part += 1;
+          sending.offset = 0;
+        }
+      }
+      var started = performance.now();
+      var message = { type: 'text', version: sending.version, text: pieces.join('') };
+      if (sending.count > 1) {
+        message.part = sending.index;
+        message.parts = sending.count;
+      }
+      post(message);
+      sending.index += 1;
+      this.units += length;
+      var spent = performance.now() - started;
+      note('post', started, length);
+      // Another part only when one more like this one still fits.
+      sending.cost = Math.max(spent, (sending.cost || 0) * 0.5);
+      if (sending.index < sending.count && performance.now() + sending.cost >= deadline) {
+        return true;
+      }
+    }
     return false;
   };
 
@@ -446,16 +531,17 @@
     var started = performance.now();
     var units = 0;
     // The clock is read before each node too: the first slices do not know the cost yet.
-    while (this.index < this.entries.length && units < this.batch.size
-      && performance.now() < deadline) {
+    while (this.index < this.entries.length && this.batch.more(units, deadline)) {
       var entry = this.entries[this.index++];
       if (highlighted.get(entry[0]) === entry[1]) {
         restoreNode(entry[0], entry[1]);
         units += 1;
       }
     }
-    if (units > 0) layOut();
-    this.batch.learn(units, performance.now() - started, deadline - started);
+    var work = performance.now() - started;
+    var layout = units > 0 ? layOut() : 0;
+    this.units = units;
+    this.batch.learn(units, work, layout, deadline - started);
     if (this.index < this.entries.length) return true;
     if (highlighted.size === 0) removeStyle();
     return false;
@@ -671,13 +757,15 @@
     var units = 0;
     var index = 0;
     // The clock is read before each node too: the first slices do not know the cost yet.
-    while (units < this.batch.size && performance.now() < deadline
-      && (index = this.nextNode()) >= 0) {
+    while (this.batch.more(units, deadline) && (index = this.nextNode()) >= 0) {
       this.markNode(index);
       units += 1;
     }
-    if (units > 0) layOut();
-    this.batch.learn(units, performance.now() - started, deadline - started);
+    var work = performance.now() - started;
+    var layout = units > 0 ? layOut() : 0;
+    if (units > 0) note('layout', performance.now() - layout, units);
+    this.units = units;
+    this.batch.learn(units, work, layout, deadline - started);
     if (index >= 0) return true;
     if (this.invalid) post({ type: 'stale' });
     return false;
@@ -782,6 +870,7 @@
       scheduleStateUpdate();
     },
     highlight: function (version, ranges, current, scroll) {
+      note('highlightCall', performance.now(), Array.isArray(ranges) ? ranges.length : -1);
       clearMarks();
       if (version !== mapping.version || !Array.isArray(ranges)) {
         post({ type: 'stale' });
@@ -818,6 +907,7 @@
       clearMarks();
     },
     requestText: function () {
+      note('requestTextCall', performance.now(), 0);
       requestText();
     }
   };

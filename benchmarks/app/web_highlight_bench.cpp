@@ -16,9 +16,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QWebEngineFindTextResult>
+#include <QWebEngineScript>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 using namespace veloran;
@@ -48,6 +51,119 @@ QString largePage()
     return html + QStringLiteral("</body></html>");
 }
 
+// Waits like QTest::qWaitFor, but without its 10 ms sleeps between looks: the web channel's
+// messages reach the application as fast as in its own event loop, not one per sleep.
+template<class Predicate> bool waitFor(Predicate predicate, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!predicate()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// A value read in the application's script world, waited for as above.
+QVariant evaluate(test::BridgedWebPage& web, const QString& script)
+{
+    std::optional<QVariant> result;
+    web.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+        [&result](const QVariant& value) { result = value; });
+    if (!waitFor([&] { return result.has_value(); }, 60000))
+        return QVariant();
+    return *result;
+}
+
+// Wall-clock milliseconds, comparable with the page's performance.timeOrigin + now().
+double epochMs()
+{
+    return std::chrono::duration<double, std::milli>(
+        std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Moment
+{
+    double at; // ms after the search
+    QString what;
+};
+
+// One run's timeline: the page script's slices (grouped while the same kind repeats), the
+// application's steps and the long frames, in order of time.
+void printTimeline(test::BridgedWebPage& web, double searchedAt, std::vector<Moment> moments)
+{
+    const double origin
+        = evaluate(web, QStringLiteral("performance.timeOrigin")).toDouble() - searchedAt;
+    const QVariantList entries
+        = evaluate(web, QStringLiteral("window.__veloranNavigationOptions.timeline")).toList();
+    struct Run
+    {
+        QString kind;
+        double start = 0;
+        double end = 0;
+        int count = 0;
+        double longest = 0;
+        double busy = 0;
+        double units = 0;
+    };
+    std::vector<Run> runs;
+    std::map<QString, Run> totals;
+    for (const QVariant& entry : entries) {
+        const QVariantList e = entry.toList();
+        const QString kind = e.value(0).toString();
+        const double start = e.value(1).toDouble() + origin;
+        const double duration = e.value(2).toDouble();
+        const double units = e.value(3).toDouble();
+        Run& total = totals[kind];
+        total.count += 1;
+        total.busy += duration;
+        total.longest = std::max(total.longest, duration);
+        total.units += units;
+        if (kind == QStringLiteral("layout"))
+            continue;
+        if (duration > 30)
+            moments.push_back({start,
+                QStringLiteral("page %1 slice of %2 ms, units %3")
+                    .arg(kind)
+                    .arg(duration, 0, 'f', 1)
+                    .arg(units)});
+        if (runs.empty() || runs.back().kind != kind)
+            runs.push_back({kind, start, start, 0, 0, 0, 0});
+        Run& run = runs.back();
+        run.end = start + duration;
+        run.count += 1;
+        run.longest = std::max(run.longest, duration);
+        run.busy += duration;
+        run.units += units;
+    }
+    for (const Run& run : runs)
+        moments.push_back({run.start,
+            QStringLiteral("page %1 x%2: until %3 ms, busy %4 ms, longest %5 ms, units %6")
+                .arg(run.kind)
+                .arg(run.count)
+                .arg(run.end, 0, 'f', 1)
+                .arg(run.busy, 0, 'f', 1)
+                .arg(run.longest, 0, 'f', 1)
+                .arg(run.units)});
+    const QVariantList gaps = evaluate(web, QStringLiteral("window.benchGaps")).toList();
+    for (const QVariant& gap : gaps) {
+        const QVariantList g = gap.toList();
+        moments.push_back({g.value(0).toDouble() + origin,
+            QStringLiteral("frame gap of %1 ms ends").arg(g.value(1).toDouble(), 0, 'f', 1)});
+    }
+    std::stable_sort(moments.begin(), moments.end(),
+        [](const Moment& a, const Moment& b) { return a.at < b.at; });
+    std::fprintf(stderr, "timeline of one run (ms after the search):\n");
+    for (const Moment& moment : moments)
+        std::fprintf(stderr, "%9.1f  %s\n", moment.at, qPrintable(moment.what));
+    std::fprintf(stderr, "slices by kind:\n");
+    for (const auto& [kind, total] : totals)
+        std::fprintf(stderr, "  %-16s x%-5d busy %8.1f ms, longest %6.1f ms, units %.0f\n",
+            qPrintable(kind), total.count, total.busy, total.longest, total.units);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -58,22 +174,23 @@ double median(std::vector<double> values)
 // Marks counted as they are added, so that watching costs the page next to nothing.
 int markCount(test::BridgedWebPage& web)
 {
-    return web.evaluate(QStringLiteral("window.benchMarks")).toInt();
+    return evaluate(web, QStringLiteral("window.benchMarks")).toInt();
 }
 
 void countMarks(test::BridgedWebPage& web)
 {
-    web.evaluate(QStringLiteral(
-        "window.benchMarks = document.getElementsByTagName('veloran-highlight').length;"
-        "if (!window.benchObserver) {"
-        "  window.benchObserver = new MutationObserver(function (records) {"
-        "    records.forEach(function (r) {"
-        "      r.addedNodes.forEach(function (n) {"
-        "        if (n.localName === 'veloran-highlight') window.benchMarks++; });"
-        "      r.removedNodes.forEach(function (n) {"
-        "        if (n.localName === 'veloran-highlight') window.benchMarks--; }); }); });"
-        "  window.benchObserver.observe(document.body, { childList: true, subtree: true }); }"
-        "true"));
+    evaluate(web,
+        QStringLiteral(
+            "window.benchMarks = document.getElementsByTagName('veloran-highlight').length;"
+            "if (!window.benchObserver) {"
+            "  window.benchObserver = new MutationObserver(function (records) {"
+            "    records.forEach(function (r) {"
+            "      r.addedNodes.forEach(function (n) {"
+            "        if (n.localName === 'veloran-highlight') window.benchMarks++; });"
+            "      r.removedNodes.forEach(function (n) {"
+            "        if (n.localName === 'veloran-highlight') window.benchMarks--; }); }); });"
+            "  window.benchObserver.observe(document.body, { childList: true, subtree: true }); }"
+            "true"));
 }
 
 // True when the current mark is on screen and no match of the query on screen is unmarked.
@@ -137,43 +254,71 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
         clock.start();
         engineFind.page()->findText(
             query, {}, [&](const QWebEngineFindTextResult&) { found = true; });
-        if (!QTest::qWaitFor([&] { return found; }, 60000))
+        if (!waitFor([&] { return found; }, 60000))
             state.SkipWithError("findText did not answer");
         const double find = clock.nsecsElapsed() / 1e6;
         found = false;
         engineFind.page()->findText(
             QString(), {}, [&](const QWebEngineFindTextResult&) { found = true; });
-        (void)QTest::qWaitFor([&] { return found; }, 60000);
+        (void)waitFor([&] { return found; }, 60000);
 
         // Ours, from a fresh search (the text is fetched too) to the last mark.
-        web.evaluate(
+        evaluate(web,
             QStringLiteral("window.benchGap = 0; window.benchLong = 0; window.benchRun = true;"
+                           "window.benchGaps = [];"
+                           "window.__veloranNavigationOptions.timeline = [];"
                            "(function tick(last) {"
                            "  requestAnimationFrame(function (now) {"
                            "    if (last) window.benchGap = Math.max(window.benchGap, now - last);"
-                           "    if (last && now - last > 34) window.benchLong++;"
+                           "    if (last && now - last > 34) {"
+                           "      window.benchLong++; window.benchGaps.push([now, now - last]); }"
                            "    if (window.benchRun) tick(now); }); })(0); true"));
         countMarks(web);
+        std::vector<Moment> moments;
+        const double searchedAt = epochMs();
+        web.beforeMessage = [&](const QString& message) {
+            if (message.startsWith(QStringLiteral("{\"type\":\"text\"")))
+                moments.push_back({epochMs() - searchedAt,
+                    QStringLiteral("app: text of %1 characters received").arg(message.size())});
+        };
+        const QMetaObject::Connection matched
+            = QObject::connect(web.navigation.get(), &WebViewNavigationController::changed, [&] {
+                  if (!web.navigation->matches().isEmpty())
+                      moments.push_back({epochMs() - searchedAt,
+                          QStringLiteral("app: %1 matches found, highlight sent")
+                              .arg(web.navigation->matches().size())});
+              });
         clock.restart();
         web.navigation->search(query);
         std::optional<double> firstMarks;
         std::optional<double> shownAt;
-        if (!QTest::qWaitFor(
+        if (!waitFor(
                 [&] {
                     const int marks = markCount(web);
-                    if (!firstMarks && marks > 0)
+                    if (!firstMarks && marks > 0) {
                         firstMarks = clock.nsecsElapsed() / 1e6;
-                    if (!shownAt && marks > 0 && shown(web))
+                        moments.push_back({*firstMarks, QStringLiteral("first mark seen")});
+                    }
+                    if (!shownAt && marks > 0 && shown(web)) {
                         shownAt = clock.nsecsElapsed() / 1e6;
+                        moments.push_back({*shownAt, QStringLiteral("screen shown")});
+                    }
                     return !web.navigation->matches().isEmpty()
                         && marks >= web.navigation->matches().size();
                 },
                 180000))
             state.SkipWithError("the marks did not appear");
         const double bridge = clock.nsecsElapsed() / 1e6;
-        worstGap = std::max(worstGap,
-            web.evaluate(QStringLiteral("window.benchRun = false; window.benchGap")).toDouble());
-        longGaps += web.evaluate(QStringLiteral("window.benchLong")).toInt();
+        moments.push_back({bridge, QStringLiteral("all marks seen")});
+        QObject::disconnect(matched);
+        web.beforeMessage = nullptr;
+        const double gap
+            = evaluate(web, QStringLiteral("window.benchRun = false; window.benchGap")).toDouble();
+        longGaps += evaluate(web, QStringLiteral("window.benchLong")).toInt();
+        // The first run's timeline, and any later one with a longer frame.
+        if (bridgeTimes.empty() || gap > worstGap)
+            printTimeline(web, searchedAt, std::move(moments));
+        worstGap = std::max(worstGap, gap);
         matches = web.navigation->matches().size();
         state.SetIterationTime(shownAt.value_or(bridge) / 1000);
         bridgeTimes.push_back(bridge);
@@ -182,7 +327,7 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
         findTimes.push_back(find);
 
         web.navigation->clearSearch();
-        (void)QTest::qWaitFor([&] { return markCount(web) == 0; }, 60000);
+        (void)waitFor([&] { return markCount(web) == 0; }, 60000);
     }
     // Medians: one run slowed by the rest of a shared machine must not move the figures.
     state.counters["matches"] = static_cast<double>(matches);
@@ -195,11 +340,6 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
     state.counters["worst_frame_gap_ms"] = worstGap;
     state.counters["gaps_over_2_frames"] = longGaps;
 }
-BENCHMARK(BM_HighlightAllMatchesOfACommonWord)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -207,6 +347,13 @@ int main(int argc, char** argv)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Five runs unless VELORAN_BENCH_RUNS says otherwise (quicker looks while trying ideas).
+    const int runs = qEnvironmentVariableIntValue("VELORAN_BENCH_RUNS");
+    benchmark::RegisterBenchmark(
+        "BM_HighlightAllMatchesOfACommonWord", BM_HighlightAllMatchesOfACommonWord)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(runs > 0 ? runs : 5);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,8 @@ public:
         WebViewJavaScriptChannel::add(
             page, QStringLiteral("VeloranNavigation"), [this](const QString& text) {
                 messages.append(text);
+                if (beforeMessage)
+                    beforeMessage(text);
                 navigation->handleMessage(text);
             });
         QObject::connect(page, &QWebEnginePage::loadStarted, navigation.get(),
@@ -82,6 +85,8 @@ public:
     QWebEngineView view;
     std::unique_ptr<WebViewNavigationController> navigation;
     QStringList messages;
+    // Told each message before the controller is (benchmarks time the bridge with it).
+    std::function<void(const QString&)> beforeMessage;
 };
 
 } // namespace veloran::test

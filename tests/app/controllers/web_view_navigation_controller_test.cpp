@@ -254,6 +254,53 @@ TEST(WebViewNavigationController, SearchWithTextKeptReusesItAndScrolls)
     EXPECT_EQ(f.page.calls().size(), 4);
 }
 
+TEST(WebViewNavigationController, ATextInPartsIsSearchedOnceWholeAndAPartOutOfTurnIsDropped)
+{
+    Fixture f;
+    f.ready();
+    f.navigation->search(QStringLiteral("do"));
+    const auto part = [&](int version, int index, int count, const QString& body) {
+        f.send(QStringLiteral(R"({"type":"text","version":%1,"text":"%2","part":%3,"parts":%4})")
+                   .arg(version)
+                   .arg(body)
+                   .arg(index)
+                   .arg(count));
+    };
+    part(2, 0, 3, QStringLiteral("do r"));
+    part(2, 1, 3, QStringLiteral("e mi d"));
+    EXPECT_TRUE(f.navigation->isLoadingText());
+    EXPECT_FALSE(f.navigation->pageText().has_value());
+    EXPECT_EQ(f.page.calls(), QStringList {"requestText()"});
+    part(2, 2, 3, QStringLiteral("o"));
+    EXPECT_FALSE(f.navigation->isLoadingText());
+    EXPECT_EQ(f.navigation->pageText(), QStringLiteral("do re mi do"));
+    EXPECT_EQ(f.page.calls().last(), QStringLiteral("highlight(2, [[0,2],[9,11]], 0, true)"));
+
+    // A part that does not follow drops the text gathered so far: the kept text stays.
+    part(3, 0, 2, QStringLiteral("la "));
+    part(4, 1, 2, QStringLiteral("do"));
+    part(3, 1, 2, QStringLiteral("do"));
+    EXPECT_EQ(f.navigation->pageText(), QStringLiteral("do re mi do"));
+    EXPECT_EQ(f.navigation->textVersion(), 2);
+
+    // The largest part the page script sends passes the size check even when every
+    // character of it is escaped.
+    QString escaped;
+    for (int i = 0; i < 65536; ++i)
+        escaped += QStringLiteral("\\u0009");
+    part(6, 0, 1, escaped);
+    EXPECT_EQ(f.navigation->pageText(), QString(65536, QLatin1Char('\t')));
+    EXPECT_TRUE(f.logs.isEmpty());
+
+    // A new document forgets an unfinished text.
+    part(5, 0, 2, QStringLiteral("do "));
+    f.navigation->pageStarted();
+    f.ready();
+    part(5, 1, 2, QStringLiteral("do"));
+    EXPECT_FALSE(f.navigation->pageText().has_value());
+    EXPECT_TRUE(f.navigation->isLoadingText());
+}
+
 TEST(WebViewNavigationController, BlankQueryClearsTheSearch)
 {
     Fixture f;

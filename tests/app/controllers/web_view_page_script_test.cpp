@@ -305,6 +305,64 @@ TEST(WebViewPageScript, OnALongPageTheScreenIsMarkedFirstAndFarMatchesFollow)
     EXPECT_EQ(web.countOf(QStringLiteral("textChanged")) + web.countOf(QStringLiteral("stale")), 0);
 }
 
+// The page keeps drawing while a long page's text is read and sent, its marks are made and
+// removed: the longest time between two of its frames stays below a second. Each step is
+// about a frame long, but a machine running tests three at a time beside other work delays
+// single frames by a few hundred milliseconds now and then, so the bound is generous; the
+// faults it is for are longer: this page marked, read or sent in one go blocks it for a
+// second or more.
+TEST(WebViewPageScript, NoStepOfALongHighlightBlocksThePageForLong)
+{
+    // Long paragraphs, each with ten matches: marking one costs about as much as on a real
+    // page of text, so the whole page is seconds of work.
+    const int paragraphs = 1000;
+    const int perParagraph = 10;
+    const double boundMs = 750;
+    QString html
+        = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>");
+    for (int i = 0; i < paragraphs; ++i) {
+        html += QStringLiteral("<p>");
+        for (int m = 0; m < perParagraph; ++m)
+            html += QStringLiteral("the marker of scale %1 and chord %2 in a cycle ").arg(i).arg(m);
+        html += QStringLiteral("</p>\n");
+    }
+    html += QStringLiteral("</body></html>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wordy.html"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(html.toUtf8());
+    }
+    BridgedWebPage web;
+    ASSERT_TRUE(web.load(QUrl::fromLocalFile(path)));
+    const QString count
+        = QStringLiteral("document.getElementsByTagName('veloran-highlight').length");
+
+    // The page's own frames, timed in its own world.
+    web.evaluateInPage(QStringLiteral(
+        "window.longestFrame = 0; window.frames = 0; window.framing = true;"
+        "(function tick(last) {"
+        "  requestAnimationFrame(function (now) {"
+        "    if (last) window.longestFrame = Math.max(window.longestFrame, now - last);"
+        "    window.frames++;"
+        "    if (window.framing) tick(now); }); })(0); true"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return web.evaluateInPage(QStringLiteral("window.frames")).toInt() > 2; }));
+
+    web.navigation->search(QStringLiteral("marker"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return web.evaluate(count).toInt() == perParagraph * paragraphs; }, 120000));
+    web.navigation->clearSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(count).toInt() == 0; }, 120000));
+
+    const double longest
+        = web.evaluateInPage(QStringLiteral("window.framing = false; window.longestFrame"))
+              .toDouble();
+    EXPECT_GT(longest, 0);
+    EXPECT_LT(longest, boundMs) << "the page went " << longest << " ms without a frame";
+}
+
 // A new query on a page full of old marks: the screen shows the new marks soon, not after
 // every old one far away is gone, and in the end only the new ones are left.
 TEST(WebViewPageScript, ANewQueryReplacesOldMarksOnScreenFirst)
