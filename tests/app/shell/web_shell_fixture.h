@@ -36,6 +36,9 @@ protected:
     static constexpr int quorvel = 101;
     // Six pages start at once: on a busy machine their processes take a while.
     static constexpr int firstLoadTimeoutMs = 90000;
+    // Every other end state: with a machine full of sanitizer processes a script's answer
+    // from the page took over 10 s, and the window's event loop runs seconds late.
+    static constexpr int endStateTimeoutMs = 60000;
 
     WebShellFixture()
     {
@@ -72,7 +75,7 @@ protected:
         // The keyboard and the application's foreground state, as a window manager gives them.
         harness->app->activateWindow();
         QApplication::setActiveWindow(harness->app.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(harness->app.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(harness->app.get(), endStateTimeoutMs));
     }
 
     // The application's hub; only the pages' addresses (and Quorvel's missing view) differ.
@@ -135,7 +138,8 @@ protected:
 
     QVariant evaluate(EmbeddedWebViewPage* web, const QString& script)
     {
-        return awaitTask(runWebViewJavaScriptForResult(web->controller(), script));
+        return awaitTask(
+            runWebViewJavaScriptForResult(web->controller(), script), endStateTimeoutMs);
     }
 
     std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends
