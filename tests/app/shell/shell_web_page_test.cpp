@@ -30,7 +30,9 @@ namespace {
 
 constexpr int lumenhall = 103;
 constexpr int classroom = 100;
-constexpr int firstLoadTimeoutMs = 90000;
+// Six pages start at once: under the sanitizers the first load took 74 s alone, and more than
+// 90 s beside a full suite run.
+constexpr int firstLoadTimeoutMs = 180000;
 // Every other end state: with a machine full of sanitizer processes a script's answer from the
 // page took over 10 s, and the window's event loop runs seconds late.
 constexpr int endStateTimeoutMs = 60000;

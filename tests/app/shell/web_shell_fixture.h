@@ -34,8 +34,9 @@ protected:
     static constexpr int lumenhall = 103;
     static constexpr int classroom = 100;
     static constexpr int quorvel = 101;
-    // Six pages start at once: on a busy machine their processes take a while.
-    static constexpr int firstLoadTimeoutMs = 90000;
+    // Six pages start at once: on a busy machine their processes take a while (under the
+    // sanitizers 74 s alone, and more than 90 s beside a full suite run).
+    static constexpr int firstLoadTimeoutMs = 180000;
     // Every other end state: with a machine full of sanitizer processes a script's answer
     // from the page took over 10 s, and the window's event loop runs seconds late.
     static constexpr int endStateTimeoutMs = 60000;
