@@ -41,7 +41,7 @@ TEST(EngineView, LibraryThatCannotBeLoadedLeavesAPlainMessage)
         EXPECT_FALSE(view.errorText().isEmpty());
         const auto* message = view.findChild<QLabel*>(QStringLiteral("engineLoadFailure"));
         ASSERT_NE(message, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return message->isVisible(); }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return message->isVisible(); }, 10000));
         EXPECT_FALSE(view.rootWidget()->isVisible());
         EXPECT_EQ(message->textFormat(), Qt::PlainText);
         EXPECT_TRUE(message->text().contains(QStringLiteral("could not load")));

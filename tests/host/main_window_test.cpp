@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, MenuItemsReachTheApplicationAndItsShortcutReachesTheMenu)
     window->aboutAction()->trigger();
     window->settingsAction()->trigger();
     window->userManualAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return methods.size() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods.size() == 3; }, 10000));
     EXPECT_EQ(methods, (QStringList {"showAbout", "showSettings", "showUserManual"}));
 
     QCborMap arguments;
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, ClosingEndsTheApplicationOnceTheListenerAllows)
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(quits, 0); // the listener has not answered yet
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
     EXPECT_EQ(listenerCalls, 1);
     EXPECT_FALSE(window->isVisible());
 }
@@ -149,7 +149,7 @@ TEST_F(MainWindowTest, RefusedCloseBringsTheWindowBack)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     window->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
     test::runPostedCalls();
     EXPECT_EQ(quits, 0);
 }
@@ -179,11 +179,11 @@ TEST_F(MainWindowTest, QuitItemPassesTheGateThenClosesAndQuits)
         window.quitAction()->trigger();
         window.quitAction()->trigger(); // joins the running request
         EXPECT_TRUE(window.isVisible()); // the window waits for the gate
-        ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(listenerCalls, 1);
         // A late listener's answer changes nothing.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 10000));
         test::runPostedCalls();
         EXPECT_EQ(quits, 1);
         ExitGate::instance().setListener({});

@@ -14,6 +14,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A watchdog that never fires within a case: what ends these cases is the listener's answer
+// alone, however long a loaded machine takes to deliver it.
+constexpr auto kNoWatchdog = std::chrono::hours(1);
+
 // A listener's answer that the test gives by hand: the listener waits until open() and then
 // answers (or throws).
 class HeldAnswer
@@ -75,7 +79,7 @@ TEST_F(TerminationControllerTest, ListenerDecidesAndConcurrentRequestsJoin)
         terminations = 0;
         HeldAnswer held;
         listen([&] { return held.answer(c.allows, c.throws); });
-        TerminationController controller([this] { ++terminations; }, 5s);
+        TerminationController controller([this] { ++terminations; }, kNoWatchdog);
         QSignalSpy refused(&controller, &TerminationController::terminationRefused);
 
         controller.requestTermination();
@@ -83,7 +87,7 @@ TEST_F(TerminationControllerTest, ListenerDecidesAndConcurrentRequestsJoin)
         EXPECT_TRUE(controller.isRunning());
         EXPECT_EQ(terminations, 0) << "nothing ends before the listener answers";
         held.open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 10000));
 
         EXPECT_EQ(listenerCalls, 1);
         EXPECT_EQ(held.answered(), 1);
@@ -102,14 +106,14 @@ TEST_F(TerminationControllerTest, RefusedExitCanBeRequestedAgain)
         held.open();
         return held.answer(allow);
     });
-    TerminationController controller([this] { ++terminations; }, 5s);
+    TerminationController controller([this] { ++terminations; }, kNoWatchdog);
     controller.requestTermination();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 10000));
     EXPECT_EQ(terminations, 0);
 
     allow = true;
     controller.requestTermination();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 10000));
     EXPECT_EQ(listenerCalls, 2);
 
     // Once granted, further requests do not run the listener again (it would run at once).
@@ -129,13 +133,13 @@ TEST_F(TerminationControllerTest, WatchdogEndsAHangingListenerAndIgnoresItsLateA
     controller.requestTermination();
     EXPECT_EQ(terminations, 0);
     EXPECT_TRUE(controller.isRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 10000));
     EXPECT_TRUE(controller.isTerminationGranted());
     EXPECT_EQ(held.answered(), 0) << "the watchdog, not the listener, let the process go";
 
     // The listener's late "no" arrives after the watchdog already let the process go.
     held.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.answered() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.answered() == 1; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(refused.count(), 0);
@@ -143,9 +147,9 @@ TEST_F(TerminationControllerTest, WatchdogEndsAHangingListenerAndIgnoresItsLateA
 
 TEST_F(TerminationControllerTest, WithoutListenerTheExitIsAllowed)
 {
-    TerminationController controller([this] { ++terminations; }, 5s);
+    TerminationController controller([this] { ++terminations; }, kNoWatchdog);
     controller.requestTermination();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 10000));
 }
 
 TEST(UnixSignalWatcher, DeliversTerminationSignalsOnTheEventLoop)
@@ -158,7 +162,7 @@ TEST(UnixSignalWatcher, DeliversTerminationSignalsOnTheEventLoop)
     ASSERT_EQ(::raise(SIGINT), 0);
     // Nothing is delivered from inside the signal handler.
     EXPECT_EQ(received.count(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 2; }, 10000));
     EXPECT_EQ(received.at(0).at(0).toInt(), SIGTERM);
     EXPECT_EQ(received.at(1).at(0).toInt(), SIGINT);
 

@@ -54,13 +54,13 @@ public:
     bool load(const QUrl& url)
     {
         view.load(url);
-        return QTest::qWaitFor([this] { return navigation->isReady(); }, 15000);
+        return QTest::qWaitFor([this] { return navigation->isReady(); }, 60000);
     }
 
     // A value read in the application's script world (tests look at the DOM through it).
     QVariant evaluate(const QString& script)
     {
-        return awaitTask(runWebViewJavaScriptForResult(view.page(), script));
+        return awaitTask(runWebViewJavaScriptForResult(view.page(), script), 60000);
     }
 
     // The same in the page's own world.
@@ -68,7 +68,7 @@ public:
     {
         auto result = std::make_shared<std::optional<QVariant>>();
         view.page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
-        if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
+        if (!QTest::qWaitFor([&] { return result->has_value(); }, 60000))
             ADD_FAILURE() << "the page did not answer";
         return result->value_or(QVariant());
     }

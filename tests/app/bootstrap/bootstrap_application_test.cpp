@@ -492,7 +492,7 @@ TEST(BootstrapDocumentRefresh, PrintsOnlyTheFirstFailureOnceBothHaveEnded)
         EXPECT_FALSE(done);
         EXPECT_TRUE(capture->lines.isEmpty()) << "printed before both ended";
         (c.secondEndsFirst ? firstGate : secondGate).open();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
         const QStringList printed = capture->lines;
         capture.reset();
         EXPECT_EQ(printed, c.expected);

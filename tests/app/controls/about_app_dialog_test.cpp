@@ -144,7 +144,7 @@ TEST_F(AboutFixture, ASecondOpenGivesOneDialog)
     // let a third dialog in.
     test::RouteExitCounter exits(navigator);
     navigator->pop();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !isAboutAppDialogOpen(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !isAboutAppDialogOpen(); }, 10000));
     open();
     ASSERT_TRUE(isAboutAppDialogOpen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return exits.finished() == 1; }))
@@ -304,14 +304,14 @@ TEST_F(AboutFixture, SearchShortcutSwitchesTabsAndLeavesThePackagePage)
     QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(dialog()->tabs()->currentIndex(), 1);
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return libraries()->searchField()->lineEdit()->hasFocus(); }, 2000));
+        [this] { return libraries()->searchField()->lineEdit()->hasFocus(); }, 10000));
 
     libraries()->selectPackage(QStringLiteral("libzip"));
     ASSERT_EQ(libraries()->state(), AboutLibrariesTab::State::package);
     QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(libraries()->state(), AboutLibrariesTab::State::list);
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return libraries()->searchField()->lineEdit()->hasFocus(); }, 2000));
+        [this] { return libraries()->searchField()->lineEdit()->hasFocus(); }, 10000));
 }
 
 TEST_F(AboutFixture, AboutButtonOpensTheDialogAndNamesTheShortcut)

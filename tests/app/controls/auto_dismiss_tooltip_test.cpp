@@ -61,7 +61,7 @@ TEST(AutoDismissTooltip, HidesEveryTooltipWhenTheCountEnds)
     enter(button);
     QToolTip::showText(other->mapToGlobal(QPoint(0, 0)), "another tooltip", other, {}, 60000);
     VELORAN_REQUIRE(QToolTip::isVisible(), "a platform that shows tooltips");
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
 }
 
 } // namespace

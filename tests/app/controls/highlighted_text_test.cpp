@@ -110,11 +110,11 @@ TEST_F(HighlightedTextTest, ResultTileShowsTheSelectionColourAndAnswersClicks)
 
     tile.setSelected(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return tile.surfaceColor() == theme.selectionColor(); },
-                                1000));
+                                10000));
     QTest::mouseClick(&tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_EQ(taps, 1);
     tile.setSelected(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.surfaceColor().alpha() == 0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.surfaceColor().alpha() == 0; }, 10000));
 }
 
 } // namespace

@@ -153,7 +153,7 @@ TEST(PdfDownloadStatusIcon, TheQuarterTravelsOnlyWhileShown)
     icon.show();
     EXPECT_TRUE(icon.isAnimating());
     const double first = icon.ringPainter()->phase;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return icon.ringPainter()->phase != first; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return icon.ringPainter()->phase != first; }, 10000));
     icon.hide();
     EXPECT_FALSE(icon.isAnimating());
     icon.show();

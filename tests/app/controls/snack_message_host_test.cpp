@@ -40,7 +40,7 @@ TEST(SnackMessageHost, ShowsOneMessageAtATimeWithItsActionAndDuration)
     // The action hid the first; the second shows without an action and goes by itself.
     EXPECT_EQ(host->currentText(), "Unable to open the logs folder.");
     EXPECT_FALSE(action->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !host->isShowingMessage(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host->isShowingMessage(); }, 10000));
     EXPECT_FALSE(host->isVisible());
 }
 

@@ -227,13 +227,24 @@ TEST(AppShellWindow, PlacementIsSavedAfterTheWindowRestsAndAtOnceOnClose)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto control = std::make_shared<WidgetWindowControl>(&window);
-    ShellHarness h([&](AppShellOptions& o) { o.windowControl = control; });
+    // The width stored when the close reaches its next step, the support archive: a time
+    // bound would race the 400 ms rest on a loaded machine.
+    std::function<std::optional<double>()> storedWidth;
+    std::optional<double> widthAtArchiveStep;
+    ShellHarness h([&](AppShellOptions& o) {
+        o.windowControl = control;
+        o.deleteLogsArchive = [&, deleteLogsArchive = o.deleteLogsArchive] {
+            widthAtArchiveStep = storedWidth();
+            return deleteLogsArchive();
+        };
+    });
     const auto stored = [&] { return h.store.getDouble(WindowStateService::widthKey); };
+    storedWidth = stored;
 
     window.resize(700, 520);
     QCoreApplication::processEvents();
     EXPECT_EQ(stored(), std::nullopt) << "saved only once the window rests";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().has_value(); }, 10000));
     EXPECT_EQ(stored(), 700.0);
     EXPECT_EQ(h.store.getDouble(WindowStateService::heightKey), 520.0);
     EXPECT_EQ(h.store.getBool(WindowStateService::isMaximizedKey), false);
@@ -241,8 +252,10 @@ TEST(AppShellWindow, PlacementIsSavedAfterTheWindowRestsAndAtOnceOnClose)
     // Closing right after a change saves at once.
     window.resize(640, 480);
     window.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored() == 640.0; }, 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.steps.size() == 2; }));
     EXPECT_EQ(h.steps, (QStringList {"deleteLogsArchive", "flushLog"}));
+    EXPECT_EQ(widthAtArchiveStep, 640.0) << "saved at once, before the archive step";
+    EXPECT_EQ(stored(), 640.0);
 }
 
 QCoro::Task<QString> feed(int* fetches)

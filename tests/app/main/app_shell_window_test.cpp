@@ -40,6 +40,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The whole program, six web pages starting at once: on a loaded machine its event loop runs
+// seconds late (the side menu's 250 ms closing took 11 s with eight copies of a case at once).
+constexpr int kProgramWaitMs = 60000;
+
 QJsonObject readPreferences(const QString& configHome)
 {
     QFile file(configHome + QStringLiteral("/com.corvessa.veloran/preferences.json"));
@@ -64,10 +68,11 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
     MainWindow window(&delegate);
     delegate.setWindow(&window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<AppShell*>() != nullptr; }, 20000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.findChild<AppShell*>() != nullptr; }, kProgramWaitMs))
         << window.engineView()->errorText().toStdString();
     AppShell& shell = *window.findChild<AppShell*>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.isVisible(); }, kProgramWaitMs));
 
     // Home first.
     EXPECT_EQ(shell.currentLocation(), 0);
@@ -95,7 +100,7 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
         EXPECT_TRUE(shell.page(i)->isVisible());
         EXPECT_FALSE(shell.isDrawerOpen());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.sideMenu()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.sideMenu()->isVisible(); }, kProgramWaitMs));
 
     // The tool pages' shortcuts reach nothing; Home's does.
     for (int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_0}) {
@@ -108,22 +113,22 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
     // Back and Forward over [0, 103, 9, 0].
     EXPECT_EQ(shell.history().locations(), (QList<int> {0, 103, 9, 0}));
     QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 9; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 9; }, kProgramWaitMs));
     QTest::keyClick(window.windowHandle(), Qt::Key_Left, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 103; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 103; }, kProgramWaitMs));
     EXPECT_EQ(shell.appBar()->title(), "The Lumenhall");
     QTest::mouseClick(shell.appBar()->forwardButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 9; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 9; }, kProgramWaitMs));
 
     // Quit from the side menu: the window closes, the exit gate lets the process end and the
     // placement is stored.
     window.resize(900, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(900, 700); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(900, 700); }, kProgramWaitMs));
     QTest::mouseClick(shell.appBar()->menuButton(), Qt::LeftButton);
     SideMenuQuitRow* quit = shell.sideMenu()->quitRow();
     ASSERT_NE(quit, nullptr);
     QTest::mouseClick(quit, Qt::LeftButton, {}, quit->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, kProgramWaitMs));
     EXPECT_FALSE(window.isVisible());
     const QJsonObject preferences = readPreferences(configHome);
     EXPECT_EQ(storedNumber(preferences, "window_state_width"), 900);
@@ -143,15 +148,16 @@ TEST(AppShellWindow, SettingsKeysReachSettingsOverADialogAndRunOnce)
     MainWindow window(&delegate);
     delegate.setWindow(&window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<AppShell*>() != nullptr; }, 20000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window.findChild<AppShell*>() != nullptr; }, kProgramWaitMs))
         << window.engineView()->errorText().toStdString();
     AppShell& shell = *window.findChild<AppShell*>();
     Navigator& navigator = *window.findChild<MyApp*>()->navigator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.isVisible(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.isVisible(); }, kProgramWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kProgramWaitMs));
     const QKeySequence settingsKeys(Qt::CTRL | Qt::Key_Comma);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window.settingsAction()->shortcut() == settingsKeys; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.settingsAction()->shortcut() == settingsKeys; }, kProgramWaitMs));
     QSignalSpy menuRuns(window.settingsAction(), &QAction::triggered);
 
     // No dialog: the application's own handler.
@@ -163,12 +169,13 @@ TEST(AppShellWindow, SettingsKeysReachSettingsOverADialogAndRunOnce)
     QTest::keyClick(window.windowHandle(), Qt::Key_H, Qt::MetaModifier);
     ASSERT_EQ(shell.currentLocation(), 0);
     QTest::keyClick(window.windowHandle(), Qt::Key_I, Qt::MetaModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator.routes().size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator.routes().size() == 2; }, kProgramWaitMs));
 
     // Over the dialog: the menu's shortcut closes it and shows Settings.
     QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return navigator.routes().size() == 1 && shell.currentLocation() == 9; }));
+        [&] { return navigator.routes().size() == 1 && shell.currentLocation() == 9; },
+        kProgramWaitMs));
     EXPECT_EQ(menuRuns.count(), 1);
     EXPECT_EQ(shell.history().locations(), (QList<int> {0, 9, 0, 9}));
 
@@ -189,10 +196,10 @@ TEST(AppShellWindow, TheWindowIsMadeOnceThroughTheWebViewsArrival)
     MainWindow window(&delegate);
     delegate.setWindow(&window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kProgramWaitMs));
     const QWindow* shown = window.windowHandle();
     const WId shownId = shown->winId();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kProgramWaitMs));
 
     const auto webViewsMade = [&] {
         const QList<EmbeddedWebViewPage*> pages = window.findChildren<EmbeddedWebViewPage*>();
@@ -200,7 +207,7 @@ TEST(AppShellWindow, TheWindowIsMadeOnceThroughTheWebViewsArrival)
             && std::all_of(pages.begin(), pages.end(),
                 [](const EmbeddedWebViewPage* page) { return page->webView() != nullptr; });
     };
-    ASSERT_TRUE(QTest::qWaitFor(webViewsMade, 60000))
+    ASSERT_TRUE(QTest::qWaitFor(webViewsMade, kProgramWaitMs))
         << window.engineView()->errorText().toStdString();
     EXPECT_EQ(window.windowHandle(), shown);
     EXPECT_EQ(window.windowHandle()->winId(), shownId);
@@ -351,7 +358,7 @@ TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
                 veloran.xdotool(command);
             }
         }
-        ASSERT_TRUE(veloran.process().waitForFinished(20000)) << "the program did not end";
+        ASSERT_TRUE(veloran.process().waitForFinished(kProgramWaitMs)) << "the program did not end";
         EXPECT_EQ(veloran.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(veloran.process().exitCode(), 0);
         const QJsonObject preferences = readPreferences(home.path() + "/config");

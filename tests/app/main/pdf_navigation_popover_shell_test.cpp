@@ -47,6 +47,11 @@ using veloran::test::ShellHarness;
 namespace {
 
 constexpr int pageCount = 320;
+// Eight copies of a case under the sanitizers took 37-45 s to reach the match on page 250, and
+// a full suite run beside them more than 60 s.
+constexpr int wholeDocumentTimeoutMs = 180000;
+// Every other end state: the shell's event loop runs seconds late on such a machine.
+constexpr int endStateTimeoutMs = 60000;
 constexpr Qt::KeyboardModifiers control = Qt::MetaModifier;
 
 std::unique_ptr<PdfDownloadService> cachedHandbook(
@@ -66,7 +71,7 @@ protected:
         if (!cached) {
             QFile::remove(
                 home.filePath("support/pdf/") + PdfDocumentConfig::handbook().pdfFileName);
-            test::awaitTask(service->initialize());
+            test::awaitTask(service->initialize(), endStateTimeoutMs);
         }
         MyApp::Config config;
         config.handbookPdfDownloadService = service.get();
@@ -96,7 +101,7 @@ protected:
                 return viewer().isReady() && holder().outline().value() && holder().textSearcher()
                     && holder().documentRef().value();
             },
-            20000));
+            endStateTimeoutMs));
         ASSERT_EQ(viewer().pageCount(), pageCount);
     }
 
@@ -117,7 +122,7 @@ protected:
 
     void waitForSettled(QSignalSpy& settled, int count)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() == count; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() == count; }, endStateTimeoutMs))
             << settled.count() << " of " << count;
     }
 
@@ -148,7 +153,8 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
     ASSERT_TRUE(searcher);
     searcher->startTextSearch(QStringLiteral("Chapter page 250"));
     // A whole-document run: on a machine full of sanitizer processes it can take a while.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return searcher->matches().size() == 1; }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return searcher->matches().size() == 1; }, wholeDocumentTimeoutMs));
     waitForSettled(settled, 1);
     EXPECT_EQ(viewer().currentPageNumber(), 250);
     EXPECT_EQ(body->bottomBar()->pageField()->text(), "250");
@@ -168,7 +174,8 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
     QTest::mouseClick(body->scaffold()->tabButtons().at(2), Qt::LeftButton);
     PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
     ASSERT_TRUE(strip);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->pageRectInView(2).has_value(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return strip->pageRectInView(2).has_value(); }, endStateTimeoutMs));
     QTest::mouseClick(
         strip->viewport(), Qt::LeftButton, {}, strip->pageRectInView(2)->center().toPoint());
     waitForSettled(settled, 3);
@@ -186,17 +193,21 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
 
     // The same shortcut closes it; Back and Forward walk the jumps.
     EXPECT_TRUE(h->press(Qt::Key_N, control));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }, endStateTimeoutMs));
     for (const int page : {2, 101, 250}) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shell.appBar()->backButton()->isEnabled(); }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shell.appBar()->backButton()->isEnabled(); }, endStateTimeoutMs));
         QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().currentPageNumber() == page; }))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return viewer().currentPageNumber() == page; }, endStateTimeoutMs))
             << "back to " << page;
     }
     for (const int page : {101, 2}) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shell.appBar()->forwardButton()->isEnabled(); }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shell.appBar()->forwardButton()->isEnabled(); }, endStateTimeoutMs));
         QTest::mouseClick(shell.appBar()->forwardButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().currentPageNumber() == page; }))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return viewer().currentPageNumber() == page; }, endStateTimeoutMs))
             << "forward to " << page;
     }
     EXPECT_EQ(h->location(), 106);
@@ -211,11 +222,13 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
         Qt::LeftButton);
     EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::handbook).pageDistribution(),
         PdfPageDistribution::verticalDouble);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return viewer().isReady() && viewer().pageRect(1).top() == viewer().pageRect(2).top();
-    }));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return qAbs(viewer().zoom() - viewer().coverScale()) < 1e-9; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return viewer().isReady() && viewer().pageRect(1).top() == viewer().pageRect(2).top();
+        },
+        endStateTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qAbs(viewer().zoom() - viewer().coverScale()) < 1e-9; }, endStateTimeoutMs));
     EXPECT_EQ(body->thumbnailsTab()->strip()->groups().size(), pageCount / 2 + 1);
     const std::optional<int> page = viewer().currentPageNumber();
     ASSERT_TRUE(page);
@@ -258,10 +271,10 @@ TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenIt
     ASSERT_TRUE(popover());
     check("popover open while loading", popoverActions + distributions);
     EXPECT_TRUE(h->press(Qt::Key_N, control));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }, endStateTimeoutMs));
 
     release.release();
-    test::awaitTask(std::move(busy));
+    test::awaitTask(std::move(busy), endStateTimeoutMs);
     waitUntilReady();
     check("ready on page 1", all);
     // The Search Field shortcut opens on the Search tab and leaves it remembered.
@@ -271,10 +284,10 @@ TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenIt
     EXPECT_EQ(
         PdfNavigationSessionState::of(PdfDocumentType::handbook).tab(), PdfNavigationTabId::search);
     check("popover open on page 1", popoverActions + distributions + zoom + forward);
-    test::awaitTask(navigateToPageKeepingZoom(holder(), pageCount));
+    test::awaitTask(navigateToPageKeepingZoom(holder(), pageCount), endStateTimeoutMs);
     check("popover open on the last page", popoverActions + distributions + zoom + backward);
     EXPECT_TRUE(h->press(Qt::Key_N, control));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }, endStateTimeoutMs));
 
     h->chooseInSideMenu(0);
     ASSERT_EQ(h->location(), 0);
@@ -296,7 +309,7 @@ TEST_F(PdfNavigationPopoverShellTest, WithoutACopyNothingAnswers)
 
 // Each tab in both brightnesses.
 class PdfNavigationPopoverThemeTest : public PdfNavigationPopoverShellTest,
-                                           public ::testing::WithParamInterface<ThemeMode>
+                                      public ::testing::WithParamInterface<ThemeMode>
 {
 };
 
@@ -305,7 +318,7 @@ TEST_P(PdfNavigationPopoverThemeTest, EachTab)
     start(true, GetParam());
     showHandbook();
     waitUntilReady();
-    test::awaitTask(navigateToPageKeepingZoom(holder(), 12));
+    test::awaitTask(navigateToPageKeepingZoom(holder(), 12), endStateTimeoutMs);
     QTest::mouseClick(h->shell->pdfNavigationButton(), Qt::LeftButton);
     PdfNavigationPopoverBody* body = popover();
     ASSERT_TRUE(body);
@@ -321,21 +334,27 @@ TEST_P(PdfNavigationPopoverThemeTest, EachTab)
         }
         if (tab == PdfNavigationTabId::thumbnails) {
             PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                return strip->images().cache().count() > 0 && strip->images().pendingCount() == 0;
-            }));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return strip->images().cache().count() > 0
+                        && strip->images().pendingCount() == 0;
+                },
+                endStateTimeoutMs));
         }
         QImage shot;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            // Still while the popover grows: two grabs in a row differ.
-            const QImage previous = std::exchange(shot, h->app->grab().toImage());
-            if (previous != shot)
-                return false;
-            const QColor pixel = shot.pixelColor(inside * shot.devicePixelRatio());
-            return qAbs(pixel.red() - background.red()) <= 2
-                && qAbs(pixel.green() - background.green()) <= 2
-                && qAbs(pixel.blue() - background.blue()) <= 2;
-        })) << "the popover has grown and faded in over its theme's colour";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                // Still while the popover grows: two grabs in a row differ.
+                const QImage previous = std::exchange(shot, h->app->grab().toImage());
+                if (previous != shot)
+                    return false;
+                const QColor pixel = shot.pixelColor(inside * shot.devicePixelRatio());
+                return qAbs(pixel.red() - background.red()) <= 2
+                    && qAbs(pixel.green() - background.green()) <= 2
+                    && qAbs(pixel.blue() - background.blue()) <= 2;
+            },
+            endStateTimeoutMs))
+            << "the popover has grown and faded in over its theme's colour";
     }
 }
 
@@ -354,7 +373,7 @@ TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldC
 {
     start(true, GetParam());
     h->app->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get(), endStateTimeoutMs));
     showHandbook();
     waitUntilReady();
     QTest::mouseClick(h->shell->pdfNavigationButton(), Qt::LeftButton);
@@ -364,12 +383,14 @@ TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldC
     LoadedPdfSearchTab* tab = body->searchTab()->loadedTab();
     ASSERT_TRUE(tab);
     QLineEdit* field = tab->field()->lineEdit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); })) << "the field takes focus";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, endStateTimeoutMs))
+        << "the field takes focus";
     QTest::keyClicks(field, QStringLiteral("quiet prose"));
     auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder().textSearcher().get());
     ASSERT_TRUE(searcher);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !searcher->isSearching() && !searcher->matches().isEmpty(); }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !searcher->isSearching() && !searcher->matches().isEmpty(); },
+            wholeDocumentTimeoutMs));
     EXPECT_EQ(searcher->matches().first().context.mid(
                   searcher->matches().first().start - searcher->matches().first().contextStart, 11),
         "quiet prose");
@@ -377,10 +398,12 @@ TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldC
     const QByteArray dir = qgetenv("VELORAN_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QImage shot;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            const QImage previous = std::exchange(shot, h->app->grab().toImage());
-            return previous == shot;
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QImage previous = std::exchange(shot, h->app->grab().toImage());
+                return previous == shot;
+            },
+            endStateTimeoutMs));
         QDir().mkpath(QString::fromLocal8Bit(dir));
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/pdf-search-results"
             + (GetParam() == ThemeMode::dark ? "-dark.png" : "-light.png")));
@@ -388,7 +411,8 @@ TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldC
 
     ASSERT_TRUE(field->hasFocus());
     QTest::keyClick(field, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !popover(); })) << "Escape closes the popover";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popover(); }, endStateTimeoutMs))
+        << "Escape closes the popover";
     EXPECT_FALSE(searcher->matches().isEmpty()) << "the search stays for the next opening";
 }
 

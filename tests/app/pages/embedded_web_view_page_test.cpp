@@ -32,6 +32,10 @@ using namespace veloran::test;
 
 namespace {
 
+// With a machine full of sanitizer processes the first load of a process took over 15 s (the
+// web engine starts with it) and a script's answer from the page over 10 s.
+constexpr int endStateTimeoutMs = 60000;
+
 QByteArray page(const char* title, const char* body = "")
 {
     return QByteArray("<!DOCTYPE html><html><head><title>") + title + "</title></head><body>" + body
@@ -123,7 +127,7 @@ protected:
 
     bool waitUntilLoaded()
     {
-        return QTest::qWaitFor([&] { return !webPage->isLoading(); }, 15000);
+        return QTest::qWaitFor([&] { return !webPage->isLoading(); }, endStateTimeoutMs);
     }
 
     QString errorDescription() const { return webPage->errorCard()->description()->text(); }
@@ -153,8 +157,9 @@ TEST_F(EmbeddedWebViewPageTest, LoadsWithTheBridgeAndReportsItsObjects)
     EXPECT_FALSE(webPage->spinner()->isVisible());
     EXPECT_FALSE(webPage->errorCard()->isVisible());
     // The page script is injected after the load.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return webPage->navigation()->isReady(); }, 15000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return webPage->navigation()->isReady(); }, endStateTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, endStateTimeoutMs));
     const WebViewDestinationNavigationState& last = reports.back();
     EXPECT_EQ(last.destination, 103);
     EXPECT_EQ(last.navigation, webPage->navigation());
@@ -162,7 +167,8 @@ TEST_F(EmbeddedWebViewPageTest, LoadsWithTheBridgeAndReportsItsObjects)
     EXPECT_EQ(last.controller, webPage->controller());
     EXPECT_FALSE(last.canGoBack);
     // The host was asked to let the user zoom this view.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return zoomChannel.isEnabled(webPage->webView()); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return zoomChannel.isEnabled(webPage->webView()); }, endStateTimeoutMs));
 }
 
 // Counts the frames a widget is drawn in.
@@ -203,7 +209,7 @@ TEST_F(EmbeddedWebViewPageTest, TheViewIsMadeAfterTheWindowsFirstFrame)
         window.resize(640, 480);
         if (c.windowShownFirst) {
             window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, endStateTimeoutMs));
         }
         auto tree = std::make_unique<QWidget>();
         tree->resize(640, 480);
@@ -232,10 +238,10 @@ TEST_F(EmbeddedWebViewPageTest, TheViewIsMadeAfterTheWindowsFirstFrame)
         tree.release()->show();
         if (!c.windowShownFirst)
             window.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return made == 1; }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made == 1; }, endStateTimeoutMs));
         EXPECT_TRUE(exposedWhenMade);
         EXPECT_GT(paintsWhenMade, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !built->isLoading(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !built->isLoading(); }, endStateTimeoutMs));
         EXPECT_FALSE(built->lastError());
         EXPECT_TRUE(built->webView()->isVisible());
         EXPECT_EQ(built->controller()->url(), server.plainUrl(QStringLiteral("/a")));
@@ -284,7 +290,8 @@ TEST_F(EmbeddedWebViewPageTest, CancelledLoadShowsNoCardAndKeepsTheSpinner)
 TEST_F(EmbeddedWebViewPageTest, RefusedPortShowsTheCardWithTheEntrysTexts)
 {
     show(arguments(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return webPage->errorCard()->isVisible(); }, 15000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return webPage->errorCard()->isVisible(); }, endStateTimeoutMs));
     EXPECT_FALSE(webPage->isLoading());
     EXPECT_FALSE(webPage->spinner()->isVisible());
     EXPECT_FALSE(webPage->progressBar()->isVisible());
@@ -300,7 +307,8 @@ TEST_F(EmbeddedWebViewPageTest, UntrustedCertificateShowsTheDateAndTimeHint)
 {
     server.setResponse(QStringLiteral("/secure"), HttpTestResponse::html(page("Secure")));
     show(arguments(server.url(QStringLiteral("/secure"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return webPage->errorCard()->isVisible(); }, 15000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return webPage->errorCard()->isVisible(); }, endStateTimeoutMs));
     ASSERT_TRUE(webPage->lastError());
     EXPECT_EQ(webPage->lastError()->type, WebResourceErrorType::failedSslHandshake);
     EXPECT_TRUE(errorDescription().endsWith(webResourceDateAndTimeHint()))
@@ -313,7 +321,8 @@ TEST_F(EmbeddedWebViewPageTest, RetryAfterTheServerComesUpLoadsThePage)
     const quint16 port = closedPort();
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/later").arg(port));
     show(arguments(url));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return webPage->errorCard()->isVisible(); }, 15000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return webPage->errorCard()->isVisible(); }, endStateTimeoutMs));
 
     LateServer late(port, page("Up at last"));
     ASSERT_TRUE(late.isListening());
@@ -321,7 +330,8 @@ TEST_F(EmbeddedWebViewPageTest, RetryAfterTheServerComesUpLoadsThePage)
     EXPECT_TRUE(webPage->isLoading());
     EXPECT_FALSE(webPage->errorCard()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return webPage->controller()->title() == QStringLiteral("Up at last"); }, 15000));
+        [&] { return webPage->controller()->title() == QStringLiteral("Up at last"); },
+        endStateTimeoutMs));
     ASSERT_TRUE(waitUntilLoaded());
     EXPECT_FALSE(webPage->lastError());
     EXPECT_EQ(webPage->controller()->url(), url);
@@ -359,7 +369,7 @@ TEST_F(EmbeddedWebViewPageTest, FailedPageAddressFallsBackToTheCurrentThenTheSta
     // On a document that is not a web address, the start address.
     QSignalSpy loaded(webPage->controller(), &QWebEnginePage::loadFinished);
     webPage->controller()->setHtml(QStringLiteral("<p>local</p>"));
-    ASSERT_TRUE(loaded.wait(15000));
+    ASSERT_TRUE(loaded.wait(endStateTimeoutMs));
     fail(QStringLiteral("data:text/plain,x"));
     EXPECT_EQ(webPage->failedPageUri(), start);
 
@@ -376,7 +386,7 @@ TEST_F(EmbeddedWebViewPageTest, FailedPageAddressFallsBackToTheCurrentThenTheSta
     ASSERT_TRUE(waitUntilLoaded());
     fail(QStringLiteral("https://other.example/y"));
     QTest::mouseClick(webPage->errorCard()->openInBrowserButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackHost.isShowingMessage(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackHost.isShowingMessage(); }, endStateTimeoutMs));
     EXPECT_EQ(snackHost.currentText(), QStringLiteral("Unable to open the link on this device."));
     EXPECT_EQ(opened, std::vector<QUrl>({QUrl(QStringLiteral("https://other.example/y"))}));
 }
@@ -391,8 +401,8 @@ TEST_F(EmbeddedWebViewPageTest, ReportsCollapseWithinAFrameAndFollowTheGeneratio
     // after everything the load asked for.
     made.generation = 1;
     webPage->reconfigure(made);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !reports.empty() && reports.back().generation == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !reports.empty() && reports.back().generation == 1; }, endStateTimeoutMs));
     reports.clear();
 
     // Two changes in one frame: one report, with the newer generation.
@@ -400,11 +410,11 @@ TEST_F(EmbeddedWebViewPageTest, ReportsCollapseWithinAFrameAndFollowTheGeneratio
     webPage->reconfigure(made);
     made.generation = 3;
     webPage->reconfigure(made);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, endStateTimeoutMs));
     // Becoming active reports again, in a later frame.
     made.isActive = true;
     webPage->reconfigure(made);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() >= 2; }, endStateTimeoutMs));
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].generation, 3);
     EXPECT_EQ(reports[1].generation, 3);
@@ -420,26 +430,26 @@ TEST_F(EmbeddedWebViewPageTest, GoBackAndForwardWalkTheViewsHistory)
     webPage->controller()->load(server.plainUrl(QStringLiteral("/b")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !reports.empty() && reports.back().canGoBack && !webPage->isLoading(); },
-        15000));
+        endStateTimeoutMs));
     EXPECT_FALSE(reports.back().canGoForward);
 
-    awaitTask(reports.back().goBack());
+    awaitTask(reports.back().goBack(), endStateTimeoutMs);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return webPage->controller()->url() == server.plainUrl(QStringLiteral("/a"))
                 && reports.back().canGoForward && !reports.back().canGoBack;
         },
-        15000));
+        endStateTimeoutMs));
 
-    awaitTask(reports.back().goForward());
+    awaitTask(reports.back().goForward(), endStateTimeoutMs);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return webPage->controller()->url() == server.plainUrl(QStringLiteral("/b"))
                 && reports.back().canGoBack && !reports.back().canGoForward;
         },
-        15000));
+        endStateTimeoutMs));
     // At the end of the history, going forward does nothing.
-    awaitTask(reports.back().goForward());
+    awaitTask(reports.back().goForward(), endStateTimeoutMs);
     EXPECT_EQ(webPage->controller()->history()->currentItemIndex(), 1);
 }
 
@@ -450,14 +460,16 @@ TEST_F(EmbeddedWebViewPageTest, PlayingMediaIsPausedWhenThePageIsHidden)
     QWidget* input = webPage->webView()->focusProxy();
     ASSERT_TRUE(input);
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100, 100));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return webPage->controller()->title() == QStringLiteral("playing"); }, 15000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return webPage->controller()->title() == QStringLiteral("playing"); },
+            endStateTimeoutMs));
 
     ResourcesWebViewPanelArguments hidden = webPage->arguments();
     hidden.isActive = false;
     webPage->hide();
     webPage->reconfigure(hidden);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return webPage->controller()->isAudioMuted(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return webPage->controller()->isAudioMuted(); }, endStateTimeoutMs));
     auto paused = std::make_shared<std::optional<bool>>();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -465,9 +477,10 @@ TEST_F(EmbeddedWebViewPageTest, PlayingMediaIsPausedWhenThePageIsHidden)
                 [paused](const QVariant& value) { *paused = value.toBool(); });
             return paused->value_or(false);
         },
-        10000));
+        endStateTimeoutMs));
     // Paused for sure: no message.
-    awaitTask(PlatformWebViewMediaController::instance().resume(webPage->controller()));
+    awaitTask(PlatformWebViewMediaController::instance().resume(webPage->controller()),
+        endStateTimeoutMs);
     EXPECT_FALSE(snackHost.isShowingMessage());
 
     // Shown again, it may be heard again (it does not restart).
@@ -501,13 +514,13 @@ TEST_F(EmbeddedWebViewPageTest, MediaMessageOnlyWhileStillHiddenTheSameWay)
     webPage->reconfigure(made);
     made.isActive = true;
     webPage->reconfigure(made);
-    awaitTask(media.resume(webPage->controller()));
+    awaitTask(media.resume(webPage->controller()), endStateTimeoutMs);
     EXPECT_FALSE(snackHost.isShowingMessage());
 
     // Hidden for good: the message, whose action returns to the page.
     made.isActive = false;
     webPage->reconfigure(made);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackHost.isShowingMessage(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackHost.isShowingMessage(); }, endStateTimeoutMs));
     EXPECT_EQ(snackHost.currentText(),
         QStringLiteral("Audio or video in The Lumenhall may still be playing."));
     auto* action = snackHost.findChild<QPushButton*>();
@@ -538,7 +551,7 @@ TEST_F(EmbeddedWebViewPageTest, WithoutAWebViewTheUnsupportedPanelOpensTheStartA
     EXPECT_EQ(message->text(),
         QStringLiteral("Embedded web browser is currently not supported on macOS."));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, endStateTimeoutMs));
     EXPECT_EQ(reports.back().controller, nullptr);
     EXPECT_EQ(reports.back().navigation, nullptr);
 

@@ -4,7 +4,6 @@
 #include "app/controls/app_switch.h"
 #include "app/controls/resources_hub_rail.h"
 #include "app/controls/snack_message_host.h"
-#include "support/app_shell_harness.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
@@ -20,6 +19,7 @@
 #include "platform/compiled_package_info.h"
 #include "platform/plugin_keys.h"
 #include "platform/xdg_mail_composer.h"
+#include "support/app_shell_harness.h"
 #include "support/await.h"
 
 #include <QApplication>
@@ -41,6 +41,10 @@
 
 namespace veloran::test {
 namespace {
+
+// The page in the whole shell, with archives and a mail program run for real: on a machine
+// full of sanitizer processes a step to the next dialog took longer than 5 s.
+constexpr int endStateTimeoutMs = 60000;
 
 QByteArray runTool(const QString& program, const QStringList& arguments)
 {
@@ -105,12 +109,13 @@ protected:
         shell = std::make_unique<ShellHarness>();
         shell->show();
         shell->app->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(shell->app.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shell->app.get(), endStateTimeoutMs));
         shell->chooseInSideMenu(resourcesDestinationIndex);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hub() && hub()->isVisible(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return hub() && hub()->isVisible(); }, endStateTimeoutMs));
         page = qobject_cast<SupportPage*>(hub()->panel(supportSubDestinationIndex)->content());
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }, endStateTimeoutMs));
     }
 
     void TearDown() override
@@ -172,20 +177,23 @@ protected:
     QWidget* waitForDialog(const QString& name)
     {
         QWidget* found = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
-            found = route && route->content() && route->content()->objectName() == name
-                ? route->content()
-                : nullptr;
-            return found && found->isVisible();
-        });
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
+                found = route && route->content() && route->content()->objectName() == name
+                    ? route->content()
+                    : nullptr;
+                return found && found->isVisible();
+            },
+            endStateTimeoutMs);
         EXPECT_TRUE(shown) << name.toStdString();
         return shown ? found : nullptr;
     }
 
     bool dialogsClosed() const
     {
-        return QTest::qWaitFor([&] { return navigator()->routes().size() == 1; });
+        return QTest::qWaitFor(
+            [&] { return navigator()->routes().size() == 1; }, endStateTimeoutMs);
     }
 
     static void click(QAbstractButton* button)
@@ -256,7 +264,7 @@ TEST_F(SupportPageInShell, PreparedMessageCarriesTheZippedLogsAndCloseKeepsTheFo
     click(ask->findChild<QPushButton*>(QStringLiteral("confirmButton")));
 
     // The mail program holds on: the button spins and cannot start a second request.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recordedArguments().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recordedArguments().isEmpty(); }, endStateTimeoutMs));
     EXPECT_TRUE(page->isSending());
     EXPECT_FALSE(page->sendButton()->isEnabled());
     EXPECT_TRUE(page->sendButton()->text().isEmpty()) << "the spinner stands in for the text";
@@ -311,13 +319,15 @@ TEST_F(SupportPageInShell, CloseAndClearEmptiesTheFormAndFocusesSummary)
     click(done->findChild<QPushButton*>(QStringLiteral("closeAndClearButton")));
     ASSERT_TRUE(dialogsClosed());
     // The form is reset once the dialog has gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->summaryField()->text().isEmpty(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page->summaryField()->text().isEmpty(); }, endStateTimeoutMs));
     EXPECT_TRUE(page->descriptionField()->toPlainText().isEmpty());
     EXPECT_EQ(page->requestType(), SupportRequestType::bugReport);
     EXPECT_TRUE(page->typeButton(SupportRequestType::bugReport)->isChecked());
     EXPECT_FALSE(page->typeButton(SupportRequestType::other)->isChecked());
     EXPECT_TRUE(page->includeLogs());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->summaryField()->hasFocus(); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return page->summaryField()->hasFocus(); }, endStateTimeoutMs));
     EXPECT_FALSE(page->sendButton()->isEnabled());
 }
 
@@ -408,10 +418,11 @@ TEST_F(SupportPageInShell, FallbackPanelWhenNoMailClientTakesTheMessage)
             const QString archive = arguments[arguments.indexOf("--attach") + 1];
             EXPECT_TRUE(QFileInfo::exists(archive)) << "kept to attach by hand";
             click(show);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.isEmpty(); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.isEmpty(); }, endStateTimeoutMs));
             EXPECT_EQ(revealed, QStringList {archive});
             if (!c.revealSucceeds) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return snacks()->isShowingMessage(); }));
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return snacks()->isShowingMessage(); }, endStateTimeoutMs));
                 EXPECT_EQ(snacks()->currentText(), "Could not open the log file.");
             }
             EXPECT_TRUE(panel->isVisible()) << "the panel stays open";
@@ -427,10 +438,12 @@ TEST_F(SupportPageInShell, TabStepsThroughTheControlsAndLeavesForTheRail)
     fill(QStringLiteral("Crash"), QStringLiteral("Steps"));
     // The rail reports its Support entry once it has been laid out at its height.
     QWidget* rail = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        rail = hub()->rail()->supportFocusNode();
-        return rail && rail->isVisible();
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            rail = hub()->rail()->supportFocusNode();
+            return rail && rail->isVisible();
+        },
+        endStateTimeoutMs));
     QWidget* send = page->sendButton();
     QWidget* bug = page->typeButton(SupportRequestType::bugReport);
     QWidget* feature = page->typeButton(SupportRequestType::featureRequest);
@@ -459,12 +472,12 @@ TEST_F(SupportPageInShell, TabStepsThroughTheControlsAndLeavesForTheRail)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from->objectName().toStdString() + (c.backward ? " Shift+Tab" : " Tab"));
         c.from->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.from->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.from->hasFocus(); }, endStateTimeoutMs));
         if (c.backward)
             QTest::keyClick(c.from, Qt::Key_Backtab, Qt::ShiftModifier);
         else
             QTest::keyClick(c.from, Qt::Key_Tab);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return c.to->hasFocus(); }))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.to->hasFocus(); }, endStateTimeoutMs))
             << "focus is on "
             << (QApplication::focusWidget()
                        ? QApplication::focusWidget()->objectName().toStdString()
@@ -483,17 +496,18 @@ TEST_F(SupportPageInShell, SelectingSupportFocusesSummaryOnceMoreWhenTheFocusWas
     QWidget* thief = page->descriptionField();
     hub()->selectSubDestination(supportSubDestinationIndex);
     QTimer::singleShot(0, thief, [thief] { thief->setFocus(Qt::OtherFocusReason); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->summaryField()->hasFocus(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page->summaryField()->hasFocus(); }, endStateTimeoutMs));
     EXPECT_EQ(page->summaryField()->text(), "kept");
 
     // Back on the Resources destination with Support still selected: the focus stays where
     // the user left it.
     page->descriptionField()->setFocus(Qt::OtherFocusReason);
     shell->chooseInSideMenu(homeDestinationIndex);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isVisible(); }, endStateTimeoutMs));
     EXPECT_TRUE(page->isActive()) << "still the hub's selection";
     shell->chooseInSideMenu(resourcesDestinationIndex);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }, endStateTimeoutMs));
     ShellHarness::settle();
     EXPECT_FALSE(page->summaryField()->hasFocus());
 }
@@ -507,10 +521,13 @@ TEST_F(SupportPageInShell, FormAndDialogsFollowTheTheme)
         const AppTheme& theme = appThemeOf(page);
         ASSERT_EQ(theme.brightness(), dark ? Brightness::dark : Brightness::light);
         auto* intro = page->findChild<QLabel*>(QStringLiteral("intro"));
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            return intro->palette().color(QPalette::WindowText)
-                == theme.colorScheme.onSurfaceVariant;
-        })) << intro->palette().color(QPalette::WindowText).name().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return intro->palette().color(QPalette::WindowText)
+                    == theme.colorScheme.onSurfaceVariant;
+            },
+            endStateTimeoutMs))
+            << intro->palette().color(QPalette::WindowText).name().toStdString();
         fill(QStringLiteral("Crash when opening the handbook"),
             QStringLiteral("1. Open Resources\n2. Choose Brindlebook\n3. The window closes"));
         ShellHarness::settle();
@@ -518,18 +535,22 @@ TEST_F(SupportPageInShell, FormAndDialogsFollowTheTheme)
         click(page->sendButton());
         QWidget* ask = waitForDialog(QStringLiteral("confirmationDialog"));
         ASSERT_NE(ask, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
-            return route && route->animationValue() == 1.0;
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
+                return route && route->animationValue() == 1.0;
+            },
+            endStateTimeoutMs));
         click(ask->findChild<QPushButton*>(QStringLiteral("confirmButton")));
 
         QWidget* panel = waitForDialog(QStringLiteral("supportFallbackPanel"));
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
-            return route && route->animationValue() == 1.0;
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
+                return route && route->animationValue() == 1.0;
+            },
+            endStateTimeoutMs));
         click(panel->findChild<QPushButton*>(QStringLiteral("closeButton")));
         ASSERT_TRUE(dialogsClosed());
     }

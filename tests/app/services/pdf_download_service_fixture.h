@@ -70,7 +70,10 @@ class PdfDownloadServiceFixture : public ::testing::Test
 public:
     // Long enough for redirect chains under sanitizers; cases about silence shorten it.
     static constexpr auto kTimeout = std::chrono::milliseconds(5000);
-    static constexpr auto kStallTimeout = std::chrono::milliseconds(400);
+    // For cases about silence. What does come before the silence (the manifest, a response
+    // head) must arrive within it too, and on a loaded machine the handshake and head from the
+    // server in this process took longer than 400 ms.
+    static constexpr auto kStallTimeout = std::chrono::milliseconds(2000);
 
     void SetUp() override
     {

@@ -276,7 +276,7 @@ TEST(WindowStateService, AFailedWriteFailsTheSaveAndSkipsTheRest)
         failed = true;
         EXPECT_NE(QString::fromUtf8(error.what()).indexOf(QLatin1String("window_state_x")), -1);
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return failed; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000));
     EXPECT_EQ(store.order, QStringList({"window_state_x"}));
 }
 

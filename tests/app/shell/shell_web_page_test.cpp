@@ -31,7 +31,12 @@ namespace {
 
 constexpr int lumenhall = 103;
 constexpr int classroom = 100;
-constexpr int firstLoadTimeoutMs = 90000;
+// Six pages start at once: under the sanitizers the first load took 74 s alone, and more than
+// 90 s beside a full suite run.
+constexpr int firstLoadTimeoutMs = 180000;
+// Every other end state: with a machine full of sanitizer processes a script's answer from the
+// page took over 10 s, and the window's event loop runs seconds late.
+constexpr int endStateTimeoutMs = 60000;
 
 QByteArray page(const char* title)
 {
@@ -112,7 +117,7 @@ protected:
         auto height = std::make_shared<std::optional<int>>();
         web->controller()->runJavaScript(QStringLiteral("window.innerHeight"),
             [height](const QVariant& value) { *height = value.toInt(); });
-        if (!QTest::qWaitFor([&] { return height->has_value(); }, 5000))
+        if (!QTest::qWaitFor([&] { return height->has_value(); }, endStateTimeoutMs))
             return 0;
         return height->value_or(0);
     }
@@ -146,39 +151,41 @@ TEST_F(ShellWebPageTest, BackAndForwardInsideTheWebPageThenAcrossDestinations)
 {
     const int start = harness->location();
     harness->shell->history().navigateTo(lumenhall);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == lumenhall; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return harness->location() == lumenhall; }, endStateTimeoutMs));
     EmbeddedWebViewPage* web = lumenhallPage();
     ASSERT_TRUE(web);
     // Six pages start at once: on a busy machine their processes take a while.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !web->isLoading(); }, firstLoadTimeoutMs));
     web->controller()->load(server.plainUrl(QStringLiteral("/b")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoBack; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoBack; }, endStateTimeoutMs));
 
     // Back: first inside the page, then to the destination before it.
     run(AppAction::back);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return shownUrl() == server.plainUrl(QStringLiteral("/a")) && !web->canGoBack(); },
-        15000));
+        endStateTimeoutMs));
     EXPECT_EQ(harness->location(), lumenhall);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoForward; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoForward; }, endStateTimeoutMs));
     run(AppAction::back);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == start; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == start; }, endStateTimeoutMs));
     EXPECT_EQ(shownUrl(), server.plainUrl(QStringLiteral("/a")));
 
     // Forward: back to the destination, then inside the page.
     run(AppAction::forward);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == lumenhall; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return harness->location() == lumenhall; }, endStateTimeoutMs));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return harness->shell->controller()
                 .effectiveActiveWebViewDestinationIndex()
                 .has_value();
         },
-        5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoForward; }, 15000));
+        endStateTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoForward; }, endStateTimeoutMs));
     run(AppAction::forward);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shownUrl() == server.plainUrl(QStringLiteral("/b")); }, 15000));
+        [&] { return shownUrl() == server.plainUrl(QStringLiteral("/b")); }, endStateTimeoutMs));
     EXPECT_EQ(harness->location(), lumenhall);
 }
 
@@ -187,7 +194,8 @@ TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
     EXPECT_FALSE(hasAction(AppAction::webNextPage));
     harness->shell->history().navigateTo(lumenhall);
     EmbeddedWebViewPage* web = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (web = lumenhallPage()) != nullptr; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (web = lumenhallPage()) != nullptr; }, endStateTimeoutMs));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return web->navigation() && web->navigation()->isReady()
@@ -196,28 +204,31 @@ TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
         firstLoadTimeoutMs));
 
     // Paging moves the page by its viewport, once the shown view has laid it out.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewportHeight(web) > 100; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewportHeight(web) > 100; }, endStateTimeoutMs));
     EXPECT_TRUE(web->navigation()->atTop());
     run(AppAction::webNextPage);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !web->navigation()->atTop(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !web->navigation()->atTop(); }, endStateTimeoutMs));
     run(AppAction::webFirstPage);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web->navigation()->atTop(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->navigation()->atTop(); }, endStateTimeoutMs));
 
     // Zoom steps through the host; at the top step Zoom In does nothing.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web->zoomTarget()->isReady(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->zoomTarget()->isReady(); }, endStateTimeoutMs));
     run(AppAction::webZoomIn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 1.1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 1.1; }, endStateTimeoutMs));
     EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 1.1);
-    awaitTask(web->zoomTarget()->setZoom(3.0));
+    awaitTask(web->zoomTarget()->setZoom(3.0), endStateTimeoutMs);
     run(AppAction::webZoomIn);
-    awaitTask(stepWebZoom(web->zoomTarget(), true));
+    awaitTask(stepWebZoom(web->zoomTarget(), true), endStateTimeoutMs);
     EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 3.0);
     run(AppAction::webZoomOut);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 2.5; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 2.5; }, endStateTimeoutMs));
 
     // Home: the web actions are gone.
     harness->shell->history().navigateTo(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hasAction(AppAction::webNextPage); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !hasAction(AppAction::webNextPage); }, endStateTimeoutMs));
 }
 
 TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)
@@ -239,7 +250,7 @@ TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)
     ASSERT_TRUE(frame);
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        awaitTask(harness->app->themeController()->setDarkMode(dark));
+        awaitTask(harness->app->themeController()->setDarkMode(dark), endStateTimeoutMs);
         const AppTheme& theme = appThemeOf(web);
         ASSERT_EQ(theme.brightness(), dark ? Brightness::dark : Brightness::light);
         // The card's surface, inside its border.
@@ -248,13 +259,13 @@ TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)
                 return frame->grab().toImage().pixelColor(frame->width() / 2, 3)
                     == theme.colorScheme.surface;
             },
-            5000));
+            endStateTimeoutMs));
         // The blank failed page around the card takes the theme's surface too.
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return web->webView()->grab().toImage().pixelColor(8, web->height() - 8)
                     == theme.colorScheme.surface;
             },
-            5000));
+            endStateTimeoutMs));
     }
 }

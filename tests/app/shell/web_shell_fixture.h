@@ -35,8 +35,12 @@ protected:
     static constexpr int lumenhall = 103;
     static constexpr int classroom = 100;
     static constexpr int quorvel = 101;
-    // Six pages start at once: on a busy machine their processes take a while.
-    static constexpr int firstLoadTimeoutMs = 90000;
+    // Six pages start at once: on a busy machine their processes take a while (under the
+    // sanitizers 74 s alone, and more than 90 s beside a full suite run).
+    static constexpr int firstLoadTimeoutMs = 180000;
+    // Every other end state: with a machine full of sanitizer processes a script's answer
+    // from the page took over 10 s, and the window's event loop runs seconds late.
+    static constexpr int endStateTimeoutMs = 60000;
 
     WebShellFixture()
     {
@@ -73,7 +77,7 @@ protected:
         // The keyboard and the application's foreground state, as a window manager gives them.
         harness->app->activateWindow();
         QApplication::setActiveWindow(harness->app.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(harness->app.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(harness->app.get(), endStateTimeoutMs));
     }
 
     // The application's hub; only the pages' addresses (and Quorvel's missing view) differ.
@@ -136,7 +140,8 @@ protected:
 
     QVariant evaluate(EmbeddedWebViewPage* web, const QString& script)
     {
-        return awaitTask(runWebViewJavaScriptForResult(web->controller(), script));
+        return awaitTask(
+            runWebViewJavaScriptForResult(web->controller(), script), endStateTimeoutMs);
     }
 
     std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends

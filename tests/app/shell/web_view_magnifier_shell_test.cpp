@@ -80,10 +80,10 @@ TEST_F(WebViewMagnifierShellTest, TheLensShowsThePageEnlargedAndFollowsItsChange
 
     // Control+L switches the glass on over the web page with the web lens.
     ASSERT_TRUE(harness->press(Qt::Key_L, control));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lens() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lens() != nullptr; }, endStateTimeoutMs));
     WebViewMagnifierContent* content = lens();
     EXPECT_EQ(content->controller(), web->controller());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->image().isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->image().isNull(); }, endStateTimeoutMs));
     const MagnifyingGlassContentParameters parameters = content->parameters();
     ASSERT_GT(parameters.magnification, 1);
     // The picture has the lens's resolution.
@@ -93,7 +93,7 @@ TEST_F(WebViewMagnifierShellTest, TheLensShowsThePageEnlargedAndFollowsItsChange
     const QImage page = web->webView()->grab().toImage();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return shareShowingThePage(content->grab().toImage(), page, parameters) > 0.9; },
-        5000))
+        endStateTimeoutMs))
         << shareShowingThePage(content->grab().toImage(), page, parameters);
 
     // Those pixels are the host's picture, not the area drawn again.
@@ -110,11 +110,12 @@ TEST_F(WebViewMagnifierShellTest, TheLensShowsThePageEnlargedAndFollowsItsChange
     evaluate(web, QStringLiteral("document.getElementById('board').style.background = '#000';"));
     const QPoint centre = content->rect().center();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return close(content->grab().toImage().pixelColor(centre), Qt::black); }, 10000));
+        [&] { return close(content->grab().toImage().pixelColor(centre), Qt::black); },
+        endStateTimeoutMs));
 
     // Control+L again switches it off.
     ASSERT_TRUE(harness->press(Qt::Key_L, control));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return glass() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return glass() == nullptr; }, endStateTimeoutMs));
 }
 
 TEST_F(WebViewMagnifierShellTest, ClosingTheLensWhileAPictureIsTakenIsClean)
@@ -133,5 +134,6 @@ TEST_F(WebViewMagnifierShellTest, ClosingTheLensWhileAPictureIsTakenIsClean)
     // The pictures come back to nobody; a new lens works as before.
     ASSERT_TRUE(harness->press(Qt::Key_L, control));
     ASSERT_TRUE(lens());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lens() && !lens()->image().isNull(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return lens() && !lens()->image().isNull(); }, endStateTimeoutMs));
 }

@@ -41,7 +41,7 @@ protected:
 
     bool waitForPopover(bool open)
     {
-        return QTest::qWaitFor([&] { return (popover() != nullptr) == open; }, 5000);
+        return QTest::qWaitFor([&] { return (popover() != nullptr) == open; }, endStateTimeoutMs);
     }
 
     // The page's marks: how many, and which one is the current match (-1: none).
@@ -73,7 +73,7 @@ protected:
                     && tile->property("matchIndex").toInt() == index
                     && marks(web) == std::pair {chordMatches, index};
             },
-            10000);
+            endStateTimeoutMs);
     }
 
     void saveScreenshot(const char* name)
@@ -99,14 +99,14 @@ TEST_F(WebViewNavigationPopoverShellTest, SearchesThePageAndMovesTheCurrentMatch
     ASSERT_TRUE(waitForPopover(true));
     WebSearchTab* tab = popover()->searchTab();
     QLineEdit* field = tab->field()->lineEdit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, endStateTimeoutMs));
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Search Web Page"));
     const QRect anchor(button->mapToGlobal(QPoint()), button->size());
     EXPECT_GE(popover()->mapToGlobal(QPoint()).y(), anchor.bottom()) << "below the button";
 
     QTest::keyClicks(field, QStringLiteral("chord"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); }, 10000))
+        [&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); }, endStateTimeoutMs))
         << tab->field()->counterText().toStdString();
     ASSERT_TRUE(currentIs(web, 0));
     EXPECT_FALSE(tab->field()->options().previousEnabled.value_or(true));
@@ -148,7 +148,7 @@ TEST_F(WebViewNavigationPopoverShellTest, SearchesThePageAndMovesTheCurrentMatch
     EXPECT_EQ(popover()->searchTab()->field()->text(), QStringLiteral("chord"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return popover()->searchTab()->field()->counterText() == QStringLiteral("41 / 41"); },
-        5000));
+        endStateTimeoutMs));
     EXPECT_EQ(&web->navigation()->matches(), matches);
     EXPECT_EQ(web->navigation()->currentMatchIndex(), chordMatches - 1);
 
@@ -168,8 +168,9 @@ TEST_F(WebViewNavigationPopoverShellTest, FollowsTheDarkTheme)
     WebSearchTab* tab = popover()->searchTab();
     ASSERT_EQ(appThemeOf(tab).brightness(), Brightness::dark);
     tab->field()->setText(QStringLiteral("chord"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); },
+            endStateTimeoutMs));
     ASSERT_TRUE(currentIs(web, 0));
     saveScreenshot("web-popover-dark.png");
 }
@@ -201,7 +202,8 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     for (const Case& c : withoutBridge) {
         SCOPED_TRACE(c.name);
         harness->shell->history().navigateTo(c.location);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == c.location; }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return harness->location() == c.location; }, endStateTimeoutMs));
         ShellHarness::settle();
         EXPECT_TRUE(shellAnswers(false));
         EXPECT_FALSE(harness->press(Qt::Key_N, control));
@@ -241,9 +243,11 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     ASSERT_TRUE(waitForPopover(true));
     WebViewNavigationBottomBar* bar = popover()->bottomBar();
     // The script measures the page again once its view is laid out on screen.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return web->navigation()->atTop() && !web->navigation()->atEnd(); },
+            endStateTimeoutMs));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return web->navigation()->atTop() && !web->navigation()->atEnd(); }, 15000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->button(AppAction::webNextPage)->isEnabled(); }));
+        [&] { return bar->button(AppAction::webNextPage)->isEnabled(); }, endStateTimeoutMs));
     struct Enabled
     {
         AppAction action;
@@ -262,14 +266,18 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
 
     // The bar pages and zooms the page.
     bar->button(AppAction::webLastPage)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web->navigation()->atEnd(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->button(AppAction::webLastPage)->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web->navigation()->atEnd(); }, endStateTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !bar->button(AppAction::webLastPage)->isEnabled(); }, endStateTimeoutMs));
     EXPECT_TRUE(bar->button(AppAction::webFirstPage)->isEnabled());
-    awaitTask(web->zoomTarget()->setZoom(2.99));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->button(AppAction::webZoomIn)->isEnabled(); }));
+    awaitTask(web->zoomTarget()->setZoom(2.99), endStateTimeoutMs);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bar->button(AppAction::webZoomIn)->isEnabled(); }, endStateTimeoutMs));
     bar->button(AppAction::webZoomIn)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 3.0; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answered(AppAction::webZoomIn); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 3.0; }, endStateTimeoutMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !answered(AppAction::webZoomIn); }, endStateTimeoutMs));
     EXPECT_FALSE(bar->button(AppAction::webZoomIn)->isEnabled());
     EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 3.0);
 
@@ -277,5 +285,5 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     QTest::keyClick(popover()->searchTab()->field()->lineEdit(), Qt::Key_Escape);
     ASSERT_TRUE(waitForPopover(false));
     harness->shell->history().navigateTo(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shellAnswers(false); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shellAnswers(false); }, endStateTimeoutMs));
 }

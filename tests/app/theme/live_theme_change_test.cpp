@@ -155,7 +155,7 @@ protected:
                 faint = faintInk(&app(), &checked);
                 return faint.isEmpty();
             },
-            2000))
+            10000))
             << step << ":\n"
             << faint.join('\n').toStdString();
         EXPECT_GE(checked, atLeastChecked) << step;

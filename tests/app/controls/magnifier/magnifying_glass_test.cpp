@@ -227,7 +227,7 @@ TEST(MagnifyingGlass, ResizingHoldsTipAndArmWithinTheDiameterRangeThenSettles)
     g.release(top - QPointF(0, 1000));
     EXPECT_TRUE(g.glass()->isSettling());
     // At 320 the tip is within the left and top edge zones: the lens turns right and down.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !g.glass()->isSettling(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g.glass()->isSettling(); }, 10000));
     EXPECT_GT(g.layout().angle(), 0.5);
     EXPECT_NEAR(g.layout().angle(),
         MagnifyingGlassLayout::freeAngle(QPointF(300, 400), QSizeF(1000, 800), 0, 320), 1e-9);

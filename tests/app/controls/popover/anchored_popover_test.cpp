@@ -37,6 +37,7 @@ struct Shown
 {
     bool closed = false;
     int raisedWhenClosed = -1;
+    int coveredWhenClosed = -1;
 };
 
 class AnchoredPopoverTest : public ::testing::Test
@@ -73,6 +74,7 @@ protected:
         showPdfNavigationPopover(std::move(request)).then([shown](const QVariant&) {
             shown->closed = true;
             shown->raisedWhenClosed = WebViewClickBarrier::instance().raisedCount();
+            shown->coveredWhenClosed = WebViewCover::instance().count();
         });
         const int routes = int(w.navigator->routes().size());
         EXPECT_GE(routes, 2);
@@ -196,8 +198,10 @@ TEST_F(AnchoredPopoverTest, TheWebViewsStayCoveredUntilTheClosingTransitionHasEn
     QPointer<AnchoredPopoverFrame> frame = frameOf("outer");
     ASSERT_TRUE(settled(frame));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    // Taken as the popover completes: a loaded machine may run the whole fade before the
+    // test looks again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->closed; }));
-    EXPECT_EQ(cover.count(), before + 1) << "closed, but still fading out";
+    EXPECT_EQ(shown->coveredWhenClosed, before + 1) << "closed, but still fading out";
     ASSERT_TRUE(QTest::qWaitFor([&] { return cover.count() == before; }));
     EXPECT_FALSE(frame) << "uncovered only once the panel is gone";
     w.navigator->removeObserver(&cover.navigatorObserver());

@@ -19,6 +19,10 @@ using namespace veloran::test;
 
 namespace {
 
+// A real web page searched through its bridge: on a machine full of sanitizer processes the
+// 41 rows took longer than 5 s to be measured.
+constexpr int endStateTimeoutMs = 60000;
+
 class WebSearchTabTest : public ::testing::Test
 {
 protected:
@@ -35,7 +39,7 @@ protected:
     AppSearchField* field() const { return tab->field(); }
     bool counterIs(const QString& text)
     {
-        return QTest::qWaitFor([&] { return field()->counterText() == text; }, 10000);
+        return QTest::qWaitFor([&] { return field()->counterText() == text; }, endStateTimeoutMs);
     }
     // The row of match `index` lies wholly in view.
     bool rowInView(int index) const
@@ -74,8 +78,9 @@ TEST_F(WebSearchTabTest, BlankQueriesListNothingAndTheListFollowsTheCurrentMatch
                 return !web.navigation->isLoadingText()
                     && field()->options().resultCount == c.resultCount;
             },
-            10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->extents().measuredCount() == c.rows; }));
+            endStateTimeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return tab->extents().measuredCount() == c.rows; }, endStateTimeoutMs));
         EXPECT_EQ(tab->list()->rowWidgets().isEmpty(), c.rows == 0);
     }
     EXPECT_FALSE(tab->progressBar()->isVisible());
@@ -84,19 +89,22 @@ TEST_F(WebSearchTabTest, BlankQueriesListNothingAndTheListFollowsTheCurrentMatch
     // A match far below: the list scrolls until its row is wholly in view, and it is selected.
     EXPECT_FALSE(rowInView(30));
     web.navigation->goToMatch(30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowInView(30) && !tab->list()->isAnimating(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rowInView(30) && !tab->list()->isAnimating(); }, endStateTimeoutMs));
     auto* tile = qobject_cast<SearchResultTile*>(tab->list()->rowWidgets().value(30));
     ASSERT_TRUE(tile);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->isSelected(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->isSelected(); }, endStateTimeoutMs));
     // Back to the first: the list scrolls up again.
     EXPECT_TRUE(field()->options().previousEnabled.value_or(false));
     web.navigation->goToMatch(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowInView(0) && tab->list()->scrollOffset() == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rowInView(0) && tab->list()->scrollOffset() == 0; }, endStateTimeoutMs));
 
     // Clear Search empties the search and gives the field the keyboard again.
     field()->lineEdit()->clearFocus();
     field()->clearButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->matches().isEmpty(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return web.navigation->matches().isEmpty(); }, endStateTimeoutMs));
     EXPECT_TRUE(web.navigation->query().isEmpty());
     EXPECT_TRUE(field()->lineEdit()->hasFocus());
 }
@@ -106,6 +114,7 @@ TEST_F(WebSearchTabTest, AFocusRequestGivesTheFieldTheKeyboard)
     field()->lineEdit()->clearFocus();
     ASSERT_FALSE(field()->lineEdit()->hasFocus());
     focusRequest.request();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field()->lineEdit()->hasFocus(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return field()->lineEdit()->hasFocus(); }, endStateTimeoutMs));
     EXPECT_FALSE(focusRequest.pending()) << "consumed";
 }
