@@ -366,7 +366,9 @@ void PdfTextSearch::requestTexts()
             detach(readOnWorker(m_runNumber, m_document, pages));
         }
     }
-    if (!m_helpersStarted && m_helperOptions.count > 0) {
+    // Helpers start once the run's first page is in: starting them takes the machine for a
+    // moment, which the first match does not wait for.
+    if (!m_helpersStarted && m_helperOptions.count > 0 && m_searchedPages > 0) {
         for (const int pageIndex : pagesInRunOrder()) {
             if (!m_pageTexts.contains(pageIndex) && !m_reading.contains(pageIndex)) {
                 startHelpers();
