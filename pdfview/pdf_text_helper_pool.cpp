@@ -85,7 +85,6 @@ void PdfTextHelperPool::startHelper(Helper& helper)
     connect(&helper.silence, &QTimer::timeout, this,
         [this, h] { fail(*h, QStringLiteral("it did not answer in time")); });
     connect(process, &QProcess::started, this, [this, h, process] {
-        h->pid = process->processId();
         const QByteArray bytes = m_document ? m_document->bytes() : QByteArray();
         if (bytes.isEmpty() || bytes.size() > qsizetype(pdftext::kMaxRequestFrame) - 5) {
             fail(*h, QStringLiteral("the document cannot be handed over"));
@@ -106,6 +105,7 @@ void PdfTextHelperPool::startHelper(Helper& helper)
     });
     helper.silence.start();
     process->start();
+    helper.pid = process->processId();
 }
 
 void PdfTextHelperPool::onReadable(Helper& helper)

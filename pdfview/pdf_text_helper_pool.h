@@ -24,6 +24,9 @@ struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
     int count = 0;
     // A helper that owes an answer and says nothing for this long is killed.
     std::chrono::milliseconds silenceLimit {15000};
+    // The PDF worker reads the run's first pages while the helpers start. Without it every
+    // page waits for the helpers, and is read in the application only when they fail.
+    bool workerReadsFirst = true;
 
     // veloran-pdf-text beside the running executable; one fewer than the cores, 1 to 4.
     static PdfTextHelperOptions standard();

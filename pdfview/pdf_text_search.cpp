@@ -124,7 +124,11 @@ PdfTextSearch::PdfTextSearch(PdfViewerController* controller, int contextLength,
     }
 }
 
-PdfTextSearch::~PdfTextSearch() = default;
+PdfTextSearch::~PdfTextSearch()
+{
+    // Before the members its page source reads.
+    stopHelpers();
+}
 
 void PdfTextSearch::forgetMatchBounds()
 {
@@ -349,9 +353,14 @@ void PdfTextSearch::requestTexts()
 {
     if (!m_document)
         return;
+    const bool workerFirst = m_helperOptions.workerReadsFirst;
+    if (!workerFirst)
+        startHelpersIfNeeded();
     // The worker reads while no helper is ready: the start page does not wait for helpers to
     // start, and the worker is left to the viewer's renders once they run.
-    if (!m_workerReading && !(m_helpers && m_helpers->hasReadyHelper())) {
+    const bool helpersRead
+        = m_helpers && (m_helpers->hasReadyHelper() || (!workerFirst && m_helpers->isUsable()));
+    if (!m_workerReading && !helpersRead) {
         // The first page alone, so that the start page's matches do not wait for a whole job.
         const int max = m_searchedPages == 0 ? 1 : kPagesPerJob;
         QList<int> pages;
@@ -367,25 +376,32 @@ void PdfTextSearch::requestTexts()
         }
     }
     // Helpers start once the run's first page is in: starting them takes the machine for a
-    // moment, which the first match does not wait for.
-    if (!m_helpersStarted && m_helperOptions.count > 0 && m_searchedPages > 0) {
-        for (const int pageIndex : pagesInRunOrder()) {
-            if (!m_pageTexts.contains(pageIndex) && !m_reading.contains(pageIndex)) {
-                startHelpers();
-                break;
-            }
-        }
-    }
+    // moment, which the first match does not wait for. A document the worker has all but
+    // read needs none.
+    if (m_searchedPages > 0)
+        startHelpersIfNeeded();
     if (m_helpers)
         m_helpers->wake();
+}
+
+void PdfTextSearch::startHelpersIfNeeded()
+{
+    if (m_helpersStarted || m_helperOptions.count <= 0)
+        return;
+    for (const int pageIndex : pagesInRunOrder()) {
+        if (!m_pageTexts.contains(pageIndex) && !m_reading.contains(pageIndex)) {
+            startHelpers();
+            return;
+        }
+    }
 }
 
 void PdfTextSearch::startHelpers()
 {
     m_helpersStarted = true;
-    m_helpers = std::make_unique<PdfTextHelperPool>(
-        m_document, m_helperOptions, [this] { return takePageToRead(); });
-    PdfTextHelperPool* pool = m_helpers.get();
+    auto* pool = new PdfTextHelperPool(
+        m_document, m_helperOptions, [this] { return takePageToRead(); }, this);
+    m_helpers = pool;
     // Texts are taken in and matched on a later turn of the event loop: listeners of this
     // search never run inside a helper's signal.
     connect(
@@ -410,7 +426,7 @@ void PdfTextSearch::startHelpers()
 void PdfTextSearch::stopHelpers()
 {
     // Kills and reaps the helpers; pages they were reading are read again when needed.
-    m_helpers.reset();
+    delete std::exchange(m_helpers, nullptr);
     m_helpersStarted = false;
     m_reading.clear();
 }

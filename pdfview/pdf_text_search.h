@@ -115,6 +115,7 @@ private:
     void pump();
     void requestTexts();
     void startHelpers();
+    void startHelpersIfNeeded();
     void stopHelpers();
     std::optional<int> takePageToRead();
     QCoro::Task<> readOnWorker(
@@ -141,7 +142,7 @@ private:
     bool m_disposed = false;
     bool m_goToFirstMatch = false;
     PdfTextHelperOptions m_helperOptions;
-    std::unique_ptr<PdfTextHelperPool> m_helpers; // of the current document, once searched
+    PdfTextHelperPool* m_helpers = nullptr; // child; of the current document, once searched
     bool m_helpersStarted = false; // for the current document
     bool m_workerReading = false; // a page job is with the worker
     bool m_pumpQueued = false;
