@@ -47,8 +47,14 @@ PdfTextHelperPool::PdfTextHelperPool(std::shared_ptr<PdfDocument> document,
 {
     for (int i = 0; i < m_options.count; ++i)
         m_helpers.push_back(std::make_unique<Helper>());
-    for (const auto& helper : m_helpers)
-        startHelper(*helper);
+    // One start per turn of the event loop: each costs the caller a fork, and the first match
+    // of a run is on its way meanwhile.
+    for (const auto& helper : m_helpers) {
+        QTimer::singleShot(0, this, [this, h = helper.get()] {
+            if (!h->dead)
+                startHelper(*h);
+        });
+    }
 }
 
 PdfTextHelperPool::~PdfTextHelperPool()

@@ -52,7 +52,7 @@ public:
     // The next page (index from 0) a helper should read, or none when nothing is wanted now.
     using NextPage = std::function<std::optional<int>()>;
 
-    // Starts `options.count` helpers at once.
+    // Starts `options.count` helpers, one per turn of the event loop.
     PdfTextHelperPool(std::shared_ptr<PdfDocument> document, PdfTextHelperOptions options,
         NextPage nextPage, QObject* parent = nullptr);
     ~PdfTextHelperPool() override;

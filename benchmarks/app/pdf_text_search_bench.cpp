@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -136,11 +137,12 @@ void BM_SearcherEveryMatch(benchmark::State& state)
     int found = 0;
     double helperMiB = 0;
     for (auto _ : state) {
-        Reader reader(state.range(0) != 0);
-        reader.searchToTheEnd(QStringLiteral("the"));
-        found = int(reader.searcher->matches().size());
+        auto reader = std::make_unique<Reader>(state.range(0) != 0);
+        reader->searchToTheEnd(QStringLiteral("the"));
+        found = int(reader->searcher->matches().size());
         state.PauseTiming();
-        helperMiB = reader.helperResidentMiB();
+        helperMiB = reader->helperResidentMiB();
+        reader.reset(); // closing the document is not measured
         state.ResumeTiming();
     }
     state.counters["helpers_rss_mib"] = helperMiB;
@@ -151,14 +153,15 @@ void BM_SearcherEveryMatch(benchmark::State& state)
 void BM_SearcherFirstMatchShown(benchmark::State& state)
 {
     for (auto _ : state) {
-        Reader reader(state.range(0) != 0);
+        auto reader = std::make_unique<Reader>(state.range(0) != 0);
         bool settled = false;
         QObject::connect(
-            &reader.holder, &PdfViewerControllerHolding::pageSettled, [&] { settled = true; });
-        reader.searcher->startTextSearch(QStringLiteral("the"));
-        runUntil(&reader.holder, &PdfViewerControllerHolding::pageSettled, [&] { return settled; });
+            &reader->holder, &PdfViewerControllerHolding::pageSettled, [&] { settled = true; });
+        reader->searcher->startTextSearch(QStringLiteral("the"));
+        runUntil(
+            &reader->holder, &PdfViewerControllerHolding::pageSettled, [&] { return settled; });
         state.PauseTiming();
-        reader.searcher->dispose(); // the rest of the run is not measured
+        reader.reset(); // the rest of the run is not measured
         state.ResumeTiming();
     }
 }
@@ -168,11 +171,14 @@ void BM_SearcherSecondQuery(benchmark::State& state)
     int found = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Reader reader(state.range(0) != 0);
-        reader.searchToTheEnd(QStringLiteral("the"));
+        auto reader = std::make_unique<Reader>(state.range(0) != 0);
+        reader->searchToTheEnd(QStringLiteral("the"));
         state.ResumeTiming();
-        reader.searchToTheEnd(QStringLiteral("reader"));
-        found = int(reader.searcher->matches().size());
+        reader->searchToTheEnd(QStringLiteral("reader"));
+        found = int(reader->searcher->matches().size());
+        state.PauseTiming();
+        reader.reset();
+        state.ResumeTiming();
     }
     state.counters["matches"] = found;
 }
@@ -209,20 +215,20 @@ void BM_RenderPage(benchmark::State& state)
     int overlapped = 0; // renders that ended with the search still running
     for (auto _ : state) {
         state.PauseTiming();
-        Reader reader(state.range(1) != 0);
+        auto reader = std::make_unique<Reader>(state.range(1) != 0);
         if (searching) {
-            reader.searcher->startTextSearch(QStringLiteral("the"));
-            // In full swing: the text threads are busy with the following pages.
-            runUntil(reader.searcher.get(), &PdfTextSearcherHandle::changed,
-                [&] { return reader.searcher->matches().size() >= 200; });
+            reader->searcher->startTextSearch(QStringLiteral("the"));
+            // In full swing: a hundred pages in, the helpers (if any) have taken over.
+            runUntil(reader->searcher.get(), &PdfTextSearcherHandle::changed,
+                [&] { return reader->searcher->matches().size() >= 6000; });
         }
         state.ResumeTiming();
-        const QImage image = renderVisiblePage(reader.holder.controller()->document());
+        const QImage image = renderVisiblePage(reader->holder.controller()->document());
         state.PauseTiming();
         if (image.isNull())
             state.SkipWithError("the page did not render");
-        overlapped += reader.searcher->isSearching() ? 1 : 0;
-        reader.searcher->dispose();
+        overlapped += reader->searcher->isSearching() ? 1 : 0;
+        reader.reset();
         state.ResumeTiming();
     }
     state.counters["search_running_at_end"]

@@ -95,8 +95,8 @@ TEST(PdfTextHelperPoolTest, HelpersReadEveryPageAsTheViewersEngineDoes)
             [&](int page, const QString& text) { texts.insert(page, text); });
         QObject::connect(
             &pool, &PdfTextHelperPool::pageFailed, [&](int page) { failed.append(page); });
-        EXPECT_EQ(pool.processIds().size(), 3);
         pool.wake();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pool.processIds().size() == 3; }));
         ASSERT_TRUE(QTest::qWaitFor([&] { return texts.size() + failed.size() == count; }, 20000));
         EXPECT_TRUE(failed.isEmpty());
         EXPECT_TRUE(pool.hasReadyHelper());
