@@ -13,6 +13,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
     if (::getppid() == 1)
         return orphaned;
     std::signal(SIGPIPE, SIG_IGN);
+    // Below the application: the viewer's renders and input come first on a busy machine.
+    ::setpriority(PRIO_PROCESS, 0, 10);
     QCoreApplication app(argc, argv);
 
     bool tooLarge = false;

@@ -121,6 +121,13 @@ struct Reader
         }
         return total;
     }
+    // The searcher stops and the jump it made settles: the holder then can go.
+    ~Reader()
+    {
+        searcher->dispose();
+        runUntil(&holder, &PdfViewerControllerHolding::navigationInFlightChanged,
+            [&] { return !holder.navigationInFlight(); });
+    }
     void searchToTheEnd(const QString& query)
     {
         searcher->startTextSearch(query);
@@ -256,7 +263,13 @@ BENCHMARK(BM_PdftotextGrep)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Argument: page text read by the helpers (1) or in the application only (0).
 BENCHMARK(BM_SearcherEveryMatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearcherFirstMatchShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearcherSecondQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each iteration first reads the whole document, untimed: a few iterations are enough.
+BENCHMARK(BM_SearcherSecondQuery)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ViewerEngineTextOfEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Arguments: a search running; its text read by the helpers.
 BENCHMARK(BM_RenderPage)
