@@ -77,6 +77,12 @@ PdfDocument::~PdfDocument()
     m_engine.reset(); // before the bytes it reads
 }
 
+QByteArray PdfDocument::bytes() const
+{
+    // The engine only reads the buffer, so its array is never detached under us.
+    return m_data ? m_data->data() : QByteArray();
+}
+
 QSizeF PdfDocument::pageSize(int pageIndex) const
 {
     if (pageIndex < 0 || pageIndex >= m_pageSizes.size())

@@ -4,6 +4,7 @@
 #include "pdfview/pdf_outline_node.h"
 #include "pdfview/pdfview_export.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSizeF>
@@ -73,6 +74,9 @@ public:
     QCoro::Task<QList<PdfLink>> loadLinks(int pageIndex);
     // Links of a page already loaded, or null (GUI thread).
     const QList<PdfLink>* cachedLinks(int pageIndex) const;
+
+    // The file's bytes as read at open time (shared, not copied); any thread.
+    QByteArray bytes() const;
 
     // Worker thread only.
     QPdfDocument* engineDocument() const { return m_engine.get(); }

@@ -43,9 +43,11 @@ QList<QRectF> shownTextBoxes(
     return rects;
 }
 
-// A search job takes up to this many pages and stops after this time slice.
+// A worker job reads up to this many pages and stops after this time slice, so renders can run
+// in between; matching here yields the event loop after its own slice.
 constexpr int kPagesPerJob = 32;
 constexpr qint64 kJobMilliseconds = 20;
+constexpr qint64 kMatchMilliseconds = 8;
 
 // The engine numbers characters either per UTF-16 unit or per code point; a page whose text
 // holds a surrogate pair tells which by what index (pair + 1) selects.
@@ -78,12 +80,42 @@ int contextEndAt(const QString& text, int end)
     return end;
 }
 
+// Every match of `pattern` in a page's text, with its context, in text order.
+QList<PdfTextMatch> findMatches(
+    const QString& text, int pageIndex, const QRegularExpression& pattern, int contextLength)
+{
+    QList<PdfTextMatch> matches;
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int start = int(m.capturedStart());
+        const int end = int(m.capturedEnd());
+        if (end <= start)
+            continue;
+        PdfTextMatch match;
+        match.pageNumber = pageIndex + 1;
+        match.start = start;
+        match.end = end;
+        match.contextStart = contextStartAt(text, std::max(0, start - contextLength));
+        const int contextEnd = contextEndAt(text, std::min(int(text.size()), end + contextLength));
+        match.context = text.mid(match.contextStart, contextEnd - match.contextStart);
+        matches.append(std::move(match));
+    }
+    return matches;
+}
+
 } // namespace
 
 PdfTextSearch::PdfTextSearch(PdfViewerController* controller, int contextLength, QObject* parent)
+    : PdfTextSearch(controller, contextLength, PdfTextHelperOptions::standard(), parent)
+{ }
+
+PdfTextSearch::PdfTextSearch(PdfViewerController* controller, int contextLength,
+    PdfTextHelperOptions helpers, QObject* parent)
     : PdfTextSearching(parent)
     , m_controller(controller)
     , m_contextLength(std::max(0, contextLength))
+    , m_helperOptions(std::move(helpers))
 {
     if (controller) {
         m_document = controller->document();
@@ -92,7 +124,11 @@ PdfTextSearch::PdfTextSearch(PdfViewerController* controller, int contextLength,
     }
 }
 
-PdfTextSearch::~PdfTextSearch() = default;
+PdfTextSearch::~PdfTextSearch()
+{
+    // Before the members its page source reads.
+    stopHelpers();
+}
 
 void PdfTextSearch::forgetMatchBounds()
 {
@@ -112,7 +148,9 @@ void PdfTextSearch::onDocumentChanged()
 {
     const std::optional<QRegularExpression> pattern = m_pattern;
     m_document = m_controller ? m_controller->document() : nullptr;
+    stopHelpers();
     m_pageTexts.clear();
+    m_failedPages.clear();
     ++m_runNumber;
     m_matches.clear();
     forgetMatchBounds();
@@ -126,7 +164,7 @@ void PdfTextSearch::onDocumentChanged()
         m_pageDone = QList<bool>(m_document->pageCount(), false);
         m_startPage = 1;
         m_searching = m_active;
-        scheduleNext();
+        kick();
     }
     Q_EMIT changed();
 }
@@ -144,6 +182,7 @@ void PdfTextSearch::startTextSearch(
     if (m_pattern && *m_pattern == pattern) {
         // Same search: only where it looks first changes.
         m_startPage = startPage;
+        schedulePump();
         return;
     }
     ++m_runNumber;
@@ -155,10 +194,11 @@ void PdfTextSearch::startTextSearch(
     m_currentIndex.reset();
     m_searchedPages = 0;
     m_searchingPage.reset();
+    m_failedPages.clear();
     m_pageDone = QList<bool>(m_document ? m_document->pageCount() : 0, false);
     m_searching = m_active && m_document && pattern.isValid();
     Q_EMIT changed();
-    scheduleNext();
+    kick();
 }
 
 void PdfTextSearch::stopTextSearch()
@@ -200,9 +240,10 @@ void PdfTextSearch::setActive(bool active)
     }
     if (m_pattern && m_document && m_pattern->isValid() && !isComplete()) {
         ++m_runNumber; // the remaining pages are searched by a new run
+        m_failedPages.clear();
         m_searching = true;
         Q_EMIT changed();
-        scheduleNext();
+        kick();
     }
 }
 
@@ -211,14 +252,14 @@ bool PdfTextSearch::isComplete() const
     return std::all_of(m_pageDone.begin(), m_pageDone.end(), [](bool done) { return done; });
 }
 
-QList<int> PdfTextSearch::nextPagesToSearch(int max) const
+QList<int> PdfTextSearch::pagesInRunOrder() const
 {
     QList<int> pages;
     const int count = int(m_pageDone.size());
     if (count == 0)
         return pages;
     const int start = std::clamp(m_startPage, 1, count) - 1;
-    for (int k = 0; k < count && pages.size() < max; ++k) {
+    for (int k = 0; k < count; ++k) {
         const int i = (start + k) % count;
         if (!m_pageDone[i])
             pages.append(i);
@@ -226,108 +267,216 @@ QList<int> PdfTextSearch::nextPagesToSearch(int max) const
     return pages;
 }
 
-void PdfTextSearch::scheduleNext()
+void PdfTextSearch::kick()
 {
-    if (!m_searching || m_inFlightRun == m_runNumber)
+    if (!m_searching)
         return;
-    // The first page alone, so that the start page's matches do not wait for a whole job.
-    const QList<int> pages = nextPagesToSearch(m_searchedPages == 0 ? 1 : kPagesPerJob);
-    if (pages.isEmpty()) {
-        m_searching = false;
-        Q_EMIT changed();
-        return;
-    }
-    m_inFlightRun = m_runNumber;
-    m_searchingPage = pages.first() + 1;
-    detach(searchPages(m_runNumber, m_document, pages));
+    // Reading starts at once; matching, and so every notification, on the next turn.
+    const QList<int> pages = pagesInRunOrder();
+    if (!pages.isEmpty())
+        m_searchingPage = pages.first() + 1;
+    requestTexts();
+    schedulePump();
 }
 
-QCoro::Task<> PdfTextSearch::searchPages(
-    int runNumber, std::shared_ptr<PdfDocument> document, QList<int> pages)
+void PdfTextSearch::schedulePump()
 {
-    QPointer<PdfTextSearch> self(this);
-    const QRegularExpression pattern = *m_pattern;
-    const int contextLength = m_contextLength;
-    QHash<int, QString> knownTexts;
-    for (int page : pages) {
-        if (const auto it = m_pageTexts.constFind(page); it != m_pageTexts.constEnd())
-            knownTexts.insert(page, *it);
-    }
-    // The job is made before the co_await: GCC 12 may destroy temporaries of a co_await
-    // expression twice.
-    auto job = PdfWorker::instance().run<QList<PageResult>>(
-        PdfWorkPriority::text, [document, pages, pattern, contextLength, knownTexts]() {
-            // Pages in order until the time slice is used, so renders can run in between.
-            QList<PageResult> results;
-            QElapsedTimer clock;
-            clock.start();
-            for (int pageIndex : pages) {
-                if (!results.isEmpty() && clock.elapsed() >= kJobMilliseconds)
-                    break;
-                PageResult out;
-                out.pageIndex = pageIndex;
-                const auto known = knownTexts.constFind(pageIndex);
-                out.text = known != knownTexts.constEnd()
-                    ? *known
-                    : document->engineDocument()->getAllText(pageIndex).text();
-                const QString& text = out.text;
-                auto it = pattern.globalMatch(text);
-                while (it.hasNext()) {
-                    const QRegularExpressionMatch m = it.next();
-                    const int start = int(m.capturedStart());
-                    const int end = int(m.capturedEnd());
-                    if (end <= start)
-                        continue;
-                    PdfTextMatch match;
-                    match.pageNumber = pageIndex + 1;
-                    match.start = start;
-                    match.end = end;
-                    match.contextStart = contextStartAt(text, std::max(0, start - contextLength));
-                    const int contextEnd
-                        = contextEndAt(text, std::min(int(text.size()), end + contextLength));
-                    match.context = text.mid(match.contextStart, contextEnd - match.contextStart);
-                    out.matches.append(std::move(match));
-                }
-                results.append(std::move(out));
-            }
-            return results;
-        });
-    QList<PageResult> results;
-    bool read = true;
-    try {
-        results = co_await std::move(job);
-    } catch (const std::exception&) {
-        // Pages that cannot be read have no matches.
-        read = false;
-        for (int page : pages)
-            results.append(PageResult {page, {}, {}});
-    }
-    if (!self)
-        co_return;
-    if (m_inFlightRun == runNumber)
-        m_inFlightRun.reset();
-    // A failed read is not remembered as empty text: the next search tries those pages again.
-    if (read && document == m_document) {
-        for (const PageResult& result : std::as_const(results))
-            m_pageTexts.insert(result.pageIndex, result.text);
-    }
-    if (runNumber != m_runNumber) {
-        // Superseded: nothing of this run is delivered; the current run may need the worker.
-        scheduleNext();
-        co_return;
-    }
+    if (m_pumpQueued)
+        return;
+    m_pumpQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { pump(); }, Qt::QueuedConnection);
+}
+
+void PdfTextSearch::pump()
+{
+    m_pumpQueued = false;
+    if (!m_searching || m_disposed)
+        return;
+    // Pages are taken in the run's order as their text comes in, wherever it was read, so the
+    // run looks exactly as if one reader had gone through the pages.
+    QElapsedTimer clock;
+    clock.start();
+    const QList<int> pages = pagesInRunOrder();
     std::optional<int> jumpTo;
-    for (PageResult& result : results) {
+    bool accepted = false;
+    bool sliceUsed = false;
+    qsizetype next = 0;
+    for (; next < pages.size(); ++next) {
+        if (accepted && clock.elapsed() >= kMatchMilliseconds) {
+            sliceUsed = true;
+            break;
+        }
+        const int pageIndex = pages[next];
+        PageResult result {pageIndex, {}, {}};
+        if (const auto text = m_pageTexts.constFind(pageIndex); text != m_pageTexts.constEnd())
+            result.matches = findMatches(*text, pageIndex, *m_pattern, m_contextLength);
+        else if (!m_failedPages.contains(pageIndex))
+            break;
         const std::optional<int> first = acceptPage(std::move(result));
+        accepted = true;
         if (first && m_goToFirstMatch && !jumpTo) {
             m_goToFirstMatch = false;
             jumpTo = first;
         }
     }
-    scheduleNext();
-    Q_EMIT changed();
+    if (next == pages.size()) {
+        m_searching = false;
+        Q_EMIT changed();
+    } else {
+        m_searchingPage = pages[next] + 1;
+        if (sliceUsed)
+            schedulePump();
+        requestTexts();
+        if (accepted)
+            Q_EMIT changed();
+    }
     if (jumpTo)
         detach(goToMatchOfIndex(*jumpTo));
+}
+
+std::optional<int> PdfTextSearch::takePageToRead()
+{
+    if (!m_searching || !m_document)
+        return std::nullopt;
+    for (const int pageIndex : pagesInRunOrder()) {
+        if (!m_pageTexts.contains(pageIndex) && !m_reading.contains(pageIndex)
+            && !m_failedPages.contains(pageIndex)) {
+            m_reading.insert(pageIndex);
+            return pageIndex;
+        }
+    }
+    return std::nullopt;
+}
+
+void PdfTextSearch::requestTexts()
+{
+    if (!m_document)
+        return;
+    const bool workerFirst = m_helperOptions.workerReadsFirst;
+    if (!workerFirst)
+        startHelpersIfNeeded();
+    // The worker reads while no helper is ready: the start page does not wait for helpers to
+    // start, and the worker is left to the viewer's renders once they run.
+    const bool helpersRead
+        = m_helpers && (m_helpers->hasReadyHelper() || (!workerFirst && m_helpers->isUsable()));
+    if (!m_workerReading && !helpersRead) {
+        // The first page alone, so that the start page's matches do not wait for a whole job.
+        const int max = m_searchedPages == 0 ? 1 : kPagesPerJob;
+        QList<int> pages;
+        while (pages.size() < max) {
+            const std::optional<int> page = takePageToRead();
+            if (!page)
+                break;
+            pages.append(*page);
+        }
+        if (!pages.isEmpty()) {
+            m_workerReading = true;
+            detach(readOnWorker(m_runNumber, m_document, pages));
+        }
+    }
+    // Helpers start once the run's first page is in: starting them takes the machine for a
+    // moment, which the first match does not wait for. A document the worker has all but
+    // read needs none.
+    if (m_searchedPages > 0)
+        startHelpersIfNeeded();
+    if (m_helpers)
+        m_helpers->wake();
+}
+
+void PdfTextSearch::startHelpersIfNeeded()
+{
+    if (m_helpersStarted || m_helperOptions.count <= 0)
+        return;
+    for (const int pageIndex : pagesInRunOrder()) {
+        if (!m_pageTexts.contains(pageIndex) && !m_reading.contains(pageIndex)) {
+            startHelpers();
+            return;
+        }
+    }
+}
+
+void PdfTextSearch::startHelpers()
+{
+    m_helpersStarted = true;
+    auto* pool = new PdfTextHelperPool(
+        m_document, m_helperOptions, [this] { return takePageToRead(); }, this);
+    m_helpers = pool;
+    // Texts are taken in and matched on a later turn of the event loop: listeners of this
+    // search never run inside a helper's signal.
+    connect(
+        pool, &PdfTextHelperPool::pageTextRead, this, [this](int pageIndex, const QString& text) {
+            m_reading.remove(pageIndex);
+            m_pageTexts.insert(pageIndex, text);
+            schedulePump();
+        });
+    connect(pool, &PdfTextHelperPool::pageFailed, this, [this](int pageIndex) {
+        m_reading.remove(pageIndex);
+        m_failedPages.insert(pageIndex);
+        schedulePump();
+    });
+    connect(pool, &PdfTextHelperPool::pagesReturned, this, [this](const QList<int>& pages) {
+        for (const int pageIndex : pages)
+            m_reading.remove(pageIndex);
+        schedulePump();
+    });
+    connect(pool, &PdfTextHelperPool::helpersChanged, this, &PdfTextSearch::schedulePump);
+}
+
+void PdfTextSearch::stopHelpers()
+{
+    // Kills and reaps the helpers; pages they were reading are read again when needed.
+    delete std::exchange(m_helpers, nullptr);
+    m_helpersStarted = false;
+    m_reading.clear();
+}
+
+QList<qint64> PdfTextSearch::helperProcessIds() const
+{
+    return m_helpers ? m_helpers->processIds() : QList<qint64>();
+}
+
+QCoro::Task<> PdfTextSearch::readOnWorker(
+    int runNumber, std::shared_ptr<PdfDocument> document, QList<int> pages)
+{
+    QPointer<PdfTextSearch> self(this);
+    // The job is made before the co_await: GCC 12 may destroy temporaries of a co_await
+    // expression twice.
+    auto job = PdfWorker::instance().run<QList<std::pair<int, QString>>>(
+        PdfWorkPriority::text, [document, pages]() {
+            QList<std::pair<int, QString>> texts;
+            QElapsedTimer clock;
+            clock.start();
+            for (int pageIndex : pages) {
+                if (!texts.isEmpty() && clock.elapsed() >= kJobMilliseconds)
+                    break;
+                texts.append({pageIndex, document->engineDocument()->getAllText(pageIndex).text()});
+            }
+            return texts;
+        });
+    QList<std::pair<int, QString>> texts;
+    bool read = true;
+    try {
+        texts = co_await std::move(job);
+    } catch (const std::exception&) {
+        read = false;
+    }
+    if (!self)
+        co_return;
+    m_workerReading = false;
+    if (document == m_document) {
+        for (int pageIndex : pages)
+            m_reading.remove(pageIndex);
+        // A failed read is not remembered as empty text: the next search tries those pages
+        // again; this run finds nothing on them.
+        if (!read && runNumber == m_runNumber) {
+            for (int pageIndex : pages)
+                m_failedPages.insert(pageIndex);
+        }
+        for (auto& [pageIndex, text] : texts)
+            m_pageTexts.insert(pageIndex, std::move(text));
+    }
+    pump();
 }
 
 std::optional<int> PdfTextSearch::acceptPage(PageResult result)
@@ -506,6 +655,7 @@ void PdfTextSearch::dispose()
     m_searching = false;
     m_goToFirstMatch = false;
     m_disposed = true;
+    stopHelpers();
     if (m_controller)
         disconnect(m_controller, nullptr, this, nullptr);
     // Work still with the worker finds a new run number and delivers nothing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdfview/pdf_text_helper_pool.h"
 #include "pdfview/pdf_text_match.h"
 #include "pdfview/pdf_text_searching.h"
 #include "pdfview/pdfview_export.h"
@@ -22,14 +23,18 @@ class PdfDocument;
 
 // A text search over the document shown by a viewer controller.
 //
-// Page text is extracted and matched on the PDF worker one page at a time, so matches arrive
-// progressively (matchesInserted) and are kept in document order: by page, then by position
-// (a run that wraps inserts the earlier pages' matches before the later ones). Finding needs
-// only the page text, which is cheap; the boxes of a page's matches cost the engine a page
-// load per match, so they are measured only when a view first shows that page's matches, a jump
-// goes there, or someone asks (ensureMatchBounds); matchBoundsChanged tells when they arrive. Each
-// start or stop begins a new run (runNumber() rises by one); results of an older run are
-// dropped, so a superseded run delivers nothing more. GUI thread only.
+// Page text is read by a few helper processes (PdfTextHelperPool, started at the first search
+// of a document and kept until the document goes) and, while they start or when they cannot
+// run, on the PDF worker; each page's text is read once per document and kept for later
+// queries. Pages are matched here, in the run's order (start page, then on, wrapping), so
+// matches arrive progressively (matchesInserted) and are kept in document order: by page, then
+// by position (a run that wraps inserts the earlier pages' matches before the later ones).
+// The result does not depend on where a page was read. Finding needs only the page text; the boxes
+// of a page's matches cost the engine a page load per match, so they are measured only when a view
+// first shows that page's matches, a jump goes there, or someone asks (ensureMatchBounds);
+// matchBoundsChanged tells when they arrive. Each start or stop begins a new run (runNumber() rises
+// by one); results of an older run are dropped, so a superseded run delivers nothing more. GUI
+// thread only.
 class VELORAN_PDFVIEW_EXPORT PdfTextSearch : public PdfTextSearching
 {
     Q_OBJECT
@@ -37,8 +42,11 @@ public:
     static inline const QColor matchColor = QColor(255, 235, 59, 110);
     static inline const QColor currentMatchColor = QColor(255, 152, 0, 150);
 
+    // With the standard helpers (PdfTextHelperOptions::standard()).
     explicit PdfTextSearch(
         PdfViewerController* controller, int contextLength = 81, QObject* parent = nullptr);
+    PdfTextSearch(PdfViewerController* controller, int contextLength, PdfTextHelperOptions helpers,
+        QObject* parent = nullptr);
     ~PdfTextSearch() override;
 
     // Starts a search. The run searches from `startPageNumber` (1 when none) to the last page,
@@ -77,6 +85,8 @@ public:
     // The document's page count; none without a document.
     std::optional<int> pageCount() const override;
     int contextLength() const { return m_contextLength; }
+    // The helper processes reading text for the current document (for diagnostics and tests).
+    QList<qint64> helperProcessIds() const;
 
     // The matches on one page (index from 0), in order, as a view draws them: boxes in page
     // space and whether it is the current match. Boxes come after ensureMatchBounds().
@@ -100,8 +110,15 @@ private:
     struct PageResult;
     void onDocumentChanged();
     void forgetMatchBounds();
-    void scheduleNext();
-    QCoro::Task<> searchPages(
+    void kick();
+    void schedulePump();
+    void pump();
+    void requestTexts();
+    void startHelpers();
+    void startHelpersIfNeeded();
+    void stopHelpers();
+    std::optional<int> takePageToRead();
+    QCoro::Task<> readOnWorker(
         int runNumber, std::shared_ptr<PdfDocument> document, QList<int> pages);
     // Adds a page's matches; the index of its first match, if it has any.
     std::optional<int> acceptPage(PageResult result);
@@ -109,7 +126,8 @@ private:
     QCoro::Task<> measureMatch(int index);
     std::pair<int, int> matchRangeOfPage(int pageNumber) const;
     std::optional<int> indexOfMatch(const PdfTextMatch& match) const;
-    QList<int> nextPagesToSearch(int max) const;
+    // Pages of the run not searched yet, in the run's order.
+    QList<int> pagesInRunOrder() const;
     bool isComplete() const;
 
     QPointer<PdfViewerController> m_controller;
@@ -123,7 +141,13 @@ private:
     bool m_active = true;
     bool m_disposed = false;
     bool m_goToFirstMatch = false;
-    std::optional<int> m_inFlightRun; // run whose page job is with the worker
+    PdfTextHelperOptions m_helperOptions;
+    PdfTextHelperPool* m_helpers = nullptr; // child; of the current document, once searched
+    bool m_helpersStarted = false; // for the current document
+    bool m_workerReading = false; // a page job is with the worker
+    bool m_pumpQueued = false;
+    QSet<int> m_reading; // page indexes being read, by the worker or a helper
+    QSet<int> m_failedPages; // page indexes unreadable in the current run: no matches
     std::optional<int> m_searchingPage;
     int m_startPage = 1;
     int m_searchedPages = 0;

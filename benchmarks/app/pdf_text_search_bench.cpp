@@ -1,11 +1,14 @@
 // The document searcher on the generated 500-page document, as the PDF page composes it
 // (holder, its viewer controller, a searcher over a text search of context 81), beside
 // poppler's `pdftotext | grep -c -w` on the same file:
-//   every match of a common word ("the"), from opening the file to the end of the run;
+//   every match of a common word ("the"), from opening the file to the end of the run, with the
+//   page text read in the application only (/0) and by the helper processes (/1), whose
+//   resident memory is reported;
 //   the first match shown: from opening the file to the first jump having settled;
 //   a second query on the same searcher, whose page text is already extracted;
 //   the viewing engine's own text extraction of every page (what search used to read with);
-//   a page render at the viewer's priority, on an idle worker and while a search runs.
+//   a page render at the viewer's priority, on an idle worker and while a search runs (read in
+//   the application or by the helpers).
 // Needs poppler-utils for the comparison row. Run with
 //   --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 // for medians.
@@ -13,6 +16,7 @@
 #include "app/controllers/document_text_searcher.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "pdfview/pdf_document.h"
+#include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_text_searching.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_worker.h"
@@ -28,6 +32,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -84,15 +89,44 @@ template<class T> T wait(QCoro::Task<T> task)
     return std::move(*result);
 }
 
-// A holder showing the document, and its searcher.
+// A holder showing the document, and its searcher: as the PDF page makes it, or with the page
+// text read in the application only.
 struct Reader
 {
-    Reader()
+    explicit Reader(bool helpers = true)
     {
         holder.controller()->setDocument(wait(PdfDocument::open(fixture().path)).document);
         holder.controller()->setViewSize({800, 600});
-        searcher = std::make_shared<DocumentTextSearcher>(holder.controller(), &holder);
+        searcher = helpers
+            ? std::make_shared<DocumentTextSearcher>(holder.controller(), &holder)
+            : std::make_shared<DocumentTextSearcher>(
+                std::make_unique<PdfTextSearch>(holder.controller(),
+                    DocumentTextSearcher::contextLength, PdfTextHelperOptions::none()),
+                &holder);
         holder.replaceTextSearcher(searcher);
+    }
+    // Resident memory of the helper processes, in MiB.
+    double helperResidentMiB() const
+    {
+        double total = 0;
+        const auto* search = qobject_cast<const PdfTextSearch*>(searcher->textSearch());
+        for (const qint64 pid : search ? search->helperProcessIds() : QList<qint64>()) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmRSS:"))
+                    total += line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+            }
+        }
+        return total;
+    }
+    // The searcher stops and the jump it made settles: the holder then can go.
+    ~Reader()
+    {
+        searcher->dispose();
+        runUntil(&holder, &PdfViewerControllerHolding::navigationInFlightChanged,
+            [&] { return !holder.navigationInFlight(); });
     }
     void searchToTheEnd(const QString& query)
     {
@@ -108,11 +142,17 @@ struct Reader
 void BM_SearcherEveryMatch(benchmark::State& state)
 {
     int found = 0;
+    double helperMiB = 0;
     for (auto _ : state) {
-        Reader reader;
-        reader.searchToTheEnd(QStringLiteral("the"));
-        found = int(reader.searcher->matches().size());
+        auto reader = std::make_unique<Reader>(state.range(0) != 0);
+        reader->searchToTheEnd(QStringLiteral("the"));
+        found = int(reader->searcher->matches().size());
+        state.PauseTiming();
+        helperMiB = reader->helperResidentMiB();
+        reader.reset(); // closing the document is not measured
+        state.ResumeTiming();
     }
+    state.counters["helpers_rss_mib"] = helperMiB;
     state.counters["matches"] = found;
     state.counters["expected"] = pdf_fixtures::largePdfTheCount(kPages);
 }
@@ -120,14 +160,15 @@ void BM_SearcherEveryMatch(benchmark::State& state)
 void BM_SearcherFirstMatchShown(benchmark::State& state)
 {
     for (auto _ : state) {
-        Reader reader;
+        auto reader = std::make_unique<Reader>(state.range(0) != 0);
         bool settled = false;
         QObject::connect(
-            &reader.holder, &PdfViewerControllerHolding::pageSettled, [&] { settled = true; });
-        reader.searcher->startTextSearch(QStringLiteral("the"));
-        runUntil(&reader.holder, &PdfViewerControllerHolding::pageSettled, [&] { return settled; });
+            &reader->holder, &PdfViewerControllerHolding::pageSettled, [&] { settled = true; });
+        reader->searcher->startTextSearch(QStringLiteral("the"));
+        runUntil(
+            &reader->holder, &PdfViewerControllerHolding::pageSettled, [&] { return settled; });
         state.PauseTiming();
-        reader.searcher->dispose(); // the rest of the run is not measured
+        reader.reset(); // the rest of the run is not measured
         state.ResumeTiming();
     }
 }
@@ -137,11 +178,14 @@ void BM_SearcherSecondQuery(benchmark::State& state)
     int found = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Reader reader;
-        reader.searchToTheEnd(QStringLiteral("the"));
+        auto reader = std::make_unique<Reader>(state.range(0) != 0);
+        reader->searchToTheEnd(QStringLiteral("the"));
         state.ResumeTiming();
-        reader.searchToTheEnd(QStringLiteral("reader"));
-        found = int(reader.searcher->matches().size());
+        reader->searchToTheEnd(QStringLiteral("reader"));
+        found = int(reader->searcher->matches().size());
+        state.PauseTiming();
+        reader.reset();
+        state.ResumeTiming();
     }
     state.counters["matches"] = found;
 }
@@ -178,20 +222,20 @@ void BM_RenderPage(benchmark::State& state)
     int overlapped = 0; // renders that ended with the search still running
     for (auto _ : state) {
         state.PauseTiming();
-        Reader reader;
+        auto reader = std::make_unique<Reader>(state.range(1) != 0);
         if (searching) {
-            reader.searcher->startTextSearch(QStringLiteral("the"));
-            // In full swing: the text threads are busy with the following pages.
-            runUntil(reader.searcher.get(), &PdfTextSearcherHandle::changed,
-                [&] { return reader.searcher->matches().size() >= 200; });
+            reader->searcher->startTextSearch(QStringLiteral("the"));
+            // In full swing: a hundred pages in, the helpers (if any) have taken over.
+            runUntil(reader->searcher.get(), &PdfTextSearcherHandle::changed,
+                [&] { return reader->searcher->matches().size() >= 6000; });
         }
         state.ResumeTiming();
-        const QImage image = renderVisiblePage(reader.holder.controller()->document());
+        const QImage image = renderVisiblePage(reader->holder.controller()->document());
         state.PauseTiming();
         if (image.isNull())
             state.SkipWithError("the page did not render");
-        overlapped += reader.searcher->isSearching() ? 1 : 0;
-        reader.searcher->dispose();
+        overlapped += reader->searcher->isSearching() ? 1 : 0;
+        reader.reset();
         state.ResumeTiming();
     }
     state.counters["search_running_at_end"]
@@ -216,11 +260,24 @@ void BM_PdftotextGrep(benchmark::State& state)
 
 // Interleaved so that both sides see the same load on a shared machine.
 BENCHMARK(BM_PdftotextGrep)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearcherEveryMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearcherFirstMatchShown)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearcherSecondQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: page text read by the helpers (1) or in the application only (0).
+BENCHMARK(BM_SearcherEveryMatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearcherFirstMatchShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each iteration first reads the whole document, untimed: a few iterations are enough.
+BENCHMARK(BM_SearcherSecondQuery)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ViewerEngineTextOfEveryPage)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: a search running; its text read by the helpers.
+BENCHMARK(BM_RenderPage)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -1,0 +1,232 @@
+#include "pdfview/pdf_text_helper_pool.h"
+
+#include "pdfview/pdf_document.h"
+#include "pdfview/pdf_text_frames.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+namespace veloran {
+
+namespace {
+// Requests a helper holds at once: one being read and one waiting, so it never idles for
+// the round trip.
+constexpr int kOwedPerHelper = 2;
+} // namespace
+
+struct PdfTextHelperPool::Helper
+{
+    std::unique_ptr<QProcess> process;
+    pdftext::FrameReader reader {pdftext::kMaxReplyFrame};
+    QList<int> owed; // page indexes asked for, in the order asked
+    QTimer silence;
+    qint64 pid = 0;
+    bool ready = false;
+    bool dead = false;
+};
+
+PdfTextHelperOptions PdfTextHelperOptions::standard()
+{
+    PdfTextHelperOptions options;
+    options.program = QCoreApplication::applicationDirPath() + QStringLiteral("/veloran-pdf-text");
+    options.count = std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+    return options;
+}
+
+PdfTextHelperPool::PdfTextHelperPool(std::shared_ptr<PdfDocument> document,
+    PdfTextHelperOptions options, NextPage nextPage, QObject* parent)
+    : QObject(parent)
+    , m_document(std::move(document))
+    , m_options(std::move(options))
+    , m_nextPage(std::move(nextPage))
+{
+    for (int i = 0; i < m_options.count; ++i)
+        m_helpers.push_back(std::make_unique<Helper>());
+    // One start per turn of the event loop: each costs the caller a fork, and the first match
+    // of a run is on its way meanwhile.
+    for (const auto& helper : m_helpers) {
+        QTimer::singleShot(0, this, [this, h = helper.get()] {
+            if (!h->dead)
+                startHelper(*h);
+        });
+    }
+}
+
+PdfTextHelperPool::~PdfTextHelperPool()
+{
+    for (const auto& helper : m_helpers)
+        stop(*helper);
+}
+
+void PdfTextHelperPool::stop(Helper& helper)
+{
+    helper.dead = true;
+    helper.silence.stop();
+    if (!helper.process)
+        return;
+    QObject::disconnect(helper.process.get(), nullptr, nullptr, nullptr);
+    if (helper.process->state() != QProcess::NotRunning) {
+        helper.process->kill();
+        // Reaped here: no helper outlives its pool, not even as a zombie.
+        helper.process->waitForFinished(5000);
+    }
+}
+
+void PdfTextHelperPool::startHelper(Helper& helper)
+{
+    Helper* h = &helper;
+    helper.process = std::make_unique<QProcess>();
+    QProcess* process = helper.process.get();
+    // The helper's warnings belong in our own error output; its standard output is frames only.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProgram(m_options.program);
+    process->setArguments(m_options.arguments);
+    helper.silence.setSingleShot(true);
+    helper.silence.setInterval(m_options.silenceLimit);
+    connect(&helper.silence, &QTimer::timeout, this,
+        [this, h] { fail(*h, QStringLiteral("it did not answer in time")); });
+    connect(process, &QProcess::started, this, [this, h, process] {
+        const QByteArray bytes = m_document ? m_document->bytes() : QByteArray();
+        if (bytes.isEmpty() || bytes.size() > qsizetype(pdftext::kMaxRequestFrame) - 5) {
+            fail(*h, QStringLiteral("the document cannot be handed over"));
+            return;
+        }
+        process->write(pdftext::documentFrameHeader(bytes.size()));
+        process->write(bytes);
+    });
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, h] { onReadable(*h); });
+    connect(process, &QProcess::errorOccurred, this, [this, h, process](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            fail(*h, QStringLiteral("it could not start: ") + process->errorString());
+    });
+    connect(process, &QProcess::finished, this, [this, h](int code, QProcess::ExitStatus status) {
+        fail(*h,
+            status == QProcess::CrashExit ? QStringLiteral("it crashed")
+                                          : QStringLiteral("it exited with code %1").arg(code));
+    });
+    helper.silence.start();
+    process->start();
+    helper.pid = process->processId();
+}
+
+void PdfTextHelperPool::onReadable(Helper& helper)
+{
+    if (helper.dead)
+        return;
+    helper.reader.append(helper.process->readAllStandardOutput());
+    const QPointer<PdfTextHelperPool> self(this);
+    while (std::optional<QByteArray> payload = helper.reader.next()) {
+        const std::optional<pdftext::Frame> frame = pdftext::parseFrame(*payload);
+        if (!frame) {
+            fail(helper, QStringLiteral("it sent a malformed frame"));
+            return;
+        }
+        if (!helper.ready) {
+            if (frame->kind == pdftext::FrameKind::openFailed) {
+                fail(helper, QStringLiteral("it could not open the document"));
+                return;
+            }
+            if (frame->kind != pdftext::FrameKind::opened || !m_document
+                || frame->number != m_document->pageCount()) {
+                fail(helper, QStringLiteral("it answered the document out of turn"));
+                return;
+            }
+            helper.ready = true;
+            helper.silence.stop();
+            give(helper);
+            Q_EMIT helpersChanged();
+            if (!self || helper.dead)
+                return;
+            continue;
+        }
+        const bool isText = frame->kind == pdftext::FrameKind::text;
+        if ((!isText && frame->kind != pdftext::FrameKind::pageFailed) || helper.owed.isEmpty()
+            || frame->number != helper.owed.first()) {
+            fail(helper, QStringLiteral("it answered a page out of turn"));
+            return;
+        }
+        helper.owed.removeFirst();
+        give(helper);
+        if (helper.owed.isEmpty())
+            helper.silence.stop();
+        else
+            helper.silence.start();
+        if (isText)
+            Q_EMIT pageTextRead(frame->number, frame->text);
+        else
+            Q_EMIT pageFailed(frame->number);
+        if (!self || helper.dead)
+            return;
+    }
+    if (helper.reader.isBroken())
+        fail(helper, QStringLiteral("it sent an oversized frame"));
+}
+
+void PdfTextHelperPool::give(Helper& helper)
+{
+    while (helper.ready && !helper.dead && helper.owed.size() < kOwedPerHelper) {
+        const std::optional<int> page = m_nextPage ? m_nextPage() : std::nullopt;
+        if (!page)
+            return;
+        helper.owed.append(*page);
+        helper.process->write(pdftext::pageFrame(*page));
+        if (!helper.silence.isActive())
+            helper.silence.start();
+    }
+}
+
+void PdfTextHelperPool::wake()
+{
+    for (const auto& helper : m_helpers)
+        give(*helper);
+}
+
+void PdfTextHelperPool::fail(Helper& helper, const QString& reason)
+{
+    if (helper.dead)
+        return;
+    const qint64 pid = helper.pid;
+    stop(helper);
+    if (!m_failureLogged) {
+        m_failureLogged = true;
+        qWarning().noquote() << QStringLiteral(
+            "PDF text helper %1 dropped (%2): its pages are read by the other helpers or in "
+            "the application")
+                                    .arg(pid ? QString::number(pid) : m_options.program, reason);
+    }
+    const QList<int> owed = std::exchange(helper.owed, {});
+    const QPointer<PdfTextHelperPool> self(this);
+    if (!owed.isEmpty())
+        Q_EMIT pagesReturned(owed);
+    if (self)
+        Q_EMIT helpersChanged();
+}
+
+bool PdfTextHelperPool::hasReadyHelper() const
+{
+    return std::any_of(m_helpers.begin(), m_helpers.end(),
+        [](const auto& helper) { return helper->ready && !helper->dead; });
+}
+
+bool PdfTextHelperPool::isUsable() const
+{
+    return std::any_of(
+        m_helpers.begin(), m_helpers.end(), [](const auto& helper) { return !helper->dead; });
+}
+
+QList<qint64> PdfTextHelperPool::processIds() const
+{
+    QList<qint64> ids;
+    for (const auto& helper : m_helpers) {
+        if (!helper->dead && helper->pid)
+            ids.append(helper->pid);
+    }
+    return ids;
+}
+
+} // namespace veloran

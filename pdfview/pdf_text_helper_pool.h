@@ -1,0 +1,93 @@
+#pragma once
+
+#include "pdfview/pdfview_export.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace veloran {
+
+class PdfDocument;
+
+// Where the page-text helpers come from and how many run per document.
+struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
+{
+    QString program; // empty: no helpers, all text is read in the application
+    QStringList arguments;
+    int count = 0;
+    // A helper that owes an answer and says nothing for this long is killed.
+    std::chrono::milliseconds silenceLimit {15000};
+    // The PDF worker reads the run's first pages while the helpers start. Without it every
+    // page waits for the helpers, and is read in the application only when they fail.
+    bool workerReadsFirst = true;
+
+    // veloran-pdf-text beside the running executable; one fewer than the cores, 1 to 4.
+    static PdfTextHelperOptions standard();
+    // No helpers.
+    static PdfTextHelperOptions none() { return {}; }
+};
+
+// A few helper processes that read page text of one document, each with an engine of its own
+// (the engine serialises every call within a process, so threads in one process cannot read
+// in parallel). Each helper gets a copy of the document's bytes — never a path, so the text
+// is always that of the document shown — and then pages, at most two outstanding at a time.
+// Pages are pulled from the owner (`nextPage`) whenever a helper can take one, so the owner
+// decides the order and a superseded run simply stops handing out its pages.
+//
+// A helper that fails to start, exits, breaks the protocol or stays silent is killed and
+// reaped; the pages it owed come back through pagesReturned() and the owner reads them
+// elsewhere. The first failure of a pool is logged once. Destroying the pool kills and reaps
+// every helper. GUI thread only.
+class VELORAN_PDFVIEW_EXPORT PdfTextHelperPool : public QObject
+{
+    Q_OBJECT
+public:
+    // The next page (index from 0) a helper should read, or none when nothing is wanted now.
+    using NextPage = std::function<std::optional<int>()>;
+
+    // Starts `options.count` helpers, one per turn of the event loop.
+    PdfTextHelperPool(std::shared_ptr<PdfDocument> document, PdfTextHelperOptions options,
+        NextPage nextPage, QObject* parent = nullptr);
+    ~PdfTextHelperPool() override;
+
+    // Hands pages to every helper that can take more.
+    void wake();
+    // Some helper has the document open and takes pages.
+    bool hasReadyHelper() const;
+    // Some helper is starting or ready.
+    bool isUsable() const;
+    // The helpers' process ids (those started and not yet reaped).
+    QList<qint64> processIds() const;
+
+Q_SIGNALS:
+    void pageTextRead(int pageIndex, const QString& text);
+    // The helper's engine could not read this page.
+    void pageFailed(int pageIndex);
+    // A helper was lost while it owed these pages.
+    void pagesReturned(const QList<int>& pageIndexes);
+    // A helper became ready or was lost.
+    void helpersChanged();
+
+private:
+    struct Helper;
+    void startHelper(Helper& helper);
+    void onReadable(Helper& helper);
+    void fail(Helper& helper, const QString& reason);
+    void give(Helper& helper);
+    static void stop(Helper& helper);
+
+    std::shared_ptr<PdfDocument> m_document;
+    PdfTextHelperOptions m_options;
+    NextPage m_nextPage;
+    std::vector<std::unique_ptr<Helper>> m_helpers;
+    bool m_failureLogged = false;
+};
+
+} // namespace veloran

@@ -1,0 +1,263 @@
+#include "app/controllers/pdf_search_pattern.h"
+#include "pdf_test_support.h"
+#include "pdfview/pdf_text_helper_pool.h"
+#include "pdfview/pdf_text_search.h"
+#include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/pdf_worker.h"
+
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QPointer>
+#include <QTest>
+#include <cerrno>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace veloran {
+namespace {
+
+using namespace veloran::test;
+namespace fx = veloran::pdf_fixtures;
+
+// Collects the helper pool's log lines while it lives.
+class HelperLogCapture
+{
+public:
+    HelperLogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (message.startsWith(QLatin1String("PDF text helper")))
+                    s_lines.append(message);
+                else if (s_previous)
+                    s_previous(type, context, message);
+            });
+        s_previous = m_previous;
+    }
+    ~HelperLogCapture() { qInstallMessageHandler(m_previous); }
+    HelperLogCapture(const HelperLogCapture&) = delete;
+    HelperLogCapture& operator=(const HelperLogCapture&) = delete;
+
+    const QStringList& lines() const { return s_lines; }
+
+private:
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// A process id that no longer names a process, not even an unreaped one.
+bool isGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
+}
+
+// Every page's text as the viewer's own engine reads it.
+QList<QString> textsInProcess(const PdfDocumentRef& document)
+{
+    return awaitTask(PdfWorker::instance().run<QList<QString>>(PdfWorkPriority::text, [document] {
+        QList<QString> texts;
+        for (int page = 0; page < document->pageCount(); ++page)
+            texts.append(document->engineDocument()->getAllText(page).text());
+        return texts;
+    }));
+}
+
+// The application's helpers; with `only`, every page waits for them (the worker reads only
+// when they fail).
+PdfTextHelperOptions helpers(int count = 2, bool only = true)
+{
+    PdfTextHelperOptions options = PdfTextHelperOptions::standard();
+    options.count = count;
+    options.workerReadsFirst = !only;
+    return options;
+}
+
+TEST(PdfTextHelperPoolTest, HelpersReadEveryPageAsTheViewersEngineDoes)
+{
+    QTemporaryDir dir;
+    const QString paths[] = {fixturePdfPath(), writeFile(dir, "long.pdf", fx::buildLargePdf(40)),
+        writeFile(dir, "unusual.pdf", fx::buildUnusualPagesPdf())};
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const PdfDocumentRef document = openPdf(path);
+        ASSERT_TRUE(document);
+        int next = 0;
+        const int count = document->pageCount();
+        QMap<int, QString> texts;
+        QList<int> failed;
+        PdfTextHelperPool pool(document, helpers(3), [&]() -> std::optional<int> {
+            return next < count ? std::optional<int>(next++) : std::nullopt;
+        });
+        QObject::connect(&pool, &PdfTextHelperPool::pageTextRead,
+            [&](int page, const QString& text) { texts.insert(page, text); });
+        QObject::connect(
+            &pool, &PdfTextHelperPool::pageFailed, [&](int page) { failed.append(page); });
+        pool.wake();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pool.processIds().size() == 3; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texts.size() + failed.size() == count; }, 20000));
+        EXPECT_TRUE(failed.isEmpty());
+        EXPECT_TRUE(pool.hasReadyHelper());
+        EXPECT_EQ(texts.values(), textsInProcess(document));
+    }
+}
+
+struct SearchOutcome
+{
+    QList<PdfTextMatch> matches;
+    int searchedPages = 0;
+    bool helpersRan = false;
+};
+
+// A whole run of `query` as the document searcher asks for it, from `startPage`.
+SearchOutcome searchAll(PdfViewerController& controller, const PdfTextHelperOptions& options,
+    const QString& query, int startPage)
+{
+    PdfTextSearch search(&controller, 81, options);
+    SearchOutcome outcome;
+    QObject::connect(&search, &PdfTextSearch::changed, &search,
+        [&] { outcome.helpersRan = outcome.helpersRan || !search.helperProcessIds().isEmpty(); });
+    search.startTextSearch(pdfSearchPattern(query), false, startPage);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 30000));
+    outcome.matches = search.matches();
+    outcome.searchedPages = search.searchedPageCount();
+    return outcome;
+}
+
+TEST(PdfTextSearchHelpersTest, MatchesAreTheSameWhereverThePagesAreRead)
+{
+    QTemporaryDir dir;
+    struct Document
+    {
+        QString path;
+        QStringList queries;
+        int startPage;
+    };
+    const Document documents[] = {
+        // Ligatures, hyphens of every kind, a line-end hyphen, a character outside the BMP.
+        {fixturePdfPath(),
+            {"office", "workflow", "e-mail", QString::fromUtf8("straße"), "hyphenation",
+                QString::fromUcs4(U"\U0001D400") + "lpha", "the"},
+            3},
+        {writeFile(dir, "long.pdf", fx::buildLargePdf(120)), {"the", "reader"}, 50},
+    };
+    struct Path
+    {
+        const char* name;
+        PdfTextHelperOptions options;
+        bool helpersRun;
+        int logLines;
+    };
+    PdfTextHelperOptions missing = helpers();
+    missing.program = dir.filePath("no-such-helper");
+    PdfTextHelperOptions echoing = helpers(); // answers with what it was sent
+    echoing.program = "/bin/cat";
+    PdfTextHelperOptions silent = helpers();
+    silent.program = "/bin/sleep";
+    silent.arguments = {"600"};
+    silent.silenceLimit = std::chrono::milliseconds(500);
+    PdfTextHelperOptions quitting = helpers();
+    quitting.program = "/bin/false";
+    const Path paths[] = {
+        {"helpers", helpers(), true, 0},
+        {"worker first, then helpers", helpers(2, false), false, 0},
+        {"missing helper", missing, false, 1},
+        {"helper sends garbage", echoing, false, 1},
+        {"silent helper", silent, false, 1},
+        {"helper exits at once", quitting, false, 1},
+    };
+    for (const Document& document : documents) {
+        PdfViewerController controller;
+        controller.setDocument(openPdf(document.path));
+        for (const QString& query : document.queries) {
+            SCOPED_TRACE((document.path + " " + query).toStdString());
+            const SearchOutcome expected
+                = searchAll(controller, PdfTextHelperOptions::none(), query, document.startPage);
+            ASSERT_EQ(expected.searchedPages, controller.document()->pageCount());
+            ASSERT_FALSE(expected.matches.isEmpty());
+            for (const Path& path : paths) {
+                SCOPED_TRACE(path.name);
+                HelperLogCapture log;
+                const SearchOutcome outcome
+                    = searchAll(controller, path.options, query, document.startPage);
+                EXPECT_EQ(outcome.matches, expected.matches);
+                EXPECT_EQ(outcome.searchedPages, expected.searchedPages);
+                if (path.helpersRun) {
+                    EXPECT_TRUE(outcome.helpersRan);
+                }
+                EXPECT_EQ(log.lines().size(), path.logLines)
+                    << log.lines().join('\n').toStdString();
+            }
+        }
+    }
+}
+
+class PdfTextSearchHelpersLongTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller.setDocument(openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(kPages))));
+        ASSERT_TRUE(controller.document());
+    }
+    static constexpr int kPages = 400;
+    QTemporaryDir dir;
+    PdfViewerController controller;
+};
+
+TEST_F(PdfTextSearchHelpersLongTest, AHelperKilledMidRunLeavesEveryMatchAndOneLogLine)
+{
+    HelperLogCapture log;
+    PdfTextSearch search(&controller, 81, helpers(3));
+    search.startTextSearch(pdfSearchPattern("the"), false, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.findChild<PdfTextHelperPool*>(); }));
+    QPointer<PdfTextHelperPool> pool = search.findChild<PdfTextHelperPool*>();
+    // Killed while it reads: at its first page the others still owe pages and most are left.
+    qint64 killed = 0;
+    QObject::connect(pool, &PdfTextHelperPool::pageTextRead, pool, [&] {
+        if (killed || pool->processIds().isEmpty())
+            return;
+        killed = pool->processIds().first();
+        ::kill(pid_t(killed), SIGKILL);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 30000));
+    ASSERT_NE(killed, 0) << "no helper read a page";
+    EXPECT_EQ(search.matches().size(), fx::largePdfTheCount(kPages));
+    EXPECT_EQ(search.searchedPageCount(), kPages);
+    EXPECT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(isGone(killed));
+    EXPECT_FALSE(search.helperProcessIds().contains(killed));
+    QList<int> pages;
+    for (const PdfTextMatch& m : search.matches())
+        pages.append(m.pageNumber);
+    EXPECT_TRUE(std::is_sorted(pages.begin(), pages.end())) << "document order";
+}
+
+TEST_F(PdfTextSearchHelpersLongTest, HelpersEndWithTheDocumentAndWithDispose)
+{
+    PdfTextSearch search(&controller, 81, helpers(3));
+    search.startTextSearch(pdfSearchPattern("the"), false, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.helperProcessIds().size() == 3; }));
+    QList<qint64> pids = search.helperProcessIds();
+
+    // Another document: the helpers of the old one go at once; the search goes on with new ones.
+    QTemporaryDir other;
+    controller.setDocument(openPdf(writeFile(other, "other.pdf", fx::buildLargePdf(300))));
+    for (const qint64 pid : pids)
+        EXPECT_TRUE(isGone(pid)) << pid;
+    ASSERT_TRUE(search.isSearching());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.helperProcessIds().size() == 3; }));
+    pids = search.helperProcessIds();
+
+    // Mid-run, disposed: nothing is left running, not even unreaped.
+    ASSERT_TRUE(search.isSearching());
+    search.dispose();
+    EXPECT_TRUE(search.helperProcessIds().isEmpty());
+    for (const qint64 pid : pids)
+        EXPECT_TRUE(isGone(pid)) << pid;
+}
+
+} // namespace
+} // namespace veloran

@@ -1,0 +1,182 @@
+#include "pdf_test_support.h"
+#include "pdfview/pdf_text_frames.h"
+#include "pdfview/pdf_text_helper_pool.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QProcess>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace veloran {
+namespace {
+
+using namespace veloran::test;
+using namespace veloran::pdftext;
+
+QByteArray documentFrame(const QByteArray& bytes)
+{
+    return documentFrameHeader(bytes.size()) + bytes;
+}
+
+QByteArray rawFrame(const QByteArray& payload)
+{
+    QByteArray header(kHeaderSize, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(payload.size()), header.data());
+    return header + payload;
+}
+
+QByteArray fixtureBytes()
+{
+    QFile file(fixturePdfPath());
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+struct Conversation
+{
+    QList<Frame> replies;
+    int exitCode = -1;
+    bool brokenReply = false;
+};
+
+// Runs the helper the application starts, feeds it `input`, closes its input and reads every
+// reply until it ends.
+Conversation talk(const QByteArray& input)
+{
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(PdfTextHelperOptions::standard().program, {});
+    EXPECT_TRUE(helper.waitForStarted(10000)) << helper.errorString().toStdString();
+    helper.write(input);
+    helper.closeWriteChannel();
+    EXPECT_TRUE(helper.waitForFinished(20000));
+    Conversation conversation;
+    conversation.exitCode = helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
+    FrameReader reader(kMaxReplyFrame);
+    reader.append(helper.readAllStandardOutput());
+    while (std::optional<QByteArray> payload = reader.next()) {
+        const std::optional<Frame> frame = parseFrame(*payload);
+        if (!frame) {
+            conversation.brokenReply = true;
+            break;
+        }
+        conversation.replies.append(*frame);
+    }
+    conversation.brokenReply = conversation.brokenReply || reader.hasPartialFrame();
+    return conversation;
+}
+
+QString textInProcess(int pageIndex)
+{
+    QPdfDocument document;
+    document.load(fixturePdfPath());
+    return document.getAllText(pageIndex).text();
+}
+
+TEST(PdfTextHelperTest, AnswersPagesInOrderAndEndsAtTheFirstFrameThatIsNotOurs)
+{
+    const QByteArray pdf = fixtureBytes();
+    const QByteArray opened = documentFrame(pdf);
+    QByteArray withTrailingByte = pageFrame(1);
+    withTrailingByte.append('x');
+    qToBigEndian<quint32>(quint32(withTrailingByte.size() - kHeaderSize), withTrailingByte.data());
+    struct Case
+    {
+        const char* name;
+        QByteArray input;
+        QList<FrameKind> replies;
+        QList<qint32> numbers;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"pages answered in the order asked", opened + pageFrame(2) + pageFrame(0),
+            {FrameKind::opened, FrameKind::text, FrameKind::text}, {5, 2, 0}, 0},
+        {"no request", opened, {FrameKind::opened}, {5}, 0},
+        {"nothing at all", {}, {}, {}, 0},
+        {"a page past the last", opened + pageFrame(0) + pageFrame(5) + pageFrame(1),
+            {FrameKind::opened, FrameKind::text}, {5, 0}, 2},
+        {"a negative page", opened + pageFrame(-1), {FrameKind::opened}, {5}, 2},
+        {"a request before the document", pageFrame(0) + opened, {}, {}, 2},
+        {"a second document", opened + opened, {FrameKind::opened}, {5}, 2},
+        {"a request with a trailing byte", opened + withTrailingByte, {FrameKind::opened}, {5}, 2},
+        {"a length past the limit", rawFrame({}).replace(0, 4, "\xff\xff\xff\xff"), {}, {}, 2},
+        {"an oversized request", opened + rawFrame(QByteArray(100, '\2')), {FrameKind::opened}, {5},
+            2},
+        {"a document shorter than it says", documentFrameHeader(pdf.size() + 10) + pdf, {}, {}, 0},
+        {"bytes that are no PDF", documentFrame("not a PDF at all") + pageFrame(0),
+            {FrameKind::openFailed}, {0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Conversation conversation = talk(c.input);
+        EXPECT_FALSE(conversation.brokenReply);
+        EXPECT_EQ(conversation.exitCode, c.exitCode);
+        QList<FrameKind> kinds;
+        QList<qint32> numbers;
+        for (const Frame& frame : conversation.replies) {
+            kinds.append(frame.kind);
+            numbers.append(frame.number);
+        }
+        EXPECT_EQ(kinds, c.replies);
+        EXPECT_EQ(numbers, c.numbers);
+        for (const Frame& frame : conversation.replies) {
+            if (frame.kind == FrameKind::text) {
+                EXPECT_EQ(frame.text, textInProcess(frame.number)) << frame.number;
+            }
+        }
+    }
+}
+
+TEST(PdfTextFramesTest, ReplyFramesAreReadBackOrRefused)
+{
+    const QString text = QString::fromUcs4(U"of\uFB01ce \U0001D400lpha\r\n");
+    FrameReader reader(kMaxReplyFrame);
+    const QByteArray stream = textFrame(3, text) + pageFailedFrame(4) + openedFrame(9);
+    // Arriving a few bytes at a time changes nothing.
+    for (qsizetype i = 0; i < stream.size(); i += 3)
+        reader.append(stream.mid(i, 3));
+    QList<Frame> frames;
+    while (std::optional<QByteArray> payload = reader.next()) {
+        const std::optional<Frame> frame = parseFrame(*payload);
+        ASSERT_TRUE(frame);
+        frames.append(*frame);
+    }
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_EQ(frames[0].kind, FrameKind::text);
+    EXPECT_EQ(frames[0].number, 3);
+    EXPECT_EQ(frames[0].text, text);
+    EXPECT_EQ(frames[1].kind, FrameKind::pageFailed);
+    EXPECT_EQ(frames[2].number, 9);
+    EXPECT_FALSE(reader.hasPartialFrame());
+
+    struct Case
+    {
+        const char* name;
+        QByteArray payload;
+    };
+    QByteArray shortText = textFrame(1, text).mid(kHeaderSize);
+    shortText.chop(2);
+    const Case refused[] = {
+        {"unknown kind", QByteArray("\x09\0\0\0\0", 5)},
+        {"a document frame", documentFrame("x").mid(kHeaderSize)},
+        {"too short", QByteArray("\x03\0", 2)},
+        {"a text cut short", shortText},
+        {"trailing bytes", openedFrame(1).mid(kHeaderSize) + "!"},
+        {"empty", {}},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(parseFrame(c.payload));
+    }
+
+    FrameReader small(16);
+    small.append(textFrame(1, QString(20, 'a')));
+    EXPECT_FALSE(small.next());
+    EXPECT_TRUE(small.isBroken());
+}
+
+} // namespace
+} // namespace veloran
