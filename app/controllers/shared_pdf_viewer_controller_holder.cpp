@@ -3,6 +3,8 @@
 #include "app/controllers/pdf_text_searcher_handle.h"
 #include "pdfview/pdf_viewer_controller.h"
 
+#include <QPointer>
+
 #include <exception>
 
 namespace veloran {
@@ -19,6 +21,8 @@ QCoro::Task<> SharedPdfViewerControllerHolder::runSerializedNavigation(PdfNaviga
     if (m_navigationInFlight)
         co_return;
     setNavigationInFlight(true);
+    // A holder made for one screen (not the process-wide ones) can go while its jump runs.
+    const QPointer<SharedPdfViewerControllerHolder> self(this);
     std::exception_ptr failure;
     try {
         auto running = action();
@@ -26,7 +30,8 @@ QCoro::Task<> SharedPdfViewerControllerHolder::runSerializedNavigation(PdfNaviga
     } catch (...) {
         failure = std::current_exception();
     }
-    setNavigationInFlight(false);
+    if (self)
+        self->setNavigationInFlight(false);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -95,7 +95,10 @@ struct Reader
 {
     explicit Reader(bool helpers = true)
     {
-        holder.controller()->setDocument(wait(PdfDocument::open(fixture().path)).document);
+        const PdfDocumentRef document = wait(PdfDocument::open(fixture().path)).document;
+        // The reader's page loads the outline as it opens a document, as the application does.
+        (void)wait(document->loadOutline());
+        holder.controller()->setDocument(document);
         holder.controller()->setViewSize({800, 600});
         searcher = helpers
             ? std::make_shared<DocumentTextSearcher>(holder.controller(), &holder)
@@ -160,7 +163,10 @@ void BM_SearcherEveryMatch(benchmark::State& state)
 void BM_SearcherFirstMatchShown(benchmark::State& state)
 {
     for (auto _ : state) {
+        // The reader has the document open already: only the search is timed.
+        state.PauseTiming();
         auto reader = std::make_unique<Reader>(state.range(0) != 0);
+        state.ResumeTiming();
         bool settled = false;
         QObject::connect(
             &reader->holder, &PdfViewerControllerHolding::pageSettled, [&] { settled = true; });

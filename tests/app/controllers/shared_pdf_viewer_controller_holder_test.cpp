@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
+#include <memory>
 #include <stdexcept>
 
 namespace veloran {
@@ -86,6 +87,21 @@ TEST(SharedPdfViewerControllerHolder, SecondRequestInTheSameTurnIsDropped)
     awaitTask(navigateToPageKeepingZoom(holder, 2));
     EXPECT_EQ(holder.controller()->currentPageNumber(), 2);
     EXPECT_EQ(settled.size(), 1);
+}
+
+TEST(SharedPdfViewerControllerHolder, AHolderThatGoesWhileItsNavigationWaitsIsLeftAlone)
+{
+    ValueNotifier<bool> gate;
+    ValueNotifier<bool>* g = &gate;
+    auto holder = std::make_unique<SharedPdfViewerControllerHolder>();
+    QStringList events;
+    QCoro::Task<> noting = awaitNoting(
+        holder->runSerializedNavigation([g] { return untilOpened(g); }), &events);
+    holder.reset();
+    // The navigation ends after its holder: the sanitizer build catches a touch of it.
+    gate.setValue(!gate.value());
+    awaitTask(std::move(noting));
+    EXPECT_EQ(events, (QStringList {"completed"}));
 }
 
 TEST(SharedPdfViewerControllerHolder, FailingNavigationClearsTheFlagBeforeTheCallerSeesTheError)
