@@ -96,8 +96,10 @@ struct Reader
     explicit Reader(bool helpers = true)
     {
         const PdfDocumentRef document = wait(PdfDocument::open(fixture().path)).document;
-        // The reader's page loads the outline as it opens a document, as the application does.
+        // The reader's page loads the outline as it opens a document, and the viewer the links
+        // of the page it shows, as the application does.
         (void)wait(document->loadOutline());
+        (void)wait(document->loadLinks(0));
         holder.controller()->setDocument(document);
         holder.controller()->setViewSize({800, 600});
         searcher = helpers
