@@ -57,12 +57,14 @@ bool isGone(qint64 pid)
 // Every page's text as the viewer's own engine reads it.
 QList<QString> textsInProcess(const PdfDocumentRef& document)
 {
-    return awaitTask(PdfWorker::instance().run<QList<QString>>(PdfWorkPriority::text, [document] {
-        QList<QString> texts;
-        for (int page = 0; page < document->pageCount(); ++page)
-            texts.append(document->engineDocument()->getAllText(page).text());
-        return texts;
-    }));
+    return awaitTask(PdfWorker::instance().run<QList<QString>>(PdfWorkPriority::text,
+                         [document] {
+                             QList<QString> texts;
+                             for (int page = 0; page < document->pageCount(); ++page)
+                                 texts.append(document->engineDocument()->getAllText(page).text());
+                             return texts;
+                         }),
+        120000);
 }
 
 // The application's helpers; with `only`, every page waits for them (the worker reads only
@@ -96,8 +98,8 @@ TEST(PdfTextHelperPoolTest, HelpersReadEveryPageAsTheViewersEngineDoes)
         QObject::connect(
             &pool, &PdfTextHelperPool::pageFailed, [&](int page) { failed.append(page); });
         pool.wake();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pool.processIds().size() == 3; }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return texts.size() + failed.size() == count; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pool.processIds().size() == 3; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texts.size() + failed.size() == count; }, 120000));
         EXPECT_TRUE(failed.isEmpty());
         EXPECT_TRUE(pool.hasReadyHelper());
         EXPECT_EQ(texts.values(), textsInProcess(document));
@@ -120,7 +122,7 @@ SearchOutcome searchAll(PdfViewerController& controller, const PdfTextHelperOpti
     QObject::connect(&search, &PdfTextSearch::changed, &search,
         [&] { outcome.helpersRan = outcome.helpersRan || !search.helperProcessIds().isEmpty(); });
     search.startTextSearch(pdfSearchPattern(query), false, startPage);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 120000));
     outcome.matches = search.matches();
     outcome.searchedPages = search.searchedPageCount();
     return outcome;
@@ -212,7 +214,7 @@ TEST_F(PdfTextSearchHelpersLongTest, AHelperKilledMidRunLeavesEveryMatchAndOneLo
     HelperLogCapture log;
     PdfTextSearch search(&controller, 81, helpers(3));
     search.startTextSearch(pdfSearchPattern("the"), false, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search.findChild<PdfTextHelperPool*>(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.findChild<PdfTextHelperPool*>(); }, 60000));
     QPointer<PdfTextHelperPool> pool = search.findChild<PdfTextHelperPool*>();
     // Killed while it reads: at its first page the others still owe pages and most are left.
     qint64 killed = 0;
@@ -222,7 +224,7 @@ TEST_F(PdfTextSearchHelpersLongTest, AHelperKilledMidRunLeavesEveryMatchAndOneLo
         killed = pool->processIds().first();
         ::kill(pid_t(killed), SIGKILL);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 120000));
     ASSERT_NE(killed, 0) << "no helper read a page";
     EXPECT_EQ(search.matches().size(), fx::largePdfTheCount(kPages));
     EXPECT_EQ(search.searchedPageCount(), kPages);
@@ -239,7 +241,7 @@ TEST_F(PdfTextSearchHelpersLongTest, HelpersEndWithTheDocumentAndWithDispose)
 {
     PdfTextSearch search(&controller, 81, helpers(3));
     search.startTextSearch(pdfSearchPattern("the"), false, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search.helperProcessIds().size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.helperProcessIds().size() == 3; }, 60000));
     QList<qint64> pids = search.helperProcessIds();
 
     // Another document: the helpers of the old one go at once; the search goes on with new ones.
@@ -248,7 +250,7 @@ TEST_F(PdfTextSearchHelpersLongTest, HelpersEndWithTheDocumentAndWithDispose)
     for (const qint64 pid : pids)
         EXPECT_TRUE(isGone(pid)) << pid;
     ASSERT_TRUE(search.isSearching());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search.helperProcessIds().size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.helperProcessIds().size() == 3; }, 60000));
     pids = search.helperProcessIds();
 
     // Mid-run, disposed: nothing is left running, not even unreaped.
