@@ -38,12 +38,8 @@ void openPdfNavigationPopover(
 {
     if (!anchor || !holder)
         return;
-    const AppTheme& theme = appThemeOf(anchor);
-    PdfNavigationPopoverRequest request;
-    request.context = anchor;
-    request.direction = AnchoredPopoverSide::bottom;
-    request.backgroundColor = popoverBackgroundColor(theme);
-    request.borderColor = popoverBorderColor(theme);
+    PdfNavigationPopoverRequest request
+        = themedPopoverRequest(anchor, appThemeOf(anchor), AnchoredPopoverSide::bottom);
     // The body reads the remembered tab when it is built.
     request.bodyBuilder = [type, holder = QPointer<PdfViewerControllerHolding>(holder)](
                               QWidget* parent) -> QWidget* {

@@ -16,12 +16,8 @@ void openWebViewNavigationPopover(
 {
     if (!anchor || !navigation || !zoomTarget)
         return;
-    const AppTheme& theme = appThemeOf(anchor);
-    PdfNavigationPopoverRequest request;
-    request.context = anchor;
-    request.direction = AnchoredPopoverSide::bottom;
-    request.backgroundColor = popoverBackgroundColor(theme);
-    request.borderColor = popoverBorderColor(theme);
+    PdfNavigationPopoverRequest request
+        = themedPopoverRequest(anchor, appThemeOf(anchor), AnchoredPopoverSide::bottom);
     request.bodyBuilder
         = [navigation = QPointer<WebViewNavigationController>(navigation),
               zoomTarget = QPointer<WebViewZoomTarget>(zoomTarget)](QWidget* parent) -> QWidget* {

@@ -6,8 +6,8 @@
 #include "app/controls/app_search_field.h"
 #include "app/controls/highlighted_text.h"
 #include "app/controls/pdf_navigation/pdf_search_result_list.h"
+#include "app/controls/popover/anchored_popover.h"
 #include "app/controls/search_result_tile.h"
-#include "app/navigation/navigator.h"
 #include "app/shortcuts/focus_request.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/highlighted_spans.h"
@@ -119,8 +119,7 @@ bool LoadedPdfSearchTab::handleSearchFieldKeyEvent(QWidget* context, QKeyEvent* 
 {
     if (event->type() != QEvent::KeyPress || event->key() != Qt::Key_Escape)
         return false;
-    if (Navigator* navigator = Navigator::maybeOf(context))
-        navigator->maybePop();
+    DismissPdfNavigationPopoverAction(context).invoke();
     return true;
 }
 

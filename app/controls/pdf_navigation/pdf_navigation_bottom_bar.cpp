@@ -71,25 +71,11 @@ QCoro::Task<> showZoomPopoverFor(QPointer<QWidget> anchor, QPointer<PdfViewerCon
     co_await std::move(shown);
 }
 
-QWidget* gap(int width)
-{
-    auto* spacer = new QWidget;
-    spacer->setFixedSize(width, 1);
-    return spacer;
-}
-
-struct BarButtonEntry
-{
-    AppAction action;
-    IconGlyph icon;
-    const char* label;
-};
-
-const BarButtonEntry zoomButtonEntries[] = {
+const NavigationPopoverBarEntry zoomButtonEntries[] = {
     {AppAction::zoomIn, IconGlyph {0xE8FF}, "Zoom In"},
     {AppAction::zoomOut, IconGlyph {0xE900}, "Zoom Out"},
 };
-const BarButtonEntry pagingButtonEntries[] = {
+const NavigationPopoverBarEntry pagingButtonEntries[] = {
     {AppAction::firstPage, IconGlyph {0xE5DC}, "First Page"},
     {AppAction::previousPage, IconGlyph {0xF46B, true}, "Previous Page"},
     {AppAction::nextPage, IconGlyph {0xF46A, true}, "Next Page"},
@@ -110,7 +96,7 @@ PdfNavigationBottomBar::PdfNavigationBottomBar(PdfNavigationPopoverConfig config
     m_selector->setSelected(m_distribution->value());
 
     QList<QWidget*> zoomButtons;
-    for (const BarButtonEntry& entry : zoomButtonEntries) {
+    for (const NavigationPopoverBarEntry& entry : zoomButtonEntries) {
         NavigationPopoverActionButton::Config button;
         button.action = {entry.icon, QString::fromUtf8(entry.label), entry.action};
         button.onPressed
@@ -122,7 +108,7 @@ PdfNavigationBottomBar::PdfNavigationBottomBar(PdfNavigationPopoverConfig config
         zoomButtons.append(widget);
     }
     QList<QWidget*> pagingButtons;
-    for (const BarButtonEntry& entry : pagingButtonEntries) {
+    for (const NavigationPopoverBarEntry& entry : pagingButtonEntries) {
         PdfNavigationPopoverConfig::Step step = entry.action == AppAction::firstPage
             ? m_config.onFirstPage
             : entry.action == AppAction::previousPage ? m_config.onPreviousPage
@@ -138,7 +124,8 @@ PdfNavigationBottomBar::PdfNavigationBottomBar(PdfNavigationPopoverConfig config
             pagingButtons.append(buildPageField());
     }
     m_bar = new NavigationPopoverBottomBar(actions(),
-        {m_selector, gap(groupGap), new NavigationPopoverButtonGroup(zoomButtons), gap(groupGap),
+        {m_selector, navigationPopoverBarGap(groupGap),
+            new NavigationPopoverButtonGroup(zoomButtons), navigationPopoverBarGap(groupGap),
             new NavigationPopoverButtonGroup(pagingButtons)},
         this);
     auto* layout = new QHBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
 #include "app/services/web_view_click_barrier.h"
+#include "app/theme/app_theme.h"
 
 #include <QWidget>
 #include <memory>
@@ -90,6 +91,17 @@ QCoro::Task<QVariant> showPdfNavigationPopover(PdfNavigationPopoverRequest reque
     const QVariant result = co_await std::move(closed);
     release();
     co_return result;
+}
+
+PdfNavigationPopoverRequest themedPopoverRequest(
+    QWidget* anchor, const AppTheme& theme, AnchoredPopoverSide side)
+{
+    PdfNavigationPopoverRequest request;
+    request.context = anchor;
+    request.direction = side;
+    request.backgroundColor = popoverBackgroundColor(theme);
+    request.borderColor = popoverBorderColor(theme);
+    return request;
 }
 
 bool DismissPdfNavigationPopoverAction::invoke() const

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace veloran {
 
+class AppTheme;
+
 struct PdfNavigationPopoverRequest
 {
     // The anchor: the control the arrow points at. Its navigator shows the popover.
@@ -27,6 +29,11 @@ struct PdfNavigationPopoverRequest
     // Unset: bottom.
     std::optional<AnchoredPopoverSide> direction;
 };
+
+// A request for a popover at `anchor` on `side`, in `theme`'s popover colours; the caller adds
+// the body.
+VELORAN_APP_EXPORT PdfNavigationPopoverRequest themedPopoverRequest(
+    QWidget* anchor, const AppTheme& theme, AnchoredPopoverSide side);
 
 // Opens a panel with an arrow pointing at its anchor, as a pop-up route on the anchor's
 // navigator. It keeps to the preferred side while it fits there, grows and fades in over

@@ -39,4 +39,11 @@ NavigationPopoverButtonGroup::NavigationPopoverButtonGroup(
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
 
+QWidget* navigationPopoverBarGap(int width)
+{
+    auto* spacer = new QWidget;
+    spacer->setFixedSize(width, 1);
+    return spacer;
+}
+
 } // namespace veloran

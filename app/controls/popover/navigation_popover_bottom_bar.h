@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/shortcuts/app_action.h"
 #include "app/shortcuts/app_action_handlers.h"
+#include "app/theme/icon_glyph.h"
 
 #include <QList>
 #include <QWidget>
@@ -40,5 +42,16 @@ public:
     explicit NavigationPopoverButtonGroup(
         const QList<QWidget*>& children, QWidget* parent = nullptr);
 };
+
+// One button of a bar's table: what it does, its icon and its label.
+struct NavigationPopoverBarEntry
+{
+    AppAction action;
+    IconGlyph icon;
+    const char* label;
+};
+
+// An empty space of `width` between a bar's groups.
+VELORAN_APP_EXPORT QWidget* navigationPopoverBarGap(int width);
 
 } // namespace veloran

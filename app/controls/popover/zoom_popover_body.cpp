@@ -386,11 +386,8 @@ QCoro::Task<> showZoomPopover(QWidget* anchor, ZoomTarget* target)
         ? Brightness::dark
         : Brightness::light;
     auto theme = std::make_shared<const AppTheme>(buildAppTheme(opposite));
-    PdfNavigationPopoverRequest request;
-    request.context = anchor;
-    request.direction = AnchoredPopoverSide::top;
-    request.backgroundColor = popoverBackgroundColor(*theme);
-    request.borderColor = popoverBorderColor(*theme);
+    PdfNavigationPopoverRequest request
+        = themedPopoverRequest(anchor, *theme, AnchoredPopoverSide::top);
     QPointer<ZoomTarget> guarded(target);
     request.bodyBuilder = [theme, guarded](QWidget* parent) -> QWidget* {
         auto* panel = new ThemedPanel(theme, parent);

@@ -5,9 +5,9 @@
 #include "app/controls/app_search_field.h"
 #include "app/controls/centred_label.h"
 #include "app/controls/highlighted_text.h"
+#include "app/controls/popover/anchored_popover.h"
 #include "app/controls/search_result_tile.h"
 #include "app/controls/web_navigation/web_search_result_list.h"
-#include "app/navigation/navigator.h"
 #include "app/shortcuts/focus_request.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/highlighted_spans.h"
@@ -118,8 +118,7 @@ bool WebSearchTab::handleSearchFieldKeyEvent(QWidget* context, QKeyEvent* event)
 {
     if (event->type() != QEvent::KeyPress || event->key() != Qt::Key_Escape)
         return false;
-    if (Navigator* navigator = Navigator::maybeOf(context))
-        navigator->maybePop();
+    DismissPdfNavigationPopoverAction(context).invoke();
     return true;
 }
 

@@ -14,25 +14,11 @@ namespace veloran {
 
 namespace {
 
-QWidget* gap(int width)
-{
-    auto* spacer = new QWidget;
-    spacer->setFixedSize(width, 1);
-    return spacer;
-}
-
-struct BarButtonEntry
-{
-    AppAction action;
-    IconGlyph icon;
-    const char* label;
-};
-
-const BarButtonEntry zoomButtonEntries[] = {
+const NavigationPopoverBarEntry zoomButtonEntries[] = {
     {AppAction::webZoomIn, IconGlyph {0xE8FF}, "Zoom In"},
     {AppAction::webZoomOut, IconGlyph {0xE900}, "Zoom Out"},
 };
-const BarButtonEntry pagingButtonEntries[] = {
+const NavigationPopoverBarEntry pagingButtonEntries[] = {
     {AppAction::webFirstPage, IconGlyph {0xE5DC}, "First Page"},
     {AppAction::webPreviousPage, IconGlyph {0xF46B, true}, "Previous Page"},
     {AppAction::webNextPage, IconGlyph {0xF46A, true}, "Next Page"},
@@ -91,7 +77,7 @@ WebViewNavigationBottomBar::WebViewNavigationBottomBar(
     m_distributionPlace = makeDistributionPlace();
 
     QList<QWidget*> zoomButtons;
-    for (const BarButtonEntry& entry : zoomButtonEntries) {
+    for (const NavigationPopoverBarEntry& entry : zoomButtonEntries) {
         NavigationPopoverActionButton::Config button;
         button.action = {entry.icon, QString::fromUtf8(entry.label), entry.action};
         const bool up = entry.action == AppAction::webZoomIn;
@@ -108,7 +94,7 @@ WebViewNavigationBottomBar::WebViewNavigationBottomBar(
         zoomButtons.append(widget);
     }
     QList<QWidget*> pagingButtons;
-    for (const BarButtonEntry& entry : pagingButtonEntries) {
+    for (const NavigationPopoverBarEntry& entry : pagingButtonEntries) {
         NavigationPopoverActionButton::Config button;
         button.action = {entry.icon, QString::fromUtf8(entry.label), entry.action};
         button.onPressed = [navigation = m_navigation, action = entry.action] {
@@ -119,8 +105,9 @@ WebViewNavigationBottomBar::WebViewNavigationBottomBar(
         pagingButtons.append(widget);
     }
     m_bar = new NavigationPopoverBottomBar(actions(),
-        {m_distributionPlace, gap(groupGap), new NavigationPopoverButtonGroup(zoomButtons),
-            gap(groupGap), new NavigationPopoverButtonGroup(pagingButtons), gap(endGap)},
+        {m_distributionPlace, navigationPopoverBarGap(groupGap),
+            new NavigationPopoverButtonGroup(zoomButtons), navigationPopoverBarGap(groupGap),
+            new NavigationPopoverButtonGroup(pagingButtons), navigationPopoverBarGap(endGap)},
         this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
