@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QNativeGestureEvent>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -76,6 +75,14 @@ double WebViewZoomChannel::wheelZoomTarget(double current, double deltaY, bool p
 {
     const double k = precise ? preciseFactor : lineFactor;
     return std::clamp(current * std::exp(deltaY * k), minimumMagnification, maximumMagnification);
+}
+
+double WebViewZoomChannel::pinchZoomTarget(double current, double scaleDelta)
+{
+    if (!std::isfinite(scaleDelta))
+        return current;
+    return std::clamp(
+        current * (1.0 + scaleDelta), minimumPinchMagnification, maximumPinchMagnification);
 }
 
 QPointF WebViewZoomChannel::magnificationCentre(QPointF anchor, double ratio)
@@ -227,10 +234,28 @@ void WebViewZoomChannel::zoom(
     reportMagnification(view);
 }
 
-void WebViewZoomChannel::rememberPinch(QWebEngineView* view)
+bool WebViewZoomChannel::zoomWithPinch(QObject* receiver, QNativeGestureEvent* event)
 {
-    stateOf(view).chosen = view->zoomFactor();
+    const Qt::NativeGestureType type = event->gestureType();
+    if (type != Qt::ZoomNativeGesture && type != Qt::SmartZoomNativeGesture)
+        return false;
+    // The engine would turn a pinch into its own page scale, which the zoom factor, the zoom
+    // popover and the restore after a load know nothing of: no pinch reaches a web view.
+    if (!webViewContaining(receiver))
+        return false;
+    // Accepted, or the application hands it on to the view's parents.
+    event->accept();
+    QWebEngineView* view = magnifiableWebView(receiver);
+    if (!view || type != Qt::ZoomNativeGesture)
+        return true;
+    const double current = view->zoomFactor();
+    const double target = pinchZoomTarget(current, event->value());
+    if (target == current)
+        return true;
+    applyMagnification(view, target, view->mapFromGlobal(event->globalPosition()));
+    stateOf(view).chosen = target;
     reportMagnification(view);
+    return true;
 }
 
 bool WebViewZoomChannel::eventFilter(QObject* watched, QEvent* event)
@@ -240,19 +265,8 @@ bool WebViewZoomChannel::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (event->type() == QEvent::Wheel)
         return zoomWithCommandWheel(watched, static_cast<QWheelEvent*>(event));
-    if (event->type() == QEvent::NativeGesture) {
-        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture
-            || gesture->gestureType() == Qt::SmartZoomNativeGesture) {
-            if (QWebEngineView* view = magnifiableWebView(watched)) {
-                // Read once the engine has applied the pinch.
-                QTimer::singleShot(0, this, [this, view = QPointer<QWebEngineView>(view)] {
-                    if (view)
-                        rememberPinch(view);
-                });
-            }
-        }
-    }
+    if (event->type() == QEvent::NativeGesture)
+        return zoomWithPinch(watched, static_cast<QNativeGestureEvent*>(event));
     return false;
 }
 

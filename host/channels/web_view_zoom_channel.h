@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_map>
 
+class QNativeGestureEvent;
 class QWheelEvent;
 class QWebEngineView;
 
@@ -23,7 +24,8 @@ class BinaryMessenger;
 // zoom factor), and the user's Ctrl + wheel zoom and pinches over views the application
 // enabled. A view remembers the magnification last chosen for it, which "restoreMagnification"
 // puts back after a load. Reports ("magnificationChanged") come only from enabled views and
-// only for changes the user made. GUI thread only.
+// only for changes the user made. No pinch reaches a web view's engine, which would scale its
+// page on its own instead. GUI thread only.
 class VELORAN_HOST_EXPORT WebViewZoomChannel : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,9 @@ public:
     static const QString channelName;
     static constexpr double minimumMagnification = 1.0;
     static constexpr double maximumMagnification = 3.0;
+    // A pinch is bounded by the engine's own zoom range, not by the one above.
+    static constexpr double minimumPinchMagnification = 0.25;
+    static constexpr double maximumPinchMagnification = 5.0;
 
     explicit WebViewZoomChannel(WebViewLookup lookup, QObject* parent = nullptr);
     ~WebViewZoomChannel() override;
@@ -43,6 +48,9 @@ public:
     // Pure arithmetic of a wheel zoom. `deltaY` counts lines for a notched wheel and pixels
     // for precise deltas; the result is clamped to the magnification range.
     static double wheelZoomTarget(double current, double deltaY, bool precise);
+    // A pinch step: the gesture's `scaleDelta` (0.05 for 5 % larger) applied to `current`,
+    // within the pinch range.
+    static double pinchZoomTarget(double current, double scaleDelta);
     // The point, relative to the view's top left, that a change by `ratio` (new / old)
     // keeps in place when zooming about `anchor`: anchor × (1 / ratio − 1).
     static QPointF magnificationCentre(QPointF anchor, double ratio);
@@ -57,6 +65,10 @@ public:
 
     // The wheel monitor's decision for an event on `receiver`; true swallows it.
     bool zoomWithCommandWheel(QObject* receiver, QWheelEvent* event);
+    // The pinch monitor's decision for a gesture on `receiver`; true swallows it. A pinch over
+    // any web view is swallowed; over an enabled one it changes the magnification about the
+    // fingers and is remembered and reported.
+    bool zoomWithPinch(QObject* receiver, QNativeGestureEvent* event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,7 +88,6 @@ private:
     // Applies `target` keeping the content under `anchor` (view coordinates) in place.
     void applyMagnification(QWebEngineView* view, double target, QPointF anchor);
     void restoreMagnification(QWebEngineView* view);
-    void rememberPinch(QWebEngineView* view);
     void reportMagnification(QWebEngineView* view);
 
     WebViewLookup m_lookup;

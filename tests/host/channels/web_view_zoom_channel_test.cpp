@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCborArray>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -318,4 +320,80 @@ TEST_F(WebViewZoomChannelTest, WheelEventThroughTheApplicationZoomsAboutThePoint
             << "scrolled to " << scrolled().x() << ", " << scrolled().y() << " instead of "
             << expected.x() << ", " << expected.y();
     }
+}
+
+TEST(WebViewZoomArithmetic, PinchStepsStayInTheEnginesRange)
+{
+    struct Case
+    {
+        const char* name;
+        double current;
+        double scaleDelta;
+        double expected;
+    };
+    const Case cases[] = {
+        {"5 % larger", 1.0, 0.05, 1.05},
+        {"10 % smaller from 2", 2.0, -0.1, 1.8},
+        {"beyond the wheel's upper limit", 3.0, 0.2, 3.6},
+        {"clamped at the engine's top", 4.8, 0.5, WebViewZoomChannel::maximumPinchMagnification},
+        {"clamped at the engine's bottom", 0.3, -0.5,
+            WebViewZoomChannel::minimumPinchMagnification},
+        {"not a number changes nothing", 1.5, std::nan(""), 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(WebViewZoomChannel::pinchZoomTarget(c.current, c.scaleDelta), c.expected, 1e-9);
+    }
+}
+
+// A touchpad pinch as the window delivers it: begin, scale steps, end, at `point` of the view.
+void pinch(QWebEngineView* view, QPoint point, const QList<double>& steps)
+{
+    QWidget* receiver = WebViewWindow::inputWidget(view);
+    const QPointF global = receiver->mapToGlobal(QPointF(point));
+    const auto send = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, QPointF(point),
+            QPointF(point), global, value, QPointF());
+        QApplication::sendEvent(receiver, &event);
+    };
+    send(Qt::BeginNativeGesture, 0);
+    for (const double step : steps)
+        send(Qt::ZoomNativeGesture, step);
+    send(Qt::EndNativeGesture, 0);
+}
+
+TEST_F(WebViewZoomChannelTest, PinchChangesTheZoomFactorNeverThePageScale)
+{
+    QWebEngineView* other = views.addView(QRect(0, 0, 400, 300));
+    view->setGeometry(400, 300, 400, 300);
+    for (QWebEngineView* each : {view, other})
+        ASSERT_TRUE(WebViewWindow::loadHtml(each, tallPage));
+    enable(view);
+    const auto pageScale = [](QWebEngineView* each) {
+        return WebViewWindow::evaluate(each, QStringLiteral("window.visualViewport.scale"))
+            .toDouble();
+    };
+
+    // Over the enabled view: the zoom factor follows the fingers and is reported.
+    pinch(view, QPoint(200, 150), {0.25, 0.25, -0.1});
+    const double expected = 1.0 * 1.25 * 1.25 * 0.9;
+    EXPECT_NEAR(view->zoomFactor(), expected, 1e-9);
+    ASSERT_TRUE(ends.waitForReceived(3));
+    EXPECT_NEAR(reported().back(), expected, 1e-9);
+    // A load resets the zoom factor; the pinched value comes back.
+    view->setZoomFactor(1.0);
+    ASSERT_TRUE(ends.call(QStringLiteral("restoreMagnification"), idArguments(views.idOf(view)))
+                    .isSuccess());
+    EXPECT_NEAR(view->zoomFactor(), expected, 1e-9);
+    ASSERT_TRUE(ends.waitForReceived(4));
+
+    // Over a view never enabled: nothing changes and nothing is reported.
+    pinch(other, QPoint(200, 150), {0.5, 0.5});
+    EXPECT_EQ(other->zoomFactor(), 1.0);
+
+    // The engine never scaled either page on its own (it would have by now: its answers
+    // come after the gestures it was sent).
+    EXPECT_DOUBLE_EQ(pageScale(view), 1.0);
+    EXPECT_DOUBLE_EQ(pageScale(other), 1.0);
+    EXPECT_EQ(ends.received.size(), 4);
 }
