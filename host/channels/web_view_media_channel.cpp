@@ -59,20 +59,34 @@ QCoro::Task<MethodResult> WebViewMediaChannel::handleCall(MethodCall call)
 QCoro::Task<QString> WebViewMediaChannel::pauseAllMedia(QWebEngineView* view)
 {
     const QPointer<QWebEngineView> guard(view);
-    QWebEnginePage* page = view->page();
+    const QPointer<QWebEnginePage> page(view->page());
+    // Read before the page is muted: the engine hears nothing of a muted page.
+    const bool wasHeard = page->recentlyAudible();
     // What the pause cannot stop (plug-ins, audio graphs) is at least not heard.
     page->setAudioMuted(true);
     if (!view->property(mutedProperty).toBool()) {
         view->setProperty(mutedProperty, true);
         view->installEventFilter(this);
     }
+    // The engine pauses the media of every frame, those of other sites included (which no
+    // script of the top document reaches), when it freezes a hidden page; the page runs on
+    // at once, and its players stay paused. A visible page cannot be frozen.
+    if (!page->isVisible()) {
+        page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+        page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    }
     auto run = runHostScript(page, pauseScript, scriptTimeout);
     const std::optional<QVariant> playing = co_await std::move(run);
-    if (!guard)
+    if (!guard || !page)
         co_return QStringLiteral("paused");
     bool isNumber = false;
     const int count = playing ? playing->toInt(&isNumber) : 0;
-    co_return !isNumber || count > 0 ? QStringLiteral("playing") : QStringLiteral("paused");
+    if (isNumber)
+        co_return count > 0 ? QStringLiteral("playing") : QStringLiteral("paused");
+    // A page busy with its own script does not answer, nor can it have paused anything: it
+    // still plays what the engine heard from it.
+    co_return wasHeard || page->recentlyAudible() ? QStringLiteral("playing")
+                                                  : QStringLiteral("paused");
 }
 
 bool WebViewMediaChannel::eventFilter(QObject* watched, QEvent* event)

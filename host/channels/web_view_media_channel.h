@@ -15,8 +15,8 @@ namespace veloran {
 class BinaryMessenger;
 
 // The "veloran/web_view_media" channel: "pauseAllMedia" pauses every audio and video
-// element of a view's page and mutes the page until the view is shown again, then answers
-// whether anything still plays ("playing" or "paused"). GUI thread only.
+// element of a view's page, in all its frames, and mutes the page until the view is shown
+// again, then answers whether anything still plays ("playing" or "paused"). GUI thread only.
 class VELORAN_HOST_EXPORT WebViewMediaChannel : public QObject
 {
     Q_OBJECT
@@ -30,8 +30,8 @@ public:
 
     void registerWith(BinaryMessenger* messenger);
 
-    // "playing" while any element still plays after the pause (or the page did not say),
-    // "paused" otherwise.
+    // "playing" while any element of the top document still plays after the pause, or, when
+    // the page does not answer in time, when the engine heard it; "paused" otherwise.
     QCoro::Task<QString> pauseAllMedia(QWebEngineView* view);
 
 protected:

@@ -102,3 +102,94 @@ TEST_F(WebViewMediaChannelTest, PausesThePageAndMutesItUntilShownAgain)
     view->show();
     EXPECT_FALSE(view->page()->isAudioMuted());
 }
+
+namespace {
+
+// A tone (audible, unlike silence) that loops; `frame` plays it in a sandboxed frame, which
+// the top document cannot reach, and tells the top document what it plays.
+QString tonePage(bool inFrame)
+{
+    const QString tone = QStringLiteral(R"JS(
+function tone() {
+  var rate = 8000, samples = rate, bytes = new Uint8Array(44 + samples);
+  var view = new DataView(bytes.buffer);
+  function text(at, s) { for (var i = 0; i < s.length; i++) bytes[at + i] = s.charCodeAt(i); }
+  text(0, 'RIFF'); view.setUint32(4, 36 + samples, true); text(8, 'WAVEfmt ');
+  view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true);
+  view.setUint32(24, rate, true); view.setUint32(28, rate, true); view.setUint16(32, 1, true);
+  view.setUint16(34, 8, true); text(36, 'data'); view.setUint32(40, samples, true);
+  for (var i = 0; i < samples; i++) bytes[44 + i] = 128 + Math.round(100 * Math.sin(i / 4));
+  return URL.createObjectURL(new Blob([bytes], {type: 'audio/wav'}));
+}
+var audio = new Audio(tone());
+audio.loop = true;
+audio.play();
+)JS");
+    if (!inFrame)
+        return QStringLiteral("<html><body><script>") + tone
+            + QStringLiteral("</script></body></html>");
+    QString frame = QStringLiteral("<script>") + tone
+        + QStringLiteral("setInterval(function () { parent.postMessage({ paused: audio.paused,"
+                         " time: audio.currentTime }, '*'); }, 50);</script>");
+    frame.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    return QStringLiteral("<html><body><script>var played = { paused: true, time: 0 };"
+                          "window.addEventListener('message', function (e) { played = e.data; });"
+                          "</script><iframe sandbox=\"allow-scripts\" srcdoc=\"")
+        + frame + QStringLiteral("\"></iframe></body></html>");
+}
+
+} // namespace
+
+TEST_F(WebViewMediaChannelTest, PausesPlayersInFramesTheTopDocumentCannotReach)
+{
+    ASSERT_TRUE(WebViewWindow::loadHtml(view, tonePage(true)));
+    const auto frameTime = [&] {
+        return WebViewWindow::evaluate(view, QStringLiteral("played.paused ? -1 : played.time"))
+            .toDouble();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frameTime() > 0; }, 15000))
+        << "the frame's audio never played";
+    // Left: the page is hidden, then paused.
+    view->hide();
+    const MethodResult result
+        = ends.call(QStringLiteral("pauseAllMedia"), idArguments(views.idOf(view)));
+    ASSERT_TRUE(result.isSuccess()) << result.describe().toStdString();
+    EXPECT_EQ(result.value().toString(), QStringLiteral("paused"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameTime() < 0; }, 10000)) << "the frame still plays";
+    // Still paused a while later: nothing restarted it.
+    QTest::qWait(300);
+    EXPECT_LT(frameTime(), 0);
+}
+
+TEST_F(WebViewMediaChannelTest, APageThatDoesNotAnswerIsJudgedByWhatItPlays)
+{
+    struct Case
+    {
+        const char* name;
+        bool playing;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"nothing to play", false, QStringLiteral("paused")},
+        {"a tone that plays on", true, QStringLiteral("playing")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->show();
+        ASSERT_TRUE(WebViewWindow::loadHtml(
+            view, c.playing ? tonePage(false) : QStringLiteral("<html><body>quiet</body></html>")));
+        if (c.playing) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->page()->recentlyAudible(); }, 15000))
+                << "the page was never heard";
+        }
+        view->hide();
+        // The page's own script holds its thread for longer than the channel waits.
+        view->page()->runJavaScript(
+            QStringLiteral("var until = Date.now() + 4000; while (Date.now() < until) {} true"));
+        const MethodResult result
+            = ends.call(QStringLiteral("pauseAllMedia"), idArguments(views.idOf(view)));
+        ASSERT_TRUE(result.isSuccess()) << result.describe().toStdString();
+        EXPECT_EQ(result.value().toString().toStdString(), c.expected.toStdString());
+    }
+}
