@@ -11,6 +11,23 @@
 
 namespace veloran {
 
+namespace {
+
+// Without it the engine gives every page a renderer process of its own (about 75 MB each),
+// though the embedded pages come from a few sites and show one at a time (hidden pages are
+// throttled and their media paused). The engine reads its flags once, when it starts with
+// the first profile.
+void shareOneRendererPerSite()
+{
+    static const QByteArray flag = QByteArrayLiteral("--process-per-site");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.split(' ').contains(flag))
+        return;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? flag : flags + ' ' + flag);
+}
+
+} // namespace
+
 WebEngineViewFactory::WebEngineViewFactory(QObject* parent)
     : QObject(parent)
 { }
@@ -44,6 +61,7 @@ QWebEngineProfile* WebEngineViewFactory::profile()
 {
     if (m_profile)
         return m_profile;
+    shareOneRendererPerSite();
     if (m_storageFolder.isEmpty()) {
         QWebEngineProfile* standard = QWebEngineProfile::defaultProfile();
         WebEnginePage::harden(standard);

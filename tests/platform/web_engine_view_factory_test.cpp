@@ -1,11 +1,45 @@
 #include "platform/web_engine_view_factory.h"
+#include "support/https_test_server.h"
 
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace veloran;
+using namespace veloran::test;
+
+// First in this file: the engine starts with the factory's first profile.
+TEST(WebEngineViewFactory, PagesOfOneSiteShareOneRendererProcess)
+{
+    HttpsTestServer server;
+    server.setResponse(QStringLiteral("/a"), HttpTestResponse::html("<p>a</p>"));
+    server.setResponse(QStringLiteral("/b"), HttpTestResponse::html("<p>b</p>"));
+    struct Page
+    {
+        QUrl url;
+        QWebEngineView* view = nullptr;
+    };
+    Page pages[]
+        = {{server.plainUrl(QStringLiteral("/a"))}, {server.plainUrl(QStringLiteral("/b"))}};
+    QWidget window;
+    window.resize(600, 400);
+    WebEngineViewFactory factory;
+    for (Page& page : pages) {
+        page.view = factory.createWebView(&window);
+        page.view->resize(300, 200);
+        QSignalSpy finished(page.view->page(), &QWebEnginePage::loadFinished);
+        page.view->load(page.url);
+        ASSERT_TRUE(finished.wait(30000) && finished.first().first().toBool())
+            << page.url.toString().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.view->page()->renderProcessPid() > 0; }));
+    }
+    // Pages of one site (the embedded pages come from a few) cost one process, not one each.
+    EXPECT_EQ(pages[0].view->page()->renderProcessPid(), pages[1].view->page()->renderProcessPid());
+}
 
 TEST(WebEngineViewFactory, IdsNameLiveViewsOnly)
 {
