@@ -490,6 +490,35 @@ TEST_F(EmbeddedWebViewPageTest, PlayingMediaIsPausedWhenThePageIsHidden)
     EXPECT_FALSE(webPage->controller()->isAudioMuted());
 }
 
+TEST_F(EmbeddedWebViewPageTest, PlayersInFramesOfOtherOriginsArePausedWhenThePageIsHidden)
+{
+    show(arguments(
+        QUrl::fromLocalFile(QStringLiteral(VELORAN_TEST_FIXTURES "/web/media_in_frame.html"))));
+    ASSERT_TRUE(waitUntilLoaded());
+    QWidget* input = webPage->webView()->focusProxy();
+    ASSERT_TRUE(input);
+    const auto title = [&] { return webPage->controller()->title(); };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100, 100));
+            return QTest::qWaitFor([&] { return title() == QStringLiteral("frame playing"); }, 500);
+        },
+        endStateTimeoutMs))
+        << "the frame never played: " << title().toStdString();
+
+    ResourcesWebViewPanelArguments hidden = webPage->arguments();
+    hidden.isActive = false;
+    webPage->hide();
+    webPage->reconfigure(hidden);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return title() == QStringLiteral("frame paused"); }, endStateTimeoutMs))
+        << "the frame still plays";
+    // Paused for sure: no message.
+    awaitTask(PlatformWebViewMediaController::instance().resume(webPage->controller()),
+        endStateTimeoutMs);
+    EXPECT_FALSE(snackHost.isShowingMessage());
+}
+
 TEST_F(EmbeddedWebViewPageTest, MediaMessageOnlyWhileStillHiddenTheSameWay)
 {
     // The host never answers: each pause ends when its wait runs out.
