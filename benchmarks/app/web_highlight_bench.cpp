@@ -1,9 +1,19 @@
 // Highlighting every match of a common word on a large page (1 MB of text), through the real
-// bridge and page script, beside the engine's own find-in-page on the same page in the same
-// run. Two times from the search: until the highlights are shown (every match on screen is
-// marked and the current one is on screen: what the reader sees) and until the last mark far
-// away is made. Also reports the longest gap between two frames of the page while the marks
-// are made, and how many gaps took longer than two frames.
+// bridge and page script, beside the engine's own find-in-page (QWebEnginePage::findText) on the
+// same page in the same run. Every repetition does the whole work from the user's request: our
+// search reads the page's text anew, matches it, sends the matches and marks them; the engine's
+// find starts a new find session. Figures, each a median over the repetitions:
+//   all_marked_ms      (the headline) from the search to the last mark on the page;
+//   screen_marked_ms   from the search until every match on screen is marked and the current
+//                      one is on screen (what the reader sees first);
+//   first_mark_ms      from the search to the first mark;
+//   findText_ms        from the engine's find request to its answer (the match count, every
+//                      match found and marked by the engine);
+//   *_ratio            each of ours over findText_ms;
+//   longest_frame_gap_ms, findText_longest_frame_gap_ms: the longest time between two frames of
+//                      the page while the work runs (from the request to its end), ours and the
+//                      engine's; gaps_over_2_frames counts our gaps over 34 ms in all runs.
+// A table of the same figures with the machine's load follows the run on stderr.
 //
 // The engine's find runs in a second view of the same file: it leaves a live range per match
 // in its document until the next garbage collection, and every DOM change there pays for
@@ -171,6 +181,33 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// Starts counting the gaps between the page's frames, from now until stopFrameGaps.
+void startFrameGaps(test::BridgedWebPage& web)
+{
+    evaluate(web,
+        QStringLiteral("window.benchGap = 0; window.benchLong = 0; window.benchRun = true;"
+                       "window.benchGaps = [];"
+                       "(function tick(last) {"
+                       "  requestAnimationFrame(function (now) {"
+                       "    if (last) window.benchGap = Math.max(window.benchGap, now - last);"
+                       "    if (last && now - last > 34) {"
+                       "      window.benchLong++; window.benchGaps.push([now, now - last]); }"
+                       "    if (window.benchRun) tick(now); }); })(0); true"));
+}
+
+// The longest gap since startFrameGaps, in ms; stops counting.
+double stopFrameGaps(test::BridgedWebPage& web)
+{
+    return evaluate(web, QStringLiteral("window.benchRun = false; window.benchGap")).toDouble();
+}
+
+QString machineLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed()
+                                          : QStringLiteral("unknown");
+}
+
 // Marks counted as they are added, so that watching costs the page next to nothing.
 int markCount(test::BridgedWebPage& web)
 {
@@ -244,12 +281,16 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
     std::vector<double> findTimes;
     std::vector<double> shownTimes;
     std::vector<double> firstTimes;
+    std::vector<double> gaps;
+    std::vector<double> findGaps;
     double worstGap = 0;
     int longGaps = 0;
     qsizetype matches = 0;
+    const QString loadBefore = machineLoad();
     for (auto _ : state) {
         // The engine's own find-in-page, from the request to its answer.
         bool found = false;
+        startFrameGaps(engineFind);
         QElapsedTimer clock;
         clock.start();
         engineFind.page()->findText(
@@ -257,22 +298,15 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
         if (!waitFor([&] { return found; }, 60000))
             state.SkipWithError("findText did not answer");
         const double find = clock.nsecsElapsed() / 1e6;
+        findGaps.push_back(stopFrameGaps(engineFind));
         found = false;
         engineFind.page()->findText(
             QString(), {}, [&](const QWebEngineFindTextResult&) { found = true; });
         (void)waitFor([&] { return found; }, 60000);
 
         // Ours, from a fresh search (the text is fetched too) to the last mark.
-        evaluate(web,
-            QStringLiteral("window.benchGap = 0; window.benchLong = 0; window.benchRun = true;"
-                           "window.benchGaps = [];"
-                           "window.__veloranNavigationOptions.timeline = [];"
-                           "(function tick(last) {"
-                           "  requestAnimationFrame(function (now) {"
-                           "    if (last) window.benchGap = Math.max(window.benchGap, now - last);"
-                           "    if (last && now - last > 34) {"
-                           "      window.benchLong++; window.benchGaps.push([now, now - last]); }"
-                           "    if (window.benchRun) tick(now); }); })(0); true"));
+        startFrameGaps(web);
+        evaluate(web, QStringLiteral("window.__veloranNavigationOptions.timeline = []; true"));
         countMarks(web);
         std::vector<Moment> moments;
         const double searchedAt = epochMs();
@@ -312,15 +346,15 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
         moments.push_back({bridge, QStringLiteral("all marks seen")});
         QObject::disconnect(matched);
         web.beforeMessage = nullptr;
-        const double gap
-            = evaluate(web, QStringLiteral("window.benchRun = false; window.benchGap")).toDouble();
+        const double gap = stopFrameGaps(web);
+        gaps.push_back(gap);
         longGaps += evaluate(web, QStringLiteral("window.benchLong")).toInt();
         // The first run's timeline, and any later one with a longer frame.
         if (bridgeTimes.empty() || gap > worstGap)
             printTimeline(web, searchedAt, std::move(moments));
         worstGap = std::max(worstGap, gap);
         matches = web.navigation->matches().size();
-        state.SetIterationTime(shownAt.value_or(bridge) / 1000);
+        state.SetIterationTime(bridge / 1000);
         bridgeTimes.push_back(bridge);
         shownTimes.push_back(shownAt.value_or(bridge));
         firstTimes.push_back(firstMarks.value_or(bridge));
@@ -330,15 +364,40 @@ void BM_HighlightAllMatchesOfACommonWord(benchmark::State& state)
         (void)waitFor([&] { return markCount(web) == 0; }, 60000);
     }
     // Medians: one run slowed by the rest of a shared machine must not move the figures.
+    const double find = median(findTimes);
+    const double all = median(bridgeTimes);
+    const double screen = median(shownTimes);
+    const double first = median(firstTimes);
     state.counters["matches"] = static_cast<double>(matches);
-    state.counters["shown_ms"] = median(shownTimes);
-    state.counters["all_marks_ms"] = median(bridgeTimes);
-    state.counters["first_marks_ms"] = median(firstTimes);
-    state.counters["findText_ms"] = median(findTimes);
-    state.counters["shown_ratio"] = median(shownTimes) / median(findTimes);
-    state.counters["all_marks_ratio"] = median(bridgeTimes) / median(findTimes);
-    state.counters["worst_frame_gap_ms"] = worstGap;
+    state.counters["all_marked_ms"] = all;
+    state.counters["screen_marked_ms"] = screen;
+    state.counters["first_mark_ms"] = first;
+    state.counters["findText_ms"] = find;
+    state.counters["all_marked_ratio"] = all / find;
+    state.counters["screen_marked_ratio"] = screen / find;
+    state.counters["longest_frame_gap_ms"] = median(gaps);
+    state.counters["findText_longest_frame_gap_ms"] = median(findGaps);
     state.counters["gaps_over_2_frames"] = longGaps;
+    std::fprintf(stderr,
+        "\nHighlighting \"%s\" on a page of 1 MB of text, %lld matches; medians of %zu runs;\n"
+        "load average before %s, after %s\n"
+        "  %-34s %10s %12s  %s\n",
+        qPrintable(query), static_cast<long long>(matches), bridgeTimes.size(),
+        qPrintable(loadBefore), qPrintable(machineLoad()), "figure", "ms", "x findText",
+        "from the request to");
+    const auto row = [&](const char* what, double ms, const char* until) {
+        std::fprintf(stderr, "  %-34s %10.1f %12.2f  %s\n", what, ms, ms / find, until);
+    };
+    row("findText (the engine)", find, "its answer: every match found and marked");
+    row("ours: first mark", first, "the first mark");
+    row("ours: screen marked", screen, "every match on screen marked, the current one shown");
+    row("ours: all marked", all, "the last mark on the page");
+    std::fprintf(stderr, "  %-34s %10.1f %12s  %s\n", "findText: longest frame gap",
+        median(findGaps), "", "(median over runs of each run's longest)");
+    std::fprintf(stderr, "  %-34s %10.1f %12s  %s\n", "ours: longest frame gap", median(gaps), "",
+        "(median over runs; worst of all runs below)");
+    std::fprintf(stderr, "  %-34s %10.1f %12s  %d gaps over 2 frames in all runs\n",
+        "ours: worst frame gap", worstGap, "", longGaps);
 }
 } // namespace
 
