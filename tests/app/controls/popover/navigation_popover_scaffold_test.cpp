@@ -207,12 +207,16 @@ TEST_F(NavigationPopoverTest, LongPressOrRightClickOpensTheZoomPopoverOnTheButto
     EXPECT_EQ(pressed, 1);
     EXPECT_FALSE(zoomBodyOpen());
 
+    QWidget* focusBefore = QApplication::focusWidget();
+    ASSERT_NE(focusBefore, nullptr);
+    ASSERT_NE(focusBefore, button.data());
     QTest::mouseClick(button, Qt::RightButton);
     ASSERT_TRUE(QTest::qWaitFor(zoomBodyOpen));
     EXPECT_TRUE(zoomAnchoredOnButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !zoomBodyOpen(); }));
-    EXPECT_EQ(QApplication::focusWidget(), button.data()) << "the focus is back on the button";
+    EXPECT_EQ(QApplication::focusWidget(), focusBefore)
+        << "the focus is back where it was, not on the button";
 
     QTest::mousePress(button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(zoomBodyOpen)) << "held down";
