@@ -62,10 +62,13 @@ BinaryMessenger::~BinaryMessenger() = default;
 
 void BinaryMessenger::setMessageHandler(const QString& channel, MessageHandler handler)
 {
-    if (handler)
+    if (handler) {
+        if (!m_handlers.contains(channel))
+            m_handledChannels.append(channel);
         m_handlers.insert(channel, std::move(handler));
-    else
-        m_handlers.remove(channel);
+    } else if (m_handlers.remove(channel)) {
+        m_handledChannels.removeOne(channel);
+    }
 }
 
 bool BinaryMessenger::hasMessageHandler(const QString& channel) const

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -38,6 +39,8 @@ public:
     // A null handler removes the channel's handler.
     void setMessageHandler(const QString& channel, MessageHandler handler);
     bool hasMessageHandler(const QString& channel) const;
+    // The channels with a handler on this end, in the order their handlers were first set.
+    QStringList handledChannels() const { return m_handledChannels; }
 
     // Resolves with the other side's reply, or nullopt when it has no handler for the
     // channel (or is gone).
@@ -49,6 +52,7 @@ private:
 
     QPointer<BinaryMessenger> m_peer;
     QHash<QString, MessageHandler> m_handlers;
+    QStringList m_handledChannels;
 };
 
 } // namespace veloran

@@ -39,14 +39,15 @@ MainWindow::~MainWindow()
 {
     if (m_delegate)
         m_delegate->setAppMenuChannel(nullptr);
-    // The channels' handlers go before the engine view (and its messenger).
+    // The channels' handlers go before the engine view (and its messenger); the lens cursor
+    // before the cover it reads.
+    m_lensCursorChannel.reset();
     m_appMenuChannel.reset();
     m_webViewSnapshotChannel.reset();
     m_webViewCoverChannel.reset();
     m_webViewBarrierChannel.reset();
     m_webViewZoomChannel.reset();
     m_webViewMediaChannel.reset();
-    m_lensCursorChannel.reset();
 }
 
 void MainWindow::buildMenus()
@@ -112,6 +113,9 @@ void MainWindow::startUp(const QString& appLibraryPath)
     m_webViewSnapshotChannel = std::make_unique<WebViewSnapshotChannel>(lookup);
     m_webViewSnapshotChannel->registerWith(messenger);
     m_lensCursorChannel = std::make_unique<LensCursorChannel>(m_engineView);
+    // The lens cursor stays silent while the application covers the web views.
+    WebViewCoverChannel* cover = m_webViewCoverChannel.get();
+    m_lensCursorChannel->setCoveredSource([cover] { return cover->isCovered(); });
     m_lensCursorChannel->registerWith(m_engineView->messenger());
 
     m_appMenuChannel = std::make_unique<AppMenuChannel>(menuBar());

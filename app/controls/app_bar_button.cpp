@@ -27,6 +27,14 @@ AppBarButton::AppBarButton(
     refreshHint();
 }
 
+void AppBarButton::setAction(std::optional<AppAction> action)
+{
+    if (action == m_action)
+        return;
+    m_action = action;
+    refreshHint();
+}
+
 void AppBarButton::setFilled(bool filled)
 {
     const IconFill fill = filled ? IconFill::filled : IconFill::outlined;

@@ -26,6 +26,8 @@ public:
 
     const QString& label() const { return m_label; }
     std::optional<AppAction> action() const { return m_action; }
+    // The action whose shortcut the tooltip shows.
+    void setAction(std::optional<AppAction> action);
     // The glyph drawn filled, for an "on" state.
     void setFilled(bool filled);
     bool isFilled() const { return m_fill == IconFill::filled; }

@@ -3,6 +3,7 @@
 #include "app/controls/overflow_navigation_rail_entry.h"
 #include "app/controls/overflow_navigation_rail_menu.h"
 #include "app/controls/overflow_navigation_rail_toggle.h"
+#include "app/services/web_view_cover.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
 
@@ -27,12 +28,6 @@ constexpr int extensionDurationMs = 200;
 constexpr char32_t moreGlyph = 0xE5D3;
 constexpr char32_t collapseGlyph = 0xF717;
 constexpr char32_t expandGlyph = 0xF716;
-
-OverflowNavigationRail::CoverAcquirer& defaultCoverAcquirer()
-{
-    static OverflowNavigationRail::CoverAcquirer acquirer;
-    return acquirer;
-}
 
 QFont railLabelFont(const QFont& base)
 {
@@ -102,14 +97,9 @@ RailLayout RailLayout::compute(const QList<bool>& startsGroup, qreal destination
     return layout;
 }
 
-void OverflowNavigationRail::setDefaultCoverAcquirer(CoverAcquirer acquirer)
-{
-    defaultCoverAcquirer() = std::move(acquirer);
-}
-
 OverflowNavigationRail::OverflowNavigationRail(QWidget* parent)
     : QWidget(parent)
-    , m_coverAcquirer(defaultCoverAcquirer())
+    , m_coverAcquirer([] { return WebViewCover::instance().cover(); })
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 

@@ -96,8 +96,8 @@ public:
     std::function<void(int position)> onDestinationSelected;
     std::function<void()> onToggleExtended;
 
-    // Defaults to a no-op until web views are about.
-    static void setDefaultCoverAcquirer(CoverAcquirer acquirer);
+    // Covers the web views while the More menu is open; by default the process-wide
+    // WebViewCover, since the menu is drawn above them.
     void setCoverAcquirer(CoverAcquirer acquirer) { m_coverAcquirer = std::move(acquirer); }
 
     const RailMetrics& metrics() const { return m_metrics; }

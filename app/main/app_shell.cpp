@@ -108,11 +108,17 @@ void AppShell::buildScreen()
     m_resetAllSettingsButton->setProperty("iconButton", true);
     m_resetAllSettingsButton->setFixedSize(AppBarButton::buttonSize, AppBarButton::buttonSize);
     m_appBar->addContextAction(m_resetAllSettingsButton);
+    ShellController* controller = m_controller.get();
+    m_magnifyingGlassButton = new AppBarButton(
+        IconGlyph {0xE402}, QStringLiteral("Magnifying Glass"), AppAction::pdfMagnifyingGlass);
+    m_magnifyingGlassButton->setObjectName(QStringLiteral("magnifyingGlassButton"));
+    m_appBar->addContextAction(m_magnifyingGlassButton);
+    connect(m_magnifyingGlassButton, &QAbstractButton::clicked, controller,
+        [controller] { controller->toggleMagnifyingGlass(); });
     m_pdfNavigationButton = new AppBarButton(
         IconGlyph {0xEB91}, QStringLiteral("PDF Navigation"), AppAction::pdfNavigation);
     m_pdfNavigationButton->setObjectName(QStringLiteral("pdfNavigationButton"));
     m_appBar->addContextAction(m_pdfNavigationButton);
-    ShellController* controller = m_controller.get();
     connect(m_pdfNavigationButton, &QAbstractButton::clicked, controller,
         [controller] { controller->openPdfNavigation(); });
     m_webViewNavigationButton = new AppBarButton(
@@ -334,6 +340,11 @@ void AppShell::refreshAppBar()
     m_appBar->setTitle(m_controller->title());
     m_aboutButton->setVisible(root == homeDestinationIndex);
     m_resetAllSettingsButton->setVisible(root == settingsDestinationIndex);
+    m_magnifyingGlassButton->setVisible(m_controller->canMagnify());
+    m_magnifyingGlassButton->setAction(m_controller->activePdfDocumentType()
+            ? AppAction::pdfMagnifyingGlass
+            : AppAction::webMagnifyingGlass);
+    m_magnifyingGlassButton->setFilled(m_controller->isMagnifyingGlassOn());
     m_pdfNavigationButton->setVisible(
         m_controller->activePdfDocumentType() && m_controller->isActivePdfDocumentAvailable());
     m_webViewNavigationButton->setVisible(m_controller->hasActiveWebViewNavigation());
@@ -446,13 +457,15 @@ void AppShell::showWebViewNavigationPopover(
 
 // --- the run's shell --------------------------------------------------------------------------
 
-MyApp::ShellBuilder makeAppShellBuilder(const PluginRegistry& registry, BinaryMessenger* messenger)
+MyApp::ShellBuilder makeAppShellBuilder(
+    const PluginRegistry& registry, BinaryMessenger* messenger, AppShellStandIns standIns)
 {
     std::shared_ptr<WindowControl> window = registry.plugin(windowControlPluginKey);
     std::shared_ptr<DisplayList> displays = registry.plugin(displayListPluginKey);
     DestinationPageBuilder pages = destinationPageBuilder(registry.plugin(packageInfoPluginKey));
     QPointer<BinaryMessenger> appMessenger(messenger);
-    return [window, displays, pages, appMessenger](QWidget* parent, const MyApp::Config& config) {
+    return [window, displays, pages, appMessenger, standIns](
+               QWidget* parent, const MyApp::Config& config) {
         AppShellOptions options;
         options.pageBuilder = pages;
         options.handbookPdfDownloadService = config.handbookPdfDownloadService;
@@ -461,6 +474,8 @@ MyApp::ShellBuilder makeAppShellBuilder(const PluginRegistry& registry, BinaryMe
         options.preferences = config.preferences;
         options.windowControl = window;
         options.displays = displays;
+        if (standIns)
+            standIns(options);
         return new AppShell(std::move(options), parent);
     };
 }

@@ -115,6 +115,7 @@ public:
     QStackedWidget* pageStack() const { return m_pages; }
     QWidget* page(int destinationIndex) const;
     AppActionHandlers* actionHandlers() const { return m_actionHandlers; }
+    AppBarButton* magnifyingGlassButton() const { return m_magnifyingGlassButton; }
     AppBarButton* pdfNavigationButton() const { return m_pdfNavigationButton; }
     AppBarButton* webViewNavigationButton() const { return m_webViewNavigationButton; }
     SnackMessageHost* snackMessages() const { return m_snackMessages; }
@@ -176,6 +177,7 @@ private:
     AppBar* m_appBar = nullptr;
     QWidget* m_aboutButton = nullptr;
     QWidget* m_resetAllSettingsButton = nullptr;
+    AppBarButton* m_magnifyingGlassButton = nullptr;
     AppBarButton* m_pdfNavigationButton = nullptr;
     AppBarButton* m_webViewNavigationButton = nullptr;
     QStackedWidget* m_pages = nullptr;
@@ -191,10 +193,14 @@ private:
     const void* m_magnifierContentFor = nullptr;
 };
 
+// Stand-ins a test puts in place of outside effects it must control (the quit steps, the
+// document holders, the hub's web pages), applied over the run's own options.
+using AppShellStandIns = std::function<void(AppShellOptions& options)>;
+
 // The root application's shell builder for a run: the shell over the registry's window,
 // displays and the application's messenger end, with the root application's services and
-// preferences.
+// preferences. The run passes no stand-ins.
 VELORAN_APP_EXPORT MyApp::ShellBuilder makeAppShellBuilder(
-    const PluginRegistry& registry, BinaryMessenger* messenger);
+    const PluginRegistry& registry, BinaryMessenger* messenger, AppShellStandIns standIns = {});
 
 } // namespace veloran

@@ -3,11 +3,29 @@
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace veloran {
+
+namespace {
+
+// The widget of an embedded web page at `point` of `screen` (the page's own input widget),
+// or null when no web page lies there.
+QWidget* webPageAt(QWidget* screen, QPoint point)
+{
+    QWidget* hit = screen->childAt(point);
+    for (QWidget* w = hit; w && w != screen; w = w->parentWidget()) {
+        if (w->inherits("QWebEngineView"))
+            return hit;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 RouteContainer::RouteContainer(OverlayRoute* route, QWidget* overlayLayer)
     : QWidget(overlayLayer), m_route(route)
@@ -53,6 +71,32 @@ void RouteContainer::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void RouteContainer::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    Navigator* navigator = m_route->navigator();
+    QWidget* screen = navigator ? navigator->firstScreen() : nullptr;
+    if (!screen)
+        return;
+    // Only where no route's content lies over the page: the panels scroll themselves.
+    const QPointF global = mapToGlobal(event->position());
+    for (Route* route : navigator->routes()) {
+        auto* overlay = qobject_cast<OverlayRoute*>(route);
+        QWidget* content = overlay ? overlay->content() : nullptr;
+        if (content && content->isVisible()
+            && content->rect().contains(content->mapFromGlobal(global).toPoint())) {
+            return;
+        }
+    }
+    QWidget* page = webPageAt(screen, screen->mapFromGlobal(global).toPoint());
+    if (!page)
+        return;
+    QWheelEvent forwarded(page->mapFromGlobal(global), event->globalPosition(), event->pixelDelta(),
+        event->angleDelta(), event->buttons(), event->modifiers(), event->phase(),
+        event->inverted(), event->source(), event->pointingDevice());
+    QApplication::sendEvent(page, &forwarded);
 }
 
 void RouteContainer::resizeEvent(QResizeEvent*)

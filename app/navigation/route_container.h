@@ -7,7 +7,9 @@ namespace veloran {
 class OverlayRoute;
 
 // The full-window widget of an overlay route: paints the barrier, takes the clicks that miss
-// the content, pops the route on Escape and keeps Tab focus inside the route.
+// the content, pops the route on Escape and keeps Tab focus inside the route. The wheel over
+// the barrier still scrolls a web page below it: a covered page keeps scrolling, while its
+// clicks stay with the barrier.
 class RouteContainer : public QWidget
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     OverlayRoute* m_route;

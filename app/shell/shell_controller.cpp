@@ -11,6 +11,7 @@
 #include "app/services/app_log_service.h"
 #include "app/services/pdf_download_service.h"
 #include "app/services/support_email_service.h"
+#include "app/services/web_view_cover.h"
 #include "app/shell/back_forward_chain.h"
 #include "app/shell/quit_sequence.h"
 #include "app/shell/shell_action_handlers.h"
@@ -494,8 +495,9 @@ void ShellController::releaseDrawerWebViewCover()
 void ShellController::handleDrawerChanged(bool open)
 {
     releaseDrawerWebViewCover();
-    if (open && m_options.coverWebViews)
-        m_releaseDrawerWebViewCover = m_options.coverWebViews();
+    // The side menu is drawn above the native web views: they stay covered while it is open.
+    if (open)
+        m_releaseDrawerWebViewCover = WebViewCover::instance().cover();
     m_isDrawerOpen = open;
     notifyChanged();
 }

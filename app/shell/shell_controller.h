@@ -55,16 +55,14 @@ struct ShellControllerOptions
     // and AppLogService::instance().flushAndClose().
     std::function<QCoro::Task<>()> deleteLogsArchive;
     std::function<QCoro::Task<>()> flushLog;
-    // Covers the native web views while the side menu is open; answers the release, which
-    // may be called any number of times. Empty: nothing to cover.
-    std::function<std::function<void()>()> coverWebViews;
 };
 
 // The shell's state and rules, without widgets: the destination history and the documents'
 // page histories, the remembered Resources page, the web pages' latest reports, Back and
 // Forward over the three histories, the action maps, the application menu's calls, the side
-// menu's web-view cover, the start-up notices and the quit sequence. The screen (ShellScreen)
-// observes `changed()` and renders; what only a widget can do it asks of the screen.
+// menu's web-view cover (the process-wide WebViewCover), the start-up notices and the quit
+// sequence. The screen (ShellScreen) observes `changed()` and renders; what only a widget can do
+// it asks of the screen.
 //
 // Reports that arrive while the screen is being built (the Resources hub reports its first
 // selection from its own construction) are applied after the current event, each checked

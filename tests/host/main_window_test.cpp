@@ -9,13 +9,16 @@
 #include "support/posted_calls.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCborArray>
 #include <QCborMap>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 
@@ -96,6 +99,53 @@ TEST_F(MainWindowTest, StartsWithItsContentMenusAndChannel)
     ASSERT_NE(window->appMenuChannel(), nullptr);
     EXPECT_TRUE(window->engineView()->messenger()->hasMessageHandler(AppMenuChannel::channelName));
     EXPECT_FALSE(window->engineView()->registry().keys().isEmpty());
+}
+
+// The window as the host composes it: the seven channels in their order, and the cover the
+// application sets reaching the lens cursor, which then leaves the window's cursor alone.
+TEST_F(MainWindowTest, ComposesTheSevenChannelsAndTheCoverSilencesTheLensCursor)
+{
+    const auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->engineView()->messenger()->handledChannels(),
+        (QStringList {"veloran/web_view_media", "veloran/web_view_zoom", "veloran/web_view_barrier",
+            "veloran/web_view_cover", "veloran/web_view_snapshot",
+            "veloran/magnifying_glass_cursor", "veloran/app_menu"}));
+
+    BinaryMessenger* app = window->engineView()->appMessenger();
+    const auto call = [app](const QString& channel, const QString& method, QCborMap arguments) {
+        return test::awaitTask(MethodChannel(channel, app).invokeMethod(method, arguments));
+    };
+    QCborMap lens;
+    lens.insert(QStringLiteral("x"), 300.0);
+    lens.insert(QStringLiteral("y"), 300.0);
+    lens.insert(QStringLiteral("radius"), 90.0);
+    lens.insert(QStringLiteral("frameWidth"), 5.5);
+    lens.insert(QStringLiteral("margin"), 2.0);
+    ASSERT_TRUE(call("veloran/magnifying_glass_cursor", "setLens", lens).isSuccess());
+
+    // A move onto a diagonal of the rim, over the application's own content.
+    QWidget* content = window->engineView();
+    const double d = 90 / std::sqrt(2.0);
+    const auto moveOntoRim = [&] {
+        const QPointF local(300 - d, 300 - d);
+        QMouseEvent move(
+            QEvent::MouseMove, local, content->mapToGlobal(local), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(content, &move);
+        return window->testAttribute(Qt::WA_SetCursor) ? window->cursor().shape() : Qt::ArrowCursor;
+    };
+    EXPECT_EQ(moveOntoRim(), Qt::SizeFDiagCursor);
+
+    const auto setCovered = [&](bool covered) {
+        QCborMap arguments;
+        arguments.insert(QStringLiteral("covered"), covered);
+        return call("veloran/web_view_cover", "setCovered", arguments).isSuccess();
+    };
+    ASSERT_TRUE(setCovered(true));
+    EXPECT_EQ(moveOntoRim(), Qt::ArrowCursor) << "silent while covered";
+    ASSERT_TRUE(setCovered(false));
+    EXPECT_EQ(moveOntoRim(), Qt::SizeFDiagCursor);
 }
 
 TEST_F(MainWindowTest, MenuItemsReachTheApplicationAndItsShortcutReachesTheMenu)

@@ -1,8 +1,10 @@
 #pragma once
 
-// The shell inside the real root application, over a real preferences file, with its own
-// document holders and counting fakes for what lies outside the application (the web-view
-// cover, the support archive and the log).
+// The shell inside the real root application, composed by the application's own builder
+// (makeAppShellBuilder) over a real preferences file and the test's plug-ins. Its stand-ins
+// replace only process-wide parts a test must control: the document holders (each test gets
+// fresh ones) and the quit steps (recorded in `steps` instead of deleting the run's archive
+// and closing the run's log). Everything else, the web-view cover included, is the program's.
 
 #include "app/controllers/pdf_navigation_settings_controller.h"
 #include "app/controllers/pdf_navigation_settings_scope.h"
@@ -14,9 +16,12 @@
 #include "app/navigation/navigation_history_controller.h"
 #include "app/shortcuts/app_action_dispatcher.h"
 #include "app/theme/system_brightness_monitor.h"
+#include "engine/plugin_registry.h"
 #include "platform/json_file_preferences_store.h"
+#include "platform/plugin_keys.h"
 #include "platform/web_view_window_surface.h"
 #include "support/await.h"
+#include "support/fake_package_info.h"
 #include "support/posted_calls.h"
 
 #include <QDBusConnection>
@@ -66,30 +71,28 @@ public:
             PdfNavigationSettingsScope::attach(firstScreen, controller.get());
             return std::unique_ptr<QObject>(std::move(controller));
         };
-        MyApp::ShellBuilder shellBuilder = [this](QWidget* parent, const MyApp::Config& c) {
-            AppShellOptions options;
-            options.handbookPdfDownloadService = c.handbookPdfDownloadService;
-            options.userManualPdfDownloadService = c.userManualPdfDownloadService;
-            options.preferences = c.preferences;
-            options.handbookHolder = &handbook;
-            options.userManualHolder = &userManual;
-            options.coverWebViews = [this] {
-                ++covers;
-                return std::function<void()>([this] { ++releases; });
-            };
-            options.deleteLogsArchive = [this] {
-                steps.append("deleteLogsArchive");
-                return done();
-            };
-            options.flushLog = [this] {
-                steps.append("flushLog");
-                return done();
-            };
-            if (m_customize)
-                m_customize(options);
-            shell = new AppShell(std::move(options), parent);
-            return shell;
-        };
+        registry.registerPlugin(packageInfoPluginKey,
+            std::shared_ptr<PackageInfo>(std::make_shared<FakePackageInfo>()));
+        const MyApp::ShellBuilder program
+            = makeAppShellBuilder(registry, nullptr, [this](AppShellOptions& options) {
+                  options.handbookHolder = &handbook;
+                  options.userManualHolder = &userManual;
+                  options.deleteLogsArchive = [this] {
+                      steps.append("deleteLogsArchive");
+                      return done();
+                  };
+                  options.flushLog = [this] {
+                      steps.append("flushLog");
+                      return done();
+                  };
+                  if (m_customize)
+                      m_customize(options);
+              });
+        MyApp::ShellBuilder shellBuilder
+            = [this, program](QWidget* parent, const MyApp::Config& c) {
+                  shell = qobject_cast<AppShell*>(program(parent, c));
+                  return shell;
+              };
         app = std::make_unique<MyApp>(config, std::move(readerSettings), std::move(shellBuilder),
             nullptr, std::move(desktop));
         app->resize(1024, 768);
@@ -127,12 +130,11 @@ public:
         QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
     }
 
+    PluginRegistry registry;
     QTemporaryDir dir;
     JsonFilePreferencesStore store {dir.filePath(QStringLiteral("preferences.json"))};
     SharedPdfViewerControllerHolder handbook;
     SharedPdfViewerControllerHolder userManual;
-    int covers = 0;
-    int releases = 0;
     QStringList steps;
     std::unique_ptr<MyApp> app;
     AppShell* shell = nullptr;

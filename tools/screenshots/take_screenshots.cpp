@@ -1,12 +1,15 @@
 // Drives the real window (the host's main window loading the application library) through
 // every screen, light and dark, and writes a picture of each into a folder. Run it through
-// tools/screenshots/take-screenshots, which gives it a virtual display of its own.
+// tools/screenshots/take-screenshots, which gives it a virtual display of its own with a window
+// manager: the document's screens are reached with real keys and clicks (xdotool).
 
+#include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controls/about_app_dialog.h"
 #include "app/controls/app_bar_button.h"
 #include "app/controls/app_search_field.h"
 #include "app/controls/keyboard_shortcuts_dialog.h"
+#include "app/controls/magnifier/magnifying_glass_overlay.h"
 #include "app/controls/pdf_navigation/pdf_navigation_bottom_bar.h"
 #include "app/controls/pdf_navigation/pdf_navigation_popover_body.h"
 #include "app/controls/popover/navigation_popover_action_button.h"
@@ -22,6 +25,8 @@
 #include "app/shell/shell_controller.h"
 #include "host/app_delegate.h"
 #include "host/main_window.h"
+#include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/pdf_viewer_widget.h"
 #include "platform/json_file_preferences_store.h"
 #include "tools/screenshots/settled_grab.h"
 #include "tools/screenshots/theme_sample.h"
@@ -32,6 +37,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +65,28 @@ bool finish(QCoro::Task<> task, int timeoutMs = 10000)
     bool done = false;
     task.then([&done] { done = true; });
     return QTest::qWaitFor([&done] { return done; }, timeoutMs);
+}
+
+// Real input through the display, as a user gives it: xdotool with its arguments.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit
+        && tool.exitCode() == 0;
+}
+
+bool pressKeys(const QString& keys)
+{
+    return xdotool({QStringLiteral("key"), keys});
+}
+
+// A click of the pointer's button at the widget's centre.
+bool clickOn(const QWidget* widget, const QString& button = QStringLiteral("1"))
+{
+    const QPoint centre = widget->mapToGlobal(widget->rect().center());
+    return xdotool({QStringLiteral("mousemove"), QString::number(centre.x()),
+        QString::number(centre.y()), QStringLiteral("click"), button});
 }
 
 // The document's verified copy in the support folder, as a finished download leaves it.
@@ -175,19 +203,35 @@ private:
             fail(QStringLiteral("the Keyboard Shortcuts dialog did not close"));
     }
 
+    // The document as a user reaches it: its shortcut, the app bar's buttons and the keys.
     void takePdfNavigation()
     {
-        m_shell.history().navigateTo(handbookLocation);
-        if (!QTest::qWaitFor([&] { return m_shell.isActivePdfDocumentAvailable(); }, 15000)) {
+        // Control+Shift+H (the Super key on this desktop) opens the handbook.
+        pressKeys(QStringLiteral("super+shift+h"));
+        if (!QTest::qWaitFor(
+                [&] {
+                    return m_shell.currentLocation() == handbookLocation
+                        && m_shell.isActivePdfDocumentAvailable();
+                },
+                15000)) {
+            fail(QStringLiteral("the handbook's shortcut did not open it"));
+            return;
+        }
+        PdfViewerControllerHolding* holder = m_shell.controller().activePdfHolder();
+        auto* document = m_window.findChild<PdfViewerWidget*>();
+        if (!holder || !document
+            || !QTest::qWaitFor([&] { return holder->controller()->isReady(); }, 15000)) {
             fail(QStringLiteral("the handbook did not open"));
             return;
         }
+        clickOn(document);
         save(QStringLiteral("handbook"));
-        QTest::mouseClick(m_shell.pdfNavigationButton(), Qt::LeftButton);
+
+        clickOn(m_shell.pdfNavigationButton());
         PdfNavigationPopoverBody* body = nullptr;
         if (!QTest::qWaitFor(
                 [&] { return (body = m_window.findChild<PdfNavigationPopoverBody*>()); }, 5000)) {
-            fail(QStringLiteral("the PDF navigation popover did not open"));
+            fail(QStringLiteral("the PDF Navigation button did not open its popover"));
             return;
         }
         for (const PdfNavigationTabId tab : allPdfNavigationTabIds) {
@@ -196,11 +240,43 @@ private:
         }
         if (auto* bottomBar = body->findChild<PdfNavigationBottomBar*>()) {
             // A right click (or a long press) opens the zoom popover; a left click only zooms.
-            QTest::mouseClick(bottomBar->button(AppAction::zoomIn), Qt::RightButton);
+            clickOn(bottomBar->button(AppAction::zoomIn), QStringLiteral("3"));
+            if (!QTest::qWaitFor([&] { return m_app.navigator()->routes().size() == 3; }, 5000)) {
+                fail(QStringLiteral("the zoom popover did not open"));
+            }
             save(QStringLiteral("zoom-popover"));
         } else {
             fail(QStringLiteral("the PDF navigation popover has no bottom bar"));
         }
+
+        // Escape closes the popovers one by one; the keys are the document's again.
+        const int page = holder->controller()->currentPageNumber().value_or(1);
+        for (int open = int(m_app.navigator()->routes().size()) - 1; open > 0; --open) {
+            pressKeys(QStringLiteral("Escape"));
+            if (!QTest::qWaitFor(
+                    [&] { return int(m_app.navigator()->routes().size()) == open; }, 5000)) {
+                fail(QStringLiteral("Escape did not close the popover"));
+            }
+        }
+        settledGrab(m_window);
+        if (QApplication::focusWidget() != document)
+            fail(QStringLiteral("the document did not get the keyboard back"));
+        pressKeys(QStringLiteral("Next"));
+        if (!QTest::qWaitFor(
+                [&] { return holder->controller()->currentPageNumber().value_or(0) > page; },
+                5000)) {
+            fail(QStringLiteral("Page Down after the popover did not turn the page"));
+        }
+        save(QStringLiteral("handbook-page-down-after-popover"));
+
+        // The app bar's toggle switches the magnifying glass on and off.
+        clickOn(m_shell.magnifyingGlassButton());
+        if (!QTest::qWaitFor([&] { return m_shell.magnifyingGlass() != nullptr; }, 5000))
+            fail(QStringLiteral("the magnifying glass toggle did not switch the glass on"));
+        save(QStringLiteral("handbook-magnifying-glass"));
+        clickOn(m_shell.magnifyingGlassButton());
+        if (!QTest::qWaitFor([&] { return m_shell.magnifyingGlass() == nullptr; }, 5000))
+            fail(QStringLiteral("the magnifying glass toggle did not switch the glass off"));
         closeRoutes();
 
         const std::pair<AppAction, QString> layouts[] = {
@@ -287,6 +363,9 @@ int main(int argc, char** argv)
     delegate.setWindow(&window);
     window.resize(1200, 800);
     window.show();
+    // The window manager gives the new window the keyboard, as a desktop does.
+    if (!QTest::qWaitForWindowActive(&window, 10000))
+        say(QStringLiteral("take-screenshots: the window did not get the keyboard"));
     AppShell* shell = nullptr;
     if (!QTest::qWaitFor([&] { return (shell = window.findChild<AppShell*>()); }, 30000)) {
         say(QStringLiteral("take-screenshots: the application did not start"));

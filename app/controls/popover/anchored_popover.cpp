@@ -82,9 +82,9 @@ QCoro::Task<QVariant> showPdfNavigationPopover(PdfNavigationPopoverRequest reque
         release();
         co_return QVariant();
     }
-    // The navigator gives the focus back to what had it at the push: the anchor.
-    if (request.context->focusPolicy() != Qt::NoFocus)
-        request.context->setFocus(Qt::OtherFocusReason);
+    // The navigator gives the focus back to what had it at the push: the document or web page
+    // being read, so its keys work again once the popover closes (the anchors take no focus
+    // on a click).
     auto route = std::make_unique<PdfNavigationPopoverRoute>(std::move(request));
     *shown = route.get();
     QCoro::Task<QVariant> closed = navigator->pushAndWait(std::move(route));

@@ -1,11 +1,13 @@
 #include "app/controls/popover/navigation_popover_scaffold.h"
 
+#include "app/controls/popover/tab_page_transition.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,6 +101,11 @@ int NavigationPopoverScaffold::currentIndex() const
     return m_pages->currentIndex();
 }
 
+TabPageTransition* NavigationPopoverScaffold::transition() const
+{
+    return m_transition;
+}
+
 int NavigationPopoverScaffold::count() const
 {
     return int(m_tabs.size());
@@ -108,8 +115,17 @@ void NavigationPopoverScaffold::setCurrentIndex(int index)
 {
     if (index < 0 || index >= count() || index == currentIndex())
         return;
+    const int previous = currentIndex();
+    const bool slide = m_pages->isVisible() && !m_pages->size().isEmpty();
+    const QPixmap leaving = slide ? pagePicture(m_pages->currentWidget()) : QPixmap();
     m_tabButtons.at(index)->setChecked(true);
     m_pages->setCurrentIndex(index);
+    if (slide) {
+        // The chosen page is live at once; the slide is only painted over it.
+        delete m_transition;
+        m_transition = new TabPageTransition(
+            leaving, pagePicture(m_pages->currentWidget()), index > previous, m_pages, this);
+    }
     refreshTabIcons();
     emit currentIndexChanged(index);
 }
@@ -123,6 +139,16 @@ void NavigationPopoverScaffold::refreshTabIcons()
             glyphIcon(m_tabs.at(i).icon, selected ? IconFill::filled : IconFill::outlined,
                 selected ? colors.primary : colors.onSurfaceVariant));
     }
+}
+
+QPixmap NavigationPopoverScaffold::pagePicture(QWidget* page) const
+{
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(page->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(popoverBackgroundColor(appThemeOf(this)));
+    page->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
 }
 
 void NavigationPopoverScaffold::paintEvent(QPaintEvent*)

@@ -5,15 +5,19 @@
 
 #include <QList>
 #include <QMargins>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 
 class QButtonGroup;
+class QPixmap;
 class QStackedWidget;
 class QToolButton;
 
 namespace veloran {
+
+class TabPageTransition;
 
 // One tab of a navigation popover: its icon above its label, and the page shown while selected.
 struct NavigationPopoverTab
@@ -65,6 +69,8 @@ public:
     void setCurrentIndex(int index);
     int count() const;
     QList<QToolButton*> tabButtons() const { return m_tabButtons; }
+    // The slide between two pages while it runs, else null.
+    TabPageTransition* transition() const;
 
     QSize sizeHint() const override { return {panelWidth, panelHeight}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
@@ -77,12 +83,14 @@ protected:
 
 private:
     void refreshTabIcons();
+    QPixmap pagePicture(QWidget* page) const;
 
     std::function<void(int)> m_onTabTap;
     QList<NavigationPopoverTab> m_tabs;
     QList<QToolButton*> m_tabButtons;
     QButtonGroup* m_group;
     QStackedWidget* m_pages;
+    QPointer<TabPageTransition> m_transition;
 };
 
 } // namespace veloran

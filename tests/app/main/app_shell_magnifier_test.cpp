@@ -1,3 +1,4 @@
+#include "app/controls/app_bar_button.h"
 #include "app/controls/magnifier/magnifying_glass.h"
 #include "app/controls/magnifier/magnifying_glass_overlay.h"
 #include "app/controls/magnifier/pdf_magnifier_content.h"
@@ -103,4 +104,39 @@ TEST(ShellMagnifier, TheSideMenuHidesTheLensAndEscapeClosesIt)
     // Off by Escape is off: the action switches it on again.
     ASSERT_TRUE(s.toggle());
     EXPECT_TRUE(s.glass());
+}
+
+// A mouse user switches the glass with the app bar's toggle, which shows whether it is on.
+TEST(ShellMagnifier, TheAppBarToggleSwitchesTheGlassAndShowsItsState)
+{
+    ShellWithHandbook s;
+    AppShell& shell = *s.h->shell;
+    AppBarButton* button = shell.magnifyingGlassButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isHidden()) << "nothing to magnify on the home page";
+
+    s.goToHandbook();
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_EQ(button->action(), AppAction::pdfMagnifyingGlass);
+    EXPECT_EQ(button->tooltipText(), "Magnifying Glass (⌃L)");
+    EXPECT_FALSE(button->isFilled());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(s.glass());
+    EXPECT_TRUE(button->isFilled()) << "filled while on";
+    EXPECT_FALSE(button->hasFocus()) << "the keys stay with the document";
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(shell.magnifyingGlass());
+    EXPECT_FALSE(button->isFilled());
+
+    // Switched off by the lens itself (Escape): the toggle follows.
+    ASSERT_TRUE(s.toggle());
+    EXPECT_TRUE(button->isFilled());
+    QTest::keyClick(&shell, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.magnifyingGlass() == nullptr; }));
+    EXPECT_FALSE(button->isFilled());
+
+    // A document without a copy cannot be magnified.
+    EXPECT_TRUE(s.h->press(Qt::Key_U, Qt::MetaModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(button->isHidden());
 }

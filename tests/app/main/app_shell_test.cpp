@@ -1,6 +1,7 @@
 #include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
+#include "app/controls/overflow_navigation_rail.h"
 #include "app/controls/side_menu_quit_row.h"
 #include "app/navigation/active_root_destination_scope.h"
 #include "app/navigation/destinations.h"
@@ -10,6 +11,7 @@
 #include "app/pages/home_page.h"
 #include "app/pages/placeholder_page.h"
 #include "app/pages/resources_hub_page.h"
+#include "app/services/web_view_cover.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
@@ -168,34 +170,63 @@ TEST(AppShell, BackAndForwardWalkTheDestinationHistory)
 
 TEST(AppShell, SideMenuCoversTheWebViewsOnlyWhileOpen)
 {
+    // The program's own cover: the count of its holders.
+    const WebViewCover& cover = WebViewCover::instance();
     ShellHarness h;
     h.show();
     AppShell& shell = *h.shell;
+    ASSERT_EQ(cover.count(), 0);
     shell.openDrawer();
     EXPECT_TRUE(shell.isDrawerOpen());
-    EXPECT_EQ(h.covers, 1);
+    EXPECT_EQ(cover.count(), 1);
     shell.openDrawer();
-    EXPECT_EQ(h.covers, 1) << "one hold while open";
+    EXPECT_EQ(cover.count(), 1) << "one hold while open";
     shell.closeDrawer();
     EXPECT_FALSE(shell.isDrawerOpen());
-    EXPECT_EQ(h.releases, 1);
+    EXPECT_EQ(cover.count(), 0);
 
     // Escape and a click on the scrim close it too.
     shell.openDrawer();
+    EXPECT_EQ(cover.count(), 1);
     QTest::keyClick(shell.sideMenu()->destination(0), Qt::Key_Escape);
     EXPECT_FALSE(shell.isDrawerOpen());
+    EXPECT_EQ(cover.count(), 0);
     shell.openDrawer();
+    EXPECT_EQ(cover.count(), 1);
     QTest::mouseClick(shell.sideMenu(), Qt::LeftButton, {},
         QPoint(shell.sideMenu()->width() - 10, shell.sideMenu()->height() / 2));
     EXPECT_FALSE(shell.isDrawerOpen());
-    EXPECT_EQ(h.covers, 3);
-    EXPECT_EQ(h.releases, 3);
+    EXPECT_EQ(cover.count(), 0);
 
     // Disposed while open: released exactly once.
     shell.openDrawer();
+    EXPECT_EQ(cover.count(), 1);
     h.app.reset();
-    EXPECT_EQ(h.covers, 4);
-    EXPECT_EQ(h.releases, 4);
+    EXPECT_EQ(cover.count(), 0);
+}
+
+// The Resources rail's More menu lies over the web pages: they are covered while it is open.
+TEST(AppShell, ResourcesRailMoreMenuCoversTheWebViewsWhileOpen)
+{
+    const WebViewCover& cover = WebViewCover::instance();
+    ShellHarness h;
+    h.app->resize(900, 420); // too low for the rail's ten entries
+    h.show();
+    h.chooseInSideMenu(8);
+    h.settle();
+    auto* rail = h.shell->page(8)->findChild<OverflowNavigationRail*>();
+    ASSERT_NE(rail, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rail->layoutState().hasOverflow; }));
+    QWidget* more = rail->findChild<QWidget*>("overflow-navigation-rail-more");
+    ASSERT_NE(more, nullptr);
+    ASSERT_EQ(cover.count(), 0);
+
+    QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rail->isMenuOpen(); }));
+    EXPECT_EQ(cover.count(), 1);
+    rail->closeMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rail->isMenuOpen(); }));
+    EXPECT_EQ(cover.count(), 0);
 }
 
 TEST(AppShell, ResourcesOpensTheRememberedSubDestination)

@@ -221,6 +221,8 @@ TEST(AppShellWindow, TheWindowIsMadeOnceThroughTheWebViewsArrival)
 }
 
 // An X server of our own, so that no other window takes the keys and clicks.
+// An X server of its own with a small window manager on it, which gives a new window the
+// keyboard focus as a desktop does; without one, synthetic keys reach no window.
 class PrivateDisplay
 {
 public:
@@ -230,18 +232,42 @@ public:
             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                 QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                 QStringLiteral("tcp")});
-        if (m_server.waitForStarted(5000) && m_server.waitForReadyRead(10000))
-            m_name = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
+        if (!m_server.waitForStarted(5000) || !m_server.waitForReadyRead(10000))
+            return;
+        const QString name
+            = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), name);
+        m_windowManager.setProcessEnvironment(environment);
+        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_windowManager.waitForStarted(5000))
+            return;
+        // Ready once it answers for the desktop it manages.
+        const bool managing = QTest::qWaitFor(
+            [&] {
+                QProcess query;
+                query.setProcessEnvironment(environment);
+                query.start(QStringLiteral("xdotool"), {QStringLiteral("get_num_desktops")});
+                return query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit
+                    && query.exitCode() == 0;
+            },
+            30000);
+        if (managing)
+            m_name = name;
     }
     ~PrivateDisplay()
     {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
+        for (QProcess* process : {&m_windowManager, &m_server}) {
+            process->terminate();
+            process->waitForFinished(5000);
+        }
     }
+    // Empty when the server or its window manager did not start.
     const QString& name() const { return m_name; }
 
 private:
     QProcess m_server;
+    QProcess m_windowManager;
     QString m_name;
 };
 
@@ -310,13 +336,14 @@ TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
     ASSERT_TRUE(QFile::exists(program)) << "the veloran program is built beside the tests";
     VELORAN_REQUIRE(!QStandardPaths::findExecutable("xdotool").isEmpty(), "xdotool");
     VELORAN_REQUIRE(!QStandardPaths::findExecutable("Xvfb").isEmpty(), "Xvfb");
+    VELORAN_REQUIRE(!QStandardPaths::findExecutable("openbox").isEmpty(), "openbox");
     PrivateDisplay display;
     ASSERT_FALSE(display.name().isEmpty());
 
     struct Case
     {
         const char* name;
-        QList<QStringList> quit; // xdotool commands, window-relative positions filled in
+        QList<QStringList> quit; // xdotool commands; "click-menu" clicks the Main Menu button
     };
     const Case cases[] = {
         {"quit shortcut", {{"key", "ctrl+q"}}},
@@ -342,16 +369,13 @@ TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
         EXPECT_EQ(visibleWindow(), window);
         EXPECT_EQ(veloran.xdotool({"getwindowfocus"}), window);
         veloran.xdotool({"windowsize", window, "1000", "900"});
-        const QString geometry = veloran.xdotool({"getwindowgeometry", "--shell", window});
-        const int x = geometry.section("X=", 1).section('\n', 0, 0).toInt();
-        const int y = geometry.section("Y=", 1).section('\n', 0, 0).toInt();
-        veloran.xdotool({"mousemove", QString::number(x + 500), QString::number(y + 400)});
+        // Positions relative to the window itself: the window manager's frame lies around it.
+        veloran.xdotool({"mousemove", "--window", window, "500", "400"});
         QTest::qWait(100);
         for (const QStringList& command : c.quit) {
             if (command.first() == "click-menu") {
                 // The Main Menu button: 28 from the left, in the bar below the menu bar.
-                veloran.xdotool(
-                    {"mousemove", QString::number(x + 28), QString::number(y + 51), "click", "1"});
+                veloran.xdotool({"mousemove", "--window", window, "28", "51", "click", "1"});
             } else if (command.first() == "sleep") {
                 QTest::qWait(int(command.at(1).toDouble() * 1000));
             } else {

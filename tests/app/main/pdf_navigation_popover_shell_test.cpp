@@ -25,6 +25,7 @@
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_thumbnail_images.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/pdf_viewer_widget.h"
 #include "pdfview/pdf_worker.h"
 #include "support/app_shell_harness.h"
 #include "support/cached_document.h"
@@ -292,6 +293,58 @@ TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenIt
     h->chooseInSideMenu(0);
     ASSERT_EQ(h->location(), 0);
     check("home again", {});
+}
+
+// However the popover closes, the keys go back to the document that had them: PageDown turns
+// its page again (and Space does not reopen the popover through its button).
+TEST_F(PdfNavigationPopoverShellTest, ClosingGivesTheFocusBackToTheDocument)
+{
+    start();
+    showHandbook();
+    waitUntilReady();
+    AppShell& shell = *h->shell;
+    auto* document = shell.page(8)->findChild<PdfViewerWidget*>();
+    ASSERT_NE(document, nullptr);
+    // The keyboard, as a window manager gives it.
+    h->app->activateWindow();
+    QApplication::setActiveWindow(h->app.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get(), endStateTimeoutMs));
+    document->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->hasFocus(); }, endStateTimeoutMs));
+    QWidget* window = h->app.get();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Escape", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"a click outside",
+            [window] {
+                const QPoint outside(20, window->height() - 20);
+                QWidget* under = window->childAt(outside);
+                ASSERT_NE(under, nullptr);
+                QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, outside));
+            }},
+        {"the dismiss action", [this] { EXPECT_TRUE(h->press(Qt::Key_N, control)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(shell.pdfNavigationButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover() != nullptr; }, endStateTimeoutMs));
+        c.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }, endStateTimeoutMs));
+        EXPECT_EQ(QApplication::focusWidget(), document);
+
+        const int page = viewer().currentPageNumber().value_or(0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return viewer().currentPageNumber().value_or(0) > page; }, endStateTimeoutMs));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        h->settle();
+        EXPECT_EQ(popover(), nullptr);
+    }
 }
 
 TEST_F(PdfNavigationPopoverShellTest, WithoutACopyNothingAnswers)

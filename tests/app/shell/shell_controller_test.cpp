@@ -8,6 +8,7 @@
 #include "app/navigation/pdf_toolbar_history_tracker.h"
 #include "app/navigation/resources_hub_session_state.h"
 #include "app/navigation/web_view_navigation_generation_tracker.h"
+#include "app/services/web_view_cover.h"
 #include "app/shell/shell_controller.h"
 #include "app/shell/shell_screen.h"
 #include "pdfview/pdf_document.h"
@@ -327,22 +328,17 @@ TEST(ShellController, QuitRunsEveryStepAndClosesTheWindow)
 // the first frame, and the release check waits for the shortcut notice.
 TEST(ShellController, SideMenuCoverAndStartupNotices)
 {
-    int covers = 0;
-    int releases = 0;
+    const WebViewCover& cover = WebViewCover::instance();
     test::ManualGate noticesClosed;
-    ControllerHarness h([&](ShellControllerOptions& o, QStringList&) {
-        o.coverWebViews = [&] {
-            ++covers;
-            return std::function<void()>([&] { ++releases; });
-        };
-    });
+    ControllerHarness h;
     h.screen.noticesClosed = &noticesClosed;
     ShellController& shell = *h.controller;
+    ASSERT_EQ(cover.count(), 0);
     shell.handleDrawerChanged(true);
     EXPECT_TRUE(shell.isDrawerOpen());
+    EXPECT_EQ(cover.count(), 1) << "the program's own cover";
     shell.handleDrawerChanged(false);
-    EXPECT_EQ(covers, 1);
-    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(cover.count(), 0);
 
     shell.handleFirstFrame();
     shell.handleFirstFrame();
@@ -356,9 +352,9 @@ TEST(ShellController, SideMenuCoverAndStartupNotices)
 
     // Disposed with the side menu open: released exactly once.
     shell.handleDrawerChanged(true);
+    EXPECT_EQ(cover.count(), 1);
     h.controller.reset();
-    EXPECT_EQ(covers, 2);
-    EXPECT_EQ(releases, 2);
+    EXPECT_EQ(cover.count(), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // real web page in the Resources hub, searching the page through its bridge.
 
 #include "app/controllers/theme_controller.h"
+#include "app/controls/about_app_dialog.h"
 #include "app/controls/app_bar_button.h"
 #include "app/controls/app_search_field.h"
 #include "app/controls/highlighted_text.h"
@@ -12,11 +13,14 @@
 #include "app/controls/web_navigation/web_view_navigation_bottom_bar.h"
 #include "app/controls/web_navigation/web_view_navigation_popover_body.h"
 #include "app/theme/app_theme.h"
+#include "engine/async.h"
 #include "web_shell_fixture.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWheelEvent>
+#include <QWindow>
 
 using namespace veloran;
 using namespace veloran::test;
@@ -74,6 +78,20 @@ protected:
                     && marks(web) == std::pair {chordMatches, index};
             },
             endStateTimeoutMs);
+    }
+
+    // A wheel turn as the window system delivers it: to the window, at a window point.
+    void wheelAt(QPoint windowPoint, QPoint angleDelta, QPoint pixelDelta = {})
+    {
+        QWindow* window = harness->app->windowHandle();
+        QWheelEvent event(windowPoint, window->mapToGlobal(QPointF(windowPoint)), pixelDelta,
+            angleDelta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window, &event);
+    }
+
+    int scrollY(EmbeddedWebViewPage* web)
+    {
+        return evaluate(web, QStringLiteral("Math.round(window.scrollY)")).toInt();
     }
 
     void saveScreenshot(const char* name)
@@ -286,4 +304,56 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     ASSERT_TRUE(waitForPopover(false));
     harness->shell->history().navigateTo(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shellAnswers(false); }, endStateTimeoutMs));
+}
+
+// A page covered by a popover or a dialog still scrolls under the wheel (its clicks stay with
+// the barrier); closing the popover gives the keys back to the page.
+TEST_F(WebViewNavigationPopoverShellTest, TheCoveredPageScrollsAndGetsTheKeysBack)
+{
+    start();
+    EmbeddedWebViewPage* web = showBridgedPage(lumenhall);
+    ASSERT_TRUE(web);
+    auto* view = web->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    QWidget* window = harness->app.get();
+    // Low on the page's left: outside the popover's panel, which hangs from the app bar's right.
+    const QPoint overPage = view->mapTo(window, QPoint(40, view->height() - 40));
+    ASSERT_EQ(scrollY(web), 0);
+
+    view->setFocus(Qt::MouseFocusReason);
+    QWidget* pageFocus = QApplication::focusWidget();
+    ASSERT_TRUE(pageFocus == view || view->isAncestorOf(pageFocus));
+
+    AppBarButton* button = harness->shell->webViewNavigationButton();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitForPopover(true));
+    ASSERT_FALSE(
+        popover()->geometry().contains(popover()->parentWidget()->mapFrom(window, overPage)));
+
+    // Notched wheels and touchpads both reach the page below the barrier.
+    wheelAt(overPage, QPoint(0, -120));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollY(web) > 0; }, endStateTimeoutMs))
+        << "the wheel scrolls the covered page";
+    const int afterNotch = scrollY(web);
+    wheelAt(overPage, QPoint(0, -60), QPoint(0, -90));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollY(web) > afterNotch; }, endStateTimeoutMs));
+    EXPECT_NE(popover(), nullptr) << "scrolling does not close the popover";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitForPopover(false));
+    EXPECT_EQ(QApplication::focusWidget(), pageFocus) << "the page has the keys again";
+
+    // A dialog's scrim lets the wheel through as well.
+    detach(showAboutAppDialog(harness->shell));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return harness->app->findChild<AboutAppDialog*>() != nullptr; }, endStateTimeoutMs));
+    const int beforeDialogWheel = scrollY(web);
+    wheelAt(overPage, QPoint(0, -120));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return scrollY(web) > beforeDialogWheel; }, endStateTimeoutMs));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    // The glass toggle names the web page's action.
+    EXPECT_EQ(harness->shell->magnifyingGlassButton()->action(), AppAction::webMagnifyingGlass);
+    EXPECT_FALSE(harness->shell->magnifyingGlassButton()->isHidden());
 }

@@ -98,26 +98,35 @@ protected:
     test::FakeHostChannel barrierHost;
 };
 
-TEST_F(AnchoredPopoverTest, EscapeClosesTheTopPopoverOnlyAndFocusReturnsToItsAnchor)
+TEST_F(AnchoredPopoverTest, EscapeClosesTheTopPopoverOnlyAndFocusReturnsToWhatHeldIt)
 {
+    // The page being read holds the focus when the popover opens.
+    auto* page = new QLineEdit(w.anchor->parentWidget());
+    page->setObjectName("page");
+    page->setGeometry(20, 20, 200, 30);
+    page->show();
+    page->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasFocus(); }));
+
     auto outer = open(w.anchor, AnchoredPopoverSide::bottom, "outer");
     ASSERT_TRUE(settled(frameOf("outer")));
+    auto* outerField = w.window.findChild<QLineEdit*>("outerField");
+    EXPECT_EQ(QApplication::focusWidget(), outerField) << "the popover takes the focus";
     auto* inner = w.window.findChild<QToolButton*>("outerAnchor");
     auto top = open(inner, AnchoredPopoverSide::top, "top");
     ASSERT_TRUE(settled(frameOf("top")));
-    EXPECT_EQ(QApplication::focusWidget(), w.window.findChild<QLineEdit*>("topField"))
-        << "the popover takes the focus";
+    EXPECT_EQ(QApplication::focusWidget(), w.window.findChild<QLineEdit*>("topField"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(overlayRoutes(), 1);
-    EXPECT_EQ(QApplication::focusWidget(), inner);
+    EXPECT_EQ(QApplication::focusWidget(), outerField) << "not the top popover's anchor";
     ASSERT_TRUE(QTest::qWaitFor([&] { return top->closed; }));
     EXPECT_EQ(top->raisedWhenClosed, 1) << "its click barrier is released before it completes";
     EXPECT_FALSE(outer->closed);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(overlayRoutes(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), w.anchor);
+    EXPECT_EQ(QApplication::focusWidget(), page) << "not the anchor";
     ASSERT_TRUE(QTest::qWaitFor([&] { return outer->closed; }));
     EXPECT_EQ(outer->raisedWhenClosed, 0);
 }

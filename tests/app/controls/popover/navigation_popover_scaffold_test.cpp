@@ -1,18 +1,22 @@
-#include "app/shortcuts/keyboard_shortcuts_controller.h"
-#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/controls/popover/anchored_popover.h"
 #include "app/controls/popover/anchored_popover_frame.h"
 #include "app/controls/popover/navigation_popover_action_button.h"
 #include "app/controls/popover/navigation_popover_bottom_bar.h"
 #include "app/controls/popover/navigation_popover_scaffold.h"
+#include "app/controls/popover/tab_page_transition.h"
 #include "app/controls/popover/zoom_popover_body.h"
 #include "app/shortcuts/app_action_dispatcher.h"
+#include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "popover_test_support.h"
 #include "support/memory_preferences_store.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace veloran;
@@ -207,12 +211,16 @@ TEST_F(NavigationPopoverTest, LongPressOrRightClickOpensTheZoomPopoverOnTheButto
     EXPECT_EQ(pressed, 1);
     EXPECT_FALSE(zoomBodyOpen());
 
+    QWidget* focusBefore = QApplication::focusWidget();
+    ASSERT_NE(focusBefore, nullptr);
+    ASSERT_NE(focusBefore, button.data());
     QTest::mouseClick(button, Qt::RightButton);
     ASSERT_TRUE(QTest::qWaitFor(zoomBodyOpen));
     EXPECT_TRUE(zoomAnchoredOnButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !zoomBodyOpen(); }));
-    EXPECT_EQ(QApplication::focusWidget(), button.data()) << "the focus is back on the button";
+    EXPECT_EQ(QApplication::focusWidget(), focusBefore)
+        << "the focus is back where it was, not on the button";
 
     QTest::mousePress(button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(zoomBodyOpen)) << "held down";
@@ -263,3 +271,48 @@ TEST_F(NavigationPopoverTest, BottomBarActionsAnswerOnlyWhileItsRouteIsCurrent)
 }
 
 } // namespace
+
+// A tab change slides the pages, and the chosen page takes clicks from its first moment: a
+// click through the window during the slide reaches it.
+TEST_F(NavigationPopoverTest, TabChangesSlideWithoutLosingAClick)
+{
+    int clicks = 0;
+    QPointer<NavigationPopoverScaffold> scaffold;
+    QPointer<QPushButton> go;
+    open([&](QWidget* parent) {
+        go = new QPushButton("Go");
+        QObject::connect(go, &QPushButton::clicked, [&clicks] { ++clicks; });
+        scaffold = new NavigationPopoverScaffold(
+            {{{searchGlyph, "Search", new QLabel("search page")},
+                 {IconGlyph {0xE241}, "Table of Content", go.data()}},
+                nullptr, 0, {}},
+            parent);
+        return scaffold;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scaffold && scaffold->isVisible(); }));
+    EXPECT_EQ(scaffold->transition(), nullptr) << "no slide when the popover opens";
+    QWindow* window = w.window.windowHandle();
+    const auto clickThroughWindow = [&](QWidget* widget) {
+        QTest::mouseClick(
+            window, Qt::LeftButton, {}, widget->mapTo(&w.window, widget->rect().center()));
+    };
+
+    clickThroughWindow(scaffold->tabButtons().at(1));
+    ASSERT_EQ(scaffold->currentIndex(), 1);
+    QPointer<TabPageTransition> slide = scaffold->transition();
+    ASSERT_TRUE(slide) << "the pages slide";
+    EXPECT_LT(slide->progress(), 1.0);
+    // Halfway the arriving page has come in from the right: the slide's picture changes.
+    const QImage start = slide->grab().toImage();
+    slide->setProgress(0.5);
+    EXPECT_NE(slide->grab().toImage(), start);
+
+    clickThroughWindow(go);
+    EXPECT_EQ(clicks, 1) << "the click during the slide reaches the chosen page";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slide; })) << "the slide ends";
+    EXPECT_EQ(scaffold->transition(), nullptr);
+
+    clickThroughWindow(scaffold->tabButtons().at(0));
+    EXPECT_EQ(scaffold->currentIndex(), 0);
+    EXPECT_NE(scaffold->transition(), nullptr) << "and back the other way";
+}
