@@ -14,6 +14,8 @@ const QString countingPage = QStringLiteral(
     "document.addEventListener('mouseup', function () { ups += 1; });"
     "</script></body></html>");
 
+const QString resetCounts = QStringLiteral("downs = 0; ups = 0;");
+
 class WebViewBarrierChannelTest : public ::testing::Test
 {
 protected:
@@ -83,6 +85,7 @@ TEST_F(WebViewBarrierChannelTest, ClickOnAWebViewIsSwallowedWholeAndReportedOnce
 {
     ASSERT_TRUE(WebViewWindow::loadHtml(view, countingPage));
     ASSERT_TRUE(WebViewWindow::waitForPaint(view, QColor(200, 40, 90)));
+    ASSERT_TRUE(WebViewWindow::waitForInput(view, QPoint(100, 100), resetCounts));
     // Unblocked, the page sees the click.
     QTest::mouseClick(input(), Qt::LeftButton, {}, QPoint(100, 100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pageCount("ups") == 1; }, 10000));
@@ -109,6 +112,7 @@ TEST_F(WebViewBarrierChannelTest, ReleaseAfterBlockingEndedIsStillSwallowed)
 {
     ASSERT_TRUE(WebViewWindow::loadHtml(view, countingPage));
     ASSERT_TRUE(WebViewWindow::waitForPaint(view, QColor(200, 40, 90)));
+    ASSERT_TRUE(WebViewWindow::waitForInput(view, QPoint(100, 100), resetCounts));
     setBlocking(true);
     QTest::mousePress(input(), Qt::LeftButton, {}, QPoint(100, 100));
     setBlocking(false);

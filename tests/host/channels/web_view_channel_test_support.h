@@ -93,6 +93,32 @@ public:
             15000);
     }
 
+    // Clicks at `point` until the page has seen a click, then runs `reset` in the page. A page
+    // that shows its colours can still drop the first clicks while its renderer sets up hit
+    // testing, which a loaded machine stretches to seconds.
+    static bool waitForInput(QWebEngineView* view, QPoint point, const QString& reset)
+    {
+        evaluate(view,
+            QStringLiteral("window.inputProbe = 0; document.addEventListener('mouseup', "
+                           "function () { window.inputProbe += 1; }, true); 0"));
+        const auto seen = [view] {
+            return evaluate(view, QStringLiteral("window.inputProbe")).toInt();
+        };
+        int sent = 0;
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                QTest::mouseClick(inputWidget(view), Qt::LeftButton, {}, point);
+                ++sent;
+                return QTest::qWaitFor([&] { return seen() > 0; }, 1000);
+            },
+            30000);
+        // Clicks that arrive late still arrive in order: let every one land before the reset,
+        // so none counts after it (dropped ones never come).
+        (void)QTest::qWaitFor([&] { return seen() >= sent; }, 3000);
+        evaluate(view, reset);
+        return arrived;
+    }
+
     // Evaluates `script` in the page's own world.
     static QVariant evaluate(QWebEngineView* view, const QString& script)
     {
