@@ -14,9 +14,11 @@
 namespace veloran {
 
 namespace {
-// Requests a helper holds at once: one being read and one waiting, so it never idles for
-// the round trip.
-constexpr int kOwedPerHelper = 2;
+// Requests a helper holds at once: enough that it never idles for the round trip, which
+// lasts as long as the GUI thread's longest turn (a window composed through OpenGL takes a
+// frame to draw: with two requests each, four helpers read ~100 pages a second instead of
+// thousands). Pages a superseded run asked for are still kept for the next query.
+constexpr int kOwedPerHelper = 16;
 } // namespace
 
 struct PdfTextHelperPool::Helper

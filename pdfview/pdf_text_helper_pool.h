@@ -37,7 +37,7 @@ struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
 // A few helper processes that read page text of one document, each with an engine of its own
 // (the engine serialises every call within a process, so threads in one process cannot read
 // in parallel). Each helper gets a copy of the document's bytes — never a path, so the text
-// is always that of the document shown — and then pages, at most two outstanding at a time.
+// is always that of the document shown — and then pages, several outstanding at a time.
 // Pages are pulled from the owner (`nextPage`) whenever a helper can take one, so the owner
 // decides the order and a superseded run simply stops handing out its pages.
 //

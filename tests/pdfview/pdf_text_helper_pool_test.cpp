@@ -106,6 +106,26 @@ TEST(PdfTextHelperPoolTest, HelpersReadEveryPageAsTheViewersEngineDoes)
     }
 }
 
+TEST(PdfTextHelperPoolTest, AReadyHelperIsGivenPagesToReadThroughTheApplicationsBusyTurns)
+{
+    // Between two turns of the GUI thread (a frame of a window composed through OpenGL) a
+    // helper reads many pages; with only a page or two in hand it would wait for each turn.
+    QTemporaryDir dir;
+    const PdfDocumentRef document = openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(40)));
+    ASSERT_TRUE(document);
+    int handedOut = 0;
+    std::optional<int> inHandWhenReady;
+    PdfTextHelperPool pool(document, helpers(1), [&]() -> std::optional<int> {
+        return handedOut < document->pageCount() ? std::optional<int>(handedOut++) : std::nullopt;
+    });
+    QObject::connect(&pool, &PdfTextHelperPool::helpersChanged, [&] {
+        if (pool.hasReadyHelper() && !inHandWhenReady)
+            inHandWhenReady = handedOut;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inHandWhenReady.has_value(); }, 60000));
+    EXPECT_GE(*inHandWhenReady, 8);
+}
+
 struct SearchOutcome
 {
     QList<PdfTextMatch> matches;
