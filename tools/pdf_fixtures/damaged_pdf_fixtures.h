@@ -368,23 +368,26 @@ inline std::string buildBadLinkTargetsPdf()
 // The word on the pages of writeLargeFilePdf().
 inline constexpr const char* kLargeFileWord = "ballast";
 
-// Writes a document of three Letter pages that carries an attachment of `attachmentBytes`
+// Writes a document of `pageCount` Letter pages that carries an attachment of `attachmentBytes`
 // (a repeating pattern), so the file is that large while its pages stay light. Streams the
 // attachment, so the caller needs no buffer of that size. False when writing failed.
-inline bool writeLargeFilePdf(std::FILE* out, uint64_t attachmentBytes)
+inline bool writeLargeFilePdf(std::FILE* out, uint64_t attachmentBytes, int pageCount)
 {
     PdfBuilder pdf;
     const int catalog = pdf.reserve();
     const int pagesObj = pdf.reserve();
     const int font = addFont(pdf);
-    std::vector<int> pages = {pdf.reserve(), pdf.reserve(), pdf.reserve()};
+    std::vector<int> pages;
+    for (int p = 0; p < pageCount; ++p)
+        pages.push_back(pdf.reserve());
     std::string kids = "[";
     for (size_t p = 0; p < pages.size(); ++p) {
         addTextPage(pdf, pages[p], pagesObj, font, kLetterW, kLetterH,
             {{kTextLeft, "Page " + std::to_string(p + 1) + " carries " + kLargeFileWord}});
         kids += PdfBuilder::ref(pages[p]) + (p + 1 < pages.size() ? " " : "]");
     }
-    pdf.set(pagesObj, "<< /Type /Pages /Kids " + kids + " /Count 3 >>");
+    pdf.set(
+        pagesObj, "<< /Type /Pages /Kids " + kids + " /Count " + std::to_string(pageCount) + " >>");
     const int spec = pdf.reserve();
     const int attachment = pdf.reserve(); // the last object: written after the others
     pdf.set(spec,

@@ -67,10 +67,11 @@ QString writeBytes(const QString& folder, const std::string& bytes)
     return path;
 }
 
-// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM").
-qint64 processMemoryKiB(const QByteArray& field)
+// A figure of /proc/<pid>/status in KiB ("VmRSS", "VmHWM"); this process when none.
+qint64 processMemoryKiB(const QByteArray& field, std::optional<qint64> pid = std::nullopt)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(
+        pid ? QStringLiteral("/proc/%1/status").arg(*pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
@@ -98,6 +99,18 @@ struct DamagedCase
 void PrintTo(const DamagedCase& c, std::ostream* out)
 {
     *out << c.name;
+}
+
+// Pages of the 200 MB document: enough that its search starts the page-text helpers, each of
+// which is handed the whole file.
+constexpr int kLargeFilePages = 60;
+
+QList<int> everyPage(int count)
+{
+    QList<int> pages;
+    for (int page = 1; page <= count; ++page)
+        pages.append(page);
+    return pages;
 }
 
 std::vector<DamagedCase> damagedCases()
@@ -133,11 +146,12 @@ std::vector<DamagedCase> damagedCases()
             const QString path = folder + QStringLiteral("/large.pdf");
             std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
             EXPECT_TRUE(out);
-            EXPECT_TRUE(fx::writeLargeFilePdf(out, 200ull << 20));
+            EXPECT_TRUE(fx::writeLargeFilePdf(out, 200ull << 20, kLargeFilePages));
             std::fclose(out);
             return path;
         },
-        Shows::document, 3, QString::fromLatin1(fx::kLargeFileWord), {1, 2, 3}});
+        Shows::document, kLargeFilePages, QString::fromLatin1(fx::kLargeFileWord),
+        everyPage(kLargeFilePages)});
     return cases;
 }
 
@@ -368,6 +382,13 @@ TEST_P(DamagedDocument, ShowsItsStateSearchesMagnifiesAndKeepsToTheBudget)
     for (const PdfTextMatch& match : searcher->matches())
         pages.append(match.pageNumber);
     EXPECT_EQ(pages, c.matchPages);
+    qint64 helperKiB = 0;
+    const QList<qint64> helperIds
+        = qobject_cast<PdfTextSearch*>(searcher->textSearch())->helperProcessIds();
+    for (const qint64 pid : helperIds)
+        helperKiB += std::max<qint64>(0, processMemoryKiB("VmHWM", pid));
+    std::printf("[ figures  ] search: %lld page-text helpers, their peak memory %lld MiB in all\n",
+        (long long)helperIds.size(), (long long)helperKiB / 1024);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return searcher->currentIndex() == 0
