@@ -241,12 +241,13 @@ public:
             wholeDocumentTimeoutMs);
     }
 
-    // Every tile of the view drawn (or its page failed).
+    // Every tile of the view drawn (or its page failed). The view is painted by grabbing it:
+    // in a window with an OpenGL surface a repaint can wait for the compositor.
     bool waitForTiles()
     {
         return QTest::qWaitFor(
             [&] {
-                viewerWidget()->viewport()->repaint();
+                viewerWidget()->viewport()->grab();
                 return viewerWidget()->pendingTileCount() == 0
                     && viewerWidget()->imageCacheBytes() > 0;
             },
