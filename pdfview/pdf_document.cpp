@@ -180,6 +180,10 @@ QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()
 {
     PdfDocumentRef self = shared_from_this();
     auto job = PdfWorker::instance().run<QList<PdfOutlineNode>>(PdfWorkPriority::text, [self]() {
+        // The engine's model walks a looping outline forever (or until the stack runs out).
+        if (!self->linkSource().outlineIsWalkable())
+            throw std::runtime_error("the outline is damaged (its entries point at each other in "
+                                     "a loop, nest too deep or cannot be read)");
         QPdfBookmarkModel model;
         model.setDocument(self->m_engine.get());
         return readOutline(model, QModelIndex(), self->m_pageSizes);

@@ -14,9 +14,11 @@
 namespace veloran {
 
 namespace {
-// Requests a helper holds at once: one being read and one waiting, so it never idles for
-// the round trip.
-constexpr int kOwedPerHelper = 2;
+// Requests a helper holds at once: enough that it never idles for the round trip, which
+// lasts as long as the GUI thread's longest turn (a window composed through OpenGL takes a
+// frame to draw: with two requests each, four helpers read ~100 pages a second instead of
+// thousands). Pages a superseded run asked for are still kept for the next query.
+constexpr int kOwedPerHelper = 16;
 } // namespace
 
 struct PdfTextHelperPool::Helper
@@ -45,7 +47,10 @@ PdfTextHelperPool::PdfTextHelperPool(std::shared_ptr<PdfDocument> document,
     , m_options(std::move(options))
     , m_nextPage(std::move(nextPage))
 {
-    for (int i = 0; i < m_options.count; ++i)
+    const qint64 documentBytes = m_document ? std::max<qint64>(1, m_document->fileSize()) : 1;
+    const qint64 copies = m_options.documentCopiesLimitBytes / documentBytes;
+    const int count = int(std::min<qint64>(m_options.count, copies));
+    for (int i = 0; i < count; ++i)
         m_helpers.push_back(std::make_unique<Helper>());
     // One start per turn of the event loop: each costs the caller a fork, and the first match
     // of a run is on its way meanwhile.

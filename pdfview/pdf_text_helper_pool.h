@@ -24,6 +24,10 @@ struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
     int count = 0;
     // A helper that owes an answer and says nothing for this long is killed.
     std::chrono::milliseconds silenceLimit {15000};
+    // Each helper holds a copy of the document: together they hold at most this many bytes,
+    // so fewer helpers start for a large document and none for one larger than this (its
+    // pages are then read in the application).
+    qint64 documentCopiesLimitBytes = qint64(256) << 20;
     // The PDF worker reads the run's first pages while the helpers start. Without it every
     // page waits for the helpers, and is read in the application only when they fail.
     bool workerReadsFirst = true;
@@ -37,7 +41,7 @@ struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
 // A few helper processes that read page text of one document, each with an engine of its own
 // (the engine serialises every call within a process, so threads in one process cannot read
 // in parallel). Each helper gets a copy of the document's bytes — never a path, so the text
-// is always that of the document shown — and then pages, at most two outstanding at a time.
+// is always that of the document shown — and then pages, several outstanding at a time.
 // Pages are pulled from the owner (`nextPage`) whenever a helper can take one, so the owner
 // decides the order and a superseded run simply stops handing out its pages.
 //
@@ -52,7 +56,8 @@ public:
     // The next page (index from 0) a helper should read, or none when nothing is wanted now.
     using NextPage = std::function<std::optional<int>()>;
 
-    // Starts `options.count` helpers, one per turn of the event loop.
+    // Starts `options.count` helpers (fewer for a large document), one per turn of the event
+    // loop.
     PdfTextHelperPool(std::shared_ptr<PdfDocument> document, PdfTextHelperOptions options,
         NextPage nextPage, QObject* parent = nullptr);
     ~PdfTextHelperPool() override;

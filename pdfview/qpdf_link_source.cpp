@@ -12,9 +12,12 @@
 #include <map>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
-#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace veloran {
 
@@ -23,7 +26,35 @@ struct QpdfLinkSource::Parsed
     QPDF pdf;
     std::vector<QPDFPageObjectHelper> pages;
     std::map<QPDFObjGen, int> pageIndexOf;
-    std::unique_ptr<QPDFOutlineDocumentHelper> outlines;
+    // The document's named destinations (/Names /Dests), read on first use. Not through qpdf's
+    // outline helper: it walks the whole outline when made, and an outline whose entries point
+    // at each other in a loop makes it grow without end.
+    std::unique_ptr<QPDFNameTreeObjectHelper> namedDests;
+    bool namedDestsRead = false;
+
+    // The destination a name (old style, in /Dests) or a string (in the /Names tree) stands
+    // for; null when there is none.
+    QPDFObjectHandle resolveNamedDest(QPDFObjectHandle name)
+    {
+        QPDFObjectHandle result;
+        if (name.isName()) {
+            QPDFObjectHandle dests = pdf.getRoot().getKey("/Dests");
+            if (dests.isDictionary())
+                result = dests.getKey(name.getName());
+        } else if (name.isString()) {
+            if (!namedDestsRead) {
+                namedDestsRead = true;
+                QPDFObjectHandle names = pdf.getRoot().getKey("/Names");
+                QPDFObjectHandle dests
+                    = names.isDictionary() ? names.getKey("/Dests") : QPDFObjectHandle::newNull();
+                if (dests.isDictionary())
+                    namedDests = std::make_unique<QPDFNameTreeObjectHelper>(dests, pdf);
+            }
+            if (namedDests)
+                namedDests->findObject(name.getUTF8Value(), result);
+        }
+        return result.isInitialized() ? result : QPDFObjectHandle::newNull();
+    }
 };
 
 namespace {
@@ -91,7 +122,6 @@ bool QpdfLinkSource::ensureParsed()
         parsed->pages = QPDFPageDocumentHelper(parsed->pdf).getAllPages();
         for (size_t i = 0; i < parsed->pages.size(); ++i)
             parsed->pageIndexOf[parsed->pages[i].getObjectHandle().getObjGen()] = int(i);
-        parsed->outlines = std::make_unique<QPDFOutlineDocumentHelper>(parsed->pdf);
         m_parsed = std::move(parsed);
         return true;
     } catch (const std::exception& e) {
@@ -108,6 +138,35 @@ std::optional<PdfPageGeometry> QpdfLinkSource::pageGeometry(int pageIndex)
     return geometryOf(m_parsed->pages[size_t(pageIndex)]);
 }
 
+bool QpdfLinkSource::outlineIsWalkable()
+{
+    if (!ensureParsed())
+        return false;
+    try {
+        QPDFObjectHandle root = m_parsed->pdf.getRoot().getKey("/Outlines");
+        if (!root.isDictionary())
+            return true;
+        // Each level's first entry with its depth; siblings are walked through /Next.
+        std::vector<std::pair<QPDFObjectHandle, int>> levels = {{root.getKey("/First"), 1}};
+        std::set<QPDFObjGen> seen;
+        while (!levels.empty()) {
+            auto [entry, depth] = levels.back();
+            levels.pop_back();
+            for (; entry.isDictionary(); entry = entry.getKey("/Next")) {
+                if (depth > kMaxOutlineDepth)
+                    return false;
+                if (entry.isIndirect() && !seen.insert(entry.getObjGen()).second)
+                    return false;
+                levels.push_back({entry.getKey("/First"), depth + 1});
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        qWarning() << "PDF outline unreadable:" << e.what();
+        return false;
+    }
+}
+
 QList<PdfLink> QpdfLinkSource::linksOfPage(int pageIndex)
 {
     if (!ensureParsed() || pageIndex < 0 || size_t(pageIndex) >= m_parsed->pages.size())
@@ -121,7 +180,7 @@ QList<PdfLink> QpdfLinkSource::linksOfPage(int pageIndex)
     const auto readDest = [this](QPDFObjectHandle dest) -> std::optional<PdfDest> {
         for (int depth = 0; depth < 4; ++depth) {
             if (dest.isName() || dest.isString())
-                dest = m_parsed->outlines->resolveNamedDest(dest);
+                dest = m_parsed->resolveNamedDest(dest);
             else if (dest.isDictionary() && dest.hasKey("/D"))
                 dest = dest.getKey("/D");
             else

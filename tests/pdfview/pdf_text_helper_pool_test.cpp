@@ -106,6 +106,58 @@ TEST(PdfTextHelperPoolTest, HelpersReadEveryPageAsTheViewersEngineDoes)
     }
 }
 
+TEST(PdfTextHelperPoolTest, AReadyHelperIsGivenPagesToReadThroughTheApplicationsBusyTurns)
+{
+    // Between two turns of the GUI thread (a frame of a window composed through OpenGL) a
+    // helper reads many pages; with only a page or two in hand it would wait for each turn.
+    QTemporaryDir dir;
+    const PdfDocumentRef document = openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(40)));
+    ASSERT_TRUE(document);
+    int handedOut = 0;
+    std::optional<int> inHandWhenReady;
+    PdfTextHelperPool pool(document, helpers(1), [&]() -> std::optional<int> {
+        return handedOut < document->pageCount() ? std::optional<int>(handedOut++) : std::nullopt;
+    });
+    QObject::connect(&pool, &PdfTextHelperPool::helpersChanged, [&] {
+        if (pool.hasReadyHelper() && !inHandWhenReady)
+            inHandWhenReady = handedOut;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inHandWhenReady.has_value(); }, 60000));
+    EXPECT_GE(*inHandWhenReady, 8);
+}
+
+TEST(PdfTextHelperPoolTest, ALargeDocumentGetsFewerHelpersAndOneTooLargeNone)
+{
+    // Every helper holds a copy of the document: their copies together stay within a limit.
+    QTemporaryDir dir;
+    const PdfDocumentRef document = openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(40)));
+    ASSERT_TRUE(document);
+    const qint64 size = document->fileSize();
+    const struct
+    {
+        qint64 limit;
+        int helpers;
+    } cases[] = {{size * 5 / 2, 2}, {size * 8, 4}, {size / 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        PdfTextHelperOptions options = helpers(4);
+        options.documentCopiesLimitBytes = c.limit;
+        int next = 0;
+        int read = 0;
+        PdfTextHelperPool pool(document, options, [&]() -> std::optional<int> {
+            return next < document->pageCount() ? std::optional<int>(next++) : std::nullopt;
+        });
+        QObject::connect(&pool, &PdfTextHelperPool::pageTextRead, [&] { ++read; });
+        if (c.helpers == 0) {
+            EXPECT_FALSE(pool.isUsable()) << "its pages are read in the application";
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pool.hasReadyHelper(); }, 60000));
+        EXPECT_EQ(pool.processIds().size(), c.helpers);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return read == document->pageCount(); }, 60000));
+    }
+}
+
 struct SearchOutcome
 {
     QList<PdfTextMatch> matches;

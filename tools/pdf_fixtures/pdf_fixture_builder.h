@@ -124,7 +124,9 @@ public:
         return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data
             + "\nendstream";
     }
-    std::string finish(int root) const
+    // The file: header, objects, cross-reference table and a trailer with `trailerExtra`
+    // (more trailer entries, such as " /Encrypt 9 0 R").
+    std::string finish(int root, const std::string& trailerExtra = {}) const
     {
         std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
         std::vector<size_t> offsets;
@@ -140,7 +142,7 @@ public:
             out += line;
         }
         out += "trailer\n<< /Size " + std::to_string(m_objects.size() + 1) + " /Root " + ref(root)
-            + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+            + trailerExtra + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         return out;
     }
     static std::string ref(int n) { return std::to_string(n) + " 0 R"; }

@@ -1,0 +1,124 @@
+// The PDF view component over the damaged documents of tools/pdf_fixtures: what the document
+// wrapper makes of each. How the reader shows them is in app_main_damaged_documents_shell_test.
+
+#include "pdf_test_support.h"
+#include "pdfview/pdf_document.h"
+#include "tools/pdf_fixtures/damaged_pdf_fixtures.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPdfDocument>
+#include <gtest/gtest.h>
+
+namespace veloran {
+namespace {
+
+using namespace veloran::test;
+namespace fx = veloran::pdf_fixtures;
+
+QString damagedPath(const std::string& name)
+{
+    return QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/damaged/") + QString::fromStdString(name);
+}
+
+TEST(PdfDamagedFixtures, CommittedFilesMatchTheirGenerator)
+{
+    for (const auto& [name, bytes] : fx::damagedFixtures()) {
+        QFile file(damagedPath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(file.readAll().toStdString(), bytes)
+            << name << ": run tools/pdf_fixtures/generate after changing the generator";
+    }
+}
+
+TEST(PdfDamagedFixtures, TheEncryptedDocumentOpensOnlyWithItsPassword)
+{
+    // The fixture is a real encrypted document, not just one the engine refuses.
+    QFile file(damagedPath("encrypted.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument engine;
+    engine.setPassword(QString::fromLatin1(fx::kEncryptedUserPassword));
+    engine.load(&buffer);
+    ASSERT_EQ(engine.status(), QPdfDocument::Status::Ready);
+    EXPECT_EQ(engine.getAllText(0).text(), QString::fromLatin1(fx::kEncryptedPageText));
+
+    const PdfOpenResult result = awaitTask(PdfDocument::open(damagedPath("encrypted.pdf")));
+    EXPECT_FALSE(result.document);
+    EXPECT_EQ(result.error, "the document needs a password");
+}
+
+TEST(PdfDamagedDocument, WhatOpensAndWhatDoesNot)
+{
+    QTemporaryDir dir;
+    QFile whole(fixturePdfPath());
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const std::string fixture = whole.readAll().toStdString();
+    struct Case
+    {
+        std::string name;
+        QString path;
+        int pageCount; // 0: it does not open
+    };
+    std::vector<Case> cases = {
+        {"broken cross-reference table", damagedPath("broken_xref.pdf"), 5},
+        {"zero pages", damagedPath("zero_pages.pdf"), 0},
+        {"wide page", damagedPath("wide_page.pdf"), 3},
+    };
+    for (int tenths = 1; tenths <= 9; ++tenths) {
+        const QString name = QStringLiteral("cut%1.pdf").arg(tenths);
+        cases.push_back({"cut at " + std::to_string(tenths) + " tenths",
+            writeFile(dir, name, fx::truncatedPdf(fixture, tenths)), 0});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PdfOpenResult result = awaitTask(PdfDocument::open(c.path));
+        if (c.pageCount == 0) {
+            EXPECT_FALSE(result.document);
+            EXPECT_FALSE(result.error.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(result.document) << result.error.toStdString();
+        EXPECT_EQ(result.document->pageCount(), c.pageCount);
+    }
+}
+
+TEST(PdfDamagedDocument, AnOutlineThatLoopsFailsToLoadInsteadOfRunningForever)
+{
+    const PdfDocumentRef looping = openPdf(damagedPath("looping_outline.pdf"));
+    ASSERT_TRUE(looping);
+    const QString error = awaitTask(errorOf(looping->loadOutline()));
+    EXPECT_TRUE(error.contains("loop")) << error.toStdString();
+    // The worker is free for the next job: the page draws, and its links (none) are read
+    // without walking the outline.
+    EXPECT_FALSE(renderWholePage(looping, 0).isNull());
+    EXPECT_TRUE(awaitTask(looping->loadLinks(0)).isEmpty());
+    // A sound outline in a damaged file still reads.
+    const PdfDocumentRef recovered = openPdf(damagedPath("broken_xref.pdf"));
+    const QList<PdfOutlineNode> outline = awaitTask(recovered->loadOutline());
+    ASSERT_EQ(outline.size(), 2);
+    EXPECT_EQ(outline[0].title, "Chapter 1");
+}
+
+TEST(PdfDamagedDocument, LinksToPagesOutsideTheDocumentKeepTheirPageNumbers)
+{
+    const PdfDocumentRef doc = openPdf(damagedPath("bad_link_targets.pdf"));
+    ASSERT_TRUE(doc);
+    const QList<PdfLink> links = awaitTask(doc->loadLinks(0));
+    ASSERT_EQ(links.size(), fx::kBadLinkCount);
+    // Page indexes −1 and 99999 as the file writes them: pages 0 and 100000, which a
+    // navigation refuses; an object that is not a page gives no destination.
+    ASSERT_TRUE(links[0].dest);
+    EXPECT_EQ(links[0].dest->pageNumber, 0);
+    ASSERT_TRUE(links[1].dest);
+    EXPECT_EQ(links[1].dest->pageNumber, 100000);
+    EXPECT_FALSE(links[2].dest);
+    EXPECT_FALSE(links[2].url.isValid());
+    ASSERT_TRUE(links[3].dest);
+    EXPECT_EQ(links[3].dest->pageNumber, 2);
+}
+
+} // namespace
+} // namespace veloran
