@@ -95,9 +95,15 @@ TEST_F(WebViewSnapshotChannelTest, BadArguments)
 TEST_F(WebViewSnapshotChannelTest, PngOfTheRectangleAtTheScale)
 {
     ASSERT_TRUE(WebViewWindow::loadHtml(view, greenPage));
-    // The page is on screen once the view's picture shows it.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return isGreen(view->grab().toImage().pixel(200, 150)); }, 15000));
+    // The page is on screen once the view's picture shows it on several polls in a row: right
+    // after its first frame the engine can hand the view one blank frame more.
+    int greenPolls = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            greenPolls = isGreen(view->grab().toImage().pixel(200, 150)) ? greenPolls + 1 : 0;
+            return greenPolls >= 5;
+        },
+        15000));
 
     struct Case
     {
