@@ -213,7 +213,8 @@ std::string dusk()
         }
     }
     return PdfBuilder::stream("/Type /XObject /Subtype /Image /Width " + std::to_string(w)
-            + " /Height " + std::to_string(h) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+            + " /Height " + std::to_string(h)
+            + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true",
         pixels);
 }
 
