@@ -1,6 +1,7 @@
 #include "app/theme/app_style.h"
 
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -232,6 +233,11 @@ QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
 QSize AppStyle::sizeFromContents(
     ContentsType type, const QStyleOption* option, const QSize& size, const QWidget* widget) const
 {
+    if (type == CT_MenuItem && qobject_cast<const QComboBox*>(widget)) {
+        // The rows of a combo box's list: as high as the field, with room on both sides.
+        const QSize row = QProxyStyle::sizeFromContents(type, option, size, widget);
+        return QSize(row.width() + 2 * fieldPadding, std::max(row.height(), fieldHeight));
+    }
     if (type == CT_ComboBox)
         return QSize(
             size.width() + fieldPadding + arrowArea + 4, std::max(size.height() + 4, fieldHeight));

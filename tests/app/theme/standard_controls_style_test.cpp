@@ -9,6 +9,7 @@
 #include "platform/json_file_preferences_store.h"
 #include "tools/screenshots/theme_sample.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QLineEdit>
@@ -111,6 +112,8 @@ protected:
         EXPECT_GE(combo->height(), 40);
         expectPixel(combo, {0, combo->height() / 2}, s.outline, "combo box outline");
         expectPixel(combo, {4, combo->height() / 2}, ground, "combo box ground");
+        // Its list's rows are as high as the field.
+        EXPECT_GE(combo->view()->sizeHintForRow(0), 40);
         combo->setFocus();
         expectPixel(combo, {1, combo->height() / 2}, s.primary, "combo box focus ring");
 
