@@ -1,6 +1,7 @@
 #include "app/theme/app_theme.h"
 
 #include "app/constants/application_constants.h"
+#include "app/theme/standard_controls_style.h"
 #include "app/util/widget_scope.h"
 
 #include <QWidget>
@@ -94,6 +95,7 @@ QString buildStyleSheet(const AppColorScheme& s)
                  "QToolButton[iconButton=\"true\"]:pressed { background-color: %2; }\n")
                  .arg(css(withOpacity(s.onSurface, 0.08)), css(withOpacity(s.onSurface, 0.12)))
                  .arg(20);
+    sheet += standardControlsStyleSheet(s);
     return sheet;
 }
 

@@ -3,24 +3,10 @@
 #include "app/theme/app_theme.h"
 
 #include <QHelpEvent>
-#include <QStyleFactory>
 #include <QToolTip>
 #include <QWidget>
 
 namespace veloran {
-
-AppStyle::AppStyle(int tooltipWaitMs)
-    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), m_tooltipWaitMs(tooltipWaitMs)
-{
-}
-
-int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                        QStyleHintReturn* returnData) const
-{
-    if (hint == SH_ToolTip_WakeUpDelay)
-        return m_tooltipWaitMs;
-    return QProxyStyle::styleHint(hint, option, widget, returnData);
-}
 
 bool TooltipTimingFilter::eventFilter(QObject* watched, QEvent* event)
 {

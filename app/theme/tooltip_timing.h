@@ -1,26 +1,11 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/theme/app_style.h"
 
 #include <QObject>
-#include <QProxyStyle>
 
 namespace veloran {
-
-// The application style: Fusion, with the theme's tooltip wait.
-class VELORAN_APP_EXPORT AppStyle : public QProxyStyle
-{
-    Q_OBJECT
-
-public:
-    explicit AppStyle(int tooltipWaitMs);
-
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override;
-
-private:
-    int m_tooltipWaitMs;
-};
 
 // Shows every tooltip for the show duration of the theme of its widget (the toolkit's own
 // duration grows with the text). Install on the application.

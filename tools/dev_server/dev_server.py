@@ -3,23 +3,31 @@
 
 Serves a folder of documents and their manifests over HTTPS on 127.0.0.1 the way the makers'
 download server does: GET /documents/<file> answers the file with status 200, anything else
-404; GET /latest.json answers the release feed when the folder above the documents has one.
+404; GET /latest.json answers the release feed: the version of this checkout (the project's
+version in CMakeLists.txt, build 1), so the application's release check finds itself up to
+date, or with --newer-release the next patch version, so it shows its update notice. A
+latest.json in the folder above the documents is answered in place of either.
 Its certificate is signed by an authority of its own, which only a build configured with
 the "demo" CMake preset trusts.
 
     dev_server.py init  --state-dir DIR
-        Makes, once, the authority (DIR/ca.pem), the server's certificate for 127.0.0.1 and
-        two stand-in documents with their manifests in DIR/documents.
+        Makes, once, the authority (DIR/ca.pem) and the server's certificate for 127.0.0.1,
+        and the two stand-in documents with their manifests in DIR/documents (again whenever
+        their maker changed: a new version for the application to download).
     dev_server.py serve --state-dir DIR --port PORT [--documents FOLDER] [--web-port PORT]
-        Serves FOLDER (default DIR/documents) until interrupted. With --web-port it also
+                        [--newer-release]
+        Serves FOLDER (default DIR/documents) and the release feed until interrupted. With --web-port it also
         serves six stand-in web pages of our own over plain HTTP on 127.0.0.1 at
         /web/<name>.html, in place of the makers' six web resources (the embedded web engine
         trusts only the system's authorities, so the stand-ins need no certificate).
 """
 
 import argparse
+import hashlib
 import http.server
+import json
 import os
+import re
 import shutil
 import ssl
 import subprocess
@@ -32,9 +40,27 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools", "make_manifest"))
 import make_manifest  # noqa: E402
 
-STANDIN_VERSION = "standin-1"
 STANDIN_DOCUMENTS = ("brindlebook", "user-manual")
 CONTENT_TYPES = {".pdf": "application/pdf", ".json": "application/json"}
+# Where the release feed sends the user for a download: the product's site.
+RELEASE_DOWNLOAD_PAGE = "https://veloran.example/"
+
+
+def project_version() -> str:
+    """The version the application is built with: project(... VERSION x.y.z) in CMakeLists.txt."""
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as cmake:
+        match = re.search(r"project\(\s*\w+\s+VERSION\s+(\d+)\.(\d+)\.(\d+)", cmake.read())
+    if not match:
+        raise SystemExit("dev_server.py: no project version in CMakeLists.txt")
+    return ".".join(match.groups())
+
+
+def release_feed(newer: bool) -> bytes:
+    """The release feed's answer: this checkout's version, or the next patch version."""
+    major, minor, patch = (int(part) for part in project_version().split("."))
+    version = f"{major}.{minor}.{patch + 1}" if newer else f"{major}.{minor}.{patch}"
+    feed = {"version": version, "build": 1, "downloadPage": RELEASE_DOWNLOAD_PAGE}
+    return (json.dumps(feed, indent=2) + "\n").encode("utf-8")
 
 
 def openssl(*arguments: str, cwd: str) -> None:
@@ -67,8 +93,22 @@ def make_certificates(state: str) -> None:
         os.umask(old_mask)
 
 
+def standin_version() -> str:
+    """The stand-ins' version: changes with their maker, so a new maker's documents are
+    published as an update that the application downloads in place of its copy."""
+    digest = hashlib.sha256()
+    for source in (os.path.join(HERE, "make_standin_documents.cpp"),
+                   os.path.join(ROOT, "tools", "pdf_fixtures", "pdf_fixture_builder.h")):
+        with open(source, "rb") as text:
+            digest.update(text.read())
+    return "standin-" + digest.hexdigest()[:12]
+
+
 def make_standin_documents(documents: str) -> None:
-    if all(os.path.exists(os.path.join(documents, f"{name}.manifest.json")) for name in STANDIN_DOCUMENTS):
+    version = standin_version()
+    stamp = os.path.join(documents, ".version")  # a dot file: never served
+    if (all(os.path.exists(os.path.join(documents, f"{name}.manifest.json")) for name in STANDIN_DOCUMENTS)
+            and os.path.exists(stamp) and open(stamp, encoding="ascii").read().strip() == version):
         return
     os.makedirs(documents, exist_ok=True)
     with tempfile.TemporaryDirectory() as build:
@@ -78,8 +118,9 @@ def make_standin_documents(documents: str) -> None:
                         os.path.join(HERE, "make_standin_documents.cpp"), "-o", program], check=True)
         subprocess.run([program, documents], check=True)
     for name in STANDIN_DOCUMENTS:
-        text = make_manifest.manifest_text(os.path.join(documents, f"{name}.pdf"), STANDIN_VERSION)
+        text = make_manifest.manifest_text(os.path.join(documents, f"{name}.pdf"), version)
         make_manifest.write_atomically(os.path.join(documents, f"{name}.manifest.json"), text)
+    make_manifest.write_atomically(stamp, version + "\n")
 
 
 def init(state: str) -> None:
@@ -92,6 +133,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     server_version = "VeloranDevServer/1"
     documents = ""
     feed = ""
+    newer_release = False
 
     def do_GET(self) -> None:  # noqa: N802 (the standard library's name)
         path = self.path.split("?", 1)[0]
@@ -102,6 +144,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if name and name == os.path.basename(name) and not name.startswith("."):
                 file_path = os.path.join(self.documents, name)
         elif path == "/latest.json":
+            if not os.path.isfile(self.feed):
+                self.answer_release_feed()
+                return
             file_path = self.feed
         if not file_path or not os.path.isfile(file_path):
             self.send_error(404)
@@ -113,6 +158,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(size))
             self.end_headers()
             shutil.copyfileobj(body, self.wfile, 256 * 1024)
+
+    def answer_release_feed(self) -> None:
+        body = release_feed(self.newer_release)
+        self.send_response(200)
+        self.send_header("Content-Type", CONTENT_TYPES[".json"])
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
 
 # The six stand-in web pages: name, title, and a line about what the makers' page would be.
@@ -203,9 +256,10 @@ def serve_web_pages(port: int) -> http.server.ThreadingHTTPServer:
     return server
 
 
-def serve(state: str, port: int, documents: str, web_port: int = 0) -> None:
+def serve(state: str, port: int, documents: str, web_port: int = 0, newer_release: bool = False) -> None:
     Handler.documents = os.path.abspath(documents)
     Handler.feed = os.path.join(os.path.dirname(Handler.documents), "latest.json")
+    Handler.newer_release = newer_release
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(state, "server.pem"), os.path.join(state, "server.key"))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
@@ -214,6 +268,9 @@ def serve(state: str, port: int, documents: str, web_port: int = 0) -> None:
     web_server = serve_web_pages(web_port) if web_port else None
     if web_server:
         print(f"Web pages at http://127.0.0.1:{web_port}/web/", flush=True)
+    feed = json.loads(release_feed(newer_release))
+    print(f"Release feed at https://127.0.0.1:{port}/latest.json: {feed['version']} "
+          f"({feed['build']})" + (" (newer than this checkout)" if newer_release else ""), flush=True)
     print(f"Serving {Handler.documents} at https://127.0.0.1:{port}/documents/", flush=True)
     try:
         server.serve_forever()
@@ -237,12 +294,15 @@ def main() -> int:
     serve_command.add_argument("--documents", help="folder to serve (default STATE_DIR/documents)")
     serve_command.add_argument("--web-port", type=int, default=0,
                                help="also serve the six stand-in web pages over HTTP on this port")
+    serve_command.add_argument("--newer-release", action="store_true",
+                               help="announce the next patch version in the release feed, so the "
+                                    "application shows its update notice")
     args = parser.parse_args()
     if args.command == "init":
         init(args.state_dir)
     else:
         serve(args.state_dir, args.port, args.documents or os.path.join(args.state_dir, "documents"),
-              args.web_port)
+              args.web_port, args.newer_release)
     return 0
 
 

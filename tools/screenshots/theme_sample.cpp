@@ -1,5 +1,6 @@
 // The theme's sample window: the shared controls (search fields, highlighted text, result
-// tiles, icons, buttons, a snack message) under a confirmation dialog, and without it.
+// tiles, icons, buttons, a snack message) and the standard ones, under a confirmation dialog,
+// and without it.
 
 #include "tools/screenshots/theme_sample.h"
 
@@ -17,11 +18,18 @@
 #include "platform/json_file_preferences_store.h"
 #include "tools/screenshots/settled_grab.h"
 
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -58,7 +66,62 @@ protected:
     }
 };
 
-QWidget* buildSample(QWidget* parent, const MyApp::Config&)
+// The toolkit's standard controls, as the screens use them.
+void addStandardControls(QWidget* page, QVBoxLayout* layout)
+{
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(12);
+    auto* combo = new QComboBox(page);
+    combo->setObjectName(QStringLiteral("sampleComboBox"));
+    combo->addItems({QStringLiteral("Single Page"), QStringLiteral("Double Page"),
+        QStringLiteral("Horizontal")});
+    fields->addWidget(combo);
+    auto* line = new QLineEdit(QStringLiteral("Line edit"), page);
+    line->setObjectName(QStringLiteral("sampleLineEdit"));
+    fields->addWidget(line);
+    auto* spin = new QSpinBox(page);
+    spin->setObjectName(QStringLiteral("sampleSpinBox"));
+    spin->setRange(1, 400);
+    spin->setValue(120);
+    fields->addWidget(spin);
+    auto* plain = new QPushButton(QStringLiteral("Shortcuts…"), page);
+    plain->setObjectName(QStringLiteral("samplePlainButton"));
+    fields->addWidget(plain);
+    auto* disabled = new QPushButton(QStringLiteral("Disabled"), page);
+    disabled->setObjectName(QStringLiteral("sampleDisabledButton"));
+    disabled->setEnabled(false);
+    fields->addWidget(disabled);
+    fields->addStretch(1);
+    layout->addLayout(fields);
+
+    auto* lists = new QHBoxLayout;
+    lists->setSpacing(12);
+    auto* list = new QListWidget(page);
+    list->setObjectName(QStringLiteral("sampleList"));
+    for (int i = 1; i <= 40; ++i)
+        list->addItem(QStringLiteral("Result %1 on page %2").arg(i).arg(i * 3));
+    list->setCurrentRow(1);
+    list->setFixedSize(260, 110);
+    lists->addWidget(list);
+    auto* progress = new QProgressBar(page);
+    progress->setObjectName(QStringLiteral("sampleProgress"));
+    progress->setValue(40);
+    progress->setTextVisible(false);
+    progress->setFixedSize(120, 4);
+    lists->addWidget(progress, 0, Qt::AlignVCenter);
+    auto* tabs = new QTabWidget(page);
+    tabs->setObjectName(QStringLiteral("sampleTabs"));
+    tabs->addTab(new QLabel(QStringLiteral("The license text"), tabs), QStringLiteral("License"));
+    tabs->addTab(new QLabel(QStringLiteral("The libraries"), tabs), QStringLiteral("Libraries"));
+    tabs->setFixedSize(240, 110);
+    lists->addWidget(tabs);
+    lists->addStretch(1);
+    layout->addLayout(lists);
+}
+
+} // namespace
+
+QWidget* buildThemeSample(QWidget* parent, const MyApp::Config&)
 {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
@@ -110,6 +173,7 @@ QWidget* buildSample(QWidget* parent, const MyApp::Config&)
     buttons->addWidget(outlined);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    addStandardControls(page, layout);
     layout->addStretch(1);
 
     auto* snack = new SnackMessageHost(page);
@@ -117,8 +181,6 @@ QWidget* buildSample(QWidget* parent, const MyApp::Config&)
         {"General settings were reset to their default values.", "Undo", [] {}, 60000, false});
     return page;
 }
-
-} // namespace
 
 int takeThemeSamples(const QString& folder, const std::function<void(const QString&)>& say)
 {
@@ -139,9 +201,9 @@ int takeThemeSamples(const QString& folder, const std::function<void(const QStri
         MyApp::Config config;
         config.preferences = &store;
         config.initialThemeMode = dark ? ThemeMode::dark : ThemeMode::light;
-        MyApp app(config, {}, buildSample, nullptr,
+        MyApp app(config, {}, buildThemeSample, nullptr,
             std::make_unique<SystemBrightnessMonitor>(QDBusConnection(QStringLiteral("none"))));
-        app.resize(760, 720);
+        app.resize(760, 900);
         app.show();
         if (!QTest::qWaitForWindowExposed(&app)) {
             say(QStringLiteral("take-screenshots: the theme sample was not shown"));

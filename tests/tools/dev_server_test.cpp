@@ -1,0 +1,208 @@
+// The development server as the demo runs it: its stand-in documents read as handbooks in
+// the real engine, and its release feed answers the application's own release check.
+#include "app/services/update_check_service.h"
+#include "pdfview/qpdf_link_source.h"
+#include "platform/compiled_package_info.h"
+#include "support/await.h"
+#include "support/debug_print_capture.h"
+#include "support/memory_preferences_store.h"
+#include "support/requirement.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPdfBookmarkModel>
+#include <QPdfDocument>
+#include <QProcess>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace veloran;
+using namespace veloran::test;
+
+namespace {
+
+const QString script = QStringLiteral(VELORAN_SOURCE_DIR "/tools/dev_server/dev_server.py");
+
+// The server's state (authority, certificate, documents), made once for the file's cases.
+class DevServer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        state = std::make_unique<QTemporaryDir>();
+        QProcess init;
+        init.setProcessChannelMode(QProcess::MergedChannels);
+        init.start(QStringLiteral("python3"),
+            {script, QStringLiteral("init"), QStringLiteral("--state-dir"), state->path()});
+        initOutput = init.waitForStarted(10000) && init.waitForFinished(300000)
+                && init.exitStatus() == QProcess::NormalExit && init.exitCode() == 0
+            ? QString()
+            : QStringLiteral("dev_server.py init failed: ") + QString::fromUtf8(init.readAll())
+                + init.errorString();
+    }
+    static void TearDownTestSuite() { state.reset(); }
+
+    void SetUp() override
+    {
+        for (const char* tool : {"python3", "openssl", "c++"})
+            VELORAN_REQUIRE(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
+        ASSERT_TRUE(initOutput.isEmpty()) << initOutput.toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+
+    static QString documentPath(const QString& name)
+    {
+        return state->filePath(QStringLiteral("documents/") + name);
+    }
+
+    // Starts `serve` on a free port; answers its origin.
+    QString serve(const QStringList& options)
+    {
+        QTcpServer probe;
+        EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(QStringLiteral("python3"),
+            QStringList {script, QStringLiteral("serve"), QStringLiteral("--state-dir"),
+                state->path(), QStringLiteral("--port"), QString::number(port)}
+                + options);
+        QByteArray output;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                output += server.readAll();
+                return output.contains("Serving") || server.state() == QProcess::NotRunning;
+            },
+            30000));
+        EXPECT_TRUE(output.contains("Serving")) << output.toStdString();
+        return QStringLiteral("https://127.0.0.1:%1").arg(port);
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> state;
+    static inline QString initOutput;
+    QProcess server;
+};
+
+} // namespace
+
+TEST_F(DevServer, TheReleaseFeedAnswersTheReleaseCheck)
+{
+    const auto package = std::make_shared<CompiledPackageInfo>();
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(QSslCertificate::fromPath(state->filePath(QStringLiteral("ca.pem"))));
+    ASSERT_FALSE(ssl.caCertificates().isEmpty());
+    struct Case
+    {
+        QStringList options;
+        bool newer;
+    };
+    for (const Case& c : {Case {{}, false}, Case {{QStringLiteral("--newer-release")}, true}}) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const QString origin = serve(c.options);
+        MemoryPreferencesStore preferences;
+        UpdateCheckService service(preferences, package, UpdateCheckService::networkFetch(ssl),
+            QUrl(origin + QStringLiteral("/latest.json")));
+        DebugPrintCapture log;
+        const std::optional<AppRelease> release = awaitTask(service.findNewerRelease(), 30000);
+        const QString lines = log.lines.join('\n');
+        EXPECT_FALSE(lines.contains(QStringLiteral("check failed"))) << lines.toStdString();
+        if (c.newer) {
+            ASSERT_TRUE(release.has_value()) << lines.toStdString();
+            EXPECT_TRUE(release->isNewerThan(package->version(), package->buildNumber()));
+            EXPECT_TRUE(lines.contains(QStringLiteral(" is available."))) << lines.toStdString();
+        } else {
+            EXPECT_FALSE(release.has_value());
+            EXPECT_TRUE(lines.contains(QStringLiteral("%1 (%2) is up to date")
+                                           .arg(package->version())
+                                           .arg(package->buildNumber())))
+                << lines.toStdString();
+        }
+        server.kill();
+        server.waitForFinished(5000);
+    }
+}
+
+TEST_F(DevServer, TheStandInDocumentsReadLikeHandbooks)
+{
+    struct Case
+    {
+        QString file;
+        int minimumPages;
+    };
+    for (const Case& c : {Case {QStringLiteral("brindlebook.pdf"), 250},
+             Case {QStringLiteral("user-manual.pdf"), 100}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString path = documentPath(c.file);
+        QPdfDocument document;
+        ASSERT_EQ(document.load(path), QPdfDocument::Error::None);
+        EXPECT_GE(document.pageCount(), c.minimumPages);
+
+        // Portrait and landscape pages.
+        QSet<QString> sizes;
+        for (int page = 0; page < document.pageCount(); ++page) {
+            const QSizeF size = document.pagePointSize(page);
+            sizes.insert(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+        }
+        EXPECT_GE(sizes.size(), 2);
+
+        // Parts, chapters and sections in the outline.
+        QPdfBookmarkModel outline;
+        outline.setDocument(&document);
+        EXPECT_GE(outline.rowCount(), 5);
+        int deepest = 0;
+        const std::function<void(const QModelIndex&, int)> walk
+            = [&](const QModelIndex& parent, int depth) {
+                  deepest = std::max(deepest, depth);
+                  for (int row = 0; row < outline.rowCount(parent); ++row)
+                      walk(outline.index(row, 0, parent), depth + 1);
+              };
+        walk({}, 0);
+        EXPECT_GE(deepest, 3);
+
+        // The contents page's entries lead into the document; body pages have links too.
+        QpdfLinkSource links(path);
+        const QList<PdfLink> contents = links.linksOfPage(1);
+        EXPECT_GE(contents.size(), 20);
+        for (const PdfLink& link : contents) {
+            ASSERT_TRUE(link.dest.has_value());
+            EXPECT_GT(link.dest->pageNumber, 2);
+            EXPECT_LE(link.dest->pageNumber, document.pageCount());
+        }
+        EXPECT_FALSE(links.linksOfPage(document.pageCount() / 2).isEmpty());
+
+        // Pages of running text to search.
+        const int middle = document.pageCount() / 2;
+        EXPECT_GE(document.getAllText(middle).text().size(), 1000);
+
+        // The title page's picture: a colourful area, not only text.
+        const QImage title = document.render(0, QSize(306, 396));
+        int coloured = 0;
+        for (int y = 0; y < title.height(); ++y) {
+            for (int x = 0; x < title.width(); ++x)
+                coloured += title.pixelColor(x, y).hsvSaturation() > 80 ? 1 : 0;
+        }
+        EXPECT_GT(coloured, 5000);
+
+        // Published with a manifest of the same size.
+        QFile manifest(state->filePath(QStringLiteral("documents/%1.manifest.json")
+                                           .arg(QFileInfo(c.file).completeBaseName())));
+        ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(manifest.readAll().contains(
+            QStringLiteral("\"size\":%1").arg(QFileInfo(path).size()).toUtf8()));
+    }
+}
