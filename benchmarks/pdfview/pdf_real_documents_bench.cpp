@@ -13,6 +13,7 @@
 //                       open + first page and during the far jumps;
 //   scroll (--scroll)   the whole document scrolled a screen at a time, each screen waited
 //                       for until sharp: cache peak against its budget and resident memory;
+//   VELORAN_BENCH_SHOTS=folder saves the viewer's first screen and first far jump as PNG.
 //   reopen (--reopen N) resident memory after opening (outline and page 1 links included) and
 //                       closing the first document N times.
 //
@@ -63,13 +64,23 @@ template<class T> T wait(QCoro::Task<T> task)
     return std::move(*result);
 }
 
-// Runs the event loop until `done` holds, checking at every event-loop turn.
+// Runs the event loop until `done` holds, checking every millisecond (the loop sleeps in
+// between, as the application's does).
 void runUntil(const std::function<bool()>& done, int timeoutMs = 600000)
 {
+    if (done())
+        return;
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
 }
 
 // The longest gap between two turns of the GUI thread's event loop while it runs.
@@ -136,16 +147,22 @@ struct Viewer
 {
     PdfViewerController controller;
     PdfViewerWidget widget {&controller};
+    int settled = 0; // paint passes that found every image of a ready view in place
     Viewer()
     {
         widget.resize(kViewSize);
         widget.show();
         (void)QTest::qWaitForWindowExposed(&widget);
+        QObject::connect(&widget, &PdfViewerWidget::renderingSettled, &widget, [this] {
+            if (controller.isReady())
+                ++settled;
+        });
     }
-    bool sharp()
+    // Waits for the view to be drawn sharp after what was started since `mark` (the view
+    // repaints as images arrive, on its own).
+    void waitSharp(int mark)
     {
-        widget.viewport()->repaint();
-        return controller.isReady() && widget.pendingTileCount() == 0;
+        runUntil([&] { return settled > mark; });
     }
     // Pixels per point of the pages drawn, and the pages in view (indexes).
     double resolution() const { return controller.zoom() * widget.devicePixelRatioF(); }
@@ -212,10 +229,16 @@ Row measure(const QString& path, int repetitions)
             QElapsedTimer t;
             t.start();
             stall.start();
+            const int mark = viewer.settled;
             auto opening = viewer.controller.openFile(path);
-            runUntil([&] { return viewer.sharp(); });
+            viewer.waitSharp(mark);
             row.open.push_back(double(t.nsecsElapsed()) / 1e6);
             row.openStall.push_back(double(stall.stop()));
+            if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
+                !shots.isEmpty() && rep == 0) {
+                viewer.widget.grab().save(
+                    QDir(shots).filePath(QFileInfo(path).completeBaseName() + "-open.png"));
+            }
             (void)opening;
             row.pages = viewer.controller.pageCount();
             const double dpi = 72 * viewer.resolution();
@@ -228,12 +251,18 @@ Row measure(const QString& path, int repetitions)
             StallMeter jumpStall;
             t.restart();
             jumpStall.start();
+            const int jumpMark = viewer.settled;
             auto jumping = viewer.controller.goToPage(std::min(target, row.pages));
-            runUntil([&] { return viewer.sharp(); });
+            viewer.waitSharp(jumpMark);
             row.jump.push_back(double(t.nsecsElapsed()) / 1e6);
             row.jumpStall.push_back(double(jumpStall.stop()));
             (void)jumping;
             const auto [a, b] = viewer.visiblePages();
+            if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
+                !shots.isEmpty() && rep == 0) {
+                viewer.widget.grab().save(
+                    QDir(shots).filePath(QFileInfo(path).completeBaseName() + "-jump.png"));
+            }
             row.jumpRef.push_back(runTimed("pdftoppm",
                 {"-f", QString::number(a + 1), "-l", QString::number(b + 1), "-r",
                     QString::number(dpi, 'f', 2), path, out.filePath("j")}));
@@ -275,12 +304,13 @@ void scroll(const QString& path)
         limit = params.imageCacheBytes;
         viewer.controller.setParams(params);
         auto opening = viewer.controller.openFile(path);
-        runUntil([&] { return viewer.sharp(); });
+        viewer.waitSharp(0);
         (void)opening;
         while (viewer.controller.visibleRect().bottom()
             < viewer.controller.documentSize().height() - 1) {
+            const int mark = viewer.settled;
             viewer.controller.scrollBy({0, double(kViewSize.height())});
-            runUntil([&] { return viewer.sharp(); });
+            viewer.waitSharp(mark);
             peakCache = std::max(peakCache, viewer.widget.imageCacheBytes());
             peakRss = std::max(peakRss, residentBytes());
         }
@@ -354,8 +384,16 @@ int main(int argc, char** argv)
                 "sharp vs pdftoppm of the pages in view | first \"the\" from opening vs "
                 "pdftotext+grep | whole search from opening vs pdftotext+grep (matches) |\n"
                 "|---|---|---|---|---|---|---|\n");
-    for (const QString& file : files)
+    for (const QString& file : files) {
+        // What the machine alone does to the event loop: the longest gap while idle for 1 s.
+        StallMeter idle;
+        idle.start();
+        QElapsedTimer t;
+        t.start();
+        runUntil([&] { return t.elapsed() >= 1000; });
+        std::printf("(idle event loop, longest gap: %lld ms)\n", idle.stop());
         print(measure(file, repetitions));
+    }
     if (scrolling) {
         for (const QString& file : files)
             scroll(file);
