@@ -3,6 +3,7 @@
 #include "pdfview/pdf_worker.h"
 #include "pdfview/qpdf_link_source.h"
 #include "pdfview/qpdf_outline.h"
+#include "pdfview/qpdf_page_labels.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -118,15 +119,19 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_filePath = filePath;
     document->m_fileSize = total;
     const int count = engine->pageCount();
+    // Labels come from their own parser meanwhile (see qpdf_page_labels.h).
+    QFuture<QList<QString>> labelsRead
+        = QtConcurrent::run([bytes, count] { return readQpdfPageLabels(bytes, count); });
     QList<QSizeF> measured;
     for (int i = 0; i < std::min(count, kPagesMeasuredAtOpen); ++i)
         measured.append(engine->pagePointSize(i));
     document->m_sizes = std::make_unique<PdfPageSizes>(measured, count);
     // Its changes are applied and told on the GUI thread.
     document->m_sizes->moveToThread(QCoreApplication::instance()->thread());
+    const QList<QString> labels = labelsRead.result();
     document->m_pageLabels.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const QString label = engine->pageLabel(i);
+        const QString label = i < labels.size() ? labels[i] : QString();
         document->m_pageLabels.append(label.isEmpty() ? QString::number(i + 1) : label);
     }
     // The engine objects are used only by jobs on this thread; they take no events.

@@ -2,6 +2,7 @@
 #include "pdfview/pdf_document.h"
 
 #include <QFile>
+#include <QPdfDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -118,6 +119,30 @@ TEST(PdfDocument, OpensWithoutMeasuringEveryPageAndLearnsTheRestAfterwards)
     for (size_t i = 0; i < sizes.size(); ++i)
         ASSERT_EQ(doc->pageSize(int(i)), sizes[i]) << "page index " << i;
     EXPECT_EQ(doc->pageSizes(), QList<QSizeF>(sizes.begin(), sizes.end()));
+}
+
+// Labels are read with their own parser; they read as the engine reads them, every style.
+TEST(PdfDocument, ReadsPageLabelsAsTheEngineDoes)
+{
+    QTemporaryDir dir;
+    std::string styled = buildPageTreePdf(std::vector<QSizeF>(60, QSizeF(200, 300)), 1);
+    styled.replace(styled.find("<< /Type /Catalog "), 18,
+        "<< /Type /Catalog /PageLabels << /Nums [0 << /S /r >> 3 << /S /D /St 5 >> "
+        "6 << /S /A /P (App-) >> 40 << /S /a /St 27 >> 45 << /P (X) >> 47 << /S /R /St 1999 >> "
+        "52 << /S /D /P (p\\xe9.) >> ] >> ");
+    for (const QString& path : {fixturePdfPath(), writeFile(dir, "labels.pdf", styled),
+             writeFile(dir, "plain.pdf", buildPageTreePdf({QSizeF(200, 300)}, 0))}) {
+        SCOPED_TRACE(path.toStdString());
+        const PdfDocumentRef doc = openPdf(path);
+        ASSERT_TRUE(doc);
+        QPdfDocument engine;
+        ASSERT_EQ(engine.load(path), QPdfDocument::Error::None);
+        for (int i = 0; i < doc->pageCount(); ++i) {
+            const QString expected = engine.pageLabel(i);
+            EXPECT_EQ(doc->pageLabel(i), expected.isEmpty() ? QString::number(i + 1) : expected)
+                << "page index " << i;
+        }
+    }
 }
 
 TEST(PdfDocument, ReadsTheOutlineWhileThePdfWorkerIsBusy)
