@@ -162,7 +162,14 @@ struct Viewer
     // repaints as images arrive, on its own).
     void waitSharp(int mark)
     {
-        runUntil([&] { return settled > mark; });
+        for (;;) {
+            runUntil([&] { return settled > mark; });
+            // A settle queued by an earlier pass may arrive late: a pass now has the word.
+            mark = settled;
+            widget.viewport()->repaint();
+            if (controller.isReady() && widget.pendingTileCount() == 0)
+                return;
+        }
     }
     // Pixels per point of the pages drawn, and the pages in view (indexes).
     double resolution() const { return controller.zoom() * widget.devicePixelRatioF(); }
