@@ -2,15 +2,19 @@
 
 #include "pdfview/pdf_worker.h"
 #include "pdfview/qpdf_link_source.h"
+#include "pdfview/qpdf_outline.h"
+#include "pdfview/qpdf_page_labels.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QModelIndex>
-#include <QPdfBookmarkModel>
 #include <QPdfDocument>
-#include <QPointF>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <qcoro/qcorofuture.h>
 #include <stdexcept>
 
 namespace veloran {
@@ -18,7 +22,10 @@ namespace veloran {
 namespace {
 std::atomic<quint64> s_nextDocumentId = 1;
 constexpr qint64 kReadChunk = 256 * 1024;
-constexpr QSizeF kStandInPageSize(612, 792);
+// Pages measured while the document opens: the first screen shows them at their own size.
+constexpr int kPagesMeasuredAtOpen = 8;
+// How long one background job measures pages before it lets other work at the engine.
+constexpr qint64 kMeasureSliceMs = 8;
 
 QString describeLoadError(QPdfDocument::Error error)
 {
@@ -41,35 +48,6 @@ QString describeLoadError(QPdfDocument::Error error)
     return QStringLiteral("unknown error");
 }
 
-// The outline's destination: the bookmark model gives the page index (−1 for none), the
-// location in page space and the zoom (0 for none).
-std::optional<PdfDest> outlineDest(
-    int pageIndex, QPointF location, double zoom, const QList<QSizeF>& pageSizes)
-{
-    if (pageIndex < 0 || pageIndex >= pageSizes.size())
-        return std::nullopt;
-    const qreal height = pageSizes[pageIndex].height();
-    return PdfDest::xyz(pageIndex + 1, location.x(), height - location.y(),
-        zoom > 0 ? std::optional<double>(zoom) : std::nullopt);
-}
-
-QList<PdfOutlineNode> readOutline(
-    const QPdfBookmarkModel& model, const QModelIndex& parent, const QList<QSizeF>& pageSizes)
-{
-    QList<PdfOutlineNode> nodes;
-    const int rows = model.rowCount(parent);
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        PdfOutlineNode node;
-        node.title = index.data(int(QPdfBookmarkModel::Role::Title)).toString();
-        node.dest = outlineDest(index.data(int(QPdfBookmarkModel::Role::Page)).toInt(),
-            index.data(int(QPdfBookmarkModel::Role::Location)).toPointF(),
-            index.data(int(QPdfBookmarkModel::Role::Zoom)).toDouble(), pageSizes);
-        node.children = readOutline(model, index, pageSizes);
-        nodes.append(std::move(node));
-    }
-    return nodes;
-}
 } // namespace
 
 PdfDocument::~PdfDocument()
@@ -85,9 +63,7 @@ QByteArray PdfDocument::bytes() const
 
 QSizeF PdfDocument::pageSize(int pageIndex) const
 {
-    if (pageIndex < 0 || pageIndex >= m_pageSizes.size())
-        return {};
-    return m_pageSizes[pageIndex];
+    return m_sizes->at(pageIndex);
 }
 
 QString PdfDocument::pageLabel(int pageIndex) const
@@ -143,14 +119,19 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_filePath = filePath;
     document->m_fileSize = total;
     const int count = engine->pageCount();
-    document->m_pageSizes.reserve(count);
+    // Labels come from their own parser meanwhile (see qpdf_page_labels.h).
+    QFuture<QList<QString>> labelsRead
+        = QtConcurrent::run([bytes, count] { return readQpdfPageLabels(bytes, count); });
+    QList<QSizeF> measured;
+    for (int i = 0; i < std::min(count, kPagesMeasuredAtOpen); ++i)
+        measured.append(engine->pagePointSize(i));
+    document->m_sizes = std::make_unique<PdfPageSizes>(measured, count);
+    // Its changes are applied and told on the GUI thread.
+    document->m_sizes->moveToThread(QCoreApplication::instance()->thread());
+    const QList<QString> labels = labelsRead.result();
     document->m_pageLabels.reserve(count);
     for (int i = 0; i < count; ++i) {
-        QSizeF size = engine->pagePointSize(i);
-        if (!size.isValid() || size.isEmpty())
-            size = i > 0 ? document->m_pageSizes.last() : kStandInPageSize;
-        document->m_pageSizes.append(size);
-        const QString label = engine->pageLabel(i);
+        const QString label = i < labels.size() ? labels[i] : QString();
         document->m_pageLabels.append(label.isEmpty() ? QString::number(i + 1) : label);
     }
     // The engine objects are used only by jobs on this thread; they take no events.
@@ -170,6 +151,8 @@ QCoro::Task<PdfOpenResult> PdfDocument::open(QString filePath, LoadProgress prog
         [filePath, progress]() { return openOnWorker(filePath, progress); });
     try {
         PdfOpenResult result = co_await std::move(job);
+        if (result.document && !result.document->m_sizes->isComplete())
+            measureSomePages(result.document, kPagesMeasuredAtOpen);
         co_return result;
     } catch (const std::exception& e) {
         co_return PdfOpenResult {nullptr, QString::fromUtf8(e.what())};
@@ -178,18 +161,45 @@ QCoro::Task<PdfOpenResult> PdfDocument::open(QString filePath, LoadProgress prog
 
 QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()
 {
-    PdfDocumentRef self = shared_from_this();
-    auto job = PdfWorker::instance().run<QList<PdfOutlineNode>>(PdfWorkPriority::text, [self]() {
-        // The engine's model walks a looping outline forever (or until the stack runs out).
-        if (!self->linkSource().outlineIsWalkable())
-            throw std::runtime_error("the outline is damaged (its entries point at each other in "
-                                     "a loop, nest too deep or cannot be read)");
-        QPdfBookmarkModel model;
-        model.setDocument(self->m_engine.get());
-        return readOutline(model, QModelIndex(), self->m_pageSizes);
+    // Its own parser on a pool thread: the engine's bookmark list would hold the PDF worker
+    // for seconds on a long manual (it loads every page it points to) and keep those pages.
+    // A damaged outline fails the load, told as a message rather than thrown across the future.
+    auto job = QtConcurrent::run([bytes = bytes()]() -> std::pair<QList<PdfOutlineNode>, QString> {
+        try {
+            return {readQpdfOutline(bytes), QString()};
+        } catch (const QpdfOutlineDamaged& e) {
+            return {{}, QString::fromUtf8(e.what())};
+        }
     });
-    QList<PdfOutlineNode> outline = co_await std::move(job);
+    auto [outline, failure] = co_await std::move(job);
+    if (!failure.isEmpty())
+        throw std::runtime_error(failure.toStdString());
     co_return outline;
+}
+
+void PdfDocument::measurePage(int pageIndex)
+{
+    Q_ASSERT(QThread::currentThread() != QCoreApplication::instance()->thread());
+    if (m_sizes->isMeasured(pageIndex) || pageIndex < 0 || pageIndex >= pageCount())
+        return;
+    m_sizes->record(pageIndex, m_engine->pagePointSize(pageIndex));
+}
+
+void PdfDocument::measureSomePages(std::weak_ptr<PdfDocument> weak, int from)
+{
+    PdfWorker::instance().runDetached(PdfWorkPriority::background, [weak, from]() {
+        const PdfDocumentRef document = weak.lock();
+        if (!document)
+            return;
+        QElapsedTimer slice;
+        slice.start();
+        int next = from;
+        const int count = document->pageCount();
+        while (next < count && (next == from || slice.elapsed() < kMeasureSliceMs))
+            document->measurePage(next++);
+        if (next < count)
+            measureSomePages(weak, next);
+    });
 }
 
 QList<PdfLink> PdfDocument::readLinksOnWorker(PdfDocumentRef document, int pageIndex)

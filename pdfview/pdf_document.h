@@ -2,6 +2,7 @@
 
 #include "pdfview/pdf_link.h"
 #include "pdfview/pdf_outline_node.h"
+#include "pdfview/pdf_page_sizes.h"
 #include "pdfview/pdfview_export.h"
 
 #include <QByteArray>
@@ -36,9 +37,13 @@ struct VELORAN_PDFVIEW_EXPORT PdfOpenResult
 // One opened PDF file.
 //
 // Page indexes count from 0. Sizes are in points (1/72 inch) as the page is shown (its
-// rotation applied). Everything here except engineDocument() and linkSource() is fixed at
-// open time and safe to read from the GUI thread; the engine objects belong to the PDF
-// worker thread (PdfWorker) and are used only by jobs running there.
+// rotation applied). Opening reads only what the first page needs: the first pages' sizes
+// are measured at open, the others after it, a little at a time on the worker at the lowest
+// priority (and each page as it is first drawn); until then they stand in with an estimate
+// and sizes() tells when they change. The outline and links are read when first asked for.
+// The page count, labels and file are fixed at open time and safe to read from the GUI
+// thread; the engine objects belong to the PDF worker thread (PdfWorker) and are used only
+// by jobs running there.
 class VELORAN_PDFVIEW_EXPORT PdfDocument : public std::enable_shared_from_this<PdfDocument>
 {
 public:
@@ -58,16 +63,20 @@ public:
     const QString& filePath() const { return m_filePath; }
     qint64 fileSize() const { return m_fileSize; }
 
-    int pageCount() const { return int(m_pageSizes.size()); }
-    const QList<QSizeF>& pageSizes() const { return m_pageSizes; }
-    // Size in points; an empty size for an index outside the document. A page the engine
-    // cannot measure stands in with the size of the page before it (US Letter for the first),
-    // so it keeps its place and its failure to draw can be shown.
+    int pageCount() const { return m_sizes->count(); }
+    // GUI thread.
+    const QList<QSizeF>& pageSizes() const { return m_sizes->all(); }
+    // Size in points, any thread; an empty size for an index outside the document. A page the
+    // engine cannot measure stands in with the size of the page before it (US Letter for the
+    // first), so it keeps its place and its failure to draw can be shown.
     QSizeF pageSize(int pageIndex) const;
+    // The sizes as measured so far, and their change signal.
+    PdfPageSizes& sizes() const { return *m_sizes; }
     // The page's label ("iv", "12"), or the page number as text when it has none.
     QString pageLabel(int pageIndex) const;
 
-    // The outline, read on the worker; an empty list for a document without one.
+    // The outline, read from the file's bytes on a thread of its own (the PDF worker stays free
+    // for pages); an empty list for a document without one.
     QCoro::Task<QList<PdfOutlineNode>> loadOutline();
     // The links of one page, read on the worker once and then cached. Throws
     // std::out_of_range for an index outside the document.
@@ -81,16 +90,19 @@ public:
     // Worker thread only.
     QPdfDocument* engineDocument() const { return m_engine.get(); }
     PdfLinkSource& linkSource() const;
+    // Measures a page with the engine if it has not been yet.
+    void measurePage(int pageIndex);
 
 private:
     PdfDocument() = default;
     static PdfOpenResult openOnWorker(const QString& filePath, const LoadProgress& progress);
     static QList<PdfLink> readLinksOnWorker(PdfDocumentRef document, int pageIndex);
+    static void measureSomePages(std::weak_ptr<PdfDocument> document, int from);
 
     quint64 m_id = 0;
     QString m_filePath;
     qint64 m_fileSize = 0;
-    QList<QSizeF> m_pageSizes;
+    std::unique_ptr<PdfPageSizes> m_sizes;
     QList<QString> m_pageLabels;
     QHash<int, QList<PdfLink>> m_links; // GUI thread
     // The engine reads the file's bytes from here for as long as the document lives.

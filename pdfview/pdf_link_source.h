@@ -21,13 +21,6 @@ public:
     virtual QList<PdfLink> linksOfPage(int pageIndex) = 0;
     // The page's visible box and rotation; none when the file cannot say.
     virtual std::optional<PdfPageGeometry> pageGeometry(int pageIndex) = 0;
-    // Whether the outline can be walked entry by entry to its end: no entry is reached twice
-    // (a damaged file can have entries that point at each other in a loop, which the engine's
-    // own walk follows forever) and it is at most kMaxOutlineDepth levels deep. True for a
-    // document without an outline; false when the file cannot be read to tell.
-    virtual bool outlineIsWalkable() = 0;
-
-    static constexpr int kMaxOutlineDepth = 256;
 };
 
 } // namespace veloran

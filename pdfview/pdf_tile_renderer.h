@@ -20,7 +20,8 @@ struct PdfPagePlan;
 // remembers the pages the engine could not draw, so those are asked for once and reported
 // once (pageFailed) instead of on every paint. GUI thread only.
 //
-// A paint pass is beginPass(), then preview()/tile() for what is in view, then endPass().
+// A paint pass is beginPass(), then preview()/tile() for what is in view, then endPass(),
+// which requests what the pass lacked.
 class VELORAN_PDFVIEW_EXPORT PdfTileRenderer : public QObject
 {
     Q_OBJECT
@@ -54,8 +55,15 @@ Q_SIGNALS:
     void pageFailed(int pageIndex);
 
 private:
+    struct Missing
+    {
+        PdfImageKey key;
+        QSize fullSize;
+        QRect clip;
+    };
     const QImage* find(const PdfImageKey& key, QSize fullSize, QRect clip);
-    void request(const PdfImageKey& key, QSize fullSize, QRect clip);
+    void request(const QList<Missing>& images);
+    void fail(int pageIndex);
 
     PdfDocumentRef m_document;
     quint64 m_documentId = 0;
@@ -63,6 +71,7 @@ private:
     QHash<PdfImageKey, PdfRequestId> m_pending;
     QSet<int> m_failedPages;
     QList<PdfImageKey> m_wanted;
+    QList<Missing> m_missingTiles; // asked for by the pass, requested at its end
     bool m_missing = false;
     bool m_annotations = true;
 };

@@ -65,11 +65,22 @@ void PdfViewerController::setDocument(PdfDocumentRef document)
     ++m_openGeneration; // supersedes an open still running
     if (document == m_document)
         return;
+    QObject::disconnect(m_sizesConnection);
     m_document = std::move(document);
+    if (m_document) {
+        // Pages measured after the open replace their estimates where they stand, the page in
+        // view staying where it is.
+        m_sizesConnection = connect(&m_document->sizes(), &PdfPageSizes::changed, this, [this] {
+            const std::optional<int> keep
+                = m_ready ? computeCurrentPageIndex() : std::optional<int>();
+            relayout(keep, m_pinnedPage);
+            notify(true, false);
+        });
+    }
     m_pinnedPage.reset();
     m_positioned = false;
     m_zoomFollowsCover = true;
-    relayout(std::nullopt);
+    relayout(std::nullopt, std::nullopt);
     Q_EMIT documentChanged();
     notify(true, false);
 }
@@ -80,7 +91,7 @@ void PdfViewerController::setParams(PdfViewerParams params)
 {
     const std::optional<int> keep = m_ready ? computeCurrentPageIndex() : std::optional<int>();
     m_params = std::move(params);
-    relayout(keep);
+    relayout(keep, keep);
     Q_EMIT paramsChanged();
     notify(true, true);
 }
@@ -465,7 +476,7 @@ std::optional<int> PdfViewerController::pageIndexAt(QPointF point) const
 
 // --- internals ------------------------------------------------------------------------------
 
-void PdfViewerController::relayout(std::optional<int> keepPageIndex)
+void PdfViewerController::relayout(std::optional<int> keepPageIndex, std::optional<int> pinnedPage)
 {
     // Where the kept page stood relative to the view, to restore after the new layout.
     std::optional<QPointF> offsetInPage;
@@ -492,7 +503,7 @@ void PdfViewerController::relayout(std::optional<int> keepPageIndex)
         else
             topLeft.setY(std::min(topLeft.y(), page.top()));
     }
-    applyView(topLeft, zoom, keepPageIndex);
+    applyView(topLeft, zoom, pinnedPage);
 }
 
 void PdfViewerController::updateReady()

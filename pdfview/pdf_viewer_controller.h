@@ -155,7 +155,8 @@ Q_SIGNALS:
     void currentPageChanged(int pageNumber);
 
 private:
-    void relayout(std::optional<int> keepPageIndex);
+    // Lays the pages out anew, keeping the page `keepPageIndex` where it stood in the view.
+    void relayout(std::optional<int> keepPageIndex, std::optional<int> pinnedPage);
     void applyView(QPointF topLeft, double zoom, std::optional<int> pinnedPage);
     QPointF clampTopLeft(QPointF topLeft, double zoom) const;
     std::optional<int> computeCurrentPageIndex() const;
@@ -163,6 +164,7 @@ private:
     void updateReady();
 
     PdfDocumentRef m_document;
+    QMetaObject::Connection m_sizesConnection;
     QString m_loadError;
     quint64 m_openGeneration = 0;
     PdfViewerParams m_params;

@@ -77,6 +77,8 @@ QImage renderOnWorker(const PdfRenderRequest& request)
     if (!engine || request.pageIndex < 0 || request.pageIndex >= request.document->pageCount()
         || request.fullSize.isEmpty())
         return {};
+    // The engine checks the page's objects to draw it anyway; its size comes with it.
+    request.document->measurePage(request.pageIndex);
     const QRect full(QPoint(0, 0), request.fullSize);
     const QRect clip = request.clip.isEmpty() ? full : request.clip.intersected(full);
     if (clip.isEmpty())
@@ -158,6 +160,11 @@ void PdfWorker::postWithId(PdfRequestId id, PdfWorkPriority priority,
         d->index.emplace(id, key);
     }
     d->wake.notify_one();
+}
+
+void PdfWorker::runDetached(PdfWorkPriority priority, std::function<void()> job)
+{
+    post(priority, std::move(job), {});
 }
 
 void PdfWorker::cancel(PdfRequestId id)

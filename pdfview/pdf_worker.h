@@ -20,8 +20,9 @@ namespace veloran {
 
 class PdfDocument;
 
-// Lower values run first.
-enum class PdfWorkPriority { lens = 0, viewer = 1, text = 2, thumbnail = 3 };
+// Lower values run first. Background work (measuring pages after the first page shows) runs
+// only when nothing else waits.
+enum class PdfWorkPriority { lens = 0, viewer = 1, text = 2, thumbnail = 3, background = 4 };
 
 // A picture of part of a page. The page is drawn at `fullSize` pixels; `clip` (inside
 // that full size) is the part returned, so a tile of a huge zoom costs only its own pixels.
@@ -58,6 +59,9 @@ public:
         PdfRenderRequest request, QObject* context, std::function<void(PdfRequestId, QImage)> done);
     // Awaitable form; a null image when cancelled or failed.
     QCoro::Task<QImage> renderImage(PdfRenderRequest request);
+
+    // Runs `job` on the worker; nothing comes back. Any thread.
+    void runDetached(PdfWorkPriority priority, std::function<void()> job);
 
     // Drops a request that has not started; one already running delivers nothing.
     void cancel(PdfRequestId id);

@@ -1,6 +1,9 @@
 #include "pdfview/qpdf_link_source.h"
 
 #include "pdfview/pdf_page_geometry.h"
+#include "pdfview/qpdf_dest.h"
+#include "pdfview/qpdf_named_dests.h"
+#include "pdfview/qpdf_page_tree.h"
 
 #include <QDebug>
 #include <QFile>
@@ -12,88 +15,16 @@
 #include <map>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
-#include <qpdf/QPDFNameTreeObjectHelper.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <set>
-#include <utility>
-#include <vector>
 
 namespace veloran {
 
 struct QpdfLinkSource::Parsed
 {
     QPDF pdf;
-    std::vector<QPDFPageObjectHelper> pages;
-    std::map<QPDFObjGen, int> pageIndexOf;
-    // The document's named destinations (/Names /Dests), read on first use. Not through qpdf's
-    // outline helper: it walks the whole outline when made, and an outline whose entries point
-    // at each other in a loop makes it grow without end.
-    std::unique_ptr<QPDFNameTreeObjectHelper> namedDests;
-    bool namedDestsRead = false;
-
-    // The destination a name (old style, in /Dests) or a string (in the /Names tree) stands
-    // for; null when there is none.
-    QPDFObjectHandle resolveNamedDest(QPDFObjectHandle name)
-    {
-        QPDFObjectHandle result;
-        if (name.isName()) {
-            QPDFObjectHandle dests = pdf.getRoot().getKey("/Dests");
-            if (dests.isDictionary())
-                result = dests.getKey(name.getName());
-        } else if (name.isString()) {
-            if (!namedDestsRead) {
-                namedDestsRead = true;
-                QPDFObjectHandle names = pdf.getRoot().getKey("/Names");
-                QPDFObjectHandle dests
-                    = names.isDictionary() ? names.getKey("/Dests") : QPDFObjectHandle::newNull();
-                if (dests.isDictionary())
-                    namedDests = std::make_unique<QPDFNameTreeObjectHelper>(dests, pdf);
-            }
-            if (namedDests)
-                namedDests->findObject(name.getUTF8Value(), result);
-        }
-        return result.isInitialized() ? result : QPDFObjectHandle::newNull();
-    }
+    QpdfPageTree pages {pdf};
+    QpdfNamedDests names {pdf};
 };
-
-namespace {
-
-std::optional<double> numberOrNone(QPDFObjectHandle item)
-{
-    if (item.isNumber())
-        return item.getNumericValue();
-    return std::nullopt;
-}
-
-QRectF rectangleOf(QPDFObjectHandle box)
-{
-    if (!box.isRectangle())
-        return {};
-    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
-    return QRectF(QPointF(std::min(r.llx, r.urx), std::min(r.lly, r.ury)),
-        QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
-}
-
-// The page's visible box (its crop box within its media box) and rotation, inherited
-// attributes included, as the engine shows the page.
-PdfPageGeometry geometryOf(QPDFPageObjectHelper& page)
-{
-    PdfPageGeometry geometry;
-    const QRectF media = rectangleOf(page.getMediaBox());
-    QRectF box = rectangleOf(page.getCropBox());
-    if (box.isEmpty())
-        box = media;
-    else if (!media.isEmpty() && media.intersects(box))
-        box = box.intersected(media);
-    geometry.box = box.isEmpty() ? QRectF(0, 0, 612, 792) : box;
-    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
-    if (rotate.isInteger())
-        geometry.rotation = normalizedPdfRotation(rotate.getIntValue());
-    return geometry;
-}
-
-} // namespace
 
 QpdfLinkSource::QpdfLinkSource(const QString& filePath)
 {
@@ -119,9 +50,6 @@ bool QpdfLinkSource::ensureParsed()
         auto parsed = std::make_unique<Parsed>();
         parsed->pdf.setSuppressWarnings(true);
         parsed->pdf.processFile("document", m_file, false);
-        parsed->pages = QPDFPageDocumentHelper(parsed->pdf).getAllPages();
-        for (size_t i = 0; i < parsed->pages.size(); ++i)
-            parsed->pageIndexOf[parsed->pages[i].getObjectHandle().getObjGen()] = int(i);
         m_parsed = std::move(parsed);
         return true;
     } catch (const std::exception& e) {
@@ -133,90 +61,43 @@ bool QpdfLinkSource::ensureParsed()
 
 std::optional<PdfPageGeometry> QpdfLinkSource::pageGeometry(int pageIndex)
 {
-    if (!ensureParsed() || pageIndex < 0 || size_t(pageIndex) >= m_parsed->pages.size())
-        return std::nullopt;
-    return geometryOf(m_parsed->pages[size_t(pageIndex)]);
-}
-
-bool QpdfLinkSource::outlineIsWalkable()
-{
     if (!ensureParsed())
-        return false;
+        return std::nullopt;
     try {
-        QPDFObjectHandle root = m_parsed->pdf.getRoot().getKey("/Outlines");
-        if (!root.isDictionary())
-            return true;
-        // Each level's first entry with its depth; siblings are walked through /Next.
-        std::vector<std::pair<QPDFObjectHandle, int>> levels = {{root.getKey("/First"), 1}};
-        std::set<QPDFObjGen> seen;
-        while (!levels.empty()) {
-            auto [entry, depth] = levels.back();
-            levels.pop_back();
-            for (; entry.isDictionary(); entry = entry.getKey("/Next")) {
-                if (depth > kMaxOutlineDepth)
-                    return false;
-                if (entry.isIndirect() && !seen.insert(entry.getObjGen()).second)
-                    return false;
-                levels.push_back({entry.getKey("/First"), depth + 1});
-            }
-        }
-        return true;
+        if (const std::optional<QPDFObjectHandle> page = m_parsed->pages.page(pageIndex))
+            return qpdfPageGeometry(*page);
     } catch (const std::exception& e) {
-        qWarning() << "PDF outline unreadable:" << e.what();
-        return false;
+        qWarning() << "PDF page" << pageIndex + 1 << "unreadable:" << e.what();
     }
+    return std::nullopt;
 }
 
 QList<PdfLink> QpdfLinkSource::linksOfPage(int pageIndex)
 {
-    if (!ensureParsed() || pageIndex < 0 || size_t(pageIndex) >= m_parsed->pages.size())
+    if (!ensureParsed())
         return {};
-    const PdfPageGeometry geometry = geometryOf(m_parsed->pages[size_t(pageIndex)]);
+    std::optional<QPDFObjectHandle> pageObject;
+    try {
+        pageObject = m_parsed->pages.page(pageIndex);
+    } catch (const std::exception& e) {
+        qWarning() << "PDF page" << pageIndex + 1 << "unreadable:" << e.what();
+    }
+    if (!pageObject)
+        return {};
+    const PdfPageGeometry geometry = qpdfPageGeometry(*pageObject);
     const auto toPageSpace = [&geometry](double x1, double y1, double x2, double y2) {
         return geometry.toPageSpace(QPointF(x1, y1), QPointF(x2, y2));
     };
 
     // An explicit destination array, a name or string naming one, or a dictionary with /D.
-    const auto readDest = [this](QPDFObjectHandle dest) -> std::optional<PdfDest> {
-        for (int depth = 0; depth < 4; ++depth) {
-            if (dest.isName() || dest.isString())
-                dest = m_parsed->resolveNamedDest(dest);
-            else if (dest.isDictionary() && dest.hasKey("/D"))
-                dest = dest.getKey("/D");
-            else
-                break;
-        }
-        if (!dest.isArray() || dest.getArrayNItems() < 2)
-            return std::nullopt;
-        QPDFObjectHandle target = dest.getArrayItem(0);
-        int pageNumber = 0;
-        if (target.isIndirect() || target.isDictionary()) {
-            const auto it = m_parsed->pageIndexOf.find(target.getObjGen());
-            if (it == m_parsed->pageIndexOf.end())
-                return std::nullopt;
-            pageNumber = it->second + 1;
-        } else if (target.isInteger()) {
-            pageNumber = int(target.getIntValue()) + 1; // remote-style page index
-        } else {
-            return std::nullopt;
-        }
-        QPDFObjectHandle command = dest.getArrayItem(1);
-        PdfDest result;
-        result.pageNumber = pageNumber;
-        result.command = command.isName()
-            ? pdfDestCommandFromName(QString::fromStdString(command.getName()).mid(1))
-            : PdfDestCommand::unknown;
-        for (int i = 2; i < dest.getArrayNItems(); ++i)
-            result.params.append(numberOrNone(dest.getArrayItem(i)));
-        if (size_t(pageNumber - 1) < m_parsed->pages.size())
-            return geometryOf(m_parsed->pages[size_t(pageNumber - 1)]).toShownDest(result);
-        return result;
+    const auto readDest = [this](QPDFObjectHandle dest) {
+        return readQpdfDest(dest, m_parsed->names, m_parsed->pages);
     };
 
     QList<PdfLink> links;
     try {
         for (QPDFAnnotationObjectHelper& annot :
-            m_parsed->pages[size_t(pageIndex)].getAnnotations("/Link")) {
+            QPDFPageObjectHelper(*pageObject).getAnnotations("/Link")) {
             QPDFObjectHandle dict = annot.getObjectHandle();
             PdfLink link;
             QPDFObjectHandle quads = dict.getKey("/QuadPoints");

@@ -30,7 +30,6 @@ public:
 
     QList<PdfLink> linksOfPage(int pageIndex) override;
     std::optional<PdfPageGeometry> pageGeometry(int pageIndex) override;
-    bool outlineIsWalkable() override;
 
 private:
     struct Parsed;

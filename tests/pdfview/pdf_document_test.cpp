@@ -2,6 +2,8 @@
 #include "pdfview/pdf_document.h"
 
 #include <QFile>
+#include <QPdfDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -72,6 +74,92 @@ TEST(PdfDocument, ReadsTheOutlineTree)
             {{"Appendix", PdfDest::xyz(5, 0, 792), {}}, {"Appendix", PdfDest::xyz(4, 0, 500), {}}}},
     };
     EXPECT_EQ(outline, expected);
+}
+
+// A long document whose pages differ: landscape from page 301, one odd page at 451.
+std::vector<QSizeF> mixedPageSizes()
+{
+    std::vector<QSizeF> sizes(600, QSizeF(612, 792));
+    for (size_t i = 300; i < sizes.size(); ++i)
+        sizes[i] = QSizeF(792, 612);
+    sizes[450] = QSizeF(300, 500);
+    return sizes;
+}
+
+TEST(PdfDocument, OpensWithoutMeasuringEveryPageAndLearnsTheRestAfterwards)
+{
+    QTemporaryDir dir;
+    const std::vector<QSizeF> sizes = mixedPageSizes();
+    const QString path = writeFile(dir, "mixed.pdf", buildPageTreePdf(sizes, 450));
+
+    // The gate queues behind the open, so nothing measured after it has run yet.
+    auto opening = PdfDocument::open(path);
+    PdfWorkerGate gate(PdfWorkPriority::text);
+    const PdfDocumentRef doc = awaitTask(std::move(opening)).document;
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pageCount(), int(sizes.size()));
+    EXPECT_LE(doc->sizes().measuredCount(), 8) << "opening measured pages the view does not need";
+    EXPECT_FALSE(doc->sizes().isComplete());
+    EXPECT_EQ(doc->pageSize(450), QSizeF(612, 792)) << "a page not yet measured is estimated";
+    QSignalSpy changes(&doc->sizes(), &PdfPageSizes::changed);
+
+    // Drawing a page measures it before the others.
+    PdfRenderRequest request;
+    request.document = doc;
+    request.pageIndex = 450;
+    request.fullSize = QSize(61, 79);
+    auto drawing = PdfWorker::instance().renderImage(request);
+    gate.release();
+    EXPECT_FALSE(awaitTask(std::move(drawing)).isNull());
+    EXPECT_TRUE(doc->sizes().isMeasured(450));
+    EXPECT_EQ(doc->pageSize(450), QSizeF(300, 500));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->sizes().isComplete(); }, 20000));
+    EXPECT_GE(changes.count(), 1);
+    for (size_t i = 0; i < sizes.size(); ++i)
+        ASSERT_EQ(doc->pageSize(int(i)), sizes[i]) << "page index " << i;
+    EXPECT_EQ(doc->pageSizes(), QList<QSizeF>(sizes.begin(), sizes.end()));
+}
+
+// Labels are read with their own parser; they read as the engine reads them, every style.
+TEST(PdfDocument, ReadsPageLabelsAsTheEngineDoes)
+{
+    QTemporaryDir dir;
+    std::string styled = buildPageTreePdf(std::vector<QSizeF>(60, QSizeF(200, 300)), 1);
+    styled.replace(styled.find("<< /Type /Catalog "), 18,
+        "<< /Type /Catalog /PageLabels << /Nums [0 << /S /r >> 3 << /S /D /St 5 >> "
+        "6 << /S /A /P (App-) >> 40 << /S /a /St 27 >> 45 << /P (X) >> 47 << /S /R /St 1999 >> "
+        "52 << /S /D /P (p\\xe9.) >> ] >> ");
+    for (const QString& path : {fixturePdfPath(), writeFile(dir, "labels.pdf", styled),
+             writeFile(dir, "plain.pdf", buildPageTreePdf({QSizeF(200, 300)}, 0))}) {
+        SCOPED_TRACE(path.toStdString());
+        const PdfDocumentRef doc = openPdf(path);
+        ASSERT_TRUE(doc);
+        QPdfDocument engine;
+        ASSERT_EQ(engine.load(path), QPdfDocument::Error::None);
+        for (int i = 0; i < doc->pageCount(); ++i) {
+            const QString expected = engine.pageLabel(i);
+            EXPECT_EQ(doc->pageLabel(i), expected.isEmpty() ? QString::number(i + 1) : expected)
+                << "page index " << i;
+        }
+    }
+}
+
+TEST(PdfDocument, ReadsTheOutlineWhileThePdfWorkerIsBusy)
+{
+    QTemporaryDir dir;
+    const PdfDocumentRef doc
+        = openPdf(writeFile(dir, "mixed.pdf", buildPageTreePdf(mixedPageSizes(), 450)));
+    ASSERT_TRUE(doc);
+    PdfWorkerGate gate(PdfWorkPriority::lens);
+    // The outline leads to the top of page 451 and comes while the worker stays held.
+    const QList<PdfOutlineNode> outline = awaitTask(doc->loadOutline());
+    const QList<PdfOutlineNode> expected = {{"Target", PdfDest::xyz(451, 0, 500), {}}};
+    EXPECT_EQ(outline, expected);
+    gate.release();
+    const QList<PdfLink> links = awaitTask(doc->loadLinks(0));
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0].dest, PdfDest::xyz(451, 0, 500));
 }
 
 TEST(PdfDocument, ReadsLinksWithTheirDestinations)

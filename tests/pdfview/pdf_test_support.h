@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <exception>
+#include <future>
+#include <map>
+#include <vector>
 
 namespace veloran::test {
 
@@ -40,6 +43,76 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const st
     return path;
 }
 
+// A document of `sizes.size()` empty pages of those sizes (points) in a page tree of nodes
+// of `fanOut` kids, with an outline entry and a link on page 1 that both lead to the top of
+// page index `target`. A real manual's tree is nested like this, and its pages differ.
+inline std::string buildPageTreePdf(
+    const std::vector<QSizeF>& sizes, int target, size_t fanOut = 10)
+{
+    using pdf_fixtures::PdfBuilder;
+    const auto num = [](double v) { return std::to_string(int(v)); };
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int content = pdf.add(PdfBuilder::stream("", "0 0 m"));
+    std::vector<int> pages;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        pages.push_back(pdf.reserve());
+    std::map<int, int> parentOf;
+    std::map<int, std::pair<std::string, int>> nodes; // node → (kids, count)
+    std::map<int, int> countOf;
+    for (int page : pages)
+        countOf[page] = 1;
+    std::vector<int> level = pages;
+    do {
+        std::vector<int> up;
+        for (size_t i = 0; i < level.size(); i += fanOut) {
+            const int node = pdf.reserve();
+            std::string kids;
+            int count = 0;
+            for (size_t k = i; k < std::min(level.size(), i + fanOut); ++k) {
+                kids += PdfBuilder::ref(level[k]) + " ";
+                parentOf[level[k]] = node;
+                count += countOf[level[k]];
+            }
+            countOf[node] = count;
+            nodes[node] = {kids, count};
+            up.push_back(node);
+        }
+        level = up;
+    } while (level.size() > 1);
+    const int root = level.front();
+    for (const auto& [node, kidsAndCount] : nodes) {
+        const auto parent = parentOf.find(node);
+        pdf.set(node,
+            "<< /Type /Pages /Kids [" + kidsAndCount.first + "] /Count "
+                + std::to_string(kidsAndCount.second)
+                + (parent == parentOf.end() ? "" : " /Parent " + PdfBuilder::ref(parent->second))
+                + " >>");
+    }
+    const std::string dest = "[" + PdfBuilder::ref(pages[size_t(target)]) + " /XYZ 0 "
+        + num(sizes[size_t(target)].height()) + " null]";
+    const int link = pdf.add(
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /Border [0 0 0] /Dest " + dest + " >>");
+    for (size_t i = 0; i < pages.size(); ++i) {
+        std::string page = "<< /Type /Page /Parent " + PdfBuilder::ref(parentOf[pages[i]])
+            + " /MediaBox [0 0 " + num(sizes[i].width()) + " " + num(sizes[i].height())
+            + "] /Resources << >> /Contents " + PdfBuilder::ref(content);
+        if (i == 0)
+            page += " /Annots [" + PdfBuilder::ref(link) + "]";
+        pdf.set(pages[i], page + " >>");
+    }
+    const int outlines = pdf.reserve();
+    const int item = pdf.add(
+        "<< /Title (Target) /Parent " + PdfBuilder::ref(outlines) + " /Dest " + dest + " >>");
+    pdf.set(outlines,
+        "<< /Type /Outlines /First " + PdfBuilder::ref(item) + " /Last " + PdfBuilder::ref(item)
+            + " /Count 1 >>");
+    pdf.set(catalog,
+        "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " /Outlines "
+            + PdfBuilder::ref(outlines) + " >>");
+    return pdf.finish(catalog);
+}
+
 // Renders a whole page at one device pixel per point through the worker, as a viewer does.
 inline QImage renderWholePage(const PdfDocumentRef& document, int pageIndex)
 {
@@ -56,6 +129,31 @@ inline void drainPdfWorker()
 {
     awaitTask(PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [] { return 0; }));
 }
+
+// Holds the PDF worker from the moment a job of `priority` reaches it until release() (or
+// the gate's end): work queued behind it waits, work that needs no worker goes on.
+class PdfWorkerGate
+{
+public:
+    explicit PdfWorkerGate(PdfWorkPriority priority)
+    {
+        PdfWorker::instance().runDetached(
+            priority, [opened = m_opened.get_future().share()] { opened.wait(); });
+    }
+    ~PdfWorkerGate() { release(); }
+    PdfWorkerGate(const PdfWorkerGate&) = delete;
+    PdfWorkerGate& operator=(const PdfWorkerGate&) = delete;
+    void release()
+    {
+        if (!m_released)
+            m_opened.set_value();
+        m_released = true;
+    }
+
+private:
+    std::promise<void> m_opened;
+    bool m_released = false;
+};
 
 // Repaints until every tile the view needs has arrived, then grabs the viewport.
 inline QImage settledGrab(PdfViewerWidget& widget)

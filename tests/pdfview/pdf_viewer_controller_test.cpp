@@ -321,5 +321,31 @@ TEST_F(PdfViewerControllerTest, NewLayoutKeepsTheCurrentPage)
     EXPECT_TRUE(c->visibleRect().intersects(c->pageRect(3)));
 }
 
+// Pages measured after the open move the pages below them, but the page in view stays where
+// the reader left it, and the layout ends as if every size had been known at once.
+TEST(PdfViewerControllerSizes, PagesMeasuredAfterTheOpenKeepThePageInView)
+{
+    QTemporaryDir dir;
+    std::vector<QSizeF> sizes(400, QSizeF(612, 792));
+    for (size_t i = 100; i < sizes.size(); i += 3)
+        sizes[i] = QSizeF(842, 595);
+    auto opening = PdfDocument::open(writeFile(dir, "mixed.pdf", buildPageTreePdf(sizes, 1)));
+    PdfWorkerGate gate(PdfWorkPriority::text);
+    const PdfDocumentRef doc = awaitTask(std::move(opening)).document;
+    ASSERT_TRUE(doc);
+    PdfViewerController c;
+    c.setDocument(doc);
+    c.setViewSize({700, 500});
+    ASSERT_TRUE(awaitTask(c.goToPage(300)));
+    ASSERT_FALSE(doc->sizes().isComplete());
+    const double offset = c.visibleRect().top() - c.pageRect(299).top();
+
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->sizes().isComplete(); }, 20000));
+    EXPECT_EQ(c.layout(), c.params().layoutFor(QList<QSizeF>(sizes.begin(), sizes.end())));
+    EXPECT_NEAR(c.visibleRect().top() - c.pageRect(299).top(), offset, 0.5);
+    EXPECT_EQ(c.currentPageNumber(), 300);
+}
+
 } // namespace
 } // namespace veloran

@@ -1,5 +1,6 @@
 #include "pdf_test_support.h"
 #include "pdfview/pdf_image_cache_budget.h"
+#include "pdfview/pdf_tile_plan.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
 
@@ -63,6 +64,25 @@ TEST_F(PdfViewerWidgetTest, DrawsTheFixtureBoxesAtTwoZoomsAndOnlyVisibleTilesAtE
     EXPECT_EQ(pixelAt(image, QPointF(300, 250)), QColor(Qt::red));
     EXPECT_LT(widget->imageCacheBytes(), 16 * 1024 * 1024);
     EXPECT_EQ(widget->pendingTileCount(), 0);
+}
+
+// The engine parses a page anew for every call, so the tiles of a page in view come from one
+// call: a screen costs a preview and one drawing per page, whatever the number of tiles.
+TEST_F(PdfViewerWidgetTest, DrawsThePageTilesInViewInOneEngineCall)
+{
+    settledGrab(*widget);
+    awaitTask(controller.setZoom(controller.pageSpaceToDocument(0, kRed).center(), 2.5));
+    const quint64 before = PdfWorker::instance().renderRequestCount();
+    const QImage image = settledGrab(*widget);
+    EXPECT_EQ(pixelAt(image, onScreen(kRed.center())), QColor(Qt::red));
+    EXPECT_EQ(pixelAt(image, onScreen(kRed.topLeft() + QPointF(2, 2))), QColor(Qt::red));
+    EXPECT_EQ(pixelAt(image, onScreen(kRed.topLeft() - QPointF(2, 2))), QColor(Qt::white));
+    EXPECT_EQ(pixelAt(image, onScreen(kRed.bottomRight() + QPointF(2, 2))), QColor(Qt::white));
+    const PdfTilePlan plan = planPdfTiles(controller.layout(), controller.visibleRect(),
+        controller.zoom(), widget->viewport()->devicePixelRatioF());
+    ASSERT_EQ(plan.pages.size(), 1);
+    ASSERT_GE(plan.pages[0].tiles.size(), 4) << "the case needs a page of several tiles";
+    EXPECT_LE(PdfWorker::instance().renderRequestCount() - before, 1u);
 }
 
 TEST_F(PdfViewerWidgetTest, PaintsHooksTintsLinksAndFollowsClicks)

@@ -1,0 +1,411 @@
+// The reader on real documents, side by side with poppler's command-line tools, one
+// document at a time, each pair run back to back (medians of the repetitions):
+//   open + first page   the viewer (1000×800 at its fit zoom) from opening the file until its
+//                       first screen is drawn sharp, against pdftoppm of page 1 at the
+//                       viewer's resolution;
+//   far jump            a jump to a page not shown before until the pages in view are sharp,
+//                       against pdftoppm of those pages at that resolution;
+//   first match         a search for "the" started right after opening the file (the open
+//                       included) until its first match, against pdftotext + grep -c over
+//                       the whole file;
+//   whole search        the same search until every match is in, open included;
+//   GUI stall           the longest the GUI thread did not run its event loop during the
+//                       open + first page and during the far jumps;
+//   scroll (--scroll)   the whole document scrolled a screen at a time, each screen waited
+//                       for until sharp: cache peak against its budget and resident memory;
+//   VELORAN_BENCH_SHOTS=folder saves the viewer's first screen and first far jump as PNG.
+//   reopen (--reopen N) resident memory after opening (outline and page 1 links included) and
+//                       closing the first document N times.
+//
+//   pdfview_pdf_real_documents_bench [folder] [--repetitions N] [--scroll] [--reopen N]
+// folder: the PDFs to measure (default: what tools/benchmark_pdfs/fetch makes). Needs
+// poppler-utils.
+
+#include "pdfview/pdf_document.h"
+#include "pdfview/pdf_image_cache_budget.h"
+#include "pdfview/pdf_text_search.h"
+#include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/pdf_viewer_widget.h"
+#include "pdfview/pdf_worker.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+namespace {
+
+using namespace veloran;
+
+constexpr QSize kViewSize(1000, 800);
+
+template<class T> T wait(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    QEventLoop loop;
+    task.then([&](T value) {
+        result = std::move(value);
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    return std::move(*result);
+}
+
+// Runs the event loop until `done` holds, checking every millisecond (the loop sleeps in
+// between, as the application's does).
+void runUntil(const std::function<bool()>& done, int timeoutMs = 600000)
+{
+    if (done())
+        return;
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+}
+
+// The longest gap between two turns of the GUI thread's event loop while it runs.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout,
+            [this] { m_longest = std::max(m_longest, m_clock.restart()); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 stop()
+    {
+        m_timer.stop();
+        m_longest = std::max(m_longest, m_clock.elapsed());
+        return m_longest;
+    }
+    qint64 longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+qint64 residentBytes(qint64 pid = 0)
+{
+    QFile status(pid ? QStringLiteral("/proc/%1/status").arg(pid) : "/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+double runTimed(const QString& command, const QStringList& args)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(command, args);
+    p.waitForFinished(600000);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The viewer as the reader shows a document, with its own image caches.
+struct Viewer
+{
+    PdfViewerController controller;
+    PdfViewerWidget widget {&controller};
+    int settled = 0; // paint passes that found every image of a ready view in place
+    Viewer()
+    {
+        widget.resize(kViewSize);
+        widget.show();
+        (void)QTest::qWaitForWindowExposed(&widget);
+        QObject::connect(&widget, &PdfViewerWidget::renderingSettled, &widget, [this] {
+            if (controller.isReady())
+                ++settled;
+        });
+    }
+    // Waits for the view to be drawn sharp after what was started since `mark` (the view
+    // repaints as images arrive, on its own).
+    void waitSharp(int mark)
+    {
+        for (;;) {
+            runUntil([&] { return settled > mark; });
+            // A settle queued by an earlier pass may arrive late: a pass now has the word.
+            mark = settled;
+            widget.viewport()->repaint();
+            if (controller.isReady() && widget.pendingTileCount() == 0)
+                return;
+        }
+    }
+    // Pixels per point of the pages drawn, and the pages in view (indexes).
+    double resolution() const { return controller.zoom() * widget.devicePixelRatioF(); }
+    std::pair<int, int> visiblePages() const
+    {
+        int first = -1, last = -1;
+        const QRectF view = controller.visibleRect();
+        for (int i = 0; i < controller.layout().pageRects.size(); ++i) {
+            if (controller.layout().pageRects[i].intersects(view)) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        return {first, last};
+    }
+};
+
+struct Row
+{
+    QString name;
+    int pages = 0;
+    double mb = 0;
+    std::vector<double> open, openRef, openStall, jump, jumpRef, jumpStall, first, whole, textRef;
+    int matches = 0;
+};
+
+void print(const Row& r)
+{
+    const auto ratio = [](const std::vector<double>& a, const std::vector<double>& b) {
+        std::vector<double> rs;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            rs.push_back(a[i] / b[i]);
+        return median(rs);
+    };
+    std::printf("| %s | %d | %.1f | %.0f / %.0f = %.2f× (stall %.0f) | %.0f / %.0f = %.2f× "
+                "(stall %.0f) | %.0f / %.0f = %.3f× | %.0f / %.0f = %.2f× (%d) |\n",
+        qPrintable(r.name), r.pages, r.mb, median(r.open), median(r.openRef),
+        ratio(r.open, r.openRef), median(r.openStall), median(r.jump), median(r.jumpRef),
+        ratio(r.jump, r.jumpRef), median(r.jumpStall), median(r.first), median(r.textRef),
+        ratio(r.first, r.textRef), median(r.whole), median(r.textRef), ratio(r.whole, r.textRef),
+        r.matches);
+    std::fflush(stdout);
+}
+
+const QRegularExpression& pattern()
+{
+    static const QRegularExpression p("\\bthe\\b",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return p;
+}
+
+Row measure(const QString& path, int repetitions)
+{
+    Row row;
+    row.name = QFileInfo(path).fileName();
+    row.mb = double(QFileInfo(path).size()) / 1e6;
+    QTemporaryDir out;
+    for (int rep = 0; rep < repetitions; ++rep) {
+        // Open + first page, then far jumps, in one viewer.
+        {
+            Viewer viewer;
+            StallMeter stall;
+            QElapsedTimer t;
+            t.start();
+            stall.start();
+            const int mark = viewer.settled;
+            auto opening = viewer.controller.openFile(path);
+            viewer.waitSharp(mark);
+            row.open.push_back(double(t.nsecsElapsed()) / 1e6);
+            row.openStall.push_back(double(stall.stop()));
+            if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
+                !shots.isEmpty() && rep == 0) {
+                viewer.widget.grab().save(
+                    QDir(shots).filePath(QFileInfo(path).completeBaseName() + "-open.png"));
+            }
+            (void)opening;
+            row.pages = viewer.controller.pageCount();
+            const double dpi = 72 * viewer.resolution();
+            row.openRef.push_back(runTimed("pdftoppm",
+                {"-f", "1", "-l", "1", "-r", QString::number(dpi, 'f', 2), path,
+                    out.filePath("p")}));
+
+            // A page not seen before in any repetition: spread over the second half.
+            const int target = row.pages / 2 + (rep * row.pages) / (2 * repetitions + 1) + 1;
+            StallMeter jumpStall;
+            t.restart();
+            jumpStall.start();
+            const int jumpMark = viewer.settled;
+            auto jumping = viewer.controller.goToPage(std::min(target, row.pages));
+            viewer.waitSharp(jumpMark);
+            row.jump.push_back(double(t.nsecsElapsed()) / 1e6);
+            row.jumpStall.push_back(double(jumpStall.stop()));
+            (void)jumping;
+            const auto [a, b] = viewer.visiblePages();
+            if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
+                !shots.isEmpty() && rep == 0) {
+                viewer.widget.grab().save(
+                    QDir(shots).filePath(QFileInfo(path).completeBaseName() + "-jump.png"));
+            }
+            row.jumpRef.push_back(runTimed("pdftoppm",
+                {"-f", QString::number(a + 1), "-l", QString::number(b + 1), "-r",
+                    QString::number(dpi, 'f', 2), path, out.filePath("j")}));
+        }
+        // First match and whole search, each from opening the file.
+        {
+            QElapsedTimer t;
+            t.start();
+            PdfViewerController controller;
+            controller.setViewSize(kViewSize);
+            auto opening = controller.openFile(path);
+            runUntil([&] { return controller.isReady(); });
+            (void)opening;
+            PdfTextSearch search(&controller);
+            search.startTextSearch(pattern());
+            runUntil([&] { return !search.matches().isEmpty() || !search.isSearching(); });
+            row.first.push_back(double(t.nsecsElapsed()) / 1e6);
+            runUntil([&] { return !search.isSearching(); });
+            row.whole.push_back(double(t.nsecsElapsed()) / 1e6);
+            row.matches = int(search.matches().size());
+        }
+        row.textRef.push_back(
+            runTimed("sh", {"-c", "pdftotext \"$0\" - | grep -c -i -w the > /dev/null", path}));
+    }
+    return row;
+}
+
+void scroll(const QString& path)
+{
+    const auto budget = std::make_shared<PdfImageCacheBudget>(240 * 1024 * 1024);
+    const qint64 before = residentBytes();
+    qint64 peakCache = 0, peakRss = 0, limit = 0;
+    QElapsedTimer t;
+    t.start();
+    {
+        Viewer viewer;
+        PdfViewerParams params;
+        params.sharedImageCacheBudget = budget;
+        limit = params.imageCacheBytes;
+        viewer.controller.setParams(params);
+        auto opening = viewer.controller.openFile(path);
+        viewer.waitSharp(0);
+        (void)opening;
+        while (viewer.controller.visibleRect().bottom()
+            < viewer.controller.documentSize().height() - 1) {
+            const int mark = viewer.settled;
+            viewer.controller.scrollBy({0, double(kViewSize.height())});
+            viewer.waitSharp(mark);
+            peakCache = std::max(peakCache, viewer.widget.imageCacheBytes());
+            peakRss = std::max(peakRss, residentBytes());
+        }
+    }
+    std::printf("scroll %s: %.0f s, cache peak %.1f MiB (budget %.0f), RSS before %.0f MiB, peak "
+                "%.0f MiB, after closing %.0f MiB\n",
+        qPrintable(QFileInfo(path).fileName()), t.elapsed() / 1000.0, peakCache / 1048576.0,
+        limit / 1048576.0, before / 1048576.0, peakRss / 1048576.0, residentBytes() / 1048576.0);
+    std::fflush(stdout);
+}
+
+void reopen(const QString& path, int times)
+{
+    std::vector<qint64> rss;
+    for (int i = 0; i < times; ++i) {
+        {
+            PdfDocumentRef document = wait(PdfDocument::open(path)).document;
+            if (!document)
+                return;
+            (void)wait(document->loadOutline());
+            (void)wait(document->loadLinks(0));
+        }
+        // Whatever the worker still holds of the closed document goes with its last job.
+        (void)wait(PdfWorker::instance().run<int>(PdfWorkPriority::background, [] { return 0; }));
+        rss.push_back(residentBytes());
+    }
+    std::printf("reopen %s ×%d: RSS after the 1st %.0f MiB, 10th %.0f MiB, last %.0f MiB\n",
+        qPrintable(QFileInfo(path).fileName()), times, rss.front() / 1048576.0,
+        rss[std::min<size_t>(9, rss.size() - 1)] / 1048576.0, rss.back() / 1048576.0);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    PdfWorker::initialize();
+    QString folder = QDir::homePath() + "/.cache/veloran-benchmark-pdfs/documents";
+    int repetitions = 5;
+    bool scrolling = false;
+    int reopenTimes = 0;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == "--repetitions" && i + 1 < args.size())
+            repetitions = std::max(1, args[++i].toInt());
+        else if (args[i] == "--scroll")
+            scrolling = true;
+        else if (args[i] == "--reopen" && i + 1 < args.size())
+            reopenTimes = args[++i].toInt();
+        else
+            folder = args[i];
+    }
+    QStringList files;
+    const QFileInfo given(folder);
+    if (given.isFile())
+        files = {given.absoluteFilePath()};
+    for (const QFileInfo& f : QDir(folder).entryInfoList({"*.pdf"}, QDir::Files, QDir::Name))
+        files.append(f.absoluteFilePath());
+    if (files.isEmpty()) {
+        std::fprintf(
+            stderr, "no PDF files in %s (run tools/benchmark_pdfs/fetch)\n", qPrintable(folder));
+        return 1;
+    }
+    std::printf("Milliseconds, ours / poppler's = ratio (median of %d; stall = longest GUI-thread "
+                "gap, ms)\n",
+        repetitions);
+    std::printf("| document | pages | MB | open + first page vs pdftoppm page 1 | far jump until "
+                "sharp vs pdftoppm of the pages in view | first \"the\" from opening vs "
+                "pdftotext+grep | whole search from opening vs pdftotext+grep (matches) |\n"
+                "|---|---|---|---|---|---|---|\n");
+    for (const QString& file : files) {
+        // What the machine alone does to the event loop: the longest gap while idle for 1 s.
+        StallMeter idle;
+        idle.start();
+        QElapsedTimer t;
+        t.start();
+        runUntil([&] { return t.elapsed() >= 1000; });
+        std::printf("(idle event loop, longest gap: %lld ms)\n", idle.stop());
+        print(measure(file, repetitions));
+    }
+    if (scrolling) {
+        for (const QString& file : files)
+            scroll(file);
+    }
+    if (reopenTimes > 0)
+        reopen(files.front(), reopenTimes);
+    return 0;
+}
