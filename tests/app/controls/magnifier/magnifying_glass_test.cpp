@@ -458,9 +458,10 @@ TEST(MagnifyingGlass, TouchesResizeWithAWiderRimAndTwoFingersPinch)
 TEST(MagnifyingGlass, ThePlainLensShowsWhatTheAreaPaintsNowWhileItStandsStill)
 {
     GlassWindow g;
-    // A surface filling the area whose colour changes under the tip.
+    // A small surface whose colour changes under the tip: it lies below the lens, so nothing
+    // of the glass itself needs painting again when it changes.
     auto* surface = new QWidget(g.area);
-    surface->setGeometry(g.area->rect());
+    surface->setGeometry(400 - 20, 350 - 4, 40, 24); // the tip is the area's centre
     surface->setAutoFillBackground(true);
     const auto paintSurface = [&](const QColor& color) {
         QPalette palette = surface->palette();
@@ -472,6 +473,7 @@ TEST(MagnifyingGlass, ThePlainLensShowsWhatTheAreaPaintsNowWhileItStandsStill)
     g.open();
     ASSERT_TRUE(g.glass());
     const MagnifyingGlassLayout before = g.layout();
+    ASSERT_FALSE(g.glass()->geometry().intersects(surface->geometry().translated(100, 50)));
     // What the window shows on screen, at the lens centre.
     const auto onScreen = [&] {
         const QPoint at = g.w.shell->mapTo(&g.w.window, before.lensCenter.toPoint());
