@@ -252,10 +252,10 @@ TEST(ShellReader, ALiveThemeChangeRetintsThePageSurfaceTheLinksAndTheLens)
         EXPECT_EQ(surface(), buildAppTheme(brightness).colorScheme.surface);
         const QColor expected = tintedWhite(brightness);
         QColor seen;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return near(seen = viewerInk(), expected); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return near(seen = viewerInk(), expected); }, endStateMs))
             << "the viewer's link tint is " << describe(seen) << ", not " << describe(expected);
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return !lens->tiles().isEmpty() && near(seen = lensInk(), expected); }, 5000))
+            [&] { return !lens->tiles().isEmpty() && near(seen = lensInk(), expected); }, endStateMs))
             << "the lens's link tint is " << describe(seen) << ", not " << describe(expected)
             << "; tiles " << lens->tiles().size() << ", passes " << lens->passCount()
             << ", rendered " << lens->renderedTileCount();
