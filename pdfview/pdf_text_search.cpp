@@ -80,16 +80,60 @@ int contextEndAt(const QString& text, int end)
     return end;
 }
 
-// Every match of `pattern` in a page's text, with its context, in text order.
-QList<PdfTextMatch> findMatches(
+bool isLoneSurrogateAt(const QString& text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate())
+        return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+
+} // namespace
+
+char32_t pdfLoneSurrogateStandIn(char16_t unit)
+{
+    return 0x10F800 + (unit - 0xD800);
+}
+
+QList<PdfTextMatch> findPdfTextMatches(
     const QString& text, int pageIndex, const QRegularExpression& pattern, int contextLength)
 {
+    // The expression engine refuses text that is not well-formed UTF-16 (it would find nothing
+    // on the whole page): each lone surrogate is matched as its stand-in, two units wide, and
+    // the offsets are mapped back to the page text.
+    QString subject;
+    QList<int> textOffset; // subject offset -> page text offset; empty: the same
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isLoneSurrogateAt(text, i)) {
+            if (!textOffset.isEmpty()) {
+                subject.append(text[i]);
+                textOffset.append(int(i));
+            }
+            continue;
+        }
+        if (textOffset.isEmpty()) {
+            subject = text.left(i);
+            for (int k = 0; k < i; ++k)
+                textOffset.append(k);
+        }
+        const char32_t standIn = pdfLoneSurrogateStandIn(text[i].unicode());
+        subject.append(QString::fromUcs4(&standIn, 1));
+        textOffset.append(int(i));
+        textOffset.append(int(i));
+    }
+    if (!textOffset.isEmpty())
+        textOffset.append(int(text.size()));
+    const auto toText
+        = [&](qsizetype offset) { return textOffset.isEmpty() ? int(offset) : textOffset[offset]; };
+
     QList<PdfTextMatch> matches;
-    auto it = pattern.globalMatch(text);
+    auto it = pattern.globalMatch(textOffset.isEmpty() ? text : subject);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        const int start = int(m.capturedStart());
-        const int end = int(m.capturedEnd());
+        const int start = toText(m.capturedStart());
+        const int end = toText(m.capturedEnd());
         if (end <= start)
             continue;
         PdfTextMatch match;
@@ -103,8 +147,6 @@ QList<PdfTextMatch> findMatches(
     }
     return matches;
 }
-
-} // namespace
 
 PdfTextSearch::PdfTextSearch(PdfViewerController* controller, int contextLength, QObject* parent)
     : PdfTextSearch(controller, contextLength, PdfTextHelperOptions::standard(), parent)
@@ -310,7 +352,7 @@ void PdfTextSearch::pump()
         const int pageIndex = pages[next];
         PageResult result {pageIndex, {}, {}};
         if (const auto text = m_pageTexts.constFind(pageIndex); text != m_pageTexts.constEnd())
-            result.matches = findMatches(*text, pageIndex, *m_pattern, m_contextLength);
+            result.matches = findPdfTextMatches(*text, pageIndex, *m_pattern, m_contextLength);
         else if (!m_failedPages.contains(pageIndex))
             break;
         const std::optional<int> first = acceptPage(std::move(result));

@@ -91,6 +91,12 @@ void PdfViewerController::setParams(PdfViewerParams params)
 {
     const std::optional<int> keep = m_ready ? computeCurrentPageIndex() : std::optional<int>();
     m_params = std::move(params);
+    if (m_document && m_params.layoutFor(m_document->pageSizes()) == m_layout) {
+        // Colours, callbacks or rendering only: the view stays exactly where it was.
+        Q_EMIT paramsChanged();
+        notify(false, true);
+        return;
+    }
     relayout(keep, keep);
     Q_EMIT paramsChanged();
     notify(true, true);

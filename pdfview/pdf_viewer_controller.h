@@ -59,7 +59,8 @@ public:
 
     // --- parameters and viewport ------------------------------------------------------
     const PdfViewerParams& params() const { return m_params; }
-    // New parameters re-lay out the pages, keeping the current page's start in view.
+    // New parameters that lay the pages out differently keep the current page's start in
+    // view; parameters with the same layout leave the position and zoom exactly as they are.
     void setParams(PdfViewerParams params);
     // Viewport size in logical pixels (set by the widget).
     void setViewSize(QSizeF size);

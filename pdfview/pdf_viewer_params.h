@@ -58,7 +58,8 @@ struct VELORAN_PDFVIEW_EXPORT PdfViewerParams
     // Annotations and form fields drawn with the page.
     bool annotationRendering = true;
     bool panEnabled = true;
-    // Each wheel event scrolls by this factor times its delta (pixels), at once.
+    // Each wheel event scrolls at once by this factor times its angle delta (a notch is 120);
+    // a touchpad's pixel delta scrolls by itself.
     qreal scrollByMouseWheel = 0.2;
     // Swaps the wheel's axes (sideways-scrolling layouts). Independently, a purely
     // vertical movement with Shift held always scrolls sideways.

@@ -330,13 +330,16 @@ void PdfViewerWidget::wheelEvent(QWheelEvent* event)
         event->accept();
         return;
     }
-    QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta())
-                                                 : QPointF(event->pixelDelta());
+    // A touchpad reports the finger's travel in pixels, which the page follows one to one; the
+    // factor scales the notches of a wheel (angle deltas, 120 per notch).
+    const bool pixels = !event->pixelDelta().isNull();
+    QPointF delta = pixels ? QPointF(event->pixelDelta())
+                           : QPointF(event->angleDelta()) * params.scrollByMouseWheel;
     if ((event->modifiers() & Qt::ShiftModifier) && delta.x() == 0)
         delta = QPointF(delta.y(), 0);
     if (params.swapWheelAxes)
         delta = QPointF(delta.y(), delta.x());
-    m_controller->scrollBy(-delta * params.scrollByMouseWheel);
+    m_controller->scrollBy(-delta);
     event->accept();
 }
 

@@ -66,7 +66,7 @@ struct OutlineReader
             if (entry.isIndirect() && !seen.insert(entry.getObjGen()).second)
                 throwDamaged();
             PdfOutlineNode node;
-            const QPDFObjectHandle title = entry.getKey("/Title");
+            QPDFObjectHandle title = entry.getKey("/Title");
             if (title.isString())
                 node.title = QString::fromStdString(title.getUTF8Value());
             try {

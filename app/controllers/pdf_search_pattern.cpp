@@ -1,5 +1,7 @@
 #include "app/controllers/pdf_search_pattern.h"
 
+#include "pdfview/pdf_text_search.h"
+
 #include <QStringList>
 
 namespace veloran {
@@ -51,6 +53,17 @@ QStringList codePointItems(const QString& text)
     return items;
 }
 
+// One item written literally. A lone surrogate cannot stand in a well-formed expression: it is
+// written as the code point that page text matching puts in its place.
+QString escapedItem(const QString& item)
+{
+    if (item.size() == 1 && item[0].isSurrogate()) {
+        return QStringLiteral("\\x{%1}").arg(
+            uint(pdfLoneSurrogateStandIn(item[0].unicode())), 0, 16);
+    }
+    return QRegularExpression::escape(item);
+}
+
 } // namespace
 
 QRegularExpression pdfSearchPattern(const QString& query)
@@ -67,15 +80,14 @@ QRegularExpression pdfSearchPattern(const QString& query)
         if (i + 1 < items.size()) {
             const QString ligature = ligatureClass((items[i] + items[i + 1]).toLower());
             if (!ligature.isEmpty()) {
-                pieces.append(QStringLiteral("(?:") + QRegularExpression::escape(items[i])
-                    + optionalLineEndHyphen() + QRegularExpression::escape(items[i + 1])
-                    + QLatin1Char('|') + ligature + QLatin1Char(')'));
+                pieces.append(QStringLiteral("(?:") + escapedItem(items[i])
+                    + optionalLineEndHyphen() + escapedItem(items[i + 1]) + QLatin1Char('|')
+                    + ligature + QLatin1Char(')'));
                 i += 2;
                 continue;
             }
         }
-        pieces.append(
-            items[i] == QLatin1String("-") ? anyHyphen() : QRegularExpression::escape(items[i]));
+        pieces.append(items[i] == QLatin1String("-") ? anyHyphen() : escapedItem(items[i]));
         ++i;
     }
     return QRegularExpression(pieces.join(optionalLineEndHyphen()),

@@ -10,7 +10,9 @@ namespace veloran {
 // The expression that what the user typed searches PDF page text with: case-insensitive with
 // Unicode case folding; every hyphen finds every hyphen; a line-end hyphen mark (U+0002 or
 // U+FFFE) may stand between any two characters; "fi" and "fl" also find the single characters
-// that fonts use for their ligatures. Spaces match only spaces. The query must not be empty.
+// that fonts use for their ligatures. Spaces match only spaces. A lone surrogate is searched
+// as that character (page text matching, findPdfTextMatches, names it the same way). The query
+// must not be empty.
 VELORAN_APP_EXPORT QRegularExpression pdfSearchPattern(const QString& query);
 
 // Page text as a result quotes it: line-end hyphen marks removed, the font ligature

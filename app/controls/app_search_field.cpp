@@ -42,6 +42,7 @@ public:
         setAttribute(Qt::WA_Hover);
     }
 
+    IconGlyph glyph() const { return m_glyph; }
     void setGlyph(IconGlyph glyph, const QString& tooltip)
     {
         m_glyph = glyph;
@@ -172,6 +173,8 @@ AppSearchField::AppSearchField(AppSearchFieldOptions options, QWidget* parent)
     row->addWidget(m_clear);
 
     auto* typing = new TypingPanelField(m_pill, this);
+    typing->setCopyLook(
+        [this](QWidget* copy, QWidget* parent) { return buildCopyLook(copy, parent); });
     typing->setMaximumWidth(m_options.maxWidth);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -302,6 +305,60 @@ void AppSearchField::refresh()
                                   : (!index || !count || *index + 1 < *count)));
     m_clear->setEnabled(!text.isEmpty());
     m_pill->update();
+    refreshCopyLook();
+}
+
+QWidget* AppSearchField::buildCopyLook(QWidget* copy, QWidget* parent)
+{
+    // The same pill, icon, counter and buttons around the floating copy; its buttons act as
+    // the field's own.
+    auto* edit = qobject_cast<QLineEdit*>(copy);
+    auto* pill = new Pill(edit, parent);
+    pill->setObjectName(QStringLiteral("searchPillCopy"));
+    copy->setParent(pill);
+    auto* row = new QHBoxLayout(pill);
+    row->setContentsMargins(12, 0, 4, 0);
+    row->setSpacing(0);
+    row->addWidget(new GlyphView(m_options.searchIcon, pill));
+    row->addSpacing(8);
+    row->addWidget(copy, 1);
+    auto* counter = new QLabel(pill);
+    counter->setObjectName(QStringLiteral("matchCounter"));
+    counter->setTextFormat(Qt::PlainText);
+    counter->setContentsMargins(8, 0, 8, 0);
+    row->addWidget(counter);
+    for (QAbstractButton* button : {m_previous, m_next, m_stop, m_clear}) {
+        auto* original = static_cast<PillIconButton*>(button);
+        auto* twin = new PillIconButton(original->glyph(), original->toolTip(), pill);
+        twin->setObjectName(original->objectName());
+        connect(twin, &QAbstractButton::clicked, original, &QAbstractButton::click);
+        row->addWidget(twin);
+    }
+    m_copyPill = pill;
+    refreshCopyLook();
+    return pill;
+}
+
+void AppSearchField::refreshCopyLook()
+{
+    if (!m_copyPill)
+        return;
+    if (auto* counter = m_copyPill->findChild<QLabel*>(QStringLiteral("matchCounter"))) {
+        counter->setVisible(m_counter->isVisibleTo(m_pill));
+        counter->setText(m_counter->text());
+        counter->setFont(m_counter->font());
+        counter->setPalette(m_counter->palette());
+    }
+    for (QAbstractButton* button : {m_previous, m_next, m_stop, m_clear}) {
+        auto* original = static_cast<PillIconButton*>(button);
+        auto* twin = m_copyPill->findChild<PillIconButton*>(original->objectName());
+        if (!twin)
+            continue;
+        twin->setGlyph(original->glyph(), original->toolTip());
+        twin->setVisible(original->isVisibleTo(m_pill));
+        twin->setEnabled(original->isEnabled());
+    }
+    m_copyPill->update();
 }
 
 void AppSearchField::showEvent(QShowEvent* event)

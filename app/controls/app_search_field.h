@@ -86,6 +86,8 @@ private:
     void refresh();
     void clear();
     void unfocus();
+    QWidget* buildCopyLook(QWidget* copy, QWidget* parent);
+    void refreshCopyLook();
 
     AppSearchFieldOptions m_options;
     QWidget* m_pill;
@@ -95,6 +97,8 @@ private:
     QAbstractButton* m_next;
     QAbstractButton* m_stop;
     QAbstractButton* m_clear;
+    // The look of the floating copy while an on-screen keyboard covers the field.
+    QPointer<QWidget> m_copyPill;
     bool m_watchingPresses = false;
     bool m_autofocused = false;
 };

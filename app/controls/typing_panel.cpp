@@ -1,5 +1,6 @@
 #include "app/controls/typing_panel.h"
 
+#include "app/controls/typing_panel_text_copy.h"
 #include "app/theme/app_color_scheme.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/icon_glyph.h"
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 
 namespace veloran {
 
@@ -183,9 +185,21 @@ bool TypingPanelCopy::focusNextPrevChild(bool next)
     return true;
 }
 
-TypingPanel::TypingPanel(QLineEdit* field, QWidget* window)
+namespace {
+
+QWidget* copyOf(QWidget* field, QWidget* panel)
+{
+    if (auto* text = qobject_cast<QPlainTextEdit*>(field))
+        return new TypingPanelTextCopy(text, panel);
+    return new TypingPanelCopy(qobject_cast<QLineEdit*>(field), panel);
+}
+
+} // namespace
+
+TypingPanel::TypingPanel(QWidget* field, QWidget* window,
+    const std::function<QWidget*(QWidget* copy, QWidget* parent)>& look)
     : QWidget(window)
-    , m_copy(new TypingPanelCopy(field, this))
+    , m_copy(copyOf(field, this))
     , m_previous(new ArrowButton(0xEAA7, tr("Previous Field"), "typing-panel-previous-field", this))
     , m_next(new ArrowButton(0xEAAA, tr("Next Field"), "typing-panel-next-field", this))
     , m_fade(new QGraphicsOpacityEffect(this))
@@ -194,6 +208,13 @@ TypingPanel::TypingPanel(QLineEdit* field, QWidget* window)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setGraphicsEffect(m_fade);
+    if (look) {
+        m_look = look(m_copy, this);
+        // The look draws the field's frame: the copy keeps the field's own text margins.
+        auto* line = qobject_cast<QLineEdit*>(m_copy);
+        if (auto* fieldLine = qobject_cast<QLineEdit*>(field); line && fieldLine)
+            line->setTextMargins(fieldLine->textMargins());
+    }
     auto focusOn = [](const QPointer<QWidget>& target) {
         if (target)
             target->setFocus(Qt::OtherFocusReason);
@@ -230,7 +251,7 @@ void TypingPanel::place(
         m_previous->setGeometry(x, y, arrowWidth, fieldHeight);
         x += arrowWidth;
     }
-    m_copy->setGeometry(x, y, qRound(copyWidth), fieldHeight);
+    shownField()->setGeometry(x, y, qRound(copyWidth), fieldHeight);
     x += qRound(copyWidth);
     if (arrows)
         m_next->setGeometry(x, y, arrowWidth, fieldHeight);
@@ -257,7 +278,7 @@ void TypingPanel::paintEvent(QPaintEvent*)
     painter.fillPath(path, popoverBackgroundColor(theme));
     painter.strokePath(path, QPen(popoverBorderColor(theme), borderWidth));
 
-    if (!m_copy->hasFrame()) {
+    if (auto* line = qobject_cast<QLineEdit*>(m_copy); line && !line->hasFrame() && !m_look) {
         const QRectF field = QRectF(m_copy->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal radius = qMin<qreal>(field.height() / 2, 20);
         QPainterPath outline;

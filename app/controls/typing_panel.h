@@ -41,6 +41,7 @@ private:
 };
 
 // The panel above the keyboard: Previous Field, the copy, Next Field, on a bordered surface.
+// It is as tall as the field, so a multi-line field floats with all the lines it shows.
 // A child of the window, outside the focus chain; pressing it never takes the focus.
 class VELORAN_APP_EXPORT TypingPanel : public QWidget
 {
@@ -50,9 +51,14 @@ public:
     // Room around the surface for its shadow.
     static constexpr int shadowMargin = 8;
 
-    explicit TypingPanel(QLineEdit* field, QWidget* window);
+    // `field` is a QLineEdit or a QPlainTextEdit; the copy is of the same kind.
+    // `look` builds the field's look around the copy (none: the copy alone).
+    TypingPanel(QWidget* field, QWidget* window,
+        const std::function<QWidget*(QWidget* copy, QWidget* parent)>& look = {});
 
-    TypingPanelCopy* copy() const { return m_copy; }
+    QWidget* copy() const { return m_copy; }
+    // The control placed in the panel: the look around the copy, or the copy.
+    QWidget* shownField() const { return m_look ? m_look : m_copy; }
     // The surface's geometry in the window (shadow excluded) for the given layout, the copy
     // `copyWidth` wide and `fieldHeight` high, the arrows shown or not; `lift` 0..1 slides
     // it in from 1.2 of its height below and fades it in.
@@ -66,7 +72,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    TypingPanelCopy* m_copy;
+    QWidget* m_copy;
+    QWidget* m_look = nullptr;
     QAbstractButton* m_previous;
     QAbstractButton* m_next;
     QGraphicsOpacityEffect* m_fade;

@@ -24,11 +24,15 @@ constexpr int slideMs = 150;
 // While shown, the panel follows the keyboard and the field about once a frame.
 constexpr int followMs = 16;
 
-QLineEdit* lineEditIn(QWidget* field)
+// The text field the copy works on: a line edit or a multi-line field, the field itself or the
+// first one inside it.
+QWidget* editableIn(QWidget* field)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(field))
+    if (qobject_cast<QLineEdit*>(field) || qobject_cast<QPlainTextEdit*>(field))
+        return field;
+    if (auto* edit = field->findChild<QLineEdit*>())
         return edit;
-    return field->findChild<QLineEdit*>();
+    return field->findChild<QPlainTextEdit*>();
 }
 
 bool isEditableText(const QWidget* widget)
@@ -82,7 +86,7 @@ TypingPanelGeometry typingPanelGeometry(
 TypingPanelField::TypingPanelField(QWidget* field, QWidget* parent)
     : QWidget(parent)
     , m_field(field)
-    , m_edit(lineEditIn(field))
+    , m_edit(editableIn(field))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -241,7 +245,7 @@ QList<QWidget*> TypingPanelField::textFieldsInTabOrder() const
 void TypingPanelField::showPanel()
 {
     if (!m_panel) {
-        m_panel = new TypingPanel(m_edit, m_window);
+        m_panel = new TypingPanel(m_edit, m_window, m_copyLook);
         m_slide = new QVariantAnimation(this);
         m_slide->setStartValue(0.0);
         m_slide->setEndValue(1.0);

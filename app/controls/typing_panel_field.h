@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 
 class QLineEdit;
 class QTimer;
@@ -43,12 +44,18 @@ class VELORAN_APP_EXPORT TypingPanelField : public QWidget
     Q_OBJECT
 
 public:
-    // Takes the field (reparented) and shows it in place. Its line edit (the field itself or
-    // the first one inside it) is the one the copy works on.
+    // Takes the field (reparented) and shows it in place. Its line edit or multi-line text
+    // field (the field itself or the first one inside it) is the one the copy works on.
     explicit TypingPanelField(QWidget* field, QWidget* parent = nullptr);
     ~TypingPanelField() override;
 
     QWidget* field() const { return m_field; }
+
+    // Builds, around the floating copy (a line edit or multi-line field made by the panel),
+    // a control that looks like the field, so the copy stands for it with the same frame,
+    // icons and buttons; returns it as a child of `parent`. Without one the copy floats alone.
+    using CopyLook = std::function<QWidget*(QWidget* copy, QWidget* parent)>;
+    void setCopyLook(CopyLook look) { m_copyLook = std::move(look); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,7 +72,7 @@ private:
     void handleSlideFinished();
 
     QPointer<QWidget> m_field;
-    QPointer<QLineEdit> m_edit;
+    QPointer<QWidget> m_edit;
     QPointer<TypingPanel> m_panel;
     QPointer<QWidget> m_window;
     QPointer<TypingPanelInset> m_inset;
@@ -77,6 +84,7 @@ private:
     bool m_showArrows = false;
     qreal m_lastKeyboardHeight = 0;
     bool m_checkScheduled = false;
+    CopyLook m_copyLook;
 };
 
 } // namespace veloran

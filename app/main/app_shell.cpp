@@ -296,10 +296,8 @@ void AppShell::refreshMagnifyingGlass()
             return webViewMagnifierContent(page, parent, parameters);
         };
     } else if (holder) {
-        const QColor linkColor = pdfLinkColor(appThemeOf(this).colorScheme);
-        content = [holder, linkColor](
-                      QWidget* parent, const MagnifyingGlassContentParameters& parameters) {
-            return pdfMagnifierContent(holder, linkColor, parent, parameters);
+        content = [holder](QWidget* parent, const MagnifyingGlassContentParameters& parameters) {
+            return pdfMagnifierContent(holder, parent, parameters);
         };
     }
     if (!m_magnifyingGlass) {

@@ -11,6 +11,7 @@
 #include "app/pages/pdf_viewer_visibility_scope.h"
 #include "app/services/pdf_download_log.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/theme_follower.h"
 #include "app/util/error_reporter.h"
 #include "engine/async.h"
 #include "pdfview/pdf_viewer_controller.h"
@@ -63,9 +64,12 @@ EmbeddedPdfViewPage::EmbeddedPdfViewPage(QString filePath, const PdfDocumentConf
 {
     setObjectName(QStringLiteral("embeddedPdfViewPage"));
     setAutoFillBackground(true);
-    QPalette surface = palette();
-    surface.setColor(QPalette::Window, appThemeOf(parent).colorScheme.surface);
-    setPalette(surface);
+    // The surface behind the banners and around the viewer follows the theme.
+    followTheme(this, [this](const AppTheme& theme) {
+        QPalette surface = palette();
+        surface.setColor(QPalette::Window, theme.colorScheme.surface);
+        setPalette(surface);
+    });
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 

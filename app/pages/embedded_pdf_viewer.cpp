@@ -8,6 +8,7 @@
 #include "app/pages/pdf_viewer_visibility_scope.h"
 #include "app/services/pdf_download_log.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/theme_follower.h"
 #include "app/util/error_reporter.h"
 #include "engine/async.h"
 #include "pdfview/pdf_text_search.h"
@@ -58,7 +59,8 @@ EmbeddedPdfViewer::EmbeddedPdfViewer(QString filePath, const PdfDocumentConfig& 
     m_viewer->setObjectName(QStringLiteral("pdfViewer"));
     m_layers->addWidget(m_viewer);
 
-    applyParams();
+    // The link tint is the theme's: a theme change re-applies the parameters (the view stays).
+    followTheme(this, [this](const AppTheme&) { applyParams(); });
     const ValueNotifier<PdfPageDistribution>& distribution
         = PdfNavigationSessionState::of(m_config.type).pageDistributionListenable();
     connect(&distribution, &ValueNotifierBase::changed, this, &EmbeddedPdfViewer::applyParams);

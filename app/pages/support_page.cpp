@@ -3,6 +3,7 @@
 #include "app/controls/app_switch.h"
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/confirmation_dialog.h"
+#include "app/controls/growing_plain_text_edit.h"
 #include "app/controls/rounded_surface.h"
 #include "app/controls/snack_message_host.h"
 #include "app/controls/support_dialogs.h"
@@ -248,14 +249,11 @@ SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidg
     connect(m_summary, &QLineEdit::returnPressed, this,
         [this] { m_description->setFocus(Qt::TabFocusReason); });
 
-    m_description = new QPlainTextEdit;
+    // Six lines to start with, growing with the text up to twelve.
+    m_description = new GrowingPlainTextEdit(6, 12);
     m_description->setObjectName(QStringLiteral("descriptionField"));
     m_description->setAccessibleName(QStringLiteral("Support request description"));
     m_description->setTabChangesFocus(true);
-    const int line = m_description->fontMetrics().lineSpacing();
-    const int frame = 2 * m_description->frameWidth() + 8;
-    m_description->setMinimumHeight(6 * line + frame);
-    m_description->setMaximumHeight(12 * line + frame);
     addRow(4, QStringLiteral("Description:"), new TypingPanelField(m_description, card),
         Qt::AlignTop, {});
 

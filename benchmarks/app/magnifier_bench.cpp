@@ -83,7 +83,7 @@ struct LensOverPage
         overlay = std::make_unique<MagnifyingGlassOverlay>(
             &window, 0, [] {}, &key,
             [holder](QWidget* parent, const MagnifyingGlassContentParameters& parameters) {
-                return pdfMagnifierContent(holder, QColor(0, 0, 255, 30), parent, parameters);
+                return pdfMagnifierContent(holder, parent, parameters);
             });
     }
 

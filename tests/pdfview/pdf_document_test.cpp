@@ -1,5 +1,6 @@
 #include "pdf_test_support.h"
 #include "pdfview/pdf_document.h"
+#include "pdfview/pdf_worker.h"
 
 #include <QFile>
 #include <QPdfDocument>
@@ -135,10 +136,21 @@ TEST(PdfDocument, ReadsPageLabelsAsTheEngineDoes)
         SCOPED_TRACE(path.toStdString());
         const PdfDocumentRef doc = openPdf(path);
         ASSERT_TRUE(doc);
-        QPdfDocument engine;
-        ASSERT_EQ(engine.load(path), QPdfDocument::Error::None);
+        // The engine is asked on the PDF worker, like every engine call: it is not thread-safe,
+        // and the document measures its pages there meanwhile.
+        const QStringList labels = awaitTask(PdfWorker::instance().run<QStringList>(
+            PdfWorkPriority::text, std::function<QStringList()>([path] {
+                QPdfDocument engine;
+                QStringList all;
+                if (engine.load(path) == QPdfDocument::Error::None) {
+                    for (int i = 0; i < engine.pageCount(); ++i)
+                        all.append(engine.pageLabel(i));
+                }
+                return all;
+            })));
+        ASSERT_EQ(labels.size(), doc->pageCount());
         for (int i = 0; i < doc->pageCount(); ++i) {
-            const QString expected = engine.pageLabel(i);
+            const QString& expected = labels[i];
             EXPECT_EQ(doc->pageLabel(i), expected.isEmpty() ? QString::number(i + 1) : expected)
                 << "page index " << i;
         }

@@ -347,5 +347,31 @@ TEST(PdfViewerControllerSizes, PagesMeasuredAfterTheOpenKeepThePageInView)
     EXPECT_EQ(c.currentPageNumber(), 300);
 }
 
+TEST_F(PdfViewerControllerTest, ParametersWithTheSameLayoutLeaveTheViewExactlyWhereItWas)
+{
+    auto c = makeController();
+    awaitTask(c->setZoom({400, 1200}, 1.37));
+    c->scrollTo({57.25, 1013.5}); // inside page 2, well below its top
+    const QRectF visible = c->visibleRect();
+    const double zoom = c->zoom();
+    const std::optional<int> page = c->currentPageNumber();
+    QSignalSpy params(c.get(), &PdfViewerController::paramsChanged);
+    QSignalSpy layout(c.get(), &PdfViewerController::layoutChanged);
+
+    // What a panel's hide and show, a theme change or a new link colour hand over.
+    for (const bool rendering : {false, true, true}) {
+        PdfViewerParams next = c->params();
+        next.renderingEnabled = rendering;
+        next.linkColor = rendering ? QColor(1, 2, 3, 30) : QColor(4, 5, 6, 30);
+        c->setParams(next);
+        EXPECT_EQ(c->visibleRect(), visible);
+        EXPECT_EQ(c->zoom(), zoom);
+        EXPECT_EQ(c->currentPageNumber(), page);
+    }
+    EXPECT_EQ(params.size(), 3) << "each still reaches the view";
+    EXPECT_EQ(c->params().linkColor, QColor(1, 2, 3, 30));
+    EXPECT_EQ(layout.size(), 0);
+}
+
 } // namespace
 } // namespace veloran

@@ -129,13 +129,19 @@ TEST_F(PdfViewerWidgetTest, WheelAndKeysScroll)
         bool swap;
         Qt::KeyboardModifiers modifiers;
         QPoint angle;
+        QPoint pixels; // what a touchpad reports besides its angle
         QPointF expectedMove; // layout units
     };
+    // A notch (120) scrolls 120 × 0.2 pixels; a touchpad's pixels scroll one to one; at zoom 2.
     const Case cases[] = {
-        {"down", false, {}, {0, -120}, {0, 12}},
-        {"right", false, {}, {-120, 0}, {12, 0}},
-        {"shift turns vertical into sideways", false, Qt::ShiftModifier, {0, -120}, {12, 0}},
-        {"swapped axes", true, {}, {0, -120}, {12, 0}},
+        {"down", false, {}, {0, -120}, {}, {0, 12}},
+        {"right", false, {}, {-120, 0}, {}, {12, 0}},
+        {"shift turns vertical into sideways", false, Qt::ShiftModifier, {0, -120}, {}, {12, 0}},
+        {"swapped axes", true, {}, {0, -120}, {}, {12, 0}},
+        {"touchpad down", false, {}, {0, -96}, {0, -80}, {0, 40}},
+        {"touchpad both axes", false, {}, {36, -24}, {30, -20}, {-15, 10}},
+        {"touchpad with shift", false, Qt::ShiftModifier, {0, -48}, {0, -40}, {20, 0}},
+        {"touchpad with swapped axes", true, {}, {0, -48}, {0, -40}, {20, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,11 +151,12 @@ TEST_F(PdfViewerWidgetTest, WheelAndKeysScroll)
         controller.scrollTo({100, 100});
         const QPointF before = controller.visibleRect().topLeft();
         const QPointF pos(100, 100);
-        QWheelEvent event(pos, widget->viewport()->mapToGlobal(pos), QPoint(), c.angle,
-            Qt::NoButton, c.modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent event(pos, widget->viewport()->mapToGlobal(pos), c.pixels, c.angle,
+            Qt::NoButton, c.modifiers, c.pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate,
+            false);
         QCoreApplication::sendEvent(widget->viewport(), &event);
         const QPointF moved = controller.visibleRect().topLeft() - before;
-        EXPECT_NEAR(moved.x(), c.expectedMove.x(), 1e-9); // 120 × 0.2 pixels at zoom 2
+        EXPECT_NEAR(moved.x(), c.expectedMove.x(), 1e-9);
         EXPECT_NEAR(moved.y(), c.expectedMove.y(), 1e-9);
     }
 

@@ -1,6 +1,8 @@
 #include "app/controls/magnifier/magnifying_glass_backdrop.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -12,6 +14,34 @@ MagnifyingGlassBackdrop::MagnifyingGlassBackdrop(
     , m_parameters(parameters)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // What the area draws under the tip changes without the lens moving (a page scrolls, a
+    // colour changes): every paint inside the source square repaints the lens.
+    qApp->installEventFilter(this);
+}
+
+MagnifyingGlassBackdrop::~MagnifyingGlassBackdrop()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool MagnifyingGlassBackdrop::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Paint || m_painting || m_repaintPending
+        || !watched->isWidgetType())
+        return false;
+    QWidget* area = m_parameters.area;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!area || (widget != area && !area->isAncestorOf(widget)))
+        return false;
+    const QRect painted = static_cast<QPaintEvent*>(event)->rect();
+    const QRectF inArea(QPointF(widget->mapTo(area, painted.topLeft())), QSizeF(painted.size()));
+    const QRectF source = m_parameters.sourceRect.translated(-m_parameters.areaRect.topLeft());
+    if (inArea.intersects(source)) {
+        // Our own repaint repaints what lies under the lens first: those paints are ours.
+        m_repaintPending = true;
+        update();
+    }
+    return false;
 }
 
 void MagnifyingGlassBackdrop::setParameters(const MagnifyingGlassContentParameters& parameters)
@@ -19,6 +49,7 @@ void MagnifyingGlassBackdrop::setParameters(const MagnifyingGlassContentParamete
     if (parameters == m_parameters)
         return;
     m_parameters = parameters;
+    m_repaintPending = true;
     update();
 }
 
@@ -57,8 +88,12 @@ void MagnifyingGlassBackdrop::paint(
 
 void MagnifyingGlassBackdrop::paintEvent(QPaintEvent*)
 {
+    // Rendering the area paints its widgets again: those paints change nothing.
+    m_painting = true;
     QPainter painter(this);
     paint(painter, m_parameters, this);
+    m_painting = false;
+    m_repaintPending = false;
 }
 
 MagnifyingGlassContent* magnifyingGlassBackdrop(

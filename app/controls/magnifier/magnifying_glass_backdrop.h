@@ -17,6 +17,8 @@ public:
     explicit MagnifyingGlassBackdrop(
         const MagnifyingGlassContentParameters& parameters, QWidget* parent = nullptr);
 
+    ~MagnifyingGlassBackdrop() override;
+
     void setParameters(const MagnifyingGlassContentParameters& parameters) override;
 
     // Paints the enlarged area into `painter`, whose origin is the lens square's top-left
@@ -26,9 +28,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     MagnifyingGlassContentParameters m_parameters;
+    bool m_painting = false;
+    bool m_repaintPending = false;
 };
 
 // The builder of the plain magnifier.

@@ -7,12 +7,14 @@
 #include "app/theme/theme_follower.h"
 #include "app/theme/typography.h"
 
+#include <QEasingCurve>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace veloran {
 
@@ -21,6 +23,22 @@ namespace {
 constexpr char32_t lessGlyph = 0xE15B;
 constexpr char32_t moreGlyph = 0xE145;
 constexpr double outlineWidth = 1.75;
+constexpr int colorChangeMs = 200;
+
+QColor mixed(const QColor& from, const QColor& to, qreal t)
+{
+    const auto mix = [t](qreal a, qreal b) { return a + (b - a) * t; };
+    return QColor::fromRgbF(float(mix(from.redF(), to.redF())),
+        float(mix(from.greenF(), to.greenF())), float(mix(from.blueF(), to.blueF())),
+        float(mix(from.alphaF(), to.alphaF())));
+}
+
+QEasingCurve fastOutSlowIn()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.4, 0), QPointF(0.2, 1), QPointF(1, 1));
+    return curve;
+}
 
 QToolButton* pillButton(QWidget* parent, const QString& text, const char* name)
 {
@@ -42,7 +60,13 @@ MagnifyingGlassPill::MagnifyingGlassPill(QWidget* parent)
     , m_less(pillButton(this, QStringLiteral("Less Magnification"), "lessMagnification"))
     , m_label(new QLabel(this))
     , m_more(pillButton(this, QStringLiteral("More Magnification"), "moreMagnification"))
+    , m_colors(new QVariantAnimation(this))
 {
+    m_colors->setStartValue(0.0);
+    m_colors->setEndValue(1.0);
+    m_colors->setDuration(colorChangeMs);
+    m_colors->setEasingCurve(fastOutSlowIn());
+    connect(m_colors, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     setObjectName(QStringLiteral("magnifyingGlassPill"));
     setAttribute(Qt::WA_NoSystemBackground);
     m_label->setObjectName(QStringLiteral("magnificationLabel"));
@@ -76,12 +100,42 @@ void MagnifyingGlassPill::applyTheme()
     // The application's style sheet would win over a palette.
     m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                                .arg(foreground.name(QColor::HexArgb)));
+
+    const QColor fill = popoverBackgroundColor(theme);
+    const QColor outline = popoverBorderColor(theme);
+    if (fill == m_fill && outline == m_outline)
+        return;
+    if (m_fill.isValid() && isVisible()) {
+        // From what is painted now, also when a change comes during a change.
+        m_fromFill = fillColor();
+        m_fromOutline = outlineColor();
+        m_fill = fill;
+        m_outline = outline;
+        m_colors->stop();
+        m_colors->start();
+    } else {
+        m_fill = m_fromFill = fill;
+        m_outline = m_fromOutline = outline;
+    }
     update();
+}
+
+QColor MagnifyingGlassPill::fillColor() const
+{
+    if (m_colors->state() != QAbstractAnimation::Running)
+        return m_fill;
+    return mixed(m_fromFill, m_fill, m_colors->currentValue().toReal());
+}
+
+QColor MagnifyingGlassPill::outlineColor() const
+{
+    if (m_colors->state() != QAbstractAnimation::Running)
+        return m_outline;
+    return mixed(m_fromOutline, m_outline, m_colors->currentValue().toReal());
 }
 
 void MagnifyingGlassPill::paintEvent(QPaintEvent*)
 {
-    const AppTheme& theme = appThemeOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -2);
@@ -92,8 +146,8 @@ void MagnifyingGlassPill::paintEvent(QPaintEvent*)
     painter.fillPath(shadow, QColor(0, 0, 0, 40));
     QPainterPath stadium;
     stadium.addRoundedRect(box, radius, radius);
-    painter.fillPath(stadium, popoverBackgroundColor(theme));
-    painter.strokePath(stadium, QPen(popoverBorderColor(theme), outlineWidth));
+    painter.fillPath(stadium, fillColor());
+    painter.strokePath(stadium, QPen(outlineColor(), outlineWidth));
 }
 
 } // namespace veloran

@@ -1,8 +1,11 @@
 #include "app/controls/magnifier/pdf_magnifier_content.h"
 
+#include "app/controllers/handbook_pdf_viewer_params.h"
 #include "app/controllers/pdf_viewer_magnifier_source.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/controls/magnifier/magnifying_glass_backdrop.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/theme_follower.h"
 #include "engine/async.h"
 #include "pdfview/pdf_image_cache.h"
 #include "pdfview/pdf_tile_plan.h"
@@ -322,10 +325,16 @@ void PdfMagnifierContent::paintEvent(QPaintEvent*)
     }
 }
 
-MagnifyingGlassContent* pdfMagnifierContent(PdfViewerControllerHolding* holder, QColor linkColor,
-    QWidget* parent, const MagnifyingGlassContentParameters& parameters)
+MagnifyingGlassContent* pdfMagnifierContent(PdfViewerControllerHolding* holder, QWidget* parent,
+    const MagnifyingGlassContentParameters& parameters)
 {
-    return new PdfMagnifierContent(holder, linkColor, parameters, parent);
+    auto* content = new PdfMagnifierContent(
+        holder, pdfLinkColor(appThemeOf(parent).colorScheme), parameters, parent);
+    // The links take the new tint the moment the theme changes, as the viewer's do.
+    followTheme(content, [content](const AppTheme& theme) {
+        content->setLinkColor(pdfLinkColor(theme.colorScheme));
+    });
+    return content;
 }
 
 } // namespace veloran

@@ -100,8 +100,9 @@ private:
     int m_renderedTileCount = 0;
 };
 
-// The builder of the document lens for a holder.
+// The builder of the document lens for a holder: links tinted with the document link colour
+// of the theme in force, following every theme change.
 VELORAN_APP_EXPORT MagnifyingGlassContent* pdfMagnifierContent(PdfViewerControllerHolding* holder,
-    QColor linkColor, QWidget* parent, const MagnifyingGlassContentParameters& parameters);
+    QWidget* parent, const MagnifyingGlassContentParameters& parameters);
 
 } // namespace veloran

@@ -1,4 +1,5 @@
 #include "app/controllers/pdf_search_pattern.h"
+#include "pdfview/pdf_text_search.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,53 @@ TEST(PdfSearchPattern, AnIdenticalQueryGivesAnEqualExpression)
         pdfSearchPattern(QStringLiteral("e-mail")));
     EXPECT_NE(
         pdfSearchPattern(QStringLiteral("office")), pdfSearchPattern(QStringLiteral("offic")));
+}
+
+TEST(PdfSearchPattern, ALoneSurrogateIsSearchedAsThatCharacter)
+{
+    // Text that a broken font map gives: halves of a pair on their own.
+    const QChar high(0xD83D);
+    const QChar otherHigh(0xD83E);
+    const QChar low(0xDE00);
+    const auto text = [](std::initializer_list<QString> parts) {
+        QString joined;
+        for (const QString& part : parts)
+            joined += part;
+        return joined;
+    };
+    struct Case
+    {
+        const char* name;
+        QString query;
+        QString pageText;
+        QList<std::pair<int, int>> expected; // [start, end) in the page text
+    };
+    const Case cases[] = {
+        {"lone high half", text({"a", high, "b"}), text({"xa", high, "b a", high, "b"}),
+            {{1, 4}, {5, 8}}},
+        {"lone low half", text({low, "z"}), text({"y", low, "z"}), {{1, 3}}},
+        {"with a line-end mark between", text({"a", high}), text({"a\u0002", high, "!"}), {{0, 3}}},
+        {"another lone half is another character", text({"a", high, "b"}),
+            text({"a", otherHigh, "b"}), {}},
+        {"a whole pair is not its half", text({"a", high}), text({"a", high, low}), {}},
+        {"a lone half alone", QString(high), text({high, " ", high}), {{0, 1}, {2, 3}}},
+        {"the rest of such a page stays searchable", "office",
+            text({high, " the office ", low, " office"}), {{6, 12}, {15, 21}}},
+        {"a pair after a lone half keeps its place", text({"\U0001D11E", "q"}),
+            text({low, "\U0001D11E", "q"}), {{1, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRegularExpression pattern = pdfSearchPattern(c.query);
+        ASSERT_TRUE(pattern.isValid()) << pattern.errorString().toStdString();
+        QList<std::pair<int, int>> spans;
+        for (const PdfTextMatch& match : findPdfTextMatches(c.pageText, 0, pattern, 3)) {
+            spans.append({match.start, match.end});
+            EXPECT_EQ(match.context.mid(match.start - match.contextStart, match.end - match.start),
+                c.pageText.mid(match.start, match.end - match.start));
+        }
+        EXPECT_EQ(spans, c.expected);
+    }
 }
 
 TEST(PdfDisplayText, CleansPageTextForResults)

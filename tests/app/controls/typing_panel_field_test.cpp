@@ -2,10 +2,13 @@
 #include "app/controls/typing_panel.h"
 #include "app/controls/typing_panel_field.h"
 #include "app/controls/typing_panel_inset.h"
+#include "app/controls/typing_panel_text_copy.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -100,14 +103,22 @@ protected:
     {
         return QTest::qWaitFor([&] {
             TypingPanelCopy* copy = copyOf(field);
-            return copy && copy->hasFocus() && copy->parentWidget()->isVisible()
-                && static_cast<TypingPanel*>(copy->parentWidget())->lift() == 1;
+            TypingPanel* panel = copy ? panelOf(copy) : nullptr;
+            return copy && copy->hasFocus() && panel->isVisible() && panel->lift() == 1;
         });
+    }
+    // The panel a copy floats in (the copy may stand inside the field's look).
+    static TypingPanel* panelOf(QWidget* copy)
+    {
+        for (QWidget* w = copy->parentWidget(); w; w = w->parentWidget())
+            if (auto* panel = qobject_cast<TypingPanel*>(w))
+                return panel;
+        return nullptr;
     }
     QAbstractButton* button(const QLineEdit* field, const char* key) const
     {
         TypingPanelCopy* copy = copyOf(field);
-        return copy ? copy->parentWidget()->findChild<QAbstractButton*>(key) : nullptr;
+        return copy ? panelOf(copy)->findChild<QAbstractButton*>(key) : nullptr;
     }
 
     // Outlives the window that refers to it.
@@ -273,8 +284,12 @@ TEST_F(TypingPanelWindow, TabInTheCopyMovesOnFromTheRealField)
 TEST_F(TypingPanelWindow, TheCopyEditsTheSearchFieldAndHandsTheFocusBack)
 {
     QStringList changes;
+    int nexts = 0;
     AppSearchFieldOptions options;
     options.onChanged = [&](const QString& text) { changes.append(text); };
+    options.onNext = [&] { ++nexts; };
+    options.resultCount = 4;
+    options.currentIndex = 0;
     auto* search = new AppSearchField(options);
     layout->addWidget(search);
     addField("other");
@@ -296,10 +311,72 @@ TEST_F(TypingPanelWindow, TheCopyEditsTheSearchFieldAndHandsTheFocusBack)
     search->setText("stage");
     EXPECT_EQ(copy->text(), "stage");
 
+    // The copy looks like the field: its pill, icon, counter and buttons, which act as the
+    // field's own.
+    QWidget* look = copy->parentWidget();
+    ASSERT_EQ(look->objectName(), "searchPillCopy");
+    EXPECT_EQ(look->size(), search->findChild<QWidget*>("searchPill")->size());
+    auto* counter = look->findChild<QLabel*>("matchCounter");
+    ASSERT_TRUE(counter);
+    EXPECT_TRUE(counter->isVisible());
+    EXPECT_EQ(counter->text(), search->counterText());
+    auto* next = look->findChild<QAbstractButton*>("nextMatch");
+    ASSERT_TRUE(next && next->isVisible() && next->isEnabled());
+    EXPECT_FALSE(look->findChild<QAbstractButton*>("stopSearch")->isVisible())
+        << "the field has no Stop button either";
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(nexts, 1);
+    QTest::mouseClick(look->findChild<QAbstractButton*>("clearSearch"), Qt::LeftButton);
+    EXPECT_EQ(search->text(), "");
+    EXPECT_EQ(copy->text(), "");
+    EXPECT_TRUE(copy->hasFocus()) << "the buttons leave the focus in the copy";
+
     keyboard.set(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !copy->parentWidget()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelOf(copy)->isVisible(); }));
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(keyboard.releases, 1);
+}
+
+// A multi-line field floats too, as tall as it stands in place: typing in the copy is typing
+// in the field, line breaks included, and Tab moves on from the field.
+TEST_F(TypingPanelWindow, AMultiLineFieldFloatsWithAllItsLines)
+{
+    QLineEdit* summary = addField("summary");
+    auto* description = new QPlainTextEdit;
+    description->setObjectName(QStringLiteral("description"));
+    description->setTabChangesFocus(true);
+    description->setFixedSize(300, 120);
+    layout->addWidget(new TypingPanelField(description));
+    QLineEdit* after = addField("after");
+    show({800, 600});
+    keyboard.set(300);
+
+    description->setFocus();
+    TypingPanelTextCopy* copy = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        copy = window.findChild<TypingPanelTextCopy*>();
+        return copy && copy->hasFocus() && copy->parentWidget()->isVisible()
+            && static_cast<TypingPanel*>(copy->parentWidget())->lift() == 1;
+    })) << "the copy floats and takes the focus";
+    EXPECT_EQ(copy->field(), description);
+    EXPECT_EQ(copy->size(), description->size());
+    const QRect surface = copy->parentWidget()->geometry().adjusted(TypingPanel::shadowMargin,
+        TypingPanel::shadowMargin, -TypingPanel::shadowMargin, -TypingPanel::shadowMargin);
+    EXPECT_EQ(surface.bottom() + 1, 600 - 300 - 8) << "8 above the keyboard";
+    ASSERT_TRUE(copy->parentWidget()->findChild<QAbstractButton*>("typing-panel-previous-field"));
+
+    QTest::keyClicks(copy, "Steps");
+    QTest::keyClick(copy, Qt::Key_Return);
+    QTest::keyClicks(copy, "1. Open");
+    EXPECT_EQ(description->toPlainText(), "Steps\n1. Open");
+    EXPECT_EQ(copy->toPlainText(), description->toPlainText());
+    EXPECT_EQ(copy->textCursor().position(), description->textCursor().position());
+    description->setPlainText(QStringLiteral("changed elsewhere"));
+    EXPECT_EQ(copy->toPlainText(), "changed elsewhere");
+
+    QTest::keyClick(copy, Qt::Key_Tab);
+    ASSERT_TRUE(settlesOnCopyOf(after)) << "Tab reaches the field after the description";
+    EXPECT_FALSE(summary->hasFocus());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/bootstrap/compose_application_services.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controls/app_switch.h"
+#include "app/controls/growing_plain_text_edit.h"
 #include "app/controls/resources_hub_rail.h"
 #include "app/controls/snack_message_host.h"
 #include "app/navigation/destinations.h"
@@ -32,11 +33,14 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace veloran::test {
@@ -510,6 +514,28 @@ TEST_F(SupportPageInShell, SelectingSupportFocusesSummaryOnceMoreWhenTheFocusWas
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }, endStateTimeoutMs));
     ShellHarness::settle();
     EXPECT_FALSE(page->summaryField()->hasFocus());
+}
+
+TEST_F(SupportPageInShell, TheDescriptionStartsAtSixLinesAndGrowsWithTheTextToTwelve)
+{
+    auto* description = qobject_cast<GrowingPlainTextEdit*>(page->descriptionField());
+    ASSERT_NE(description, nullptr);
+    // Whole lines of text the field shows.
+    const auto shownLines = [&] {
+        const qreal room
+            = description->viewport()->height() - 2 * description->document()->documentMargin();
+        return int(std::floor(room / description->lineHeight() + 1e-6));
+    };
+    EXPECT_EQ(shownLines(), 6);
+    description->setFocus(Qt::OtherFocusReason);
+    for (int line = 1; line <= 15; ++line) {
+        if (line > 1)
+            QTest::keyClick(description, Qt::Key_Return);
+        QTest::keyClicks(description, QStringLiteral("Step %1").arg(line));
+        ShellHarness::settle();
+        EXPECT_EQ(shownLines(), std::clamp(line, 6, 12)) << line << " lines typed";
+    }
+    EXPECT_GT(description->verticalScrollBar()->maximum(), 0) << "beyond twelve it scrolls";
 }
 
 TEST_F(SupportPageInShell, FormAndDialogsFollowTheTheme)

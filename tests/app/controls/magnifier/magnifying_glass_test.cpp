@@ -8,6 +8,8 @@
 #include "app/navigation/dialog_route.h"
 #include "app/navigation/navigator.h"
 #include "app/services/magnifying_glass_cursor.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/theme_follower.h"
 #include "support/fake_host_channel_pair.h"
 #include "support/navigator_window.h"
 #include "support/posted_calls.h"
@@ -16,8 +18,10 @@
 #include <QLineEdit>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -449,4 +453,76 @@ TEST(MagnifyingGlass, TouchesResizeWithAWiderRimAndTwoFingersPinch)
         .release(1, local(c + QPointF(65, 0)));
     EXPECT_FALSE(glass->dragKind());
     EXPECT_EQ(g.glass()->tip(), QPointF(500, 400)) << "a pinch does not move the glass";
+}
+
+TEST(MagnifyingGlass, ThePlainLensShowsWhatTheAreaPaintsNowWhileItStandsStill)
+{
+    GlassWindow g;
+    // A small surface whose colour changes under the tip: it lies below the lens, so nothing
+    // of the glass itself needs painting again when it changes.
+    auto* surface = new QWidget(g.area);
+    surface->setGeometry(400 - 20, 350 - 4, 40, 24); // the tip is the area's centre
+    surface->setAutoFillBackground(true);
+    const auto paintSurface = [&](const QColor& color) {
+        QPalette palette = surface->palette();
+        palette.setColor(QPalette::Window, color);
+        surface->setPalette(palette);
+    };
+    paintSurface(QColor(200, 30, 30));
+    surface->show();
+    g.open();
+    ASSERT_TRUE(g.glass());
+    const MagnifyingGlassLayout before = g.layout();
+    ASSERT_FALSE(g.glass()->geometry().intersects(surface->geometry().translated(100, 50)));
+    // What the window shows on screen, at the lens centre.
+    const auto onScreen = [&] {
+        const QPoint at = g.w.shell->mapTo(&g.w.window, before.lensCenter.toPoint());
+        const QImage image = g.w.window.screen()->grabWindow(g.w.window.winId()).toImage();
+        return image.pixelColor(at * image.devicePixelRatio());
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen() == QColor(200, 30, 30); }, 5000));
+
+    for (const QColor& color : {QColor(30, 160, 60), QColor(20, 40, 220)}) {
+        paintSurface(color);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == color; }, 5000))
+            << "the lens shows " << onScreen().name().toStdString();
+        EXPECT_EQ(g.layout(), before) << "nothing of the glass moved";
+    }
+}
+
+TEST(MagnifyingGlass, ThePillPassesToTheNewThemesColoursIn200Milliseconds)
+{
+    AppTheme theme = buildAppTheme(Brightness::light);
+    GlassWindow g;
+    attachAppTheme(&g.w.window, &theme);
+    g.open();
+    ASSERT_TRUE(g.glass());
+    MagnifyingGlassPill* pill = g.glass()->pill();
+    const QColor lightFill = popoverBackgroundColor(buildAppTheme(Brightness::light));
+    const QColor darkFill = popoverBackgroundColor(buildAppTheme(Brightness::dark));
+    const QColor darkOutline = popoverBorderColor(buildAppTheme(Brightness::dark));
+    // A point of the fill: inside the stadium, clear of the outline and the label.
+    const auto painted = [&] {
+        const QImage image = pill->grab().toImage();
+        return image.pixelColor(QPoint(pill->width() / 2, 6) * image.devicePixelRatio());
+    };
+    EXPECT_EQ(pill->fillColor(), lightFill);
+    EXPECT_EQ(painted(), lightFill);
+
+    theme = buildAppTheme(Brightness::dark);
+    announceAppThemeChange();
+    ASSERT_EQ(pill->colorAnimation()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(pill->colorAnimation()->duration(), 200);
+    EXPECT_EQ(pill->fillColor(), lightFill) << "it starts from the colour shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pill->colorAnimation()->currentTime() >= 60; }));
+    if (pill->colorAnimation()->state() == QAbstractAnimation::Running) {
+        const QColor between = pill->fillColor();
+        EXPECT_NE(between, lightFill);
+        EXPECT_NE(between, darkFill);
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pill->colorAnimation()->state() != QAbstractAnimation::Running; }));
+    EXPECT_EQ(pill->fillColor(), darkFill);
+    EXPECT_EQ(pill->outlineColor(), darkOutline);
+    EXPECT_EQ(painted(), darkFill);
 }
