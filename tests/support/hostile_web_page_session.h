@@ -142,7 +142,15 @@ public:
         page = new EmbeddedWebViewPage(arguments, std::move(options), &window);
         page->setGeometry(window.rect());
         page->show();
-        windowsAtStart = int(QGuiApplication::topLevelWindows().size());
+    }
+
+    // The windows on screen.
+    static int visibleWindows()
+    {
+        int count = 0;
+        for (const QWindow* shown : QGuiApplication::topLevelWindows())
+            count += shown->isVisible() ? 1 : 0;
+        return count;
     }
 
     ~HostileWebPageSession()
@@ -157,12 +165,15 @@ public:
     // Loaded, no spinner or card, the page script ready.
     bool settled(int timeoutMs = endStateTimeoutMs)
     {
-        return QTest::qWaitFor(
+        const bool done = QTest::qWaitFor(
             [&] {
                 return page->controller() && !page->isLoading() && !page->errorCard()->isVisible()
                     && page->navigation()->isReady() && page->zoomTarget()->isReady();
             },
             timeoutMs);
+        if (done && windowsAtStart < 0)
+            windowsAtStart = visibleWindows();
+        return done;
     }
 
     // Opens a hostile page in the same view and waits until it is settled.
@@ -193,7 +204,7 @@ public:
     // Nothing opened outside the window: no new window of the process, no address handed on.
     void expectNothingOutside()
     {
-        EXPECT_EQ(int(QGuiApplication::topLevelWindows().size()), windowsAtStart);
+        EXPECT_EQ(visibleWindows(), windowsAtStart);
         EXPECT_TRUE(openedOutside.empty());
         EXPECT_EQ(stalls.modalBoxes, 0);
         EXPECT_EQ(stalls.nestedLoops, 0);
@@ -208,7 +219,9 @@ public:
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return !bridge->isLoadingText() && !bridge->matches().isEmpty(); },
             endStateTimeoutMs))
-            << "search for " << query.toStdString();
+            << "search for " << query.toStdString() << ": loading " << bridge->isLoadingText()
+            << ", text of " << bridge->pageText().value_or(QString()).size() << ", log "
+            << logged.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return awaitTask(runWebViewJavaScriptForResult(controller(),
@@ -222,11 +235,18 @@ public:
             << "marks on the page";
         bridge->clearSearch();
 
-        awaitTask(page->zoomTarget()->setZoom(1.25), endStateTimeoutMs);
+        SCOPED_TRACE("zoom");
+        // A page may forbid zooming for a while: zoom waits for it to allow it again.
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return std::abs(controller()->zoomFactor() - 1.25) < 0.01; }, endStateTimeoutMs));
+            [&] {
+                if (bridge->isZoomAllowed())
+                    awaitTask(page->zoomTarget()->setZoom(1.25), endStateTimeoutMs);
+                return std::abs(controller()->zoomFactor() - 1.25) < 0.01;
+            },
+            endStateTimeoutMs));
         awaitTask(page->zoomTarget()->setZoom(1.0), endStateTimeoutMs);
 
+        SCOPED_TRACE("paging");
         if (!bridge->atEnd()) {
             awaitTask(bridge->scrollPage(true), endStateTimeoutMs);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !bridge->atTop(); }, endStateTimeoutMs))
@@ -255,7 +275,7 @@ public:
     GuiStallWatch stalls;
     std::vector<QUrl> openedOutside;
     QStringList logged;
-    int windowsAtStart = 0;
+    int windowsAtStart = -1; // once the first page is shown
 };
 
 } // namespace veloran::test

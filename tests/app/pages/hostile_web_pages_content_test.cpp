@@ -47,8 +47,9 @@ TEST(HostileWebPages, LargeOddAndRestlessDocumentsKeepTheToolsWorking)
     {
         SCOPED_TRACE("a page that keeps the page script posting");
         ASSERT_TRUE(session.open(QStringLiteral("channel_flood.html")));
-        // The page changes its text on every frame: the search follows it.
-        session.expectToolsWork(QStringLiteral("tick"));
+        // The page changes its text on every frame and its zoom rules every two seconds: the
+        // search follows the text, zoom waits for the rules to allow it.
+        session.expectToolsWork();
         EXPECT_TRUE(session.logged.filter(QStringLiteral("Ignoring web page messages")).isEmpty())
             << "the page script's own pace stays under the channel's limit";
         EXPECT_LT(session.stalls.longestStallMs, stallBoundMs);

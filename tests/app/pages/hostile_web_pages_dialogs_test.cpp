@@ -60,10 +60,16 @@ TEST(HostileWebPages, DialogsWindowsAndLinksStayInsideTheView)
         const QUrl links = session.controller()->url();
         for (const char* id : {"mail", "no-content", "download", "unknown-scheme"}) {
             SCOPED_TRACE(id);
-            QSignalSpy loads(session.controller(), &QWebEnginePage::loadFinished);
+            int ends = 0;
+            const QMetaObject::Connection watch = QObject::connect(session.controller(),
+                &QWebEnginePage::loadFinished, session.page, [&ends] { ++ends; });
             session.evaluateInPage(QStringLiteral("document.getElementById('%1').click(); true")
                                        .arg(QString::fromLatin1(id)));
-            ASSERT_TRUE(loads.wait(HostileWebPageSession::endStateTimeoutMs));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return ends > 0; }, HostileWebPageSession::endStateTimeoutMs));
+            QObject::disconnect(watch);
+            std::fprintf(stderr, "%s: longest GUI stall so far %lld ms\n", id,
+                static_cast<long long>(session.stalls.longestStallMs));
             EXPECT_TRUE(session.settled());
             EXPECT_FALSE(session.page->spinner()->isVisible());
             EXPECT_FALSE(session.page->progressBar()->isVisible());

@@ -55,12 +55,15 @@ TEST(HostileWebPages, BusyStrictAndPlayingPagesLeaveTheWindowResponsive)
         // Leaving the page pauses what plays, however that ends, without holding up the window.
         ResourcesWebViewPanelArguments hidden = session.page->arguments();
         hidden.isActive = false;
+        session.page->hide(); // as the hub's stack hides a page the user leaves
         session.page->reconfigure(hidden);
         ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->isAudioMuted(); },
             HostileWebPageSession::endStateTimeoutMs));
         hidden.isActive = true;
+        session.page->show();
         session.page->reconfigure(hidden);
-        EXPECT_FALSE(session.controller()->isAudioMuted());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !session.controller()->isAudioMuted(); },
+            HostileWebPageSession::endStateTimeoutMs));
         EXPECT_LT(session.stalls.longestStallMs, stallBoundMs);
         session.expectNothingOutside();
     }
