@@ -115,6 +115,11 @@ public:
     // On a machine full of sanitizer processes a first load took over 15 s and a script's
     // answer over 10 s.
     static constexpr int endStateTimeoutMs = 60000;
+    // Far above what a page costs the GUI thread here (a few hundred milliseconds at most, for
+    // a search through 4 MB of text on a loaded machine), and below the 5 s a page that held
+    // the thread up would cost it (the busy page's script): a sanitizer build stretches every
+    // figure.
+    static constexpr qint64 stallBoundMs = 4000;
 
     HostileWebPageSession()
     {

@@ -7,8 +7,6 @@ using namespace veloran::test;
 
 namespace {
 
-constexpr qint64 stallBoundMs = 2000;
-
 TEST(HostileWebPages, LargeOddAndRestlessDocumentsKeepTheToolsWorking)
 {
     HostileWebPageSession session;
@@ -24,7 +22,7 @@ TEST(HostileWebPages, LargeOddAndRestlessDocumentsKeepTheToolsWorking)
             "page process %ld KiB\n",
             static_cast<long long>(session.stalls.longestStallMs), session.applicationKb(),
             session.pageProcessKb());
-        EXPECT_LT(session.stalls.longestStallMs, stallBoundMs);
+        EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
         session.expectNothingOutside();
     }
     {
@@ -41,7 +39,7 @@ TEST(HostileWebPages, LargeOddAndRestlessDocumentsKeepTheToolsWorking)
         EXPECT_TRUE(session.logged.filter(QStringLiteral("navigation script")).isEmpty())
             << session.logged.join(QLatin1Char('\n')).toStdString();
         session.navigation()->clearSearch();
-        EXPECT_LT(session.stalls.longestStallMs, stallBoundMs);
+        EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
         session.expectNothingOutside();
     }
     {
@@ -52,7 +50,7 @@ TEST(HostileWebPages, LargeOddAndRestlessDocumentsKeepTheToolsWorking)
         session.expectToolsWork();
         EXPECT_TRUE(session.logged.filter(QStringLiteral("Ignoring web page messages")).isEmpty())
             << "the page script's own pace stays under the channel's limit";
-        EXPECT_LT(session.stalls.longestStallMs, stallBoundMs);
+        EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
         session.expectNothingOutside();
     }
     // The documents are gone with the pages: the application keeps no copy of them.

@@ -7,10 +7,6 @@ using namespace veloran::test;
 
 namespace {
 
-// Far above what a page costs the GUI thread here (tens of milliseconds), far below a page
-// that holds it up; a machine full of sanitizer processes stretches every figure.
-constexpr qint64 stallBoundMs = 2000;
-
 TEST(HostileWebPages, DialogsWindowsAndLinksStayInsideTheView)
 {
     HostileWebPageSession session;
@@ -29,7 +25,7 @@ TEST(HostileWebPages, DialogsWindowsAndLinksStayInsideTheView)
             HostileWebPageSession::endStateTimeoutMs));
         EXPECT_EQ(session.logged.filter(QStringLiteral("dialogs are not shown")).size(), 1);
         session.expectToolsWork();
-        EXPECT_LT(session.stalls.longestStallMs, stallBoundMs);
+        EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
         session.expectNothingOutside();
     }
     {
@@ -51,7 +47,7 @@ TEST(HostileWebPages, DialogsWindowsAndLinksStayInsideTheView)
         EXPECT_EQ(session.evaluateInPage(QStringLiteral("window.windowsOpened || 0")).toInt(), 0);
         EXPECT_EQ(session.page->findChildren<QWebEnginePage*>().size(), 1);
         session.expectToolsWork();
-        EXPECT_LT(session.stalls.longestStallMs, stallBoundMs);
+        EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
         session.expectNothingOutside();
     }
     {
@@ -76,7 +72,7 @@ TEST(HostileWebPages, DialogsWindowsAndLinksStayInsideTheView)
             EXPECT_EQ(session.controller()->url(), links);
         }
         session.expectToolsWork();
-        EXPECT_LT(session.stalls.longestStallMs, stallBoundMs);
+        EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
         session.expectNothingOutside();
     }
 }

@@ -8,8 +8,6 @@ using namespace veloran::test;
 
 namespace {
 
-constexpr qint64 stallBoundMs = 2000;
-
 TEST(HostileWebPages, BusyStrictAndPlayingPagesLeaveTheWindowResponsive)
 {
     HostileWebPageSession session;
@@ -33,7 +31,7 @@ TEST(HostileWebPages, BusyStrictAndPlayingPagesLeaveTheWindowResponsive)
         session.navigation()->clearSearch();
         std::fprintf(stderr, "busy script: longest GUI stall %lld ms\n",
             static_cast<long long>(session.stalls.longestStallMs));
-        EXPECT_LT(session.stalls.longestStallMs, stallBoundMs);
+        EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
         session.expectToolsWork();
         session.expectNothingOutside();
     }
@@ -42,7 +40,7 @@ TEST(HostileWebPages, BusyStrictAndPlayingPagesLeaveTheWindowResponsive)
         ASSERT_TRUE(session.open(QStringLiteral("strict_csp.html")));
         EXPECT_EQ(session.controller()->title(), QStringLiteral("Strict policy"));
         session.expectToolsWork();
-        EXPECT_LT(session.stalls.longestStallMs, stallBoundMs);
+        EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
         session.expectNothingOutside();
     }
     {
@@ -64,7 +62,7 @@ TEST(HostileWebPages, BusyStrictAndPlayingPagesLeaveTheWindowResponsive)
         session.page->reconfigure(hidden);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !session.controller()->isAudioMuted(); },
             HostileWebPageSession::endStateTimeoutMs));
-        EXPECT_LT(session.stalls.longestStallMs, stallBoundMs);
+        EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
         session.expectNothingOutside();
     }
 }
