@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWebEngineFindTextResult>
+#include <QWebEngineScript>
 #include <benchmark/benchmark.h>
 
 using namespace veloran;

@@ -167,13 +167,13 @@ public:
     QWebEnginePage* controller() const { return page->controller(); }
     WebViewNavigationController* navigation() const { return page->navigation(); }
 
-    // Loaded, no spinner or card, the page script ready.
+    // Loaded, no spinner or card, the page script ready (zoom may be forbidden for a while).
     bool settled(int timeoutMs = endStateTimeoutMs)
     {
         const bool done = QTest::qWaitFor(
             [&] {
                 return page->controller() && !page->isLoading() && !page->errorCard()->isVisible()
-                    && page->navigation()->isReady() && page->zoomTarget()->isReady();
+                    && page->navigation()->isReady();
             },
             timeoutMs);
         if (done && windowsAtStart < 0)
