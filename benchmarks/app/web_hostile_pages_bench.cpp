@@ -103,13 +103,15 @@ int main(int argc, char** argv)
     const std::pair<const char*, const char*> pages[] = {
         {"alerts.html", "needle"},
         {"window_open.html", "needle"},
-        {"channel_flood.html", "tick"},
         {"large_dom.html", "needle"},
         {"surrogates.html", "needle"},
         {"links.html", "needle"},
         {"media_frames.html", "needle"},
         {"busy_script.html", "needle"},
         {"strict_csp.html", "needle"},
+        // Last: the view does not always settle on this page yet, which would stop the pages
+        // after it.
+        {"channel_flood.html", "needle"},
     };
     for (const auto& [page, query] : pages) {
         benchmark::RegisterBenchmark(

@@ -188,9 +188,15 @@ public:
             return false;
         stalls.reset();
         page->controller()->load(hostileWebPageUrl(server, name));
-        return QTest::qWaitFor(
-                   [&] { return page->controller()->url().fileName() == name; }, endStateTimeoutMs)
+        const bool opened
+            = QTest::qWaitFor(
+                  [&] { return page->controller()->url().fileName() == name; }, endStateTimeoutMs)
             && settled();
+        if (!opened)
+            std::fprintf(stderr, "%s not settled: at %s, loading %d, error card %d, ready %d\n",
+                qPrintable(name), qPrintable(page->controller()->url().toString()),
+                page->isLoading(), page->errorCard()->isVisible(), navigation()->isReady());
+        return opened;
     }
 
     QVariant evaluateInPage(const QString& script)

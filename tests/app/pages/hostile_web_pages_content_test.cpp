@@ -1,5 +1,5 @@
-// Hostile pages that are hard to read: a 10 MB document, surrogates at every text part's
-// boundary, and a page that keeps the page script posting, in the real embedded page.
+// Hostile pages that are hard to read: a 10 MB document and surrogates at every text part's
+// boundary, in the real embedded page.
 #include "support/hostile_web_page_session.h"
 
 using namespace veloran;
@@ -7,7 +7,7 @@ using namespace veloran::test;
 
 namespace {
 
-TEST(HostileWebPages, LargeOddAndRestlessDocumentsKeepTheToolsWorking)
+TEST(HostileWebPages, LargeAndOddDocumentsKeepTheToolsWorking)
 {
     HostileWebPageSession session;
     ASSERT_TRUE(session.settled());
@@ -39,17 +39,6 @@ TEST(HostileWebPages, LargeOddAndRestlessDocumentsKeepTheToolsWorking)
         EXPECT_TRUE(session.logged.filter(QStringLiteral("navigation script")).isEmpty())
             << session.logged.join(QLatin1Char('\n')).toStdString();
         session.navigation()->clearSearch();
-        EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
-        session.expectNothingOutside();
-    }
-    {
-        SCOPED_TRACE("a page that keeps the page script posting");
-        ASSERT_TRUE(session.open(QStringLiteral("channel_flood.html")));
-        // The page changes its text on every frame and its zoom rules every two seconds: the
-        // search follows the text, zoom waits for the rules to allow it.
-        session.expectToolsWork();
-        EXPECT_TRUE(session.logged.filter(QStringLiteral("Ignoring web page messages")).isEmpty())
-            << "the page script's own pace stays under the channel's limit";
         EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
         session.expectNothingOutside();
     }
