@@ -1,7 +1,8 @@
 #include "platform/web_engine_page.h"
 
-#include <QPointer>
+#include <QCoreApplication>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
@@ -12,32 +13,13 @@ namespace {
 
 const char hardenedProperty[] = "veloranHardened";
 
-// Stands in for a new window until its first navigation, which it hands to the page that
-// asked for the window (web addresses only), then goes.
-class NewWindowPage : public QWebEnginePage
+// The question the engine puts through javaScriptConfirm when a page asks to be kept (its
+// "beforeunload"), in the words the engine uses.
+QString leavePageQuestion()
 {
-public:
-    NewWindowPage(QWebEnginePage* opener)
-        : QWebEnginePage(opener->profile(), opener)
-        , m_opener(opener)
-    { }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
-    {
-        if (!isMainFrame || m_handled)
-            return false;
-        m_handled = true;
-        if (m_opener && WebEnginePage::isWebUrl(url))
-            m_opener->load(url);
-        deleteLater();
-        return false;
-    }
-
-private:
-    QPointer<QWebEnginePage> m_opener;
-    bool m_handled = false;
-};
+    return QCoreApplication::translate("QWebEnginePage",
+        "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
 
 } // namespace
 
@@ -51,6 +33,13 @@ WebEnginePage::WebEnginePage(QWebEngineProfile* profile, QObject* parent)
         });
     connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
         [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    // The engine asks createWindow() for a page (none is made), then offers the request here
+    // with its address. The new window's document goes with the request.
+    connect(this, &QWebEnginePage::newWindowRequested, this,
+        [this](QWebEngineNewWindowRequest& request) {
+            if (isWebUrl(request.requestedUrl()))
+                load(request.requestedUrl());
+        });
 }
 
 WebEnginePage::~WebEnginePage() = default;
@@ -63,6 +52,9 @@ void WebEnginePage::harden(QWebEngineProfile* profile)
     QWebEngineSettings* settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // As a browser's pop-up blocker does: a script opens a window only in answer to a user
+    // action, so a loop of window.open() asks for no windows at all.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
         [](QWebEngineDownloadRequest* download) { download->cancel(); });
 }
@@ -76,7 +68,29 @@ bool WebEnginePage::isWebUrl(const QUrl& url)
 
 QWebEnginePage* WebEnginePage::createWindow(WebWindowType)
 {
-    return new NewWindowPage(this);
+    return nullptr;
+}
+
+void WebEnginePage::javaScriptAlert(const QUrl& securityOrigin, const QString&)
+{
+    emit javaScriptDialogSuppressed(securityOrigin);
+}
+
+bool WebEnginePage::javaScriptConfirm(const QUrl& securityOrigin, const QString& message)
+{
+    // Leaving the page goes ahead. A page's own confirm() in these very words gets the same
+    // yes, which gives it nothing it could not do anyway.
+    if (message == leavePageQuestion())
+        return true;
+    emit javaScriptDialogSuppressed(securityOrigin);
+    return false;
+}
+
+bool WebEnginePage::javaScriptPrompt(
+    const QUrl& securityOrigin, const QString&, const QString&, QString*)
+{
+    emit javaScriptDialogSuppressed(securityOrigin);
+    return false;
 }
 
 void WebEnginePage::javaScriptConsoleMessage(

@@ -9,8 +9,10 @@ class QWebEngineProfile;
 namespace veloran {
 
 // The page of every embedded web view: the page keeps to its own view. A request for a new
-// window loads an http(s) address in this page and drops anything else; permission requests
-// are refused; the page's console messages go nowhere (they are the site's, not ours).
+// window loads an http(s) address in this page and makes no page for anything else; permission
+// requests are refused; the page's console messages go nowhere (they are the site's, not ours).
+// JavaScript dialogs are never shown: an alert returns at once, a confirm answers false, a
+// prompt answers null, and leaving the page never asks.
 class VELORAN_PLATFORM_EXPORT WebEnginePage : public QWebEnginePage
 {
     Q_OBJECT
@@ -20,13 +22,22 @@ public:
     ~WebEnginePage() override;
 
     // Settings and handlers every profile of embedded views gets: no error pages of the
-    // engine's own, unknown URL schemes refused, downloads cancelled. Once per profile.
+    // engine's own, unknown URL schemes refused, no pop-ups without a user action, downloads
+    // cancelled. Once per profile.
     static void harden(QWebEngineProfile* profile);
 
     static bool isWebUrl(const QUrl& url);
 
+signals:
+    // The document asked for an alert, a confirm or a prompt, which was not shown.
+    void javaScriptDialogSuppressed(const QUrl& securityOrigin);
+
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message,
+        const QString& defaultValue, QString* result) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
         int lineNumber, const QString& sourceId) override;
 };

@@ -4,17 +4,20 @@ namespace veloran {
 
 std::optional<QString> WebPageTextParts::add(const web_view_message::Text& part)
 {
+    m_droppedLast = false;
     if (part.part == 0) {
         reset();
         m_version = part.version;
         m_parts = part.parts;
     } else if (m_next == 0 || part.part != m_next || part.version != m_version
         || part.parts != m_parts) {
+        m_droppedLast = m_next != 0;
         reset();
         return std::nullopt;
     }
     if (m_text.size() + part.text.size() > maxLength) {
         reset();
+        m_droppedLast = true;
         return std::nullopt;
     }
     if (part.parts == 1)

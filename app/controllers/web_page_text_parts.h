@@ -21,6 +21,8 @@ public:
     // The whole text once `part` completes it; none while parts are missing or when `part`
     // is refused.
     std::optional<QString> add(const web_view_message::Text& part);
+    // Whether the last add() refused its part and so dropped a text it was gathering.
+    bool droppedLast() const { return m_droppedLast; }
     void reset();
 
 private:
@@ -28,6 +30,7 @@ private:
     int m_version = 0;
     int m_parts = 0;
     int m_next = 0; // 0 while no text is being gathered
+    bool m_droppedLast = false;
 };
 
 } // namespace veloran

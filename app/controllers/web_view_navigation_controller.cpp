@@ -14,6 +14,8 @@ namespace {
 const QString scriptAssetPath = QStringLiteral(":/assets/js/web_view_navigation.js");
 const QString pageObject = QStringLiteral("window.__veloranNavigation");
 const QString scriptFailure = QStringLiteral("Unable to run the web view navigation script: ");
+// How every text message of the page script begins (JSON.stringify keeps the member order).
+const QString textMessageStart = QStringLiteral("{\"type\":\"text\"");
 
 std::optional<QString>& cachedScript()
 {
@@ -26,13 +28,13 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString rangesJson(const QList<WebSearchMatch>& matches)
+QString rangesJson(const QList<WebSearchMatch>& matches, qsizetype from, qsizetype to)
 {
     QString json;
-    json.reserve(matches.size() * 16 + 2);
+    json.reserve((to - from) * 16 + 2);
     json += QLatin1Char('[');
-    for (qsizetype i = 0; i < matches.size(); ++i) {
-        if (i > 0)
+    for (qsizetype i = from; i < to; ++i) {
+        if (i > from)
             json += QLatin1Char(',');
         json += QLatin1Char('[') + QString::number(matches[i].start) + QLatin1Char(',')
             + QString::number(matches[i].end) + QLatin1Char(']');
@@ -90,10 +92,25 @@ QString WebViewNavigationController::injectionScript(const QString& pageScript)
 
 void WebViewNavigationController::handleMessage(const QString& text)
 {
-    if (m_isDisposed || !m_gate.admit(text))
+    if (m_isDisposed)
         return;
-    if (const auto message = parseWebViewNavigationMessage(text))
+    const bool admitted = m_gate.admit(text);
+    if (const auto message = admitted ? parseWebViewNavigationMessage(text) : std::nullopt) {
         handle(*message);
+        return;
+    }
+    // The parts after a refused one would only be dropped as out of turn: the read ends here.
+    if (m_isLoadingText && text.startsWith(textMessageStart))
+        failTextRead(QStringLiteral("a part of the page's text was refused"));
+}
+
+void WebViewNavigationController::failTextRead(const QString& reason)
+{
+    m_textParts.reset();
+    m_isLoadingText = false;
+    m_keepsScrollOnNextText = false;
+    notify();
+    m_log(scriptFailure + reason, QString());
 }
 
 void WebViewNavigationController::handle(const WebViewNavigationMessage& message)
@@ -120,6 +137,8 @@ void WebViewNavigationController::handle(const WebViewNavigationMessage& message
     } else if (const auto* text = std::get_if<Text>(&message)) {
         if (const std::optional<QString> whole = m_textParts.add(*text))
             handleText(text->version, *whole);
+        else if (m_textParts.droppedLast() && m_isLoadingText)
+            failTextRead(QStringLiteral("a part of the page's text came out of turn"));
     } else if (std::holds_alternative<TextChanged>(message)) {
         m_highlightedMatches.reset();
         if (!m_query.isEmpty()) {
@@ -272,11 +291,30 @@ void WebViewNavigationController::applySearch(bool scroll)
 void WebViewNavigationController::highlight(bool scroll)
 {
     m_highlightedMatches = m_matches;
-    detach(callPage(QStringLiteral("highlight(%1, %2, %3, %4)")
-                        .arg(m_textVersion)
-                        .arg(rangesJson(*m_matches))
-                        .arg(m_currentMatchIndex.value_or(-1))
-                        .arg(boolText(scroll))));
+    const QList<WebSearchMatch>& matches = *m_matches;
+    const qsizetype count = matches.size();
+    if (count <= highlightRangesPerCall) {
+        detach(callPage(QStringLiteral("highlight(%1, %2, %3, %4)")
+                            .arg(m_textVersion)
+                            .arg(rangesJson(matches, 0, count))
+                            .arg(m_currentMatchIndex.value_or(-1))
+                            .arg(boolText(scroll))));
+        return;
+    }
+    // Many matches go in parts, each a script the page parses in a moment; the page marks them
+    // once the last part is there. The engine runs the calls in the order they are made.
+    const qsizetype parts = (count + highlightRangesPerCall - 1) / highlightRangesPerCall;
+    for (qsizetype part = 0; part < parts; ++part) {
+        const qsizetype from = part * highlightRangesPerCall;
+        const qsizetype to = std::min(count, from + highlightRangesPerCall);
+        detach(callPage(QStringLiteral("highlight(%1, %2, %3, %4, %5, %6)")
+                            .arg(m_textVersion)
+                            .arg(rangesJson(matches, from, to))
+                            .arg(m_currentMatchIndex.value_or(-1))
+                            .arg(boolText(scroll))
+                            .arg(part)
+                            .arg(parts)));
+    }
 }
 
 void WebViewNavigationController::notify()

@@ -40,6 +40,9 @@ public:
         WebViewMessageGate::Now now; // default: the steady clock
     };
 
+    // The most match ranges one highlight call carries; more go in parts.
+    static constexpr qsizetype highlightRangesPerCall = 10000;
+
     explicit WebViewNavigationController(
         RunJavaScript runJavaScript, Options options = {}, QObject* parent = nullptr);
     ~WebViewNavigationController() override;
@@ -91,6 +94,8 @@ private:
     void handle(const WebViewNavigationMessage& message);
     void handleText(int version, const QString& text);
     void requestText();
+    // The page's text cannot be read this time: the search stops waiting for it.
+    void failTextRead(const QString& reason);
     void applySearch(bool scroll);
     void highlight(bool scroll);
     void notify();

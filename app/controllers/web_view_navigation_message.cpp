@@ -44,10 +44,80 @@ std::optional<bool> boolean(const json& object, const char* key)
     return value->get<bool>();
 }
 
+// The four hexadecimal digits at `at` as a number, or -1.
+int hexValue(const QString& text, qsizetype at)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + 4; ++i) {
+        const char16_t c = text[i].unicode();
+        const int digit = c >= u'0' && c <= u'9' ? c - u'0'
+            : c >= u'a' && c <= u'f'             ? c - u'a' + 10
+            : c >= u'A' && c <= u'F'             ? c - u'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+bool isHigh(int unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLow(int unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The text with every lone surrogate, raw or escaped, turned into U+FFFD, one code unit for
+// one: a page's text may hold them, and the parser refuses a message with one.
+QString withoutLoneSurrogates(const QString& text)
+{
+    QString result;
+    const qsizetype size = text.size();
+    const auto replace = [&](qsizetype at, qsizetype length, QStringView by) {
+        if (result.isNull())
+            result = text;
+        result.replace(at, length, by.toString());
+    };
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar unit = text[i];
+        if (unit == QLatin1Char('\\') && i + 1 < size) {
+            if (text[i + 1] != QLatin1Char('u') || i + 6 > size) {
+                i += 2;
+                continue;
+            }
+            const int value = hexValue(text, i + 2);
+            const bool paired = isHigh(value) && i + 12 <= size && text[i + 6] == QLatin1Char('\\')
+                && text[i + 7] == QLatin1Char('u') && isLow(hexValue(text, i + 8));
+            if (paired) {
+                i += 12;
+                continue;
+            }
+            if (isHigh(value) || isLow(value))
+                replace(i, 6, u"\\uFFFD");
+            i += 6;
+            continue;
+        }
+        if (unit.isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            i += 2;
+            continue;
+        }
+        if (unit.isSurrogate())
+            replace(i, 1, u"\uFFFD");
+        ++i;
+    }
+    return result.isNull() ? text : result;
+}
+
 } // namespace
 
-std::optional<WebViewNavigationMessage> parseWebViewNavigationMessage(const QString& text)
+std::optional<WebViewNavigationMessage> parseWebViewNavigationMessage(const QString& raw)
 {
+    const QString text = withoutLoneSurrogates(raw);
     // Only the top-level members matter; anything nested is dropped while parsing, so a
     // deeply nested message costs no more than a flat one.
     const json::parser_callback_t flat = [](int depth, json::parse_event_t event, json&) {

@@ -37,6 +37,14 @@ double WebSearchResultExtents::measuredHeight() const
     return m_extents.isEmpty() ? 0 : m_offsets.last() + m_extents.last();
 }
 
+double WebSearchResultExtents::estimatedHeight(double fallback) const
+{
+    const int measured = measuredCount();
+    const int missing = std::max(0, m_rowCount - measured);
+    const double mean = measured > 0 ? measuredHeight() / measured : fallback;
+    return measuredHeight() + missing * mean;
+}
+
 void WebSearchResultExtents::append(double extent)
 {
     m_offsets.append(measuredHeight());

@@ -43,10 +43,17 @@ public:
     // row) allows. True when rows remain unmeasured.
     bool measure(int count, const Measure& measure, const std::function<bool()>& keepGoing);
 
+    // The number of rows in all, measured or not.
+    void setRowCount(int count) { m_rowCount = count; }
+    int rowCount() const { return m_rowCount; }
+
     const QList<double>& extents() const { return m_extents; }
     const QList<double>& offsets() const { return m_offsets; }
     int measuredCount() const { return int(m_extents.size()); }
     double measuredHeight() const;
+    // The measured height plus the rows not measured yet at the measured rows' mean height
+    // (`fallback` each while none is measured): what the list's scroll range spans.
+    double estimatedHeight(double fallback) const;
 
 private:
     void append(double extent);
@@ -54,6 +61,7 @@ private:
     std::optional<WebSearchExtentKey> m_key;
     QList<double> m_extents;
     QList<double> m_offsets;
+    int m_rowCount = 0;
 };
 
 // Where the list scrolls to bring row `index` into view: none when it is in view already, or

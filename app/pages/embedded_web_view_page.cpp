@@ -15,6 +15,7 @@
 #include "engine/async.h"
 #include "platform/plugin_keys.h"
 #include "platform/url_opener.h"
+#include "platform/web_engine_page.h"
 #include "platform/web_view_factory.h"
 
 #include <QProgressBar>
@@ -32,6 +33,8 @@ namespace {
 
 const QString channelFailure = QStringLiteral("Unable to add the web view navigation channel: ");
 const QString linkFailedMessage = QStringLiteral("Unable to open the link on this device.");
+const QString dialogsNotShown
+    = QStringLiteral("Web page dialogs are not shown: %1 asked for an alert, confirm or prompt");
 constexpr int topBarHeight = 4;
 
 bool isWebUrl(const QUrl& url)
@@ -181,11 +184,23 @@ void EmbeddedWebViewPage::createController()
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
 
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            ++m_loadStarts;
             handlePageStarted();
-        else
+        } else {
             handleLoadingChanged(outcomeOf(info));
+        }
     });
+    if (auto* engine = qobject_cast<WebEnginePage*>(page)) {
+        connect(
+            engine, &WebEnginePage::javaScriptDialogSuppressed, this, [this](const QUrl& origin) {
+                // A page may ask for dialogs in a loop: one line tells the story.
+                if (m_loggedSuppressedDialog)
+                    return;
+                m_loggedSuppressedDialog = true;
+                m_options.log(dialogsNotShown.arg(origin.toString()), QString());
+            });
+    }
     connect(page, &QWebEnginePage::loadProgress, this, &EmbeddedWebViewPage::handleProgress);
     // The engine's history changes when a navigation commits, after its start; in-document
     // moves (anchors, history.pushState) start no load at all.
@@ -293,10 +308,25 @@ void EmbeddedWebViewPage::handleWebResourceError(const WebResourceError& error)
 
 void EmbeddedWebViewPage::handleLoadingChanged(const WebLoadOutcome& outcome)
 {
-    if (const std::optional<WebResourceError> error = webResourceErrorFor(outcome))
-        handleWebResourceError(*error);
-    else
+    const std::optional<WebResourceError> error = webResourceErrorFor(outcome);
+    if (!error) {
         handlePageFinished();
+        return;
+    }
+    if (error->type != WebResourceErrorType::cancelled) {
+        handleWebResourceError(*error);
+        return;
+    }
+    // The engine stops a navigation that a newer one replaces, and equally one that nothing
+    // replaces (a mail link, a download, an unknown scheme, an answer without content). The
+    // newer one starts in the same turn: a stop that no start follows ends the load.
+    const int starts = m_loadStarts;
+    QTimer::singleShot(0, this, [this, starts, stopped = *error] {
+        if (m_loadStarts != starts)
+            handleWebResourceError(stopped);
+        else
+            handlePageFinished();
+    });
 }
 
 // --- navigation state -------------------------------------------------------------------------

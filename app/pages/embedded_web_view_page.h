@@ -129,6 +129,8 @@ private:
     bool m_canGoForward = false;
     std::optional<WebResourceError> m_lastError;
     int m_mediaActivityGeneration = 0;
+    int m_loadStarts = 0; // page starts so far: tells a replaced load from a stopped one
+    bool m_loggedSuppressedDialog = false;
     WebViewNavigationController* m_navigation = nullptr;
     WebViewZoomTarget* m_zoomTarget = nullptr;
 

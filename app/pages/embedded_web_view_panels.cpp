@@ -1,12 +1,12 @@
 #include "app/pages/embedded_web_view_panels.h"
 
 #include "app/controls/rounded_surface.h"
+#include "app/controls/wrap_layout.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/theme_follower.h"
 #include "app/theme/typography.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -85,12 +85,10 @@ WebViewErrorCard::WebViewErrorCard(QWidget* parent)
     m_retry = button(QStringLiteral("retry"), QStringLiteral("Retry"), "filled", frame);
     m_openInBrowser = button(
         QStringLiteral("openInBrowser"), QStringLiteral("Open in Browser"), "outlined", frame);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(12);
-    buttons->addStretch();
+    // Side by side, or one above the other where the card is too narrow for both.
+    auto* buttons = new WrapLayout(12);
     buttons->addWidget(m_retry);
     buttons->addWidget(m_openInBrowser);
-    buttons->addStretch();
     column->addWidget(m_title);
     column->addWidget(m_description);
     column->addLayout(buttons);

@@ -364,9 +364,11 @@
     while (sending.index < sending.count) {
       var pieces = [];
       var length = 0;
-      while (length < TEXT_PART_LENGTH && sending.part < parts.length) {
+      // The last part takes what is left: the units that earlier parts handed on as well.
+      var limit = sending.index + 1 < sending.count ? TEXT_PART_LENGTH : Infinity;
+      while (length < limit && sending.part < parts.length) {
         var text = parts[sending.part];
-        var piece = text.slice(sending.offset, sending.offset + TEXT_PART_LENGTH - length);
+        var piece = text.slice(sending.offset, sending.offset + limit - length);
         pieces.push(piece);
         length += piece.length;
         sending.offset += piece.length;
@@ -376,7 +378,20 @@
         }
       }
       var started = performance.now();
-      var message = { type: 'text', version: sending.version, text: pieces.join('') };
+      var body = pieces.join('');
+      // A part ends on a code point: the high half of a pair that the limit splits goes with
+      // the next part.
+      if (length > 1 && sending.index + 1 < sending.count && isHighSurrogate(body, length - 1)) {
+        body = body.slice(0, length - 1);
+        length -= 1;
+        if (sending.offset === 0) {
+          sending.part -= 1;
+          sending.offset = parts[sending.part].length - 1;
+        } else {
+          sending.offset -= 1;
+        }
+      }
+      var message = { type: 'text', version: sending.version, text: wellFormed(body) };
       if (sending.count > 1) {
         message.part = sending.index;
         message.parts = sending.count;
@@ -394,6 +409,19 @@
     }
     return false;
   };
+
+  function isHighSurrogate(text, index) {
+    var unit = text.charCodeAt(index);
+    return unit >= 0xD800 && unit <= 0xDBFF;
+  }
+
+  // A lone surrogate cannot travel as text: it goes as U+FFFD, one code unit for one, so that
+  // every offset stays as it is.
+  var LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+  function wellFormed(text) {
+    return text.replace(LONE_SURROGATE, '\uFFFD');
+  }
 
   function requestText() {
     cancelJobs('text');
@@ -797,7 +825,28 @@
     return null;
   }
 
+  var gathering = null; // the parts of a highlight call so far
+
+  // Adds one part; answers every range once the last part is in, else null. A part out of
+  // turn drops the call, and the application is told its highlights are stale.
+  function gatherRanges(version, ranges, part, parts) {
+    if (part === 0) gathering = { version: version, parts: parts, next: 0, ranges: [] };
+    if (!gathering || gathering.version !== version || gathering.parts !== parts ||
+        gathering.next !== part || !Array.isArray(ranges)) {
+      gathering = null;
+      post({ type: 'stale' });
+      return null;
+    }
+    for (var i = 0; i < ranges.length; i++) gathering.ranges.push(ranges[i]);
+    gathering.next += 1;
+    if (gathering.next < parts) return null;
+    var all = gathering.ranges;
+    gathering = null;
+    return all;
+  }
+
   function clearMarks() {
+    gathering = null;
     cancelJobs('highlight');
     cancelJobs('clear');
     marksByRange = [];
@@ -869,8 +918,14 @@
       window.scrollBy(0, direction < 0 ? -step : step);
       scheduleStateUpdate();
     },
-    highlight: function (version, ranges, current, scroll) {
+    highlight: function (version, ranges, current, scroll, part, parts) {
       note('highlightCall', performance.now(), Array.isArray(ranges) ? ranges.length : -1);
+      // Many ranges come in parts, in order; the marks are made once the last one is here.
+      if (typeof parts === 'number' && parts > 1) {
+        var gathered = gatherRanges(version, ranges, part, parts);
+        if (!gathered) return;
+        ranges = gathered;
+      }
       clearMarks();
       if (version !== mapping.version || !Array.isArray(ranges)) {
         post({ type: 'stale' });

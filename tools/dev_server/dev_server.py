@@ -19,7 +19,8 @@ the "demo" CMake preset trusts.
         Serves FOLDER (default DIR/documents) and the release feed until interrupted. With --web-port it also
         serves six stand-in web pages of our own over plain HTTP on 127.0.0.1 at
         /web/<name>.html, in place of the makers' six web resources (the embedded web engine
-        trusts only the system's authorities, so the stand-ins need no certificate).
+        trusts only the system's authorities, so the stand-ins need no certificate), and the
+        test suite's hostile pages at /web/hostile/, linked from every stand-in.
 """
 
 import argparse
@@ -222,6 +223,8 @@ def web_page(name: str) -> bytes:
         if page_name == name:
             links = " ".join(f'<a href="/web/{other}.html">{other_title}</a>'
                              for other, other_title, _ in WEB_PAGES)
+            links += ' <a href="/web/hostile/index.html">Hostile pages</a>'
+
             sections = "\n".join(
                 f"<h2>Section {number}</h2>\n<p>" + " ".join(
                     f"Paragraph {number}.{line} of {title}: words to search for, such as "
@@ -232,11 +235,45 @@ def web_page(name: str) -> bytes:
     raise KeyError(name)
 
 
+# Pages that do what hostile web sites do (the tests' own), at /web/hostile/<file>, with the
+# two addresses of their links that load no document.
+HOSTILE_PAGES = os.path.join(ROOT, "tests", "fixtures", "web", "hostile")
+
+
 class WebPageHandler(http.server.BaseHTTPRequestHandler):
     server_version = "VeloranDevServer/1"
 
+    def send_body(self, body: bytes, content_type: str, extra_headers=()) -> None:
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        for name, value in extra_headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def serve_hostile_page(self, name: str) -> None:
+        if name == "no-content":
+            self.send_response(204)
+            self.end_headers()
+            return
+        if name == "download":
+            self.send_body(b"x" * 4096, "application/octet-stream",
+                           [("Content-Disposition", 'attachment; filename="hostile.bin"')])
+            return
+        file_path = os.path.join(HOSTILE_PAGES, name)
+        # A plain file name inside the folder, nothing else.
+        if name != os.path.basename(name) or not name.endswith(".html") or not os.path.isfile(file_path):
+            self.send_error(404)
+            return
+        with open(file_path, "rb") as page:
+            self.send_body(page.read(), "text/html; charset=utf-8")
+
     def do_GET(self) -> None:  # noqa: N802 (the standard library's name)
         path = self.path.split("?", 1)[0]
+        if path.startswith("/web/hostile/"):
+            self.serve_hostile_page(path[len("/web/hostile/"):])
+            return
         name = path[len("/web/"):-len(".html")] if path.startswith("/web/") and path.endswith(".html") else ""
         try:
             body = web_page(name)

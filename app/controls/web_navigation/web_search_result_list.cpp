@@ -8,7 +8,7 @@ WebSearchResultList::WebSearchResultList(
     const WebSearchResultExtents* extents, RowFactory factory, QWidget* parent)
     : MeasuredRowList(Rows {[extents]() -> const QList<double>& { return extents->offsets(); },
                           [extents]() -> const QList<double>& { return extents->extents(); },
-                          [extents] { return extents->measuredHeight(); }},
+                          [extents] { return extents->estimatedHeight(estimatedRowExtent); }},
         std::move(factory), parent)
 {
     setObjectName(QStringLiteral("webSearchResultList"));

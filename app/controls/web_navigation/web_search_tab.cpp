@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -105,6 +106,11 @@ WebSearchTab::WebSearchTab(
         &WebSearchTab::searchResultUpdated);
     connect(m_field->lineEdit(), &QLineEdit::textChanged, this, &WebSearchTab::searchTextUpdated);
     connect(m_list, &WebSearchResultList::widthChanged, this, &WebSearchTab::scheduleMeasurePass);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_extents.measuredCount() < m_extents.rowCount()
+            && m_extents.measuredHeight() < m_list->scrollOffset() + 2 * m_list->viewportHeight())
+            scheduleMeasurePass();
+    });
     refresh();
     if (m_focusRequest) {
         connect(m_focusRequest, &FocusRequest::changed, this, &WebSearchTab::handleFocusRequest);
@@ -237,6 +243,7 @@ void WebSearchTab::syncExtentKey()
                               .fontWeight.value_or(0);
     if (m_extents.setKey(key))
         m_list->placeRows(true);
+    m_extents.setRowCount(m_navigation ? int(m_navigation->matches().size()) : 0);
 }
 
 void WebSearchTab::measurePass()
@@ -244,12 +251,19 @@ void WebSearchTab::measurePass()
     if (!m_navigation || !m_list->isVisible())
         return;
     syncExtentKey();
+    const int count = m_extents.rowCount();
+    // The rows in view and a screen below them: rows further down are measured when the list
+    // comes near them (or to scroll to a match there).
+    const double wanted = m_list->scrollOffset() + 2 * m_list->viewportHeight();
     QElapsedTimer clock;
     clock.start();
     const bool remaining = m_extents.measure(
-        int(m_navigation->matches().size()), [this](int index) { return measureRow(index); },
-        [&clock] { return clock.nsecsElapsed() < measureNanosecondsPerPass; });
-    if (remaining)
+        count, [this](int index) { return measureRow(index); },
+        [&] {
+            return m_extents.measuredHeight() < wanted
+                && clock.nsecsElapsed() < measureNanosecondsPerPass;
+        });
+    if (remaining && m_extents.measuredHeight() < wanted)
         scheduleMeasurePass();
     m_list->placeRows();
 }

@@ -42,6 +42,8 @@ public:
     WebSearchResultList* list() const { return m_list; }
     QLabel* unavailableNote() const { return m_unavailable; }
     const WebSearchResultExtents& extents() const { return m_extents; }
+    // Whether a pass of row measuring is waiting to run.
+    bool isMeasuring() const { return m_measuringScheduled; }
 
     // Escape closes the popover; other keys are left to the field.
     static bool handleSearchFieldKeyEvent(QWidget* context, QKeyEvent* event);

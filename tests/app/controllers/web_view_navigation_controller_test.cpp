@@ -3,6 +3,7 @@
 #include "support/await.h"
 
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -137,7 +138,12 @@ TEST(WebViewNavigationController, OversizedMessagesAndFloodsAreRefusedAndLoggedO
     f.send(huge);
     f.send(huge);
     EXPECT_FALSE(f.navigation->pageText());
-    EXPECT_EQ(f.logs.size(), 1);
+    // The refusal, and the text read it ended.
+    ASSERT_EQ(f.logs.size(), 2);
+    EXPECT_TRUE(f.logs[0].startsWith(QStringLiteral("Ignoring a web page message")));
+    EXPECT_TRUE(
+        f.logs[1].startsWith(QStringLiteral("Unable to run the web view navigation script: ")));
+    EXPECT_FALSE(f.navigation->isLoadingText());
 
     f.now += 10s;
     QSignalSpy changed(f.navigation.get(), &WebViewNavigationController::changed);
@@ -145,8 +151,8 @@ TEST(WebViewNavigationController, OversizedMessagesAndFloodsAreRefusedAndLoggedO
         f.send(QStringLiteral(R"({"type":"scroll","atTop":%1,"atEnd":true})")
                    .arg(i % 2 ? QStringLiteral("true") : QStringLiteral("false")));
     EXPECT_EQ(changed.count(), WebViewMessageGate::defaultMaxPerWindow);
-    EXPECT_EQ(f.logs.size(), 2);
-    EXPECT_TRUE(f.logs[1].startsWith(QStringLiteral("Ignoring web page messages beyond 200")));
+    ASSERT_EQ(f.logs.size(), 3);
+    EXPECT_TRUE(f.logs[2].startsWith(QStringLiteral("Ignoring web page messages beyond 200")));
 
     // A second later the page is heard again.
     f.now += 1s;
@@ -156,7 +162,7 @@ TEST(WebViewNavigationController, OversizedMessagesAndFloodsAreRefusedAndLoggedO
     f.navigation->pageStarted();
     f.send(huge);
     f.send(huge);
-    EXPECT_EQ(f.logs.size(), 3);
+    EXPECT_EQ(f.logs.size(), 4);
 }
 
 TEST(WebViewNavigationController, CallsReachThePageOnlyWhileTheScriptIsReady)
@@ -402,3 +408,130 @@ TEST(WebViewNavigationController, TextWithoutAQueryIsIgnoredAndDisposedControlle
 }
 
 } // namespace
+
+// A page's text may hold lone surrogates, which JSON carries only as escapes the parser
+// refuses: each becomes U+FFFD, one code unit for one, so the offsets of later matches hold.
+TEST(WebViewNavigationController, LoneSurrogatesBecomeReplacementCharactersInPlace)
+{
+    Fixture f;
+    f.ready();
+    f.navigation->search(QStringLiteral("do"));
+    struct Case
+    {
+        const char* name;
+        QString body; // as the JSON text carries it
+        QString text; // as the application keeps it
+    };
+    const QChar replacement(0xFFFD);
+    const Case cases[] = {
+        {"an escaped lone high half", QStringLiteral("a\\ud83c do"),
+            QStringLiteral("a") + replacement + QStringLiteral(" do")},
+        {"an escaped lone low half", QStringLiteral("\\uDFB5do"),
+            replacement + QStringLiteral("do")},
+        {"a raw lone half", QStringLiteral("x") + QChar(0xD800) + QStringLiteral("do"),
+            QStringLiteral("x") + replacement + QStringLiteral("do")},
+        {"an escaped pair stays", QStringLiteral("\\ud83c\\udfb5do"),
+            QString::fromUcs4(U"\U0001F3B5do")},
+        {"an escaped backslash before u", QStringLiteral("\\\\ud83c do"),
+            QStringLiteral("\\ud83c do")},
+    };
+    int version = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.navigation->pageStarted();
+        f.ready();
+        f.text(++version, c.body);
+        ASSERT_EQ(f.navigation->pageText(), c.text);
+        ASSERT_EQ(f.navigation->matches().size(), 1);
+        EXPECT_EQ(f.navigation->matches()[0].start, c.text.indexOf(QStringLiteral("do")));
+    }
+    EXPECT_TRUE(f.logs.isEmpty());
+}
+
+// A part the application cannot take ends the read through the failure path: the search stops
+// waiting (its bar stops), one line is logged, and the next request reads the text anew.
+TEST(WebViewNavigationController, ARefusedTextPartEndsTheRead)
+{
+    const auto part = [](Fixture& f, int version, int index, int count, const QString& body) {
+        f.send(QStringLiteral(R"({"type":"text","version":%1,"text":"%2","part":%3,"parts":%4})")
+                   .arg(version)
+                   .arg(body)
+                   .arg(index)
+                   .arg(count));
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Fixture&)> refuse;
+    };
+    const Case cases[] = {
+        {"a part the parser refuses",
+            [&](Fixture& f) {
+                part(f, 2, 0, 3, QStringLiteral("do r"));
+                f.send(QStringLiteral(R"({"type":"text","version":2,"text":"e m)"));
+            }},
+        {"a part out of turn",
+            [&](Fixture& f) {
+                part(f, 2, 0, 3, QStringLiteral("do r"));
+                part(f, 2, 2, 3, QStringLiteral("do"));
+            }},
+        {"a part longer than the gate allows",
+            [&](Fixture& f) {
+                part(f, 2, 0, 3, QStringLiteral("do r"));
+                part(f, 2, 1, 3, QString(WebViewMessageGate::defaultMaxLength, QLatin1Char('a')));
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.ready();
+        f.navigation->search(QStringLiteral("do"));
+        ASSERT_TRUE(f.navigation->isLoadingText());
+        QSignalSpy changed(f.navigation.get(), &WebViewNavigationController::changed);
+        c.refuse(f);
+        EXPECT_FALSE(f.navigation->isLoadingText());
+        EXPECT_GE(changed.size(), 1);
+        EXPECT_FALSE(f.navigation->pageText().has_value());
+        const QString failure = QStringLiteral("Unable to run the web view navigation script: ");
+        ASSERT_EQ(f.logs.filter(failure).size(), 1) << f.logs.join(QLatin1Char('\n')).toStdString();
+        // The rest of that text changes nothing; the page's next text is searched.
+        part(f, 2, 2, 3, QStringLiteral("o"));
+        EXPECT_FALSE(f.navigation->isLoadingText());
+        f.send(QStringLiteral(R"({"type":"textChanged"})"));
+        EXPECT_TRUE(f.navigation->isLoadingText());
+        f.text(3, QStringLiteral("do re"));
+        EXPECT_EQ(f.navigation->matches().size(), 1);
+        EXPECT_EQ(f.logs.filter(failure).size(), 1);
+    }
+}
+
+// Every match goes to the page, but no one call carries more than a bounded number of them.
+TEST(WebViewNavigationController, ManyMatchesAreSentInBoundedParts)
+{
+    Fixture f;
+    f.ready();
+    f.navigation->search(QStringLiteral("a"));
+    const qsizetype perCall = WebViewNavigationController::highlightRangesPerCall;
+    const qsizetype count = perCall * 2 + 5;
+    f.text(7, QString(count, QLatin1Char('a')));
+    ASSERT_EQ(f.navigation->matches().size(), count);
+    QStringList highlights = f.page.calls().filter(QStringLiteral("highlight("));
+    ASSERT_EQ(highlights.size(), 3);
+    qsizetype sent = 0;
+    for (int part = 0; part < 3; ++part) {
+        SCOPED_TRACE(part);
+        const QString& call = highlights[part];
+        const qsizetype ranges = call.count(QStringLiteral("],["));
+        const qsizetype expected = part < 2 ? perCall : 5;
+        EXPECT_EQ(ranges + 1, expected);
+        EXPECT_TRUE(
+            call.startsWith(QStringLiteral("highlight(7, [[%1,%2]").arg(sent).arg(sent + 1)));
+        EXPECT_TRUE(call.endsWith(QStringLiteral("], 0, true, %1, 3)").arg(part)))
+            << call.right(40).toStdString();
+        sent += expected;
+    }
+    // A few matches go in one call, as always.
+    f.navigation->search(QStringLiteral("aaaa"));
+    highlights = f.page.calls().filter(QStringLiteral("highlight("));
+    EXPECT_TRUE(highlights.last().endsWith(QStringLiteral("], 0, true)")));
+}

@@ -424,3 +424,60 @@ TEST(WebViewPageScript, ANewQueryReplacesOldMarksOnScreenFirst)
 }
 
 } // namespace
+
+// A text of several 64 Ki parts with an emoji across every part boundary and lone surrogates
+// inside: the parts end on code points, lone halves arrive as U+FFFD in place, the search
+// finishes and every mark lies on the word it stands for.
+TEST(WebViewPageScript, ATextWithSurrogatesAtPartBoundariesIsSearchedWhole)
+{
+    BridgedWebPage web;
+    ASSERT_TRUE(web.loadFixture(QStringLiteral("hostile/surrogates.html")));
+    const int length = web.page()->title().section(QLatin1Char(' '), 1).toInt();
+    ASSERT_GT(length, 8 * 65536);
+    web.navigation->search(QStringLiteral("needle"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !web.navigation->isLoadingText() && web.navigation->pageText(); }, 60000));
+    const QString text = *web.navigation->pageText();
+    // The page's one text, then the white space the parser added after the script.
+    EXPECT_EQ(text.left(length).trimmed(), text.trimmed());
+    EXPECT_GE(web.countOf(QStringLiteral("text")), 8);
+    // Every pair whole, every lone half replaced, every offset kept.
+    const QString emoji = QString::fromUcs4(U"\U0001F3B5");
+    for (int boundary = 65536; boundary <= 8 * 65536; boundary += 65536)
+        EXPECT_EQ(text.mid(boundary - 1, 2), emoji) << boundary;
+    EXPECT_EQ(text.count(QChar(0xFFFD)), 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate()) {
+            ASSERT_TRUE(i + 1 < text.size() && text[i + 1].isLowSurrogate()) << i;
+        } else if (text[i].isLowSurrogate()) {
+            ASSERT_TRUE(i > 0 && text[i - 1].isHighSurrogate()) << i;
+        }
+    }
+    ASSERT_EQ(web.navigation->matches().size(), 25);
+    for (const WebSearchMatch& match : web.navigation->matches())
+        EXPECT_EQ(text.mid(match.start, match.end - match.start), QStringLiteral("needle"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marks(web).size() == 25; }, 60000));
+    EXPECT_EQ(marks(web).filter(QStringLiteral("needle")).size(), 25);
+}
+
+// More matches than one highlight call carries: the page gathers the parts and marks them all.
+TEST(WebViewPageScript, ManyMatchesSentInPartsAreAllMarked)
+{
+    BridgedWebPage web;
+    ASSERT_TRUE(web.loadFixture(QStringLiteral("plain.html")));
+    const qsizetype words = WebViewNavigationController::highlightRangesPerCall + 500;
+    web.evaluate(QStringLiteral("var many = document.createElement('p');"
+                                "many.textContent = 'mark '.repeat(%1);"
+                                "document.body.appendChild(many); true")
+                     .arg(words));
+    web.navigation->search(QStringLiteral("mark"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->matches().size() >= words; }, 60000));
+    const auto markCount = [&] {
+        return web.evaluate(QStringLiteral("document.querySelectorAll('veloran-highlight').length"))
+            .toInt();
+    };
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return markCount() == web.navigation->matches().size(); }, 120000))
+        << markCount();
+    EXPECT_EQ(web.countOf(QStringLiteral("stale")), 0);
+}

@@ -12,8 +12,10 @@
 #include "support/await.h"
 #include "support/composed_services.h"
 #include "support/fake_host_channel_pair.h"
+#include "support/hostile_web_pages.h"
 #include "support/https_test_server.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
@@ -123,6 +126,29 @@ protected:
         webPage->setGeometry(area.rect());
         webPage->show();
         return webPage;
+    }
+
+    // A script's value in the page's own world.
+    QVariant evaluateInPage(const QString& script)
+    {
+        auto result = std::make_shared<std::optional<QVariant>>();
+        webPage->controller()->runJavaScript(
+            script, [result](const QVariant& value) { *result = value; });
+        if (!QTest::qWaitFor([&] { return result->has_value(); }, endStateTimeoutMs))
+            ADD_FAILURE() << "the page did not answer " << script.toStdString();
+        return result->value_or(QVariant());
+    }
+
+    // The page is loaded, shows neither spinner, bar nor card, and its page script is ready.
+    bool settledWithoutError()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return !webPage->isLoading() && !webPage->spinner()->isVisible()
+                    && !webPage->progressBar()->isVisible() && !webPage->errorCard()->isVisible()
+                    && webPage->navigation()->isReady();
+            },
+            endStateTimeoutMs);
     }
 
     bool waitUntilLoaded()
@@ -588,4 +614,153 @@ TEST_F(EmbeddedWebViewPageTest, WithoutAWebViewTheUnsupportedPanelOpensTheStartA
     EXPECT_EQ(
         opened, std::vector<QUrl>({QUrl(QStringLiteral("https://lumenhall.example/community"))}));
     EXPECT_FALSE(snackHost.isShowingMessage());
+}
+
+// The engine ends a navigation that loads no document with a stop, as it ends one that a newer
+// navigation replaces: the page stays as it was, loaded, with its bridge.
+TEST_F(EmbeddedWebViewPageTest, LinksThatLoadNoDocumentEndTheLoad)
+{
+    serveHostileWebPages(server);
+    const QUrl links = hostileWebPageUrl(server, QStringLiteral("links.html"));
+    std::vector<QUrl> opened;
+    EmbeddedWebViewPageOptions options;
+    options.externalUrlLauncher = [&opened](QUrl url) -> QCoro::Task<bool> {
+        opened.push_back(url);
+        co_return true;
+    };
+    show(arguments(links), options);
+    ASSERT_TRUE(settledWithoutError());
+    for (const char* id : {"mail", "no-content", "download", "unknown-scheme"}) {
+        SCOPED_TRACE(id);
+        int stops = 0;
+        const QMetaObject::Connection watch = QObject::connect(webPage->controller(),
+            &QWebEnginePage::loadingChanged, webPage, [&stops](const QWebEngineLoadingInfo& info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
+                    ++stops;
+            });
+        evaluateInPage(QStringLiteral("document.getElementById('%1').click(); true")
+                           .arg(QString::fromLatin1(id)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stops > 0; }, endStateTimeoutMs));
+        QObject::disconnect(watch);
+        EXPECT_TRUE(settledWithoutError());
+        EXPECT_FALSE(webPage->lastError());
+        EXPECT_EQ(webPage->controller()->url(), links);
+    }
+    // Nothing left the window.
+    EXPECT_TRUE(opened.empty());
+
+    // A load that a newer one replaces is only cancelled: the newer one ends it.
+    server.setResponse(QStringLiteral("/slow"), [] {
+        HttpTestResponse stalled;
+        stalled.stall = true;
+        return stalled;
+    }());
+    server.setResponse(QStringLiteral("/next"), HttpTestResponse::html(page("Next")));
+    evaluateInPage(QStringLiteral("location.href = '/slow'; setTimeout(function () {"
+                                  " location.href = '/next'; }, 200); true"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return webPage->controller()->title() == QStringLiteral("Next"); },
+            endStateTimeoutMs));
+    EXPECT_TRUE(settledWithoutError());
+}
+
+// Closes every modal box a page opens with a nested event loop, and counts them.
+class ModalBoxCloser : public QObject
+{
+public:
+    ModalBoxCloser()
+    {
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++closed;
+                modal->close();
+            }
+        });
+        m_timer.start();
+    }
+    int closed = 0;
+
+private:
+    QTimer m_timer;
+};
+
+TEST_F(EmbeddedWebViewPageTest, JavaScriptDialogsAreNotShownAndLoggedOnce)
+{
+    serveHostileWebPages(server);
+    server.setResponse(QStringLiteral("/next"), HttpTestResponse::html(page("Next")));
+    ModalBoxCloser boxes;
+    QStringList logged;
+    EmbeddedWebViewPageOptions options;
+    options.log = [&logged](const QString& message, const QString&) { logged.append(message); };
+    show(arguments(hostileWebPageUrl(server, QStringLiteral("alerts.html"))), options);
+    ASSERT_TRUE(settledWithoutError());
+    // Alerts return, confirms answer false, prompts null: the page went on loading.
+    EXPECT_EQ(webPage->controller()->title(), QStringLiteral("Alerts: confirm=false prompt=null"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return evaluateInPage(QStringLiteral("window.alertsAsked || 0")).toInt() >= 5; },
+        endStateTimeoutMs));
+    EXPECT_EQ(boxes.closed, 0);
+    EXPECT_EQ(logged.filter(QStringLiteral("dialogs are not shown")).size(), 1)
+        << logged.join(QLatin1Char('\n')).toStdString();
+
+    // Leaving never asks, also after the user has used the page.
+    QTest::mouseClick(webPage->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
+    webPage->controller()->load(server.plainUrl(QStringLiteral("/next")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return webPage->controller()->title() == QStringLiteral("Next"); },
+            endStateTimeoutMs));
+    EXPECT_EQ(boxes.closed, 0);
+}
+
+TEST_F(EmbeddedWebViewPageTest, NewWindowsMakeNoPageAndWebAddressesLoadInTheView)
+{
+    serveHostileWebPages(server);
+    show(arguments(hostileWebPageUrl(server, QStringLiteral("window_open.html"))));
+    ASSERT_TRUE(settledWithoutError());
+    const auto windowsOpened
+        = [&] { return evaluateInPage(QStringLiteral("window.windowsOpened || 0")).toInt(); };
+    const auto livePages = [&] { return webPage->findChildren<QWebEnginePage*>().size(); };
+    // The loops of window.open() without a user action get no window.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluateInPage(QStringLiteral("(window.windowsRefused || 0) >= 300")).toBool();
+        },
+        endStateTimeoutMs));
+    EXPECT_EQ(windowsOpened(), 0);
+
+    // With a click the page gets a window for a moment; it is closed, no page stays behind, and
+    // the view stays where it is.
+    QTest::mouseClick(webPage->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 50));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluateInPage(QStringLiteral("!!window.lastOpened && window.lastOpened.closed"))
+                .toBool();
+        },
+        endStateTimeoutMs));
+    EXPECT_EQ(livePages(), 1) << "the view's own page only";
+    EXPECT_EQ(webPage->controller()->url(),
+        hostileWebPageUrl(server, QStringLiteral("window_open.html")));
+
+    // A link to a new window loads its web address in this view.
+    const QUrl links = hostileWebPageUrl(server, QStringLiteral("links.html"));
+    webPage->controller()->load(links);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return webPage->controller()->url() == links; }, endStateTimeoutMs));
+    ASSERT_TRUE(settledWithoutError());
+    QTest::mouseClick(webPage->webView()->focusProxy(), Qt::LeftButton, {}, [&] {
+        const QVariantList rect = evaluateInPage(
+            QStringLiteral(
+                "var r = document.getElementById('blank-target').getBoundingClientRect();"
+                "[r.left + 5, r.top + r.height / 2]"))
+                                      .toList();
+        return QPoint(rect.value(0).toInt(), rect.value(1).toInt());
+    }());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return webPage->controller()->url()
+                == hostileWebPageUrl(server, QStringLiteral("index.html"));
+        },
+        endStateTimeoutMs));
+    EXPECT_EQ(livePages(), 1);
 }

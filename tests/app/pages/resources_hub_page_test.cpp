@@ -2,12 +2,11 @@
 #include "app/controls/overflow_navigation_rail_entry.h"
 #include "app/controls/resources_hub_rail.h"
 #include "app/controls/snack_message_host.h"
-#include "app/pages/embedded_web_view_page.h"
 #include "app/navigation/active_root_destination_scope.h"
-#include "support/app_shell_harness.h"
 #include "app/navigation/resources_hub_session_state.h"
 #include "app/navigation/resources_sub_destinations.h"
 #include "app/pages/embedded_pdf_view_page.h"
+#include "app/pages/embedded_web_view_page.h"
 #include "app/pages/pdf_download_status_page.h"
 #include "app/pages/pdf_viewer_visibility_scope.h"
 #include "app/pages/resources_hub_page.h"
@@ -16,6 +15,7 @@
 #include "app/services/pdf_download_service_fixture.h"
 #include "engine/async.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "support/app_shell_harness.h"
 #include "support/await.h"
 
 #include <QLabel>
@@ -135,8 +135,8 @@ TEST(ResourcesHubPage, FirstBuildOfARunOpensTheLumenhallCollapsed)
     ASSERT_NE(web, nullptr);
     EXPECT_EQ(web->arguments().destination, 103);
     EXPECT_EQ(web->arguments().unavailableTitle, "The Lumenhall is unavailable");
-    EXPECT_EQ(web->arguments().unavailableDescription,
-        "Veloran couldn't load The Lumenhall right now.");
+    EXPECT_EQ(
+        web->arguments().unavailableDescription, "Veloran couldn't load The Lumenhall right now.");
     EXPECT_NE(web->unsupportedPanel(), nullptr);
     EXPECT_EQ(h.entry(QStringLiteral("Open Logs Folder")), nullptr) << "hidden by default";
 }

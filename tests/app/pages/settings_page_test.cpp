@@ -136,7 +136,8 @@ TEST_F(SettingsPageTest, ChangesReachTheFileAndResetButtonsIgnoreTheSearch)
     // Pressed where the user sees it: anywhere on the switch's track.
     QCheckBox* overlay = switchOf(QStringLiteral("Page Number Overlay"));
     ASSERT_TRUE(overlay);
-    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(overlay->width() - 8, overlay->height() / 2));
+    QTest::mouseClick(
+        overlay, Qt::LeftButton, {}, QPoint(overlay->width() - 8, overlay->height() / 2));
     page->refreshNow();
     EXPECT_TRUE(fileText().contains(PdfNavigationSettingsController::pageNumberOverlayVisibleKey))
         << fileText().toStdString();

@@ -79,8 +79,13 @@ TEST_F(WebSearchTabTest, BlankQueriesListNothingAndTheListFollowsTheCurrentMatch
                     && field()->options().resultCount == c.resultCount;
             },
             endStateTimeoutMs));
+        // The rows in view are measured (more only as the list comes near them).
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return tab->extents().measuredCount() == c.rows; }, endStateTimeoutMs));
+            [&] {
+                return tab->extents().rowCount() == c.rows && !tab->isMeasuring()
+                    && (c.rows == 0) == (tab->extents().measuredCount() == 0);
+            },
+            endStateTimeoutMs));
         EXPECT_EQ(tab->list()->rowWidgets().isEmpty(), c.rows == 0);
     }
     EXPECT_FALSE(tab->progressBar()->isVisible());
@@ -117,4 +122,33 @@ TEST_F(WebSearchTabTest, AFocusRequestGivesTheFieldTheKeyboard)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return field()->lineEdit()->hasFocus(); }, endStateTimeoutMs));
     EXPECT_FALSE(focusRequest.pending()) << "consumed";
+}
+
+// With thousands of matches only the rows in view (and a screen below) are measured, and
+// measuring stops there; the scroll range still spans every row, and a match far down is
+// scrolled to when it becomes the current one.
+TEST_F(WebSearchTabTest, ManyMatchesMeasureOnlyTheRowsShown)
+{
+    web.evaluateInPage(QStringLiteral("var extra = document.createElement('div');"
+                                      "extra.innerHTML = '<p>chord</p>'.repeat(3000);"
+                                      "document.body.appendChild(extra); true"));
+    field()->setText(QStringLiteral("chord"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !web.navigation->isLoadingText() && web.navigation->matches().size() > 3000; },
+        endStateTimeoutMs));
+    const int count = int(web.navigation->matches().size());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return tab->extents().rowCount() == count && !tab->isMeasuring()
+                && !tab->list()->rowWidgets().isEmpty();
+        },
+        endStateTimeoutMs));
+    const double viewport = tab->list()->viewportHeight();
+    EXPECT_LT(tab->extents().measuredCount(), 200) << "of " << count;
+    EXPECT_LE(tab->extents().measuredHeight(), 2 * viewport + 200);
+    EXPECT_GT(tab->list()->maxScrollOffset(), count * 20.0);
+
+    web.navigation->goToMatch(count - 10);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rowInView(count - 10) && !tab->list()->isAnimating(); }, endStateTimeoutMs));
 }
