@@ -2,6 +2,7 @@
 
 #include "pdfview/pdf_worker.h"
 #include "pdfview/qpdf_link_source.h"
+#include "pdfview/qpdf_outline_check.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -180,6 +181,11 @@ QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()
 {
     PdfDocumentRef self = shared_from_this();
     auto job = PdfWorker::instance().run<QList<PdfOutlineNode>>(PdfWorkPriority::text, [self]() {
+        if (!isWalkablePdfOutline(self->bytes())) {
+            qWarning("PDF outline of %s leads back to its own entries; it is not shown",
+                qUtf8Printable(self->m_filePath));
+            return QList<PdfOutlineNode>();
+        }
         QPdfBookmarkModel model;
         model.setDocument(self->m_engine.get());
         return readOutline(model, QModelIndex(), self->m_pageSizes);
