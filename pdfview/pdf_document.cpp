@@ -182,7 +182,8 @@ QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()
     PdfDocumentRef self = shared_from_this();
     auto job = PdfWorker::instance().run<QList<PdfOutlineNode>>(PdfWorkPriority::text, [self]() {
         if (!isWalkablePdfOutline(self->bytes())) {
-            qWarning("PDF outline of %s leads back to its own entries; it is not shown",
+            qWarning("PDF outline of %s cannot be walked safely (it leads back to its own entries "
+                     "or cannot be read); it is not shown",
                 qUtf8Printable(self->m_filePath));
             return QList<PdfOutlineNode>();
         }

@@ -9,6 +9,7 @@
 // qpdf 11: use std::shared_ptr, not its legacy PointerHolder.
 #define POINTERHOLDER_TRANSITION 4
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
@@ -137,7 +138,11 @@ QList<PdfLink> QpdfLinkSource::linksOfPage(int pageIndex)
                 return std::nullopt;
             pageNumber = it->second + 1;
         } else if (target.isInteger()) {
-            pageNumber = int(target.getIntValue()) + 1; // remote-style page index
+            // A remote-style page index; one beyond any page number leads nowhere.
+            const long long index = target.getIntValue();
+            if (index < std::numeric_limits<int>::min() || index >= std::numeric_limits<int>::max())
+                return std::nullopt;
+            pageNumber = int(index) + 1;
         } else {
             return std::nullopt;
         }
