@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -40,10 +41,14 @@ std::vector<Entry> entriesOf(const std::uint8_t* data, std::size_t size)
         const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
         const QByteArray name(reinterpret_cast<const char*>(data + at + 2), qsizetype(length));
         at += 2 + length;
+        const bool inLogs = flags & 8;
+        // A name a folder cannot hold, or one it holds already.
         if (name.isEmpty() || name == "." || name == ".." || name.contains('/')
-            || name.contains('\0'))
+            || name.contains('\0')
+            || std::any_of(entries.cbegin(), entries.cend(),
+                [&](const Entry& e) { return e.inLogs == inLogs && e.name == name; }))
             continue;
-        entries.push_back({Kind(flags & 3), bool(flags & 4), bool(flags & 8), name});
+        entries.push_back({Kind(flags & 3), bool(flags & 4), inLogs, name});
     }
     return entries;
 }
