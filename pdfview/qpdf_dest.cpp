@@ -4,6 +4,7 @@
 #include "pdfview/qpdf_page_tree.h"
 
 #include <QString>
+#include <limits>
 
 namespace veloran {
 
@@ -37,7 +38,11 @@ std::optional<PdfDest> readQpdfDest(
             return std::nullopt;
         pageNumber = *index + 1;
     } else if (target.isInteger()) {
-        pageNumber = int(target.getIntValue()) + 1; // remote-style page index
+        // A remote-style page index; one beyond any page number leads nowhere.
+        const long long index = target.getIntValue();
+        if (index < std::numeric_limits<int>::min() || index >= std::numeric_limits<int>::max())
+            return std::nullopt;
+        pageNumber = int(index) + 1;
     } else {
         return std::nullopt;
     }

@@ -395,11 +395,16 @@ QCoro::Task<PdfDownloadResult<PdfDownloadManifest>> PdfDownloadService::fetchRem
         body += read.data;
     }
     m_activeRequest.reset();
+    co_return manifestFromResponse(body);
+}
 
+PdfDownloadResult<PdfDownloadManifest> PdfDownloadService::manifestFromResponse(
+    const QByteArray& body)
+{
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder(body);
     if (decoder.hasError()) {
-        co_return PdfDownloadFault {.kind = Kind::unexpected,
+        return PdfDownloadFault {.kind = Kind::unexpected,
             .text = QStringLiteral("FormatException: the manifest response is not valid UTF-8")};
     }
     const auto rejected = [](const QString& message) {
@@ -409,7 +414,7 @@ QCoro::Task<PdfDownloadResult<PdfDownloadManifest>> PdfDownloadService::fetchRem
     if (looksLikeHtml(text)) {
         logPdfDownloadError(
             QStringLiteral("manifest parse failed: response was HTML. Preview: ") + preview);
-        co_return rejected(
+        return rejected(
             QStringLiteral("Manifest response was HTML instead of JSON. Preview: ") + preview);
     }
     const auto json = nlohmann::ordered_json::parse(
@@ -418,20 +423,20 @@ QCoro::Task<PdfDownloadResult<PdfDownloadManifest>> PdfDownloadService::fetchRem
         logPdfDownloadError(
             QStringLiteral("manifest parse failed: response was not valid JSON. Preview: ")
             + preview);
-        co_return rejected(
+        return rejected(
             QStringLiteral("Manifest response was not valid JSON. Preview: ") + preview);
     }
     if (!json.is_object())
-        co_return rejected(QStringLiteral("Invalid PDF manifest payload."));
+        return rejected(QStringLiteral("Invalid PDF manifest payload."));
     PdfDownloadManifest manifest;
     try {
         manifest = PdfDownloadManifest::fromJson(json);
     } catch (const PdfManifestException& e) {
-        co_return rejected(e.message());
+        return rejected(e.message());
     }
     if (const auto violation = manifest.contentRuleViolation())
-        co_return rejected(*violation);
-    co_return manifest;
+        return rejected(*violation);
+    return manifest;
 }
 
 QCoro::Task<PdfDownloadResult<QString>> PdfDownloadService::downloadAndCache(

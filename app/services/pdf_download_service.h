@@ -85,6 +85,10 @@ public:
     // pdfUrl with its "v" parameter set to the first 16 digits of the manifest's checksum.
     static QUrl pdfUriFor(const PdfDocumentConfig& config, const PdfDownloadManifest& manifest);
 
+    // The server's manifest answer, checked: strict UTF-8, not HTML, a JSON object with the
+    // manifest's members of their types, and a usable manifest; else the fault it fails with.
+    static PdfDownloadResult<PdfDownloadManifest> manifestFromResponse(const QByteArray& body);
+
     // The working request opener: the download server's TLS trust, then a GET.
     static QNetworkReply* openDownloadServerRequest(
         QNetworkAccessManager& client, const QNetworkRequest& request);

@@ -1,0 +1,104 @@
+#include "pdftext/page_text_server.h"
+
+#include "pdfview/pdf_text_frames.h"
+
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <cerrno>
+#include <optional>
+#include <unistd.h>
+
+namespace veloran::pdftext {
+
+namespace {
+
+bool readExactly(int input, char* into, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::read(input, into, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool writeAll(int output, const QByteArray& bytes)
+{
+    const char* from = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(output, from, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        from += n;
+        left -= n;
+    }
+    return true;
+}
+
+// The next payload; none at the end of the input. `tooLarge` tells a broken length apart.
+std::optional<QByteArray> readFrame(int input, quint32 maxFrame, bool& tooLarge)
+{
+    char header[kHeaderSize];
+    if (!readExactly(input, header, kHeaderSize))
+        return std::nullopt;
+    const quint32 size = qFromBigEndian<quint32>(header);
+    if (size > maxFrame) {
+        tooLarge = true;
+        return std::nullopt;
+    }
+    QByteArray payload(qsizetype(size), Qt::Uninitialized);
+    if (!readExactly(input, payload.data(), size))
+        return std::nullopt;
+    return payload;
+}
+
+} // namespace
+
+ExitCode servePageText(int input, int output)
+{
+    bool tooLarge = false;
+    std::optional<QByteArray> first = readFrame(input, kMaxRequestFrame, tooLarge);
+    if (!first)
+        return tooLarge ? brokenInput : done;
+    std::optional<QByteArray> bytes = takeDocument(std::move(*first));
+    if (!bytes)
+        return brokenInput;
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready) {
+        writeAll(output, openFailedFrame());
+        return done;
+    }
+    const int pageCount = document.pageCount();
+    if (!writeAll(output, openedFrame(pageCount)))
+        return outputClosed;
+
+    for (;;) {
+        // Requests are a few bytes: anything larger is not ours.
+        std::optional<QByteArray> payload = readFrame(input, 64, tooLarge);
+        if (!payload)
+            return tooLarge ? brokenInput : done;
+        const std::optional<Frame> request = parseFrame(*payload);
+        if (!request || request->kind != FrameKind::page || request->number < 0
+            || request->number >= pageCount)
+            return brokenInput;
+        const QString text = document.getAllText(request->number).text();
+        const QByteArray reply = text.size() * 2 > qsizetype(kMaxReplyFrame) - 64
+            ? pageFailedFrame(request->number)
+            : textFrame(request->number, text);
+        if (!writeAll(output, reply))
+            return outputClosed;
+    }
+}
+
+} // namespace veloran::pdftext

@@ -1,0 +1,89 @@
+#include "pdf_test_support.h"
+#include "pdfview/pdf_document.h"
+#include "pdfview/qpdf_outline.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace veloran::test {
+namespace {
+
+QByteArray fixtureBytes()
+{
+    QFile file(fixturePdfPath());
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+// The fixture's outline: 23 is the root, 24 "Chapter 1" with the children 25 and 26 (26 with
+// the child 27), 28 "Chapter 2". Each damage keeps the file's length, so its cross-reference
+// table stays right.
+struct Case
+{
+    const char* name;
+    const char* from;
+    const char* to;
+    bool walkable;
+};
+
+const Case cases[] = {
+    {"sound", "", "", true},
+    {"root is its own first entry", "/Type /Outlines /First 24 0 R",
+        "/Type /Outlines /First 23 0 R", false},
+    {"entry's child is its ancestor", "/First 27 0 R /Last 27 0 R", "/First 24 0 R /Last 27 0 R",
+        false},
+    {"entry is its own next sibling", "/Parent 24 0 R /Next 26 0 R", "/Parent 24 0 R /Next 25 0 R",
+        false},
+};
+
+QByteArray damaged(const Case& c)
+{
+    QByteArray bytes = fixtureBytes();
+    if (*c.from) {
+        EXPECT_EQ(bytes.count(c.from), 1) << c.name;
+        bytes.replace(c.from, c.to);
+    }
+    return bytes;
+}
+
+bool readsAsDamaged(const QByteArray& bytes)
+{
+    try {
+        (void)readQpdfOutline(bytes);
+        return false;
+    } catch (const QpdfOutlineDamaged&) {
+        return true;
+    }
+}
+
+TEST(QpdfOutline, FindsOutlinesThatLeadBackToTheirOwnEntries)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(!readsAsDamaged(damaged(c)), c.walkable) << c.name;
+    EXPECT_TRUE(readQpdfOutline(QByteArrayLiteral(
+        "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"))
+                    .isEmpty());
+    EXPECT_TRUE(readQpdfOutline(QByteArrayLiteral("not a PDF")).isEmpty());
+}
+
+// The engine's bookmark model recursed until the stack ran out on such files, taking the
+// application with it, and qpdf's outline helpers grew without end: the load now fails.
+TEST(QpdfOutline, ADocumentWithALoopingOutlineFailsItsOutlineLoad)
+{
+    const QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QByteArray bytes = damaged(c);
+        const PdfDocumentRef document = openPdf(writeFile(
+            dir, QString::fromLatin1(c.name).replace(' ', '-') + ".pdf", bytes.toStdString()));
+        ASSERT_TRUE(document) << c.name;
+        const QString error = awaitTask(errorOf(document->loadOutline()));
+        EXPECT_EQ(error.isEmpty(), c.walkable) << c.name << ": " << error.toStdString();
+        if (c.walkable) {
+            EXPECT_EQ(awaitTask(document->loadOutline()).size(), 2) << c.name;
+        }
+    }
+}
+
+} // namespace
+} // namespace veloran::test
