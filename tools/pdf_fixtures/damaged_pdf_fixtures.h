@@ -388,14 +388,14 @@ inline bool writeLargeFilePdf(std::FILE* out, uint64_t attachmentBytes, int page
     }
     pdf.set(
         pagesObj, "<< /Type /Pages /Kids " + kids + " /Count " + std::to_string(pageCount) + " >>");
-    const int spec = pdf.reserve();
+    const int fileSpec = pdf.reserve();
     const int attachment = pdf.reserve(); // the last object: written after the others
-    pdf.set(spec,
+    pdf.set(fileSpec,
         "<< /Type /Filespec /F (ballast.bin) /UF (ballast.bin) /EF << /F "
             + PdfBuilder::ref(attachment) + " >> >>");
     pdf.set(catalog,
         "<< /Type /Catalog /Pages " + PdfBuilder::ref(pagesObj)
-            + " /Names << /EmbeddedFiles << /Names [(ballast.bin) " + PdfBuilder::ref(spec)
+            + " /Names << /EmbeddedFiles << /Names [(ballast.bin) " + PdfBuilder::ref(fileSpec)
             + "] >> >> >>");
     pdf.set(attachment, "@");
     // Every object but the attachment, as the builder writes them; then the attachment.
