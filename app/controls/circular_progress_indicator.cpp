@@ -15,7 +15,15 @@ CircularProgressIndicator::CircularProgressIndicator(QWidget* parent)
     m_turn.setEndValue(1.0);
     m_turn.setDuration(1000);
     m_turn.setLoopCount(-1);
-    connect(&m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_turn, &QVariantAnimation::valueChanged, this, &CircularProgressIndicator::step);
+}
+
+void CircularProgressIndicator::step()
+{
+    if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < m_frameInterval.count())
+        return;
+    m_sinceRepaint.start();
+    update();
 }
 
 void CircularProgressIndicator::showEvent(QShowEvent* event)

@@ -18,6 +18,8 @@
 #include "platform/web_engine_page.h"
 #include "platform/web_view_factory.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -36,6 +38,35 @@ const QString linkFailedMessage = QStringLiteral("Unable to open the link on thi
 const QString dialogsNotShown
     = QStringLiteral("Web page dialogs are not shown: %1 asked for an alert, confirm or prompt");
 constexpr int topBarHeight = 4;
+// The loading indicators lie over the web view, and each of their repaints makes the window
+// draw the view again: at every animation frame, beside a page that keeps drawing itself, that
+// left the engine no time to commit the next page. Ten steps a second still read as turning.
+constexpr std::chrono::milliseconds indicatorFrameInterval {100};
+
+// Lets a widget's style animation (an indeterminate bar's sweep) repaint it at most once per
+// indicatorFrameInterval; the steps in between are dropped, the sweep keeps its pace.
+class StyleAnimationThrottle : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::StyleAnimationUpdate)
+            return QObject::eventFilter(watched, event);
+        if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < indicatorFrameInterval.count()) {
+            // Accepted, or the style would take the animation for finished and stop it.
+            event->accept();
+            return true;
+        }
+        m_sinceRepaint.start();
+        return false;
+    }
+
+private:
+    QElapsedTimer m_sinceRepaint;
+};
 
 bool isWebUrl(const QUrl& url)
 {
@@ -494,7 +525,9 @@ void EmbeddedWebViewPage::refreshScreen()
         m_progressBar->setObjectName(QStringLiteral("webViewProgressBar"));
         m_progressBar->setTextVisible(false);
         m_progressBar->setFixedHeight(topBarHeight);
+        m_progressBar->installEventFilter(new StyleAnimationThrottle(m_progressBar));
         m_spinner = new CircularProgressIndicator(this);
+        m_spinner->setFrameInterval(indicatorFrameInterval);
         m_errorCard = new WebViewErrorCard(this);
         connect(m_errorCard->retryButton(), &QPushButton::clicked, this,
             &EmbeddedWebViewPage::retryLoad);
