@@ -60,8 +60,7 @@ private:
 } // namespace
 
 TypingPanelCopy::TypingPanelCopy(QLineEdit* field, QWidget* parent)
-    : QLineEdit(parent)
-    , m_field(field)
+    : TypingPanelForwardingCopy<QLineEdit>(field, parent)
 {
     // Reachable by pointer only: Tab never lands here.
     setFocusPolicy(Qt::ClickFocus);
@@ -130,59 +129,11 @@ void TypingPanelCopy::syncToField()
     m_syncing = false;
 }
 
-bool TypingPanelCopy::eventFilter(QObject* watched, QEvent* event)
-{
-    // The field's colours and font follow the theme: so does the copy.
-    if (watched == m_field && event->type() == QEvent::PaletteChange)
-        setPalette(m_field->palette());
-    else if (watched == m_field && event->type() == QEvent::FontChange)
-        setFont(m_field->font());
-    return QLineEdit::eventFilter(watched, event);
-}
-
-bool TypingPanelCopy::event(QEvent* event)
-{
-    // The field decides which keys it claims from shortcuts.
-    if (event->type() == QEvent::ShortcutOverride && m_field) {
-        QCoreApplication::sendEvent(m_field, event);
-        return true;
-    }
-    return QLineEdit::event(event);
-}
-
-void TypingPanelCopy::keyPressEvent(QKeyEvent* event)
-{
-    if (m_field)
-        QCoreApplication::sendEvent(m_field, event);
-    event->accept();
-}
-
-void TypingPanelCopy::keyReleaseEvent(QKeyEvent* event)
-{
-    if (m_field)
-        QCoreApplication::sendEvent(m_field, event);
-    event->accept();
-}
-
-void TypingPanelCopy::inputMethodEvent(QInputMethodEvent* event)
-{
-    if (m_field)
-        QCoreApplication::sendEvent(m_field, event);
-    event->accept();
-}
-
 bool TypingPanelCopy::focusNextPrevChild(bool next)
 {
     if (!m_field)
         return QLineEdit::focusNextPrevChild(next);
-    // Back to the field first, then on from it, so the order is the field's own.
-    QPointer<QLineEdit> field = m_field;
-    field->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    QKeyEvent tab(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab,
-        next ? Qt::NoModifier : Qt::ShiftModifier);
-    if (field)
-        QCoreApplication::sendEvent(field, &tab);
-    return true;
+    return moveFocusOnFromField(next);
 }
 
 namespace {

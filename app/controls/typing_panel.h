@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/controls/typing_panel_forwarding_copy.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -15,28 +16,20 @@ namespace veloran {
 // The floating working copy of a line edit. It shows the field's text, cursor and selection
 // and hands every key to the field, so the field's own handlers (edits, Return, Escape) run
 // as if the user typed there. Tab and Shift+Tab go back to the field and move on from it.
-class VELORAN_APP_EXPORT TypingPanelCopy : public QLineEdit
+class VELORAN_APP_EXPORT TypingPanelCopy : public TypingPanelForwardingCopy<QLineEdit>
 {
     Q_OBJECT
 
 public:
     explicit TypingPanelCopy(QLineEdit* field, QWidget* parent = nullptr);
 
-    QLineEdit* field() const { return m_field; }
-
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     void syncFromField();
     void syncToField();
 
-    QPointer<QLineEdit> m_field;
     bool m_syncing = false;
 };
 

@@ -7,8 +7,7 @@
 namespace veloran {
 
 TypingPanelTextCopy::TypingPanelTextCopy(QPlainTextEdit* field, QWidget* parent)
-    : QPlainTextEdit(parent)
-    , m_field(field)
+    : TypingPanelForwardingCopy<QPlainTextEdit>(field, parent)
 {
     // Reachable by pointer only: Tab never lands here.
     setFocusPolicy(Qt::ClickFocus);
@@ -60,47 +59,6 @@ void TypingPanelTextCopy::syncToField()
     m_syncing = false;
 }
 
-bool TypingPanelTextCopy::eventFilter(QObject* watched, QEvent* event)
-{
-    // The field's colours and font follow the theme: so does the copy.
-    if (watched == m_field && event->type() == QEvent::PaletteChange)
-        setPalette(m_field->palette());
-    else if (watched == m_field && event->type() == QEvent::FontChange)
-        setFont(m_field->font());
-    return QPlainTextEdit::eventFilter(watched, event);
-}
-
-bool TypingPanelTextCopy::event(QEvent* event)
-{
-    // The field decides which keys it claims from shortcuts.
-    if (event->type() == QEvent::ShortcutOverride && m_field) {
-        QCoreApplication::sendEvent(m_field, event);
-        return true;
-    }
-    return QPlainTextEdit::event(event);
-}
-
-void TypingPanelTextCopy::keyPressEvent(QKeyEvent* event)
-{
-    if (m_field)
-        QCoreApplication::sendEvent(m_field, event);
-    event->accept();
-}
-
-void TypingPanelTextCopy::keyReleaseEvent(QKeyEvent* event)
-{
-    if (m_field)
-        QCoreApplication::sendEvent(m_field, event);
-    event->accept();
-}
-
-void TypingPanelTextCopy::inputMethodEvent(QInputMethodEvent* event)
-{
-    if (m_field)
-        QCoreApplication::sendEvent(m_field, event);
-    event->accept();
-}
-
 bool TypingPanelTextCopy::focusNextPrevChild(bool next)
 {
     if (!m_field)
@@ -108,14 +66,7 @@ bool TypingPanelTextCopy::focusNextPrevChild(bool next)
     // A field that takes Tab as text gets it as a key.
     if (!m_field->tabChangesFocus())
         return false;
-    // Back to the field first, then on from it, so the order is the field's own.
-    QPointer<QPlainTextEdit> field = m_field;
-    field->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    QKeyEvent tab(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab,
-        next ? Qt::NoModifier : Qt::ShiftModifier);
-    if (field)
-        QCoreApplication::sendEvent(field, &tab);
-    return true;
+    return moveFocusOnFromField(next);
 }
 
 } // namespace veloran
