@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <memory>
@@ -70,16 +71,24 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void syncScrollBars();
-    void syncViewSize();
+    // Hands the controller the viewport's size, screen position and visibility.
+    void syncView();
+    // Watches this widget and its ancestors for moves, which move the viewport on screen.
+    void followAncestors();
     void paintPageOverlays(QPainter& painter, const QRectF& pageRect, int pageIndex);
     // The page point under a viewport point, the nearest page when between pages.
     std::optional<PdfTextPoint> textPointAt(QPointF widgetPoint) const;
 
     QPointer<PdfViewerController> m_controller;
+    quint64 m_view = 0; // this view's token at the controller
+    QList<QPointer<QWidget>> m_ancestors;
     std::unique_ptr<PdfTileRenderer> m_renderer;
     QPointer<PdfTextSearch> m_search;
     QColor m_matchColor = QColor(255, 235, 59, 110);
