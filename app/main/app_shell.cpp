@@ -3,7 +3,7 @@
 #include "app/controllers/handbook_pdf_viewer_params.h"
 #include "app/controllers/resources_menu_settings_scope.h"
 #include "app/controllers/theme_controller_scope.h"
-#include "app/controllers/update_notice_controller.h"
+#include "app/controllers/update_notice_scope.h"
 #include "app/controls/about_app_button.h"
 #include "app/controls/about_app_dialog.h"
 #include "app/controls/app_bar.h"

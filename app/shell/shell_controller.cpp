@@ -12,10 +12,10 @@
 #include "app/services/pdf_download_service.h"
 #include "app/services/support_email_service.h"
 #include "app/services/web_view_cover.h"
-#include "app/shell/back_forward_chain.h"
 #include "app/shell/quit_sequence.h"
 #include "app/shell/shell_app_menu.h"
 #include "app/shell/shell_general_action_map.h"
+#include "app/shell/shell_histories.h"
 #include "app/shell/shell_pdf_action_map.h"
 #include "app/shell/shell_screen.h"
 #include "app/shell/shell_web_view_action_map.h"
@@ -31,83 +31,6 @@
 namespace veloran {
 
 namespace {
-
-// Back and Forward over the shell's three histories, for one decision.
-class PageHistory : public BackForwardHistory
-{
-public:
-    explicit PageHistory(PdfToolbarHistoryTracker& tracker)
-        : m_tracker(tracker)
-    { }
-    bool canGoBack() override { return m_tracker.canGoBack(); }
-    bool canGoForward() override { return m_tracker.canGoForward(); }
-    QCoro::Task<> goBack() override { return m_tracker.goBack(); }
-    QCoro::Task<> goForward() override { return m_tracker.goForward(); }
-
-private:
-    PdfToolbarHistoryTracker& m_tracker;
-};
-
-class WebHistory : public BackForwardHistory
-{
-public:
-    explicit WebHistory(const WebViewDestinationNavigationState& state)
-        : m_state(state)
-    { }
-    bool canGoBack() override { return m_state.canGoBack && m_state.goBack; }
-    bool canGoForward() override { return m_state.canGoForward && m_state.goForward; }
-    QCoro::Task<> goBack() override { return m_state.goBack(); }
-    QCoro::Task<> goForward() override { return m_state.goForward(); }
-
-private:
-    WebViewDestinationNavigationState m_state;
-};
-
-class DestinationHistory : public BackForwardHistory
-{
-public:
-    explicit DestinationHistory(NavigationHistoryController& history)
-        : m_history(history)
-    { }
-    bool canGoBack() override { return m_history.canGoBack(); }
-    bool canGoForward() override { return m_history.canGoForward(); }
-    QCoro::Task<> goBack() override
-    {
-        m_history.goBack();
-        return readyTask();
-    }
-    QCoro::Task<> goForward() override
-    {
-        m_history.goForward();
-        return readyTask();
-    }
-
-private:
-    NavigationHistoryController& m_history;
-};
-
-struct ShellHistories
-{
-    std::optional<PageHistory> page;
-    std::optional<WebHistory> web;
-    DestinationHistory destinations;
-    BackForwardChain chain;
-
-    ShellHistories(PdfToolbarHistoryTracker* pageHistory,
-        const WebViewDestinationNavigationState* webState, bool inFlight,
-        NavigationHistoryController& history)
-        : destinations(history)
-    {
-        if (pageHistory)
-            page.emplace(*pageHistory);
-        if (webState)
-            web.emplace(*webState);
-        chain.navigationInFlight = inFlight;
-        chain.pageHistory = page ? &*page : nullptr;
-        chain.webHistory = web ? &*web : nullptr;
-        chain.destinations = &destinations;
-    }
-};
 
 QCoro::Task<bool> awaitMove(QCoro::Task<> move)
 {
@@ -317,7 +240,7 @@ bool ShellController::effectiveCanGoBack()
     const BackForwardSources sources = backForwardSources();
     ShellHistories histories(
         sources.pageHistory, sources.webState, sources.navigationInFlight, *m_history);
-    return histories.chain.canGoBack();
+    return histories.chain().canGoBack();
 }
 
 bool ShellController::effectiveCanGoForward()
@@ -325,7 +248,7 @@ bool ShellController::effectiveCanGoForward()
     const BackForwardSources sources = backForwardSources();
     ShellHistories histories(
         sources.pageHistory, sources.webState, sources.navigationInFlight, *m_history);
-    return histories.chain.canGoForward();
+    return histories.chain().canGoForward();
 }
 
 QString ShellController::title() const
@@ -416,7 +339,7 @@ QCoro::Task<bool> ShellController::handleInAppBack()
 {
     const BackForwardSources sources = backForwardSources();
     ShellHistories histories(sources.pageHistory, sources.webState, false, *m_history);
-    BackForwardHistory* target = histories.chain.backTarget();
+    BackForwardHistory* target = histories.chain().backTarget();
     if (!target)
         return readyTask(false);
     return awaitMove(target->goBack());
@@ -426,7 +349,7 @@ QCoro::Task<> ShellController::handleForward()
 {
     const BackForwardSources sources = backForwardSources();
     ShellHistories histories(sources.pageHistory, sources.webState, false, *m_history);
-    return histories.chain.forwardTarget()->goForward();
+    return histories.chain().forwardTarget()->goForward();
 }
 
 void ShellController::handleSystemBack()
