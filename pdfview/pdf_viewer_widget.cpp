@@ -157,22 +157,22 @@ void PdfViewerWidget::followAncestors()
 
 bool PdfViewerWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_controller && m_controller->isViewAttached(m_view)) {
-        if (event->type() == QEvent::Move)
-            m_controller->setViewGlobalOrigin(viewport()->mapToGlobal(QPointF()));
-        else if (event->type() == QEvent::ParentChange && watched != this)
-            followAncestors();
-    }
+    if (event->type() == QEvent::ParentChange && watched != this)
+        followAncestors();
+    if ((event->type() == QEvent::Move || event->type() == QEvent::ParentChange) && m_controller
+        && m_controller->isViewAttached(m_view))
+        m_controller->setViewGlobalOrigin(viewport()->mapToGlobal(QPointF()));
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void PdfViewerWidget::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::ParentChange) {
-        followAncestors();
-        syncView();
-    }
+    if (event->type() != QEvent::ParentChange)
+        return;
+    followAncestors();
+    if (m_controller && m_controller->isViewAttached(m_view))
+        m_controller->setViewGlobalOrigin(viewport()->mapToGlobal(QPointF()));
 }
 
 void PdfViewerWidget::syncScrollBars()
