@@ -126,8 +126,7 @@ void PdfViewerWidget::setTextSearch(PdfTextSearch* search)
 
 void PdfViewerWidget::setMatchColors(QColor match, QColor currentMatch)
 {
-    m_matchColor = match;
-    m_currentMatchColor = currentMatch;
+    m_matchColors = {match, currentMatch};
     viewport()->update();
 }
 
@@ -313,17 +312,10 @@ void PdfViewerWidget::paintPageOverlays(QPainter& painter, const QRectF& pageRec
     const PdfDocumentRef& document = c.document();
     const QSizeF points = document->pageSize(pageIndex);
     if (m_search && !points.isEmpty()) {
-        const QList<PdfTextSearch::PageMatch> matches = m_search->matchesOnPage(pageIndex);
+        const QList<PdfPageMatch> matches = m_search->matchesOnPage(pageIndex);
         if (!matches.isEmpty() && !m_search->hasMatchBounds(pageIndex + 1))
             m_search->requestMatchBounds(pageIndex + 1);
-        painter.save();
-        painter.setPen(Qt::NoPen);
-        for (const PdfTextSearch::PageMatch& match : matches) {
-            painter.setBrush(match.current ? m_currentMatchColor : m_matchColor);
-            for (const QRectF& box : match.bounds)
-                painter.drawRect(onPage(box, pageRect, points));
-        }
-        painter.restore();
+        paintPdfPageMatches(painter, pageRect, points, matches, m_matchColors);
     }
 
     // Text lines are read once per shown page, so that a press can tell text from margin.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdfview/pdf_link.h"
+#include "pdfview/pdf_match_painter.h"
 #include "pdfview/pdfview_export.h"
 
 #include <QAbstractScrollArea>
@@ -91,8 +92,7 @@ private:
     QList<QPointer<QWidget>> m_ancestors;
     std::unique_ptr<PdfTileRenderer> m_renderer;
     QPointer<PdfTextSearch> m_search;
-    QColor m_matchColor = QColor(255, 235, 59, 110);
-    QColor m_currentMatchColor = QColor(255, 152, 0, 150);
+    PdfMatchColors m_matchColors;
     QSet<int> m_linksLoading;
     bool m_syncing = false;
     // Pointer state.

@@ -74,6 +74,11 @@ DocumentTextSearcher::DocumentTextSearcher(
     connect(m_textSearch.get(), &PdfTextSearching::changed, this,
         &DocumentTextSearcher::handleDelegateChanged);
     connect(m_textSearch.get(), &PdfTextSearching::changed, this, &PdfTextSearcherHandle::changed);
+    // `changed` covers matches and the current one; measured boxes come on their own signal.
+    connect(m_textSearch.get(), &PdfTextSearching::changed, this,
+        &PdfTextSearcherHandle::matchesChanged);
+    connect(m_textSearch.get(), &PdfTextSearching::matchBoundsChanged, this,
+        &PdfTextSearcherHandle::matchesChanged);
 }
 
 DocumentTextSearcher::DocumentTextSearcher(
@@ -264,20 +269,15 @@ void DocumentTextSearcher::resetTextSearch()
     m_textSearch->resetTextSearch();
 }
 
-void DocumentTextSearcher::paintMatches(
-    QPainter& painter, const QRectF& pageRect, int pageIndex) const
+QList<PdfPageMatch> DocumentTextSearcher::matchesOnPage(int pageIndex) const
 {
-    if (!m_disposed)
-        m_textSearch->paintMatches(painter, pageRect, pageIndex);
+    return m_disposed ? QList<PdfPageMatch>() : m_textSearch->matchesOnPage(pageIndex);
 }
 
-void DocumentTextSearcher::onMatchesChanged(
-    QObject* context, std::function<void()> listener) const
+void DocumentTextSearcher::requestMatchBounds(int pageNumber)
 {
-    // `changed` covers matches and the current one; measured boxes come on their own signal.
-    QObject::connect(m_textSearch.get(), &PdfTextSearching::matchBoundsChanged, context,
-        [listener](int) { listener(); });
-    QObject::connect(m_textSearch.get(), &PdfTextSearching::changed, context, listener);
+    if (!m_disposed)
+        m_textSearch->requestMatchBounds(pageNumber);
 }
 
 void DocumentTextSearcher::dispose()

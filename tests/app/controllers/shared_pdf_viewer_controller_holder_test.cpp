@@ -227,7 +227,6 @@ public:
     QCoro::Task<int> goToPrevMatch() override { co_return -1; }
     void stopTextSearch() override { }
     void resetTextSearch() override { }
-    void paintMatches(QPainter&, const QRectF&, int) const override { }
     void dispose() override { m_log->append("dispose " + m_name); }
 
 private:
