@@ -27,7 +27,7 @@
 //   pdfview_pdf_real_documents_bench [folder|file] [--repetitions N] [--scroll] [--reopen N]
 //       [--search-memory]        (--repetitions 0 skips the table)
 // folder: the PDFs to measure (default: what tools/benchmark_pdfs/fetch makes). Needs
-// poppler-utils.
+// poppler-utils (and GNU time for --search-memory).
 
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_image_cache_budget.h"
@@ -51,13 +51,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <malloc.h>
 #include <optional>
 #include <qcoro/qcorotask.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -424,28 +420,17 @@ private:
     std::thread m_thread;
 };
 
-// Peak resident bytes of a command run to its end (its own, from the kernel's accounting).
+// Peak resident bytes of a command run to its end, as GNU time reports it. (Our own wait4()
+// would count this process's memory as the child's: posix_spawn's child runs in our address
+// space until it starts the command.)
 qint64 peakResidentOf(const QStringList& command)
 {
-    std::vector<QByteArray> args;
-    for (const QString& a : command)
-        args.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
-        return 0;
-    int status = 0;
-    rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    return qint64(usage.ru_maxrss) * 1024;
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start("/usr/bin/time", QStringList {"-f", "%M"} + command);
+    p.waitForFinished(600000);
+    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+    return lines.last().trimmed().toLongLong() * 1024;
 }
 
 // A search for "the" over the whole document right after opening it: the peak of this
