@@ -145,6 +145,25 @@ qint64 residentBytes(qint64 pid = 0)
     return 0;
 }
 
+// The resident size once it has stopped falling (a closed document's memory is handed back to
+// the system in the background, which takes a few hundred ms on a busy machine before the
+// size starts to fall): unchanged or rising for 2 s, at most 10 s.
+qint64 settledResidentBytes()
+{
+    QElapsedTimer total, steady;
+    total.start();
+    steady.start();
+    qint64 last = residentBytes();
+    runUntil([&] {
+        const qint64 now = residentBytes();
+        if (now < last)
+            steady.restart();
+        last = now;
+        return steady.elapsed() >= 2000 || total.elapsed() >= 10000;
+    });
+    return last;
+}
+
 // The allocator's view beside the resident size: bytes in use, and bytes freed but still held.
 QString heapState()
 {
@@ -359,7 +378,7 @@ void scroll(const QString& path)
                 "after closing (%s)\n",
         qPrintable(QFileInfo(path).fileName()), t.elapsed() / 1000.0, peakCache / 1048576.0,
         limit / 1048576.0, before / 1048576.0, qPrintable(quarters.join(" / ")),
-        peakRss / 1048576.0, residentBytes() / 1048576.0, qPrintable(heapAtEnd),
+        peakRss / 1048576.0, settledResidentBytes() / 1048576.0, qPrintable(heapAtEnd),
         qPrintable(heapState()));
     std::fflush(stdout);
 }
@@ -468,31 +487,38 @@ void searchMemory(const QString& path)
 void reopen(const QString& path, int times)
 {
     std::vector<qint64> rss;
+    std::vector<double> closeStalls;
     const qint64 before = residentBytes();
     for (int i = 0; i < times; ++i) {
-        {
-            // As the reader shows it: the viewer until its first screen is sharp, the outline
-            // and the first page's links.
-            Viewer viewer;
-            auto opening = viewer.controller.openFile(path);
-            viewer.waitSharp(0);
-            (void)opening;
-            const PdfDocumentRef document = viewer.controller.document();
-            if (!document)
-                return;
+        // As the reader shows it: the viewer until its first screen is sharp, the outline and
+        // the first page's links.
+        std::optional<Viewer> viewer;
+        viewer.emplace();
+        auto opening = viewer->controller.openFile(path);
+        viewer->waitSharp(0);
+        (void)opening;
+        if (const PdfDocumentRef document = viewer->controller.document()) {
             (void)wait(document->loadOutline());
             (void)wait(document->loadLinks(0));
+        } else {
+            return;
         }
+        StallMeter closing;
+        closing.start();
+        viewer.reset();
         // Whatever the worker still holds of the closed document goes with its last job.
         (void)wait(PdfWorker::instance().run<int>(PdfWorkPriority::background, [] { return 0; }));
-        rss.push_back(residentBytes());
+        rss.push_back(settledResidentBytes());
+        closeStalls.push_back(double(closing.stop()));
     }
     std::printf("reopen %s ×%d (viewer, first screen sharp, outline, links of page 1, close): "
                 "resident before %.0f MiB, after the 1st %.0f MiB, 10th %.0f MiB, last %.0f MiB "
-                "(%s)\n",
+                "(%s); longest GUI-thread gap from closing until the memory is back: median %.0f "
+                "ms, worst %.0f ms\n",
         qPrintable(QFileInfo(path).fileName()), times, before / 1048576.0, rss.front() / 1048576.0,
         rss[std::min<size_t>(9, rss.size() - 1)] / 1048576.0, rss.back() / 1048576.0,
-        qPrintable(heapState()));
+        qPrintable(heapState()), median(closeStalls),
+        *std::max_element(closeStalls.begin(), closeStalls.end()));
     std::fflush(stdout);
 }
 
