@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <qcoro/qcorofuture.h>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace veloran {
@@ -61,10 +62,15 @@ void releaseFreedMemory()
     static std::atomic<bool> s_pending = false;
     if (s_pending.exchange(true))
         return;
-    std::thread([] {
+    try {
+        std::thread([] {
+            s_pending = false;
+            malloc_trim(0);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had now: the next close tries again.
         s_pending = false;
-        malloc_trim(0);
-    }).detach();
+    }
 #endif
 }
 
