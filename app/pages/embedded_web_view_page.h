@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/models/web_resource_error.h"
 #include "app/pages/resources_hub_content_panel.h"
+#include "app/util/coalesced_call.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -122,7 +123,10 @@ private:
     QWebEngineView* m_view = nullptr; // a child: lives as long as the page
     bool m_isLoading = true;
     int m_progress = 0;
-    bool m_isNotificationScheduled = false;
+    CoalescedCall m_notificationCall {this, [this] {
+        if (m_navigationRevision == m_scheduledRevision)
+            notifyNavigationState();
+    }};
     int m_scheduledRevision = 0;
     int m_navigationRevision = 0;
     bool m_canGoBack = false;

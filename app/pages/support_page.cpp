@@ -315,14 +315,8 @@ void SupportPage::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     // The application's palette and style sheet change with the theme; the page's own colours
     // follow once both are in place.
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_intro
-        && !m_colorsQueued) {
-        m_colorsQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_colorsQueued = false;
-            applyColors();
-        });
-    }
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_intro)
+        m_colorsCall.schedule();
 }
 
 QWidget* SupportPage::build(

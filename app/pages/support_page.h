@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/services/support_email_service.h"
+#include "app/util/coalesced_call.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -80,7 +81,7 @@ private:
     bool m_active = false;
     SupportRequestType m_requestType = SupportRequestType::bugReport;
     bool m_sending = false;
-    bool m_colorsQueued = false;
+    CoalescedCall m_colorsCall {this, [this] { applyColors(); }};
     QScrollArea* m_scroll = nullptr;
     QLabel* m_intro = nullptr;
     QLineEdit* m_summary = nullptr;
