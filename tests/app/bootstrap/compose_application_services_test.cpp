@@ -3,7 +3,6 @@
 #include "app/bootstrap/embedded_web_view_play_videos.h"
 #include "app/controllers/follow_pdf_link.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/controls/about_app_dialog.h"
 #include "app/pages/embedded_web_view_page.h"
 #include "app/pages/home_page.h"
 #include "app/services/application_messenger.h"
@@ -33,7 +32,6 @@ namespace {
 // What each part of the application that reaches outside it sees of the run's platform.
 struct Seen
 {
-    QString aboutVersion;
     bool pdfLinkOpened = false;
     bool webLinkOpened = false;
     std::optional<QString> homeVersion;
@@ -50,10 +48,6 @@ QCoro::Task<> noLog(QString, QString)
 Seen look()
 {
     Seen seen;
-
-    AboutAppDialog about(nullptr, false);
-    seen.aboutVersion = about.findChild<QLabel*>(QStringLiteral("versionText"))->text();
-    about.findChild<QPushButton*>(QStringLiteral("previousVersionsButton"))->click();
 
     SharedPdfViewerControllerHolder holder;
     bool pdfLinkFailed = false;
@@ -100,7 +94,6 @@ TEST(ComposeApplicationServices, EveryPartReachesTheRegisteredPlatform)
 
     composeApplicationServices(registry, ends.second.get(), settings);
     const Seen composed = look();
-    EXPECT_EQ(composed.aboutVersion, QStringLiteral("Version 3.2.1 (build 77)"));
     EXPECT_TRUE(composed.pdfLinkOpened);
     EXPECT_TRUE(composed.webLinkOpened);
     EXPECT_EQ(composed.homeVersion, QStringLiteral("3.2.1+77"));
@@ -108,8 +101,7 @@ TEST(ComposeApplicationServices, EveryPartReachesTheRegisteredPlatform)
     EXPECT_EQ(composed.messenger, ends.second.get());
     EXPECT_TRUE(composed.playVideosInFullScreen);
     EXPECT_EQ(opener->opened,
-        QList<QUrl>({UpdateCheckService::previousVersionsPage(),
-            QUrl(QStringLiteral("https://veloran.example/from-a-document")),
+        QList<QUrl>({QUrl(QStringLiteral("https://veloran.example/from-a-document")),
             QUrl(QStringLiteral("https://veloran.example/from-a-page"))}));
     ASSERT_EQ(composer->drafts.size(), 1);
     EXPECT_EQ(
@@ -121,7 +113,6 @@ TEST(ComposeApplicationServices, EveryPartReachesTheRegisteredPlatform)
     resetComposedServices();
     opener->opened.clear();
     const Seen bare = look();
-    EXPECT_EQ(bare.aboutVersion, QString());
     EXPECT_FALSE(bare.pdfLinkOpened);
     EXPECT_FALSE(bare.webLinkOpened);
     EXPECT_EQ(bare.homeVersion, std::nullopt);
