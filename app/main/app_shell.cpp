@@ -26,8 +26,10 @@
 #include "app/navigation/resources_hub_session_state.h"
 #include "app/navigation/web_view_navigation_generation_tracker.h"
 #include "app/pages/resources_hub_page.h"
+#include "app/services/app_log_service.h"
 #include "app/services/magnifying_glass_cursor.h"
 #include "app/services/platform_web_view_snapshotter.h"
+#include "app/services/web_view_cover.h"
 #include "app/services/web_view_platform.h"
 #include "app/shell/pdf_navigation_popover_launch.h"
 #include "app/shell/web_view_navigation_popover_launch.h"
@@ -59,6 +61,8 @@ AppShell::AppShell(AppShellOptions options, QWidget* parent)
     , m_magnifyingGlassCursor(std::move(options.magnifyingGlassCursor))
     , m_webViewSnapshotter(std::move(options.webViewSnapshotter))
     , m_aboutServices(std::move(options.about))
+    , m_openLogsFolder(std::move(options.openLogsFolder))
+    , m_webViewCover(options.webViewCover)
 {
     setObjectName(QStringLiteral("appShell"));
     ShellScreen* screen = this;
@@ -220,6 +224,8 @@ ResourcesHubPageArguments AppShell::resourcesHubArguments()
         if (controller)
             controller->handleReturnToWebViewDestination(location);
     };
+    arguments.openLogsFolder = m_openLogsFolder;
+    arguments.webViewCover = m_webViewCover;
     return arguments;
 }
 
@@ -237,6 +243,8 @@ ResourcesHubPageConfig AppShell::resourcesHubPageConfig(
     config.handbookPdfDownloadService = arguments.handbookPdfDownloadService;
     config.userManualPdfDownloadService = arguments.userManualPdfDownloadService;
     config.showOpenLogsFolder = ResourcesMenuSettingsScope::of(parent).showOpenLogsFolder();
+    config.openLogsFolder = arguments.openLogsFolder;
+    config.webViewCover = arguments.webViewCover;
     return config;
 }
 
@@ -471,6 +479,8 @@ MyApp::ShellBuilder makeAppShellBuilder(
                QWidget* parent, const MyApp::Config& config) {
         AppShellOptions options;
         options.about = about;
+        options.openLogsFolder = [] { return AppLogService::instance().openLogsFolder(); };
+        options.webViewCover = &WebViewCover::instance();
         options.magnifyingGlassCursor = std::make_shared<MagnifyingGlassCursor>(
             [appMessenger] { return appMessenger.data(); });
         options.webViewSnapshotter = std::make_shared<PlatformWebViewSnapshotter>(webViewServices);

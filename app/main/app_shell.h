@@ -58,6 +58,10 @@ struct AppShellOptions : ShellControllerOptions
     std::shared_ptr<PlatformWebViewSnapshotter> webViewSnapshotter;
     // What the About dialog shows and opens pages with.
     AboutAppDialogServices about;
+    // The run's web-view cover, taken while the hub's rail menu is over the pages; not owned.
+    WebViewCover* webViewCover = nullptr;
+    // The Resources hub's Open Logs Folder: opens the run's log folder, answers whether it did.
+    std::function<QCoro::Task<bool>()> openLogsFolder;
 };
 
 // The application's only top-level screen: the app bar, the side menu and the ten root pages,
@@ -181,6 +185,8 @@ private:
     std::shared_ptr<MagnifyingGlassCursor> m_magnifyingGlassCursor;
     std::shared_ptr<PlatformWebViewSnapshotter> m_webViewSnapshotter;
     AboutAppDialogServices m_aboutServices;
+    std::function<QCoro::Task<bool>()> m_openLogsFolder;
+    WebViewCover* m_webViewCover = nullptr;
     std::unique_ptr<ShellController> m_controller;
     QPointer<KeyboardShortcutsController> m_shortcutsController;
     QMetaObject::Connection m_shortcutsConnection;

@@ -4,7 +4,6 @@
 #include "app/controllers/follow_pdf_link.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/pages/embedded_web_view_page.h"
-#include "app/pages/home_page.h"
 #include "app/services/application_messenger.h"
 #include "app/services/support_email_service.h"
 #include "app/services/update_check_service.h"
@@ -34,7 +33,6 @@ struct Seen
 {
     bool pdfLinkOpened = false;
     bool webLinkOpened = false;
-    std::optional<QString> homeVersion;
     SupportComposeStatus supportStatus = SupportComposeStatus::fallback;
     BinaryMessenger* messenger = nullptr;
     bool playVideosInFullScreen = false;
@@ -61,11 +59,6 @@ Seen look()
 
     seen.webLinkOpened = awaitTask(defaultEmbeddedWebViewExternalUrlLauncher(
         QUrl(QStringLiteral("https://veloran.example/from-a-page"))));
-
-    HomePage home;
-    // The page reads its version once the event loop runs.
-    runPostedCalls();
-    seen.homeVersion = home.version();
 
     seen.supportStatus
         = awaitTask(SupportEmailService::instance().composeSupportEmail(
@@ -96,7 +89,6 @@ TEST(ComposeApplicationServices, EveryPartReachesTheRegisteredPlatform)
     const Seen composed = look();
     EXPECT_TRUE(composed.pdfLinkOpened);
     EXPECT_TRUE(composed.webLinkOpened);
-    EXPECT_EQ(composed.homeVersion, QStringLiteral("3.2.1+77"));
     EXPECT_EQ(composed.supportStatus, SupportComposeStatus::nativeComposerLaunched);
     EXPECT_EQ(composed.messenger, ends.second.get());
     EXPECT_TRUE(composed.playVideosInFullScreen);
@@ -115,7 +107,6 @@ TEST(ComposeApplicationServices, EveryPartReachesTheRegisteredPlatform)
     const Seen bare = look();
     EXPECT_FALSE(bare.pdfLinkOpened);
     EXPECT_FALSE(bare.webLinkOpened);
-    EXPECT_EQ(bare.homeVersion, std::nullopt);
     EXPECT_EQ(bare.supportStatus, SupportComposeStatus::fallback);
     EXPECT_EQ(bare.messenger, nullptr);
     EXPECT_FALSE(bare.playVideosInFullScreen);

@@ -4,7 +4,9 @@
 #include "app/controls/about_app_dialog.h"
 #include "app/controls/app_bar_button.h"
 #include "app/controls/overflow_navigation_rail.h"
+#include "app/controls/resources_hub_rail.h"
 #include "app/controls/side_menu_quit_row.h"
+#include "app/controls/snack_message_host.h"
 #include "app/navigation/active_root_destination_scope.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/navigator.h"
@@ -144,6 +146,29 @@ TEST(AppShell, AboutShowsTheRegisteredPackageVersion)
     EXPECT_EQ(shownVersion(), QStringLiteral("Version 1.0.0 (build 1)"));
     h.app->navigator()->popUntilFirst();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !h.app->findChild<AboutAppDialog*>(); }));
+}
+
+// The hub's Open Logs Folder runs the opener the shell was built with, and a folder it could
+// not open is reported in a snack message.
+TEST(AppShell, TheHubOpensTheLogsFolderThroughTheShellsOpener)
+{
+    int opened = 0;
+    test::ShellHarness h([&](AppShellOptions& options) {
+        options.openLogsFolder = [&]() -> QCoro::Task<bool> {
+            ++opened;
+            co_return false;
+        };
+    });
+    h.show();
+    auto* hub = qobject_cast<ResourcesHubPage*>(h.shell->page(resourcesDestinationIndex));
+    ASSERT_NE(hub, nullptr);
+    // As the rail reports the user's pick of Open Logs Folder.
+    emit hub->rail()->openLogsFolderRequested();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return h.shell->snackMessages()->currentText()
+            == QStringLiteral("Unable to open the logs folder.");
+    }));
+    EXPECT_EQ(opened, 1);
 }
 
 TEST(AppShell, BackAndForwardWalkTheDestinationHistory)
