@@ -1,7 +1,7 @@
 #include "app/bootstrap/bootstrap_application.h"
 
-#include "app/bootstrap/configure_desktop_window.h"
 #include "app/bootstrap/compose_application_services.h"
+#include "app/bootstrap/configure_desktop_window.h"
 #include "app/bootstrap/support_archive_exit_listener.h"
 #include "app/controllers/pdf_navigation_session_state.h"
 #include "app/controllers/pdf_navigation_settings_controller.h"

@@ -32,7 +32,8 @@ AboutAppButton::AboutAppButton(AboutAppDialogServices services, QWidget* parent)
         setIcon(glyphIcon(
             IconGlyph {aboutGlyph, false}, IconFill::outlined, theme.colorScheme.onSurfaceVariant));
     });
-    connect(this, &QToolButton::clicked, this, [this] { detach(showAboutAppDialog(this, m_services)); });
+    connect(this, &QToolButton::clicked, this,
+        [this] { detach(showAboutAppDialog(this, m_services)); });
     refreshTooltip();
 }
 

@@ -304,8 +304,7 @@ QCoro::Task<> runAboutDialog(
         // Named first: GCC 12 may destroy temporaries of an awaited expression twice.
         auto route = std::make_unique<SizedDialogRoute>(navigator->size(),
             [services](SizedDialogRoute* route, QWidget* parent) -> SizedDialogSurface* {
-                return new AboutAppDialog(
-                    route, parent->width() < compactBelow, services, parent);
+                return new AboutAppDialog(route, parent->width() < compactBelow, services, parent);
             });
         QCoro::Task<QVariant> closed = navigator->pushAndWait(std::move(route));
         co_await std::move(closed);

@@ -278,8 +278,8 @@ KeyboardShortcutsActionRow::KeyboardShortcutsActionRow(KeyboardShortcutsControll
             conflicts.isEmpty() ? QStringLiteral("Change Shortcut")
                                 : QStringLiteral("Also used by ") + joinedLabels(conflicts),
             chips);
-        connect(chip, &KeyboardShortcutChip::pressed, this,
-            [record, shortcut] { record(shortcut); });
+        connect(
+            chip, &KeyboardShortcutChip::pressed, this, [record, shortcut] { record(shortcut); });
         connect(chip, &KeyboardShortcutChip::deleteRequested, this, [guard, action, shortcut] {
             if (!guard)
                 return;

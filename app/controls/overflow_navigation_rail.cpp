@@ -11,7 +11,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVariantAnimation>
-
 #include <cmath>
 
 namespace veloran {

@@ -474,7 +474,8 @@ MyApp::ShellBuilder makeAppShellBuilder(
     const AboutAppDialogServices about {.packageInfo = registry.plugin(packageInfoPluginKey),
         .urlOpener = registry.plugin(urlOpenerPluginKey)};
     QPointer<BinaryMessenger> appMessenger(messenger);
-    const WebViewServiceOptions webViewServices = composedWebViewServiceOptions(registry, messenger);
+    const WebViewServiceOptions webViewServices
+        = composedWebViewServiceOptions(registry, messenger);
     return [window, displays, pages, appMessenger, webViewServices, about, standIns](
                QWidget* parent, const MyApp::Config& config) {
         AppShellOptions options;

@@ -388,6 +388,12 @@ void EmbeddedWebViewPage::scheduleNavigationStateNotification()
     m_notificationCall.schedule();
 }
 
+void EmbeddedWebViewPage::notifyScheduledNavigationState()
+{
+    if (m_navigationRevision == m_scheduledRevision)
+        notifyNavigationState();
+}
+
 void EmbeddedWebViewPage::notifyNavigationState()
 {
     if (!m_arguments.onNavigationStateChanged)

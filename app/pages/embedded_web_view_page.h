@@ -109,6 +109,7 @@ private:
     QCoro::Task<> refreshNavigationState();
     void scheduleNavigationStateNotification();
     void notifyNavigationState();
+    void notifyScheduledNavigationState();
     QCoro::Task<> goBack();
     QCoro::Task<> goForward();
     QCoro::Task<> pauseMedia();
@@ -123,10 +124,7 @@ private:
     QWebEngineView* m_view = nullptr; // a child: lives as long as the page
     bool m_isLoading = true;
     int m_progress = 0;
-    CoalescedCall m_notificationCall {this, [this] {
-        if (m_navigationRevision == m_scheduledRevision)
-            notifyNavigationState();
-    }};
+    CoalescedCall m_notificationCall {this, [this] { notifyScheduledNavigationState(); }};
     int m_scheduledRevision = 0;
     int m_navigationRevision = 0;
     bool m_canGoBack = false;

@@ -46,13 +46,11 @@ WebViewServiceOptions composedWebViewServiceOptions(
     const PluginRegistry& registry, BinaryMessenger* messenger)
 {
     WebViewServiceOptions options;
-    options.messenger = [messenger = QPointer<BinaryMessenger>(messenger)] {
-        return messenger.data();
-    };
+    options.messenger
+        = [messenger = QPointer<BinaryMessenger>(messenger)] { return messenger.data(); };
     options.webViewIdentifier
-        = [factory = registry.plugin(webViewFactoryPluginKey)](const QWebEnginePage* page) {
-              return webViewIdentifier(factory.get(), page);
-          };
+        = [factory = registry.plugin(webViewFactoryPluginKey)](
+              const QWebEnginePage* page) { return webViewIdentifier(factory.get(), page); };
     options.log = &logToApplication;
     return options;
 }

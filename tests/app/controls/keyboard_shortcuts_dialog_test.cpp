@@ -154,7 +154,8 @@ TEST_F(KeyboardShortcutsDialogTest, HeadersToggleTheirSectionAndChipsRemoveTheir
     const AppShortcut removed = chip->shortcut();
     ASSERT_TRUE(before.contains(removed));
     chip->deleteButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.shortcutsFor(action).contains(removed); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !controller.shortcutsFor(action).contains(removed); }));
     EXPECT_EQ(controller.shortcutsFor(action).size(), before.size() - 1);
 }
 

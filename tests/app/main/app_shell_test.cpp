@@ -1,7 +1,7 @@
 #include "app/controllers/zoom_preserving_pdf_navigation.h"
-#include "app/controls/app_bar.h"
 #include "app/controls/about_app_button.h"
 #include "app/controls/about_app_dialog.h"
+#include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
 #include "app/controls/overflow_navigation_rail.h"
 #include "app/controls/resources_hub_rail.h"
@@ -138,7 +138,8 @@ TEST(AppShell, AboutShowsTheRegisteredPackageVersion)
     ASSERT_NE(button, nullptr);
     const auto shownVersion = [&]() -> QString {
         auto* dialog = h.app->findChild<AboutAppDialog*>();
-        auto* version = dialog ? dialog->findChild<QLabel*>(QStringLiteral("versionText")) : nullptr;
+        auto* version
+            = dialog ? dialog->findChild<QLabel*>(QStringLiteral("versionText")) : nullptr;
         return version ? version->text() : QString();
     };
     QTest::mouseClick(button, Qt::LeftButton);
