@@ -29,6 +29,7 @@
 #include "app/services/app_log_service.h"
 #include "app/services/magnifying_glass_cursor.h"
 #include "app/services/platform_web_view_snapshotter.h"
+#include "app/services/support_email_service.h"
 #include "app/services/web_view_cover.h"
 #include "app/services/web_view_platform.h"
 #include "app/shell/pdf_navigation_popover_launch.h"
@@ -63,6 +64,7 @@ AppShell::AppShell(AppShellOptions options, QWidget* parent)
     , m_aboutServices(std::move(options.about))
     , m_openLogsFolder(std::move(options.openLogsFolder))
     , m_webViewCover(options.webViewCover)
+    , m_supportServices(options.support)
 {
     setObjectName(QStringLiteral("appShell"));
     ShellScreen* screen = this;
@@ -226,6 +228,7 @@ ResourcesHubPageArguments AppShell::resourcesHubArguments()
     };
     arguments.openLogsFolder = m_openLogsFolder;
     arguments.webViewCover = m_webViewCover;
+    arguments.support = m_supportServices;
     return arguments;
 }
 
@@ -245,6 +248,7 @@ ResourcesHubPageConfig AppShell::resourcesHubPageConfig(
     config.showOpenLogsFolder = ResourcesMenuSettingsScope::of(parent).showOpenLogsFolder();
     config.openLogsFolder = arguments.openLogsFolder;
     config.webViewCover = arguments.webViewCover;
+    config.supportPageBuilder = SupportPage::builder(arguments.support);
     return config;
 }
 
@@ -482,6 +486,8 @@ MyApp::ShellBuilder makeAppShellBuilder(
         options.about = about;
         options.openLogsFolder = [] { return AppLogService::instance().openLogsFolder(); };
         options.webViewCover = &WebViewCover::instance();
+        options.support = {
+            .supportEmail = &SupportEmailService::instance(), .log = &AppLogService::instance()};
         options.magnifyingGlassCursor = std::make_shared<MagnifyingGlassCursor>(
             [appMessenger] { return appMessenger.data(); });
         options.webViewSnapshotter = std::make_shared<PlatformWebViewSnapshotter>(webViewServices);

@@ -58,6 +58,8 @@ struct AppShellOptions : ShellControllerOptions
     std::shared_ptr<PlatformWebViewSnapshotter> webViewSnapshotter;
     // What the About dialog shows and opens pages with.
     AboutAppDialogServices about;
+    // What the hub's Support page prepares messages with.
+    SupportPageServices support;
     // The run's web-view cover, taken while the hub's rail menu is over the pages; not owned.
     WebViewCover* webViewCover = nullptr;
     // The Resources hub's Open Logs Folder: opens the run's log folder, answers whether it did.
@@ -187,6 +189,7 @@ private:
     AboutAppDialogServices m_aboutServices;
     std::function<QCoro::Task<bool>()> m_openLogsFolder;
     WebViewCover* m_webViewCover = nullptr;
+    SupportPageServices m_supportServices;
     std::unique_ptr<ShellController> m_controller;
     QPointer<KeyboardShortcutsController> m_shortcutsController;
     QMetaObject::Connection m_shortcutsConnection;

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/navigation/web_view_destination_navigation_state.h"
+#include "app/pages/support_page.h"
 
 #include <functional>
 #include <map>
@@ -59,6 +60,8 @@ struct ResourcesHubPageArguments
     PdfDownloadService* userManualPdfDownloadService = nullptr;
     // A web page's "Go Back": returns the shell to that page's location.
     std::function<void(int)> onReturnToWebViewDestination;
+    // What the Support page prepares messages with.
+    SupportPageServices support;
     // Covers the web views while the hub's rail menu is open; not owned.
     WebViewCover* webViewCover = nullptr;
     // Opens the run's log folder; answers whether it did.
