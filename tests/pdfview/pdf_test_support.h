@@ -7,6 +7,7 @@
 #include "pdfview/pdf_viewer_widget.h"
 #include "pdfview/pdf_worker.h"
 #include "support/await.h"
+#include "support/wait.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QFile>
@@ -158,7 +159,7 @@ private:
 // Repaints until every tile the view needs has arrived, then grabs the viewport.
 inline QImage settledGrab(PdfViewerWidget& widget)
 {
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitFor(
         [&] {
             widget.viewport()->repaint();
             return widget.pendingTileCount() == 0;

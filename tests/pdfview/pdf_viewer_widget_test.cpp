@@ -3,6 +3,7 @@
 #include "pdfview/pdf_tile_plan.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QPainter>
@@ -31,7 +32,7 @@ protected:
         widget->resize(600, 500);
         widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
+        ASSERT_TRUE(waitFor([&] { return controller.isReady(); }));
     }
     // Where a page-space point of page 1 shows in the viewport.
     QPointF onScreen(QPointF pagePoint) const
@@ -96,7 +97,7 @@ TEST_F(PdfViewerWidgetTest, PaintsHooksTintsLinksAndFollowsClicks)
         painted.append({index, rect});
     });
     controller.setParams(params);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         widget->viewport()->repaint();
         return document->cachedLinks(0) != nullptr;
     }));
@@ -223,7 +224,7 @@ TEST(PdfViewerWidgetMemory, ScrollingTheWholeDocumentStaysWithinTheBudgets)
     a.show();
     b.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&a) && QTest::qWaitForWindowExposed(&b));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isReady() && second.isReady(); }));
+    ASSERT_TRUE(waitFor([&] { return first.isReady() && second.isReady(); }));
     // What one screenful may pin beyond the budgets: its tiles and previews.
     const qint64 screenful = 3 * 1024 * 1024;
     qint64 peak = 0;
@@ -254,9 +255,9 @@ TEST(PdfViewerWidgetFailure, APageTheEngineCannotDrawIsAskedForOnceAndReported)
     widget.resize(600, 500);
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
+    ASSERT_TRUE(waitFor([&] { return controller.isReady(); }));
     EXPECT_TRUE(awaitTask(controller.goToPage(fx::kBrokenPageIndex + 1)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !failed.isEmpty(); }));
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed[0][0].toInt(), fx::kBrokenPageIndex + 1);
     EXPECT_EQ(failed[0][1].toString(), "Page 4 could not be displayed.");
@@ -268,7 +269,7 @@ TEST(PdfViewerWidgetFailure, APageTheEngineCannotDrawIsAskedForOnceAndReported)
         widget.viewport()->repaint();
         EXPECT_EQ(widget.pendingTileCount(), 0) << "paint " << k;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !settled.isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !settled.isEmpty(); }));
     EXPECT_EQ(failed.size(), 1) << "told once";
     const QImage image = widget.viewport()->grab().toImage();
     const QRectF page = controller.documentToWidget(controller.pageRect(fx::kBrokenPageIndex));
