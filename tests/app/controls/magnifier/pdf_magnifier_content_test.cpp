@@ -8,8 +8,9 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_worker.h"
 #include "support/app_shell_harness.h"
-#include "support/cached_document.h"
+#include "support/cached_handbook_shell.h"
 #include "support/posted_calls.h"
+#include "support/wait.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QPainter>
@@ -26,35 +27,14 @@ namespace {
 const QString fixturePdf = QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf");
 
 // The application with the handbook cached, shown on the handbook's page.
-struct LensApp
+struct LensApp : test::CachedHandbookShell
 {
-    QTemporaryDir home;
-    JsonFilePreferencesStore serviceStore {home.filePath("prefs.json")};
-    std::unique_ptr<PdfDownloadService> handbook;
-    std::unique_ptr<ShellHarness> h;
-
     LensApp()
     {
-        MagnifyingGlassSession::reset();
-        handbook = test::cachedDocumentService(serviceStore, home.filePath("support"), fixturePdf);
-        MyApp::Config config;
-        config.handbookPdfDownloadService = handbook.get();
-        // The hub's pages work with the run's holders: the shell takes the same ones.
-        h = std::make_unique<ShellHarness>(
-            [](AppShellOptions& options) {
-                options.handbookHolder = &HandbookPdfViewerControllerHolder::instance();
-                options.userManualHolder = &UserManualPdfViewerControllerHolder::instance();
-            },
-            config);
-        h->show();
-        EXPECT_TRUE(h->press(Qt::Key_H, Qt::MetaModifier | Qt::ShiftModifier));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer().isReady(); }, 10000));
+        goToHandbook();
+        EXPECT_TRUE(test::waitFor([&] { return viewer().isReady(); }, 10000));
     }
 
-    PdfViewerController& viewer()
-    {
-        return *HandbookPdfViewerControllerHolder::instance().controller();
-    }
     MagnifyingGlass* glass() const
     {
         MagnifyingGlassOverlay* overlay = h->shell->magnifyingGlass();
@@ -69,13 +49,13 @@ struct LensApp
     PdfMagnifierContent* switchOn()
     {
         EXPECT_TRUE(h->press(Qt::Key_L, Qt::MetaModifier));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return content() != nullptr; }));
+        EXPECT_TRUE(test::waitFor([&] { return content() != nullptr; }));
         return content();
     }
 
     bool waitForSettledTiles()
     {
-        return QTest::qWaitFor(
+        return test::waitFor(
             [&] {
                 PdfMagnifierContent* c = content();
                 return c && !c->isRendering() && !c->tiles().isEmpty();
@@ -143,7 +123,7 @@ TEST(PdfMagnifierContent, TheLensOverTextIsAsSharpAsADirectRenderAndSharperThanT
         app.shellPoint(QPointF(pdf_fixtures::kTextLeft + 40, pdf_fixtures::lineBaseline(0) - 4)));
     ASSERT_TRUE(app.waitForSettledTiles());
     test::runPostedCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->isRendering(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !content->isRendering(); }));
 
     const MagnifyingGlassContentParameters& parameters = content->parameters();
     const double m = parameters.magnification;
@@ -204,12 +184,12 @@ TEST(PdfMagnifierContent, TilesAreChargedToTheViewersImageBudgetAndGoWithTheGlas
     const int rendered = content->renderedTileCount();
     const int passes = content->passCount();
     emit app.viewer().changed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content->passCount() > passes; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->isRendering(); }));
+    ASSERT_TRUE(test::waitFor([&] { return content->passCount() > passes; }));
+    ASSERT_TRUE(test::waitFor([&] { return !content->isRendering(); }));
     EXPECT_EQ(content->renderedTileCount(), rendered);
 
     EXPECT_TRUE(app.h->press(Qt::Key_L, Qt::MetaModifier));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.glass() == nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return app.glass() == nullptr; }));
     EXPECT_EQ(budget->usedBytes(), withGlass - lensBytes);
 }
 
@@ -254,9 +234,9 @@ TEST(PdfMagnifierContent, ClosingTheGlassDuringARenderTouchesNothing)
         WorkerGate gate;
         // A new magnification needs new tiles: the pass waits on the worker.
         app.glass()->stepMagnification(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.content()->isRendering(); }));
+        ASSERT_TRUE(test::waitFor([&] { return app.content()->isRendering(); }));
         EXPECT_TRUE(app.h->press(Qt::Key_L, Qt::MetaModifier));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.glass() == nullptr; }));
+        ASSERT_TRUE(test::waitFor([&] { return app.glass() == nullptr; }));
     }
     test::awaitTask(PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [] { return 0; }));
     // The late image found no content: nothing else happens, nothing leaks (ASan build).
@@ -282,10 +262,10 @@ TEST(PdfMagnifierContent, ADocumentSwitchedMidRenderNeverShowsTheOldDocument)
     {
         WorkerGate gate;
         app.glass()->stepMagnification(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return content->isRendering(); }));
+        ASSERT_TRUE(test::waitFor([&] { return content->isRendering(); }));
         app.viewer().setDocument(second);
     }
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] {
             return !content->isRendering() && !content->tiles().isEmpty()
                 && content->tiles().front().documentId == second->id();
