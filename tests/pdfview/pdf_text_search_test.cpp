@@ -336,7 +336,9 @@ TEST_F(PdfTextSearchLongTest, AJumpDuringARunReachesItsMatchWhileEarlierPagesArr
         gateOpen = true;
     });
     search.startTextSearch(pattern("\\bthe\\b"), false, 30);
-    ASSERT_TRUE(waitFor([&] { return jump.has_value(); }));
+    // Still QTest::qWaitFor, with its pause per turn: turning the loop without pauses, the
+    // handler above runs again from inside the jump it starts, and the jump never lands.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jump.has_value(); }, waitLimitMs));
     ASSERT_GE(awaitTask(std::move(*jump)), 0);
     awaitTask(std::move(*gate));
     ASSERT_TRUE(search.currentIndex());
