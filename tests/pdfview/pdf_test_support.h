@@ -126,9 +126,15 @@ inline QImage renderWholePage(const PdfDocumentRef& document, int pageIndex)
 
 // Completes once every job given to the PDF worker before it has run and delivered its
 // result: a job of the lowest priority is taken last and answered after the others.
+// It waits with QTest::qWaitFor's pause per turn: the worker counts a job as pending until
+// after its result is posted, and the callers read pendingCount() right after the drain.
 inline void drainPdfWorker()
 {
-    awaitTask(PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [] { return 0; }));
+    bool drained = false;
+    QCoro::Task<int> drain
+        = PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [] { return 0; });
+    auto noted = drain.then([&drained](int) { drained = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drained; }, waitLimitMs)) << "the worker is stuck";
 }
 
 // Holds the PDF worker from the moment a job of `priority` reaches it until release() (or
