@@ -37,10 +37,6 @@ public:
     EngineView* engineView() const { return m_engineView; }
     // Null until registered during start-up.
     AppMenuChannel* appMenuChannel() const { return m_appMenuChannel.get(); }
-    WebViewZoomChannel* webViewZoomChannel() const { return m_webViewZoomChannel.get(); }
-    WebViewBarrierChannel* webViewBarrierChannel() const { return m_webViewBarrierChannel.get(); }
-    WebViewCoverChannel* webViewCoverChannel() const { return m_webViewCoverChannel.get(); }
-    LensCursorChannel* lensCursorChannel() const { return m_lensCursorChannel.get(); }
 
     QAction* aboutAction() const { return m_aboutAction; }
     QAction* settingsAction() const { return m_settingsAction; }

@@ -6,7 +6,6 @@ namespace veloran {
 
 PdfCharIndexMap::PdfCharIndexMap(const QString& text, PdfCharIndexing indexing)
     : m_indexing(indexing)
-    , m_length(int(text.size()))
 {
     for (int i = 0; i + 1 < text.size(); ++i) {
         if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {

@@ -26,7 +26,6 @@ public:
 
 private:
     PdfCharIndexing m_indexing;
-    int m_length = 0;
     // Offsets (UTF-16) at which a surrogate pair starts, ascending; empty for plain text.
     QList<int> m_pairs;
 };

@@ -26,7 +26,6 @@ public:
     AppBarButton* menuButton() const { return m_menuButton; }
     AppBarButton* backButton() const { return m_backButton; }
     AppBarButton* forwardButton() const { return m_forwardButton; }
-    QLabel* titleLabel() const { return m_title; }
 
     QString title() const;
     void setTitle(const QString& title);

@@ -52,7 +52,6 @@ public:
     ~KeyboardShortcutsDialog() override;
 
     AppSearchField* searchField() const { return m_searchField; }
-    QToolButton* expandAllButton() const { return m_expandAll; }
     QToolButton* resetAllButton() const { return m_resetAll; }
     QToolButton* searchByShortcutButton() const { return m_searchByShortcut; }
     // The sections listed now and their actions.

@@ -36,8 +36,6 @@ public:
     void open(int selectedIndex, bool showQuitRow);
     void close();
 
-    // 0 closed, 1 fully open.
-    qreal openness() const { return m_openness; }
     QWidget* panel() const { return m_panel; }
     // The entry of a root destination while open; null otherwise.
     SideMenuDestination* destination(int index) const;

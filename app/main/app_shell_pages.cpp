@@ -1,9 +1,9 @@
 #include "app/main/app_shell_pages.h"
 
-#include "app/main/app_shell_resources_placeholder.h"
 #include "app/navigation/destinations.h"
 #include "app/pages/home_page.h"
 #include "app/pages/placeholder_page.h"
+#include "app/pages/resources_hub_page.h"
 #include "app/pages/settings_page.h"
 
 #include <stdexcept>
@@ -20,7 +20,7 @@ QWidget* buildPageForDestination(
         return new PlaceholderPage(entry.title, entry.selectedIcon, parent);
     }
     if (destinationIndex == resourcesDestinationIndex)
-        return new ResourcesHubPlaceholderPage(ResourcesHubPageArguments {}, parent);
+        return new ResourcesHubPage(ResourcesHubPageConfig {}, parent);
     if (destinationIndex == settingsDestinationIndex)
         return new SettingsPage(parent);
     throw std::invalid_argument(

@@ -33,8 +33,9 @@ struct DestinationPageArguments
 using DestinationPageBuilder = std::function<QWidget*(
     int destinationIndex, const DestinationPageArguments& arguments, QWidget* parent)>;
 
-// 0 the home page, 1-7 the tool pages' placeholders, 8 a Resources hub (the shell builds its
-// own through its hub builder), 9 the Settings page. Throws std::invalid_argument ("Unknown
+// 0 the home page, 1-7 the tool pages' placeholders, 8 a Resources hub with no web page
+// generations and without Open Logs Folder (the shell builds its own through its hub builder),
+// 9 the Settings page. Throws std::invalid_argument ("Unknown
 // destination index: " and the index) for any other index.
 VELORAN_APP_EXPORT QWidget* buildPageForDestination(
     int destinationIndex, const DestinationPageArguments& arguments, QWidget* parent);

@@ -20,11 +20,6 @@ void MagnifyingGlassSession::setMagnification(double magnification)
     state().magnification = magnification;
 }
 
-std::optional<double> MagnifyingGlassSession::storedDiameter()
-{
-    return state().diameter;
-}
-
 double MagnifyingGlassSession::diameter()
 {
     return state().diameter.value_or(magnifying_glass::defaultDiameter);

@@ -17,8 +17,6 @@ class VELORAN_APP_EXPORT MagnifyingGlassSession
 public:
     static double magnification();
     static void setMagnification(double magnification);
-    // None until the first resize.
-    static std::optional<double> storedDiameter();
     static double diameter();
     static void setDiameter(double diameter);
     static std::optional<QPointF> tip(int tipKey);

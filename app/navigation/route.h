@@ -29,7 +29,6 @@ public:
     // In the navigator's stack (false once popped, also while its exit transition runs).
     bool isActive() const { return m_active; }
     bool isCurrentRoute() const override;
-    bool isFirst() const;
 
     // Pop-up routes (dialogs, popovers, menus) are drawn over the first screen.
     virtual bool isPopup() const { return false; }

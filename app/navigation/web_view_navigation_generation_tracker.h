@@ -34,7 +34,6 @@ public:
 
     const std::map<int, int>& generations() const { return m_generations; }
     int generationFor(int location) const;
-    int activeDestination() const { return m_activeDestination; }
     std::optional<int> effectiveActiveDestination() const { return m_effectiveActiveDestination; }
 
     // The web location that was left (its generation raised), or none.

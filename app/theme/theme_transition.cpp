@@ -83,11 +83,6 @@ bool ThemeTransition::isRunning() const
     return m_animation->state() != QAbstractAnimation::Stopped;
 }
 
-qreal ThemeTransition::coverOpacity() const
-{
-    return m_cover->isVisible() ? m_animation->currentValue().toReal() : 0.0;
-}
-
 void ThemeTransition::finish()
 {
     m_cover->hide();

@@ -29,8 +29,6 @@ public:
     void begin();
 
     bool isRunning() const;
-    // The cover's opacity: 1 at the start, 0 at the end.
-    qreal coverOpacity() const;
     QVariantAnimation* animation() const { return m_animation; }
     QWidget* cover() const { return m_cover; }
 

@@ -60,8 +60,6 @@ public:
     double setMagnification(QWebEngineView* view, double magnification);
     std::optional<double> chosenMagnification(const QWebEngineView* view) const;
     bool isEnabled(const QWebEngineView* view) const;
-    // The view a Ctrl + wheel gesture has captured, if any.
-    QWebEngineView* gestureWebView() const { return m_gestureWebView; }
 
     // The wheel monitor's decision for an event on `receiver`; true swallows it.
     bool zoomWithCommandWheel(QObject* receiver, QWheelEvent* event);

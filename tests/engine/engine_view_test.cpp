@@ -1,6 +1,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/engine_view.h"
 #include "support/posted_calls.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +42,7 @@ TEST(EngineView, LibraryThatCannotBeLoadedLeavesAPlainMessage)
         EXPECT_FALSE(view.errorText().isEmpty());
         const auto* message = view.findChild<QLabel*>(QStringLiteral("engineLoadFailure"));
         ASSERT_NE(message, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return message->isVisible(); }, 10000));
+        EXPECT_TRUE(test::waitFor([&] { return message->isVisible(); }, 10000));
         EXPECT_FALSE(view.rootWidget()->isVisible());
         EXPECT_EQ(message->textFormat(), Qt::PlainText);
         EXPECT_TRUE(message->text().contains(QStringLiteral("could not load")));

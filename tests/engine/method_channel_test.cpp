@@ -1,6 +1,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "engine/method_codec.h"
+#include "support/wait.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -24,7 +25,7 @@ T await(QCoro::Task<T> task)
         result = std::move(value);
         done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return done; }, 5000));
     return std::move(*result);
 }
 

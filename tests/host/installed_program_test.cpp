@@ -1,6 +1,8 @@
 // The program installed as a desktop application: `cmake --install` into a fresh prefix, then
 // started from there the way the launcher starts it, with its folders in a private home.
 
+#include "support/wait.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -151,7 +153,7 @@ TEST_F(InstalledProgram, InstallsWhereTheDesktopFindsItAndStartsFromThere)
     // runs after it, and fails here: no download server), using the installed libraries.
     start(command.absoluteFilePath());
     const QByteArray afterFirstFrame = "[UpdateCheck] check failed: ";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readLog().contains(afterFirstFrame); }, 60000))
+    EXPECT_TRUE(veloran::test::waitFor([&] { return readLog().contains(afterFirstFrame); }, veloran::test::waitLimitMs))
         << readLog().toStdString() << program.readAllStandardError().toStdString();
     const QByteArray maps = mappedFiles();
     for (const char* name : {"/veloran\n", "/libApp.so\n", "/libengine.so\n", "/libpdfview.so\n"})

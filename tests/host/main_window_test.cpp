@@ -7,6 +7,7 @@
 #include "host/main_window.h"
 #include "support/await.h"
 #include "support/posted_calls.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -159,7 +160,7 @@ TEST_F(MainWindowTest, MenuItemsReachTheApplicationAndItsShortcutReachesTheMenu)
     window->aboutAction()->trigger();
     window->settingsAction()->trigger();
     window->userManualAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return methods.size() == 3; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return methods.size() == 3; }, 10000));
     EXPECT_EQ(methods, (QStringList {"showAbout", "showSettings", "showUserManual"}));
 
     QCborMap arguments;
@@ -186,7 +187,7 @@ TEST_F(MainWindowTest, ClosingEndsTheApplicationOnceTheListenerAllows)
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(quits, 0); // the listener has not answered yet
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return quits == 1; }, 10000));
     EXPECT_EQ(listenerCalls, 1);
     EXPECT_FALSE(window->isVisible());
 }
@@ -199,7 +200,7 @@ TEST_F(MainWindowTest, RefusedCloseBringsTheWindowBack)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     window->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return window->isVisible(); }, 10000));
     test::runPostedCalls();
     EXPECT_EQ(quits, 0);
 }
@@ -229,11 +230,11 @@ TEST_F(MainWindowTest, QuitItemPassesTheGateThenClosesAndQuits)
         window.quitAction()->trigger();
         window.quitAction()->trigger(); // joins the running request
         EXPECT_TRUE(window.isVisible()); // the window waits for the gate
-        ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
+        ASSERT_TRUE(test::waitFor([&] { return quits == 1; }, 10000));
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(listenerCalls, 1);
         // A late listener's answer changes nothing.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 10000));
+        ASSERT_TRUE(test::waitFor([&] { return answers == 1; }, 10000));
         test::runPostedCalls();
         EXPECT_EQ(quits, 1);
         ExitGate::instance().setListener({});

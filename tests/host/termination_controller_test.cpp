@@ -2,6 +2,7 @@
 #include "host/termination_controller.h"
 #include "host/unix_signal_watcher.h"
 #include "support/manual_gate.h"
+#include "support/wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -87,7 +88,7 @@ TEST_F(TerminationControllerTest, ListenerDecidesAndConcurrentRequestsJoin)
         EXPECT_TRUE(controller.isRunning());
         EXPECT_EQ(terminations, 0) << "nothing ends before the listener answers";
         held.open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 10000));
+        ASSERT_TRUE(test::waitFor([&] { return !controller.isRunning(); }, 10000));
 
         EXPECT_EQ(listenerCalls, 1);
         EXPECT_EQ(held.answered(), 1);
@@ -108,12 +109,12 @@ TEST_F(TerminationControllerTest, RefusedExitCanBeRequestedAgain)
     });
     TerminationController controller([this] { ++terminations; }, kNoWatchdog);
     controller.requestTermination();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isRunning(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return !controller.isRunning(); }, 10000));
     EXPECT_EQ(terminations, 0);
 
     allow = true;
     controller.requestTermination();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return terminations == 1; }, 10000));
     EXPECT_EQ(listenerCalls, 2);
 
     // Once granted, further requests do not run the listener again (it would run at once).
@@ -133,13 +134,13 @@ TEST_F(TerminationControllerTest, WatchdogEndsAHangingListenerAndIgnoresItsLateA
     controller.requestTermination();
     EXPECT_EQ(terminations, 0);
     EXPECT_TRUE(controller.isRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return terminations == 1; }, 10000));
     EXPECT_TRUE(controller.isTerminationGranted());
     EXPECT_EQ(held.answered(), 0) << "the watchdog, not the listener, let the process go";
 
     // The listener's late "no" arrives after the watchdog already let the process go.
     held.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.answered() == 1; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return held.answered() == 1; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(refused.count(), 0);
@@ -149,7 +150,7 @@ TEST_F(TerminationControllerTest, WithoutListenerTheExitIsAllowed)
 {
     TerminationController controller([this] { ++terminations; }, kNoWatchdog);
     controller.requestTermination();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return terminations == 1; }, 10000));
 }
 
 TEST(UnixSignalWatcher, DeliversTerminationSignalsOnTheEventLoop)
@@ -162,7 +163,7 @@ TEST(UnixSignalWatcher, DeliversTerminationSignalsOnTheEventLoop)
     ASSERT_EQ(::raise(SIGINT), 0);
     // Nothing is delivered from inside the signal handler.
     EXPECT_EQ(received.count(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 2; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return received.count() == 2; }, 10000));
     EXPECT_EQ(received.at(0).at(0).toInt(), SIGTERM);
     EXPECT_EQ(received.at(1).at(0).toInt(), SIGINT);
 

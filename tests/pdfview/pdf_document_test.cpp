@@ -1,6 +1,7 @@
 #include "pdf_test_support.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_worker.h"
+#include "support/wait.h"
 
 #include <QFile>
 #include <QPdfDocument>
@@ -116,7 +117,7 @@ TEST(PdfDocument, OpensWithoutMeasuringEveryPageAndLearnsTheRestAfterwards)
     EXPECT_TRUE(doc->sizes().isMeasured(450));
     EXPECT_EQ(doc->pageSize(450), QSizeF(300, 500));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->sizes().isComplete(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return doc->sizes().isComplete(); }, 20000));
     EXPECT_GE(changes.count(), 1);
     for (size_t i = 0; i < sizes.size(); ++i)
         ASSERT_EQ(doc->pageSize(int(i)), sizes[i]) << "page index " << i;
@@ -329,7 +330,7 @@ TEST(PdfDocument, ClosingADocumentGivesTheMemoryOfItsEngineBack)
     drainPdfWorker();
     ASSERT_TRUE(closed.expired());
     ASSERT_GT(grown, qint64(10) << 20) << "the engine should hold the fonts of every page read";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return residentBytes() - before < grown / 4; }, 30000))
+    EXPECT_TRUE(test::waitFor([&] { return residentBytes() - before < grown / 4; }, 30000))
         << "resident memory grew by " << (grown >> 20) << " MiB with the document open and still "
         << ((residentBytes() - before) >> 20) << " MiB after closing it";
 }

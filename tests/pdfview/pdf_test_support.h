@@ -7,6 +7,7 @@
 #include "pdfview/pdf_viewer_widget.h"
 #include "pdfview/pdf_worker.h"
 #include "support/await.h"
+#include "support/wait.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QFile>
@@ -125,9 +126,17 @@ inline QImage renderWholePage(const PdfDocumentRef& document, int pageIndex)
 
 // Completes once every job given to the PDF worker before it has run and delivered its
 // result: a job of the lowest priority is taken last and answered after the others.
+// The worker counts a job as running until just after its result is posted, so the drain
+// also waits for that count to reach zero: callers read pendingCount() right after it.
 inline void drainPdfWorker()
 {
-    awaitTask(PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [] { return 0; }));
+    bool drained = false;
+    QCoro::Task<int> drain
+        = PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [] { return 0; });
+    auto noted = drain.then([&drained](int) { drained = true; });
+    EXPECT_TRUE(waitFor(
+        [&] { return drained && PdfWorker::instance().pendingCount() == 0; }, waitLimitMs))
+        << "the worker is stuck";
 }
 
 // Holds the PDF worker from the moment a job of `priority` reaches it until release() (or
@@ -158,7 +167,7 @@ private:
 // Repaints until every tile the view needs has arrived, then grabs the viewport.
 inline QImage settledGrab(PdfViewerWidget& widget)
 {
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitFor(
         [&] {
             widget.viewport()->repaint();
             return widget.pendingTileCount() == 0;

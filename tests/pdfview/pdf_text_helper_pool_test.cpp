@@ -4,6 +4,7 @@
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_worker.h"
+#include "support/wait.h"
 
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -64,7 +65,7 @@ QList<QString> textsInProcess(const PdfDocumentRef& document)
                                  texts.append(document->engineDocument()->getAllText(page).text());
                              return texts;
                          }),
-        120000);
+        longWaitLimitMs);
 }
 
 // The application's helpers; with `only`, every page waits for them (the worker reads only
@@ -98,8 +99,8 @@ TEST(PdfTextHelperPoolTest, HelpersReadEveryPageAsTheViewersEngineDoes)
         QObject::connect(
             &pool, &PdfTextHelperPool::pageFailed, [&](int page) { failed.append(page); });
         pool.wake();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pool.processIds().size() == 3; }, 60000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return texts.size() + failed.size() == count; }, 120000));
+        ASSERT_TRUE(waitFor([&] { return pool.processIds().size() == 3; }, waitLimitMs));
+        ASSERT_TRUE(waitFor([&] { return texts.size() + failed.size() == count; }, longWaitLimitMs));
         EXPECT_TRUE(failed.isEmpty());
         EXPECT_TRUE(pool.hasReadyHelper());
         EXPECT_EQ(texts.values(), textsInProcess(document));
@@ -122,7 +123,7 @@ TEST(PdfTextHelperPoolTest, AReadyHelperIsGivenPagesToReadThroughTheApplications
         if (pool.hasReadyHelper() && !inHandWhenReady)
             inHandWhenReady = handedOut;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inHandWhenReady.has_value(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return inHandWhenReady.has_value(); }, waitLimitMs));
     EXPECT_GE(*inHandWhenReady, 8);
 }
 
@@ -152,9 +153,9 @@ TEST(PdfTextHelperPoolTest, ALargeDocumentGetsFewerHelpersAndOneTooLargeNone)
             EXPECT_FALSE(pool.isUsable()) << "its pages are read in the application";
             continue;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pool.hasReadyHelper(); }, 60000));
+        ASSERT_TRUE(waitFor([&] { return pool.hasReadyHelper(); }, waitLimitMs));
         EXPECT_EQ(pool.processIds().size(), c.helpers);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return read == document->pageCount(); }, 60000));
+        EXPECT_TRUE(waitFor([&] { return read == document->pageCount(); }, waitLimitMs));
     }
 }
 
@@ -174,7 +175,7 @@ SearchOutcome searchAll(PdfViewerController& controller, const PdfTextHelperOpti
     QObject::connect(&search, &PdfTextSearch::changed, &search,
         [&] { outcome.helpersRan = outcome.helpersRan || !search.helperProcessIds().isEmpty(); });
     search.startTextSearch(pdfSearchPattern(query), false, startPage);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 120000));
+    EXPECT_TRUE(waitFor([&] { return !search.isSearching(); }, longWaitLimitMs));
     outcome.matches = search.matches();
     outcome.searchedPages = search.searchedPageCount();
     return outcome;
@@ -266,7 +267,7 @@ TEST_F(PdfTextSearchHelpersLongTest, AHelperKilledMidRunLeavesEveryMatchAndOneLo
     HelperLogCapture log;
     PdfTextSearch search(&controller, 81, helpers(3));
     search.startTextSearch(pdfSearchPattern("the"), false, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search.findChild<PdfTextHelperPool*>(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return search.findChild<PdfTextHelperPool*>(); }, waitLimitMs));
     QPointer<PdfTextHelperPool> pool = search.findChild<PdfTextHelperPool*>();
     // Killed while it reads: at its first page the others still owe pages and most are left.
     qint64 killed = 0;
@@ -276,7 +277,7 @@ TEST_F(PdfTextSearchHelpersLongTest, AHelperKilledMidRunLeavesEveryMatchAndOneLo
         killed = pool->processIds().first();
         ::kill(pid_t(killed), SIGKILL);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isSearching(); }, 120000));
+    ASSERT_TRUE(waitFor([&] { return !search.isSearching(); }, longWaitLimitMs));
     ASSERT_NE(killed, 0) << "no helper read a page";
     EXPECT_EQ(search.matches().size(), fx::largePdfTheCount(kPages));
     EXPECT_EQ(search.searchedPageCount(), kPages);
@@ -293,7 +294,7 @@ TEST_F(PdfTextSearchHelpersLongTest, HelpersEndWithTheDocumentAndWithDispose)
 {
     PdfTextSearch search(&controller, 81, helpers(3));
     search.startTextSearch(pdfSearchPattern("the"), false, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search.helperProcessIds().size() == 3; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return search.helperProcessIds().size() == 3; }, waitLimitMs));
     QList<qint64> pids = search.helperProcessIds();
 
     // Another document: the helpers of the old one go at once; the search goes on with new ones.
@@ -302,7 +303,7 @@ TEST_F(PdfTextSearchHelpersLongTest, HelpersEndWithTheDocumentAndWithDispose)
     for (const qint64 pid : pids)
         EXPECT_TRUE(isGone(pid)) << pid;
     ASSERT_TRUE(search.isSearching());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search.helperProcessIds().size() == 3; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return search.helperProcessIds().size() == 3; }, waitLimitMs));
     pids = search.helperProcessIds();
 
     // Mid-run, disposed: nothing is left running, not even unreaped.

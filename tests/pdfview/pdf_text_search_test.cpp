@@ -3,6 +3,7 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
 #include "pdfview/pdf_worker.h"
+#include "support/wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -25,7 +26,7 @@ QRegularExpression pattern(const QString& source)
 
 bool waitDone(const PdfTextSearch& search)
 {
-    return QTest::qWaitFor([&] { return !search.isSearching(); }, 20000);
+    return waitFor([&] { return !search.isSearching(); }, 20000);
 }
 
 QString matchedText(const PdfTextMatch& m)
@@ -257,7 +258,7 @@ TEST_F(PdfTextSearchLongTest, ASupersededRunDeliversNothingMore)
 {
     PdfTextSearch search(&controller);
     search.startTextSearch(pattern("\\bthe\\b"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search.searchedPageCount() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return search.searchedPageCount() >= 2; }));
     ASSERT_TRUE(search.isSearching());
     const int firstRun = search.runNumber();
     QList<QString> delivered;
@@ -276,7 +277,7 @@ TEST_F(PdfTextSearchLongTest, ASupersededRunDeliversNothingMore)
 
     // A stop keeps the matches and ends the run.
     search.startTextSearch(pattern("\\bthe\\b"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search.searchedPageCount() >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return search.searchedPageCount() >= 1; }));
     search.stopTextSearch();
     const qsizetype kept = search.matches().size();
     drainPdfWorker(); // the page job still with the worker ends and is dropped
@@ -289,7 +290,7 @@ TEST_F(PdfTextSearchLongTest, PausesAndResumes)
 {
     PdfTextSearch search(&controller);
     search.startTextSearch(pattern("\\bthe\\b"), false, 30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search.searchedPageCount() >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return search.searchedPageCount() >= 1; }));
     EXPECT_EQ(search.matches().first().pageNumber, 30);
     search.setActive(false);
     const int pausedRun = search.runNumber();
@@ -318,10 +319,13 @@ TEST_F(PdfTextSearchLongTest, AJumpDuringARunReachesItsMatchWhileEarlierPagesArr
     std::optional<QCoro::Task<int>> gate;
     std::atomic<bool> gateRunning = false;
     std::atomic<bool> gateOpen = false;
+    bool asked = false;
     QObject::connect(&search, &PdfTextSearch::changed, &search, [&] {
         const std::optional<int> working = search.searchingPageNumber();
-        if (jump || !working || *working >= 30)
+        // Set before the jump starts: starting it reports a change, which comes back here.
+        if (asked || !working || *working >= 30)
             return;
+        asked = true;
         // Behind the pages just given to the worker: once it runs, they are found.
         gate.emplace(PdfWorker::instance().run<int>(PdfWorkPriority::text, [&] {
             gateRunning = true;
@@ -335,7 +339,9 @@ TEST_F(PdfTextSearchLongTest, AJumpDuringARunReachesItsMatchWhileEarlierPagesArr
         gateOpen = true;
     });
     search.startTextSearch(pattern("\\bthe\\b"), false, 30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return jump.has_value(); }));
+    // Kept on QTest::qWaitFor's paced turns: turning the loop without pauses, some runs never
+    // report a page below 30 before the run ends, so the jump is never asked for.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jump.has_value(); }, waitLimitMs));
     ASSERT_GE(awaitTask(std::move(*jump)), 0);
     awaitTask(std::move(*gate));
     ASSERT_TRUE(search.currentIndex());
@@ -374,7 +380,7 @@ TEST_F(PdfTextSearchTest, JumpsToAMatchAndTheViewPaintsIt)
     // Showing a page not measured yet asks for its boxes; they are painted once they arrive.
     EXPECT_FALSE(search.hasMatchBounds(5));
     EXPECT_TRUE(awaitTask(controller.goToPage(5)));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         view.viewport()->repaint();
         return search.hasMatchBounds(5);
     }));

@@ -2,6 +2,7 @@
 #include "pdfview/pdf_text_selection.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,7 +22,7 @@ PdfTextPoint onLine(int pageIndex, int line, double x)
 
 bool waitResolved(PdfTextSelection& selection)
 {
-    return QTest::qWaitFor([&] { return !selection.isResolving(); }, 10000);
+    return waitFor([&] { return !selection.isResolving(); }, 10000);
 }
 
 TEST(PdfTextSelection, SelectsBetweenTwoPointsInReadingOrder)
@@ -77,10 +78,10 @@ protected:
         widget->resize(800, 700);
         widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
+        ASSERT_TRUE(waitFor([&] { return controller.isReady(); }));
         // The first page's text lines are read once it is shown.
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return widget->textSelection()->lineBoxes(0) != nullptr; }));
+            waitFor([&] { return widget->textSelection()->lineBoxes(0) != nullptr; }));
         QGuiApplication::clipboard()->clear();
     }
 
@@ -107,7 +108,7 @@ protected:
 TEST_F(SelectingViewer, DraggingOverTextSelectsItAndCtrlCCopiesIt)
 {
     drag(toWidget(kTextLeft + 1, lineBaseline(0) - 4), toWidget(300, lineBaseline(0) - 4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget->textSelection()->isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !widget->textSelection()->isEmpty(); }));
     EXPECT_TRUE(widget->textSelection()->text().startsWith("Veloran"));
     QTest::keyClick(widget.get(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), widget->textSelection()->text());
@@ -128,7 +129,7 @@ TEST_F(SelectingViewer, DraggingBesideTheTextPansAndSelectsNothing)
 TEST_F(SelectingViewer, CtrlASelectsTheWholeDocument)
 {
     QTest::keyClick(widget.get(), Qt::Key_A, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return widget->textSelection()->pages().size() == 5; }));
+    ASSERT_TRUE(waitFor([&] { return widget->textSelection()->pages().size() == 5; }));
     QTest::keyClick(widget.get(), Qt::Key_C, Qt::ControlModifier);
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith("Veloran fixture document"));

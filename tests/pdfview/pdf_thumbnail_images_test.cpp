@@ -1,6 +1,7 @@
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_test_support.h"
 #include "pdfview/pdf_thumbnail_images.h"
+#include "support/wait.h"
 
 #include <QSignalSpy>
 
@@ -28,7 +29,7 @@ TEST(PdfThumbnailImages, RendersWhatIsAskedOnceWithinTheSharedBudget)
     EXPECT_EQ(images.image(0, small), nullptr);
     EXPECT_EQ(images.image(0, small), nullptr);
     EXPECT_EQ(images.renderCounts().value(0), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return arrived.count() == 1; }));
     const QImage* image = images.image(0, small);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), small);
@@ -41,7 +42,7 @@ TEST(PdfThumbnailImages, RendersWhatIsAskedOnceWithinTheSharedBudget)
     EXPECT_EQ(images.image(2, small), nullptr);
     images.setVisiblePages({0, 2});
     EXPECT_EQ(images.pendingCount(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return arrived.count() == 2; }));
     test::drainPdfWorker();
     EXPECT_EQ(arrived.count(), 2);
     EXPECT_EQ(arrived.last().first().toInt(), 2);
@@ -60,7 +61,7 @@ TEST(PdfThumbnailImages, APageTheEngineCannotDrawIsAskedForOnce)
     const QSize size = images.imageSize(broken, QSizeF(100, 100));
     ASSERT_FALSE(size.isEmpty());
     EXPECT_EQ(images.image(broken, size), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return arrived.count() == 1; }));
     EXPECT_TRUE(images.hasFailed(broken));
     EXPECT_EQ(images.image(broken, size), nullptr);
     EXPECT_EQ(images.renderCounts().value(broken), 1);

@@ -1,5 +1,6 @@
 #include "pdf_test_support.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "support/wait.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -341,7 +342,7 @@ TEST(PdfViewerControllerSizes, PagesMeasuredAfterTheOpenKeepThePageInView)
     const double offset = c.visibleRect().top() - c.pageRect(299).top();
 
     gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->sizes().isComplete(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return doc->sizes().isComplete(); }, 20000));
     EXPECT_EQ(c.layout(), c.params().layoutFor(QList<QSizeF>(sizes.begin(), sizes.end())));
     EXPECT_NEAR(c.visibleRect().top() - c.pageRect(299).top(), offset, 0.5);
     EXPECT_EQ(c.currentPageNumber(), 300);

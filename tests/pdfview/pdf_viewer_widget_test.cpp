@@ -3,6 +3,7 @@
 #include "pdfview/pdf_tile_plan.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QPainter>
@@ -33,7 +34,7 @@ protected:
         widget->resize(600, 500);
         widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
+        ASSERT_TRUE(waitFor([&] { return controller.isReady(); }));
     }
     // Where a page-space point of page 1 shows in the viewport.
     QPointF onScreen(QPointF pagePoint) const
@@ -98,7 +99,7 @@ TEST_F(PdfViewerWidgetTest, PaintsHooksTintsLinksAndFollowsClicks)
         painted.append({index, rect});
     });
     controller.setParams(params);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         widget->viewport()->repaint();
         return document->cachedLinks(0) != nullptr;
     }));
@@ -243,7 +244,7 @@ TEST(PdfViewerWidgetView, TheControllerKnowsWhereTheViewportStandsAndWhetherItSh
     panelLayout->addWidget(viewer);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
+    ASSERT_TRUE(test::waitFor([&] { return controller.isReady(); }));
 
     const QPointF documentPoint(100, 200);
     const auto mapsLikeTheViewport = [&] {
@@ -275,11 +276,11 @@ TEST(PdfViewerWidgetView, TheControllerKnowsWhereTheViewportStandsAndWhetherItSh
         const QPointF before = viewer->viewport()->mapToGlobal(QPointF());
         m.change();
         if (std::string(m.name) != "shown") {
-            ASSERT_TRUE(QTest::qWaitFor(
+            ASSERT_TRUE(test::waitFor(
                 [&] { return viewer->viewport()->mapToGlobal(QPointF()) != before; }, 10000))
                 << "the viewport stays where it was";
         }
-        EXPECT_TRUE(QTest::qWaitFor(mapsLikeTheViewport, 10000))
+        EXPECT_TRUE(test::waitFor(mapsLikeTheViewport, 10000))
             << "origin " << controller.viewGlobalOrigin().x() << ","
             << controller.viewGlobalOrigin().y();
         EXPECT_TRUE(controller.isViewShown());
@@ -296,12 +297,12 @@ TEST(PdfViewerWidgetView, TheControllerKnowsWhereTheViewportStandsAndWhetherItSh
     PaintCounter counter;
     viewer->viewport()->installEventFilter(&counter);
     controller.requestRepaint();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return counter.paints > 0; }, 10000));
 
     // A second view of the controller takes over; the first one going leaves it in place.
     auto* second = new PdfViewerWidget(&controller, panel);
     panelLayout->addWidget(second);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         return controller.viewGlobalOrigin() == second->viewport()->mapToGlobal(QPointF());
     }));
     delete viewer;
@@ -335,7 +336,7 @@ TEST(PdfViewerWidgetMemory, ScrollingTheWholeDocumentStaysWithinTheBudgets)
     a.show();
     b.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&a) && QTest::qWaitForWindowExposed(&b));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isReady() && second.isReady(); }));
+    ASSERT_TRUE(waitFor([&] { return first.isReady() && second.isReady(); }));
     // What one screenful may pin beyond the budgets: its tiles and previews.
     const qint64 screenful = 3 * 1024 * 1024;
     qint64 peak = 0;
@@ -366,9 +367,9 @@ TEST(PdfViewerWidgetFailure, APageTheEngineCannotDrawIsAskedForOnceAndReported)
     widget.resize(600, 500);
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
+    ASSERT_TRUE(waitFor([&] { return controller.isReady(); }));
     EXPECT_TRUE(awaitTask(controller.goToPage(fx::kBrokenPageIndex + 1)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !failed.isEmpty(); }));
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed[0][0].toInt(), fx::kBrokenPageIndex + 1);
     EXPECT_EQ(failed[0][1].toString(), "Page 4 could not be displayed.");
@@ -380,7 +381,7 @@ TEST(PdfViewerWidgetFailure, APageTheEngineCannotDrawIsAskedForOnceAndReported)
         widget.viewport()->repaint();
         EXPECT_EQ(widget.pendingTileCount(), 0) << "paint " << k;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !settled.isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !settled.isEmpty(); }));
     EXPECT_EQ(failed.size(), 1) << "told once";
     const QImage image = widget.viewport()->grab().toImage();
     const QRectF page = controller.documentToWidget(controller.pageRect(fx::kBrokenPageIndex));

@@ -1,5 +1,6 @@
 #include "pdf_test_support.h"
 #include "pdfview/pdf_worker.h"
+#include "support/wait.h"
 
 #include <QObject>
 #include <QTest>
@@ -61,7 +62,7 @@ TEST(PdfWorker, RunsByPriorityAndDropsCancelledRequests)
         release.acquire();
         return 0;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }));
+    ASSERT_TRUE(waitFor([&] { return started.load(); }));
 
     QObject context;
     QStringList order;
@@ -87,7 +88,7 @@ TEST(PdfWorker, RunsByPriorityAndDropsCancelledRequests)
     PdfWorker::instance().cancel(cancelled);
     release.release();
     awaitTask(std::move(blocker));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order.contains("last"); }));
+    ASSERT_TRUE(waitFor([&] { return order.contains("last"); }));
     EXPECT_EQ(order, QStringList({"lens", "viewer 1", "viewer 2", "thumbnail", "last"}));
 }
 
@@ -105,7 +106,7 @@ TEST(PdfWorker, DeliversNothingToARequesterThatIsGone)
     context.reset();
     // Same priority, submitted later: delivered after the first request's result would be.
     PdfWorker::instance().render(request, &witness, [&](PdfRequestId, QImage) { delivered += 10; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered >= 10; }));
+    ASSERT_TRUE(waitFor([&] { return delivered >= 10; }));
     EXPECT_EQ(delivered, 10);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/web_engine_view_factory.h"
 #include "support/https_test_server.h"
+#include "support/wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -35,7 +36,7 @@ TEST(WebEngineViewFactory, PagesOfOneSiteShareOneRendererProcess)
         page.view->load(page.url);
         ASSERT_TRUE(finished.wait(30000) && finished.first().first().toBool())
             << page.url.toString().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page.view->page()->renderProcessPid() > 0; }));
+        ASSERT_TRUE(waitFor([&] { return page.view->page()->renderProcessPid() > 0; }));
     }
     // Pages of one site (the embedded pages come from a few) cost one process, not one each.
     EXPECT_EQ(pages[0].view->page()->renderProcessPid(), pages[1].view->page()->renderProcessPid());

@@ -1,5 +1,6 @@
 #include "platform/widget_window_control.h"
 #include "support/await.h"
+#include "support/wait.h"
 
 #include <QScreen>
 #include <QSignalSpy>
@@ -76,9 +77,9 @@ TEST_F(WidgetWindowControlTest, ReportsWindowEvents)
     QSignalSpy closeRequested(&control, &WindowControl::closeRequested);
 
     control.setBounds(QRectF(50, 60, 600, 500));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return moved.count() > 0; }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return moved.count() > 0; }, 10000));
     control.setSize(QSizeF(640, 520));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return resized.count() > 0; }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return resized.count() > 0; }, 10000));
 
     control.maximize();
     EXPECT_TRUE(control.isMaximized());
@@ -117,5 +118,5 @@ TEST_F(WidgetWindowControlTest, GoneWindowFailsTheTasksAndIgnoresTheRest)
 
     bool failed = false;
     control.waitUntilReadyToShow({}).then([] {}, [&](const std::exception&) { failed = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return failed; }, 10000));
 }

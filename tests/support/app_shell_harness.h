@@ -2,9 +2,10 @@
 
 // The shell inside the real root application, composed by the application's own builder
 // (makeAppShellBuilder) over a real preferences file and the test's plug-ins. Its stand-ins
-// replace only process-wide parts a test must control: the document holders (each test gets
-// fresh ones) and the quit steps (recorded in `steps` instead of deleting the run's archive
-// and closing the run's log). Everything else, the web-view cover included, is the program's.
+// replace only the quit steps (recorded in `steps` instead of deleting the run's archive and
+// closing the run's log). Everything else is the program's, the document holders included:
+// the shell and the hub's pages share the process-wide ones, which each harness first returns
+// to the state of a new run (no document, nothing published).
 
 #include "app/controllers/pdf_navigation_settings_controller.h"
 #include "app/controllers/pdf_navigation_settings_scope.h"
@@ -20,6 +21,7 @@
 #include "engine/plugin_registry.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/plugin_keys.h"
+#include "pdfview/pdf_viewer_controller.h"
 #include "platform/web_view_window_surface.h"
 #include "support/await.h"
 #include "support/fake_package_info.h"
@@ -72,12 +74,11 @@ public:
             PdfNavigationSettingsScope::attach(firstScreen, controller.get());
             return std::unique_ptr<QObject>(std::move(controller));
         };
+        resetDocumentHolders();
         registry.registerPlugin(packageInfoPluginKey,
             std::shared_ptr<PackageInfo>(std::make_shared<FakePackageInfo>()));
         const MyApp::ShellBuilder program
             = makeAppShellBuilder(registry, nullptr, [this](AppShellOptions& options) {
-                  options.handbookHolder = &handbook;
-                  options.userManualHolder = &userManual;
                   options.deleteLogsArchive = [this] {
                       steps.append("deleteLogsArchive");
                       return done();
@@ -102,6 +103,18 @@ public:
     }
 
     static QCoro::Task<> done() { co_return; }
+
+    // Closes what an earlier shell of the process left in the document holders.
+    static void resetDocumentHolders()
+    {
+        for (SharedPdfViewerControllerHolder* holder :
+            {&handbookPdfViewerControllerHolder(), &userManualPdfViewerControllerHolder()}) {
+            holder->controller()->setDocument(nullptr);
+            holder->replaceDocumentRef(nullptr);
+            holder->replaceTextSearcher(nullptr);
+            holder->replaceOutline(std::nullopt);
+        }
+    }
 
     void show()
     {
@@ -134,8 +147,8 @@ public:
     PluginRegistry registry;
     QTemporaryDir dir;
     JsonFilePreferencesStore store {dir.filePath(QStringLiteral("preferences.json"))};
-    SharedPdfViewerControllerHolder handbook;
-    SharedPdfViewerControllerHolder userManual;
+    SharedPdfViewerControllerHolder& handbook = handbookPdfViewerControllerHolder();
+    SharedPdfViewerControllerHolder& userManual = userManualPdfViewerControllerHolder();
     QStringList steps;
     std::unique_ptr<MyApp> app;
     AppShell* shell = nullptr;

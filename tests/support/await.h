@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/wait.h"
+
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
@@ -8,8 +10,8 @@
 namespace veloran::test {
 
 // Runs the event loop until the task finishes (tests only; the application never nests
-// event loops). Fails the test after the timeout.
-template<class T> T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
+// event loops). Fails the test after the limit.
+template<class T> T awaitTask(QCoro::Task<T> task, int timeoutMs = waitLimitMs)
 {
     std::optional<T> result;
     bool done = false;
@@ -17,17 +19,17 @@ template<class T> T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
         result = std::move(value);
         done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, timeoutMs)) << "task timed out";
+    EXPECT_TRUE(waitFor([&] { return done; }, timeoutMs)) << "task timed out";
     if (!result)
         throw std::runtime_error("task did not finish");
     return std::move(*result);
 }
 
-inline void awaitTask(QCoro::Task<> task, int timeoutMs = 10000)
+inline void awaitTask(QCoro::Task<> task, int timeoutMs = waitLimitMs)
 {
     bool done = false;
     task.then([&]() { done = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, timeoutMs)) << "task timed out";
+    EXPECT_TRUE(waitFor([&] { return done; }, timeoutMs)) << "task timed out";
 }
 
 } // namespace veloran::test

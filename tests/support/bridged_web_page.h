@@ -4,6 +4,7 @@
 #include "app/services/web_view_javascript.h"
 #include "engine/async.h"
 #include "support/await.h"
+#include "support/wait.h"
 
 #include <QStringList>
 #include <QTest>
@@ -54,13 +55,13 @@ public:
     bool load(const QUrl& url)
     {
         view.load(url);
-        return QTest::qWaitFor([this] { return navigation->isReady(); }, 60000);
+        return waitFor([this] { return navigation->isReady(); }, waitLimitMs);
     }
 
     // A value read in the application's script world (tests look at the DOM through it).
     QVariant evaluate(const QString& script)
     {
-        return awaitTask(runWebViewJavaScriptForResult(view.page(), script), 60000);
+        return awaitTask(runWebViewJavaScriptForResult(view.page(), script), waitLimitMs);
     }
 
     // The same in the page's own world.
@@ -68,7 +69,7 @@ public:
     {
         auto result = std::make_shared<std::optional<QVariant>>();
         view.page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
-        if (!QTest::qWaitFor([&] { return result->has_value(); }, 60000))
+        if (!waitFor([&] { return result->has_value(); }, waitLimitMs))
             ADD_FAILURE() << "the page did not answer";
         return result->value_or(QVariant());
     }

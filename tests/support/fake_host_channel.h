@@ -3,6 +3,7 @@
 #include "engine/async.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "support/wait.h"
 
 #include <QCborValue>
 #include <QStringList>
@@ -37,7 +38,7 @@ public:
     void answerWith(MethodResult result) { m_state->answer = std::move(result); }
     bool waitForCalls(qsizetype count, int timeoutMs = 5000) const
     {
-        return QTest::qWaitFor([&] { return m_state->calls.size() >= count; }, timeoutMs);
+        return waitFor([&] { return m_state->calls.size() >= count; }, timeoutMs);
     }
     // Sends a call from the host to the application and waits for its answer.
     MethodChannel& channel() { return m_channel; }

@@ -25,6 +25,7 @@
 #include "support/composed_services.h"
 #include "support/hostile_web_pages.h"
 #include "support/https_test_server.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -113,9 +114,6 @@ private:
 class HostileWebPageSession
 {
 public:
-    // On a machine full of sanitizer processes a first load took over 15 s and a script's
-    // answer over 10 s.
-    static constexpr int endStateTimeoutMs = 60000;
     // Far above what a page costs the GUI thread here (a few hundred milliseconds at most, for
     // a search through 4 MB of text on a loaded machine), and below the 5 s a page that held
     // the thread up would cost it (the busy page's script): a sanitizer build stretches every
@@ -169,9 +167,9 @@ public:
     WebViewNavigationController* navigation() const { return page->navigation(); }
 
     // Loaded, no spinner or card, the page script ready (zoom may be forbidden for a while).
-    bool settled(int timeoutMs = endStateTimeoutMs)
+    bool settled(int timeoutMs = waitLimitMs)
     {
-        const bool done = QTest::qWaitFor(
+        const bool done = waitFor(
             [&] {
                 return page->controller() && !page->isLoading() && !page->errorCard()->isVisible()
                     && page->navigation()->isReady();
@@ -190,8 +188,8 @@ public:
         stalls.reset();
         page->controller()->load(hostileWebPageUrl(server, name));
         const bool opened
-            = QTest::qWaitFor(
-                  [&] { return page->controller()->url().fileName() == name; }, endStateTimeoutMs)
+            = waitFor(
+                  [&] { return page->controller()->url().fileName() == name; }, waitLimitMs)
             && settled();
         if (!opened)
             std::fprintf(stderr, "%s not settled: at %s, loading %d, error card %d, ready %d\n",
@@ -205,7 +203,7 @@ public:
         auto result = std::make_shared<std::optional<QVariant>>();
         page->controller()->runJavaScript(
             script, [result](const QVariant& value) { *result = value; });
-        if (!QTest::qWaitFor([&] { return result->has_value(); }, endStateTimeoutMs))
+        if (!waitFor([&] { return result->has_value(); }, waitLimitMs))
             ADD_FAILURE() << "the page did not answer " << script.toStdString();
         return result->value_or(QVariant());
     }
@@ -228,43 +226,43 @@ public:
         SCOPED_TRACE("tools");
         WebViewNavigationController* bridge = navigation();
         bridge->search(query);
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitFor(
             [&] { return !bridge->isLoadingText() && !bridge->matches().isEmpty(); },
-            endStateTimeoutMs))
+            waitLimitMs))
             << "search for " << query.toStdString() << ": loading " << bridge->isLoadingText()
             << ", text of " << bridge->pageText().value_or(QString()).size() << ", log "
             << logged.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitFor(
             [&] {
                 return awaitTask(runWebViewJavaScriptForResult(controller(),
                                      QStringLiteral("document.querySelectorAll("
                                                     "'veloran-highlight').length")),
-                           endStateTimeoutMs)
+                           waitLimitMs)
                            .toInt()
                     > 0;
             },
-            endStateTimeoutMs))
+            waitLimitMs))
             << "marks on the page";
         bridge->clearSearch();
 
         SCOPED_TRACE("zoom");
         // A page may forbid zooming for a while: zoom waits for it to allow it again.
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitFor(
             [&] {
                 if (bridge->isZoomAllowed())
-                    awaitTask(page->zoomTarget()->setZoom(1.25), endStateTimeoutMs);
+                    awaitTask(page->zoomTarget()->setZoom(1.25), waitLimitMs);
                 return std::abs(controller()->zoomFactor() - 1.25) < 0.01;
             },
-            endStateTimeoutMs));
-        awaitTask(page->zoomTarget()->setZoom(1.0), endStateTimeoutMs);
+            waitLimitMs));
+        awaitTask(page->zoomTarget()->setZoom(1.0), waitLimitMs);
 
         SCOPED_TRACE("paging");
         if (!bridge->atEnd()) {
-            awaitTask(bridge->scrollPage(true), endStateTimeoutMs);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !bridge->atTop(); }, endStateTimeoutMs))
+            awaitTask(bridge->scrollPage(true), waitLimitMs);
+            EXPECT_TRUE(waitFor([&] { return !bridge->atTop(); }, waitLimitMs))
                 << "a page down";
-            awaitTask(bridge->scrollToEdge(false), endStateTimeoutMs);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return bridge->atTop(); }, endStateTimeoutMs));
+            awaitTask(bridge->scrollToEdge(false), waitLimitMs);
+            EXPECT_TRUE(waitFor([&] { return bridge->atTop(); }, waitLimitMs));
         }
 
         PluginRegistry registry;
@@ -272,7 +270,7 @@ public:
         PlatformWebViewSnapshotter snapshotter(
             composedWebViewServiceOptions(registry, ends.second.get()));
         const std::optional<QByteArray> png = awaitTask(
-            snapshotter.snapshot(controller(), QRectF(0, 0, 200, 100), 2), endStateTimeoutMs);
+            snapshotter.snapshot(controller(), QRectF(0, 0, 200, 100), 2), waitLimitMs);
         ASSERT_TRUE(png.has_value()) << "a snapshot for the glass";
         EXPECT_EQ(QImage::fromData(*png).size(), QSize(400, 200));
     }

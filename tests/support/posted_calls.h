@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/wait.h"
+
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -13,7 +15,7 @@ inline void runPostedCalls()
 {
     bool reached = false;
     QTimer::singleShot(0, [&reached] { reached = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, 5000)) << "the event loop is stuck";
+    ASSERT_TRUE(waitFor([&] { return reached; }, 5000)) << "the event loop is stuck";
 }
 
 } // namespace veloran::test

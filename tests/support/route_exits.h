@@ -2,6 +2,7 @@
 
 #include "app/navigation/navigator.h"
 #include "app/navigation/navigator_observer.h"
+#include "support/wait.h"
 
 #include <QPointer>
 #include <QTest>
@@ -38,7 +39,7 @@ private:
 // Waits until only the first screen is left: every overlay route popped and its exit over.
 inline bool waitUntilOnlyFirstScreen(Navigator* navigator, int timeoutMs = 5000)
 {
-    return QTest::qWaitFor(
+    return waitFor(
         [navigator] { return navigator->overlayLayer()->isHidden(); }, timeoutMs);
 }
 

@@ -7,6 +7,7 @@
 #include "support/debug_print_capture.h"
 #include "support/memory_preferences_store.h"
 #include "support/requirement.h"
+#include "support/wait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,12 +84,12 @@ protected:
                 state->path(), QStringLiteral("--port"), QString::number(port)}
                 + options);
         QByteArray output;
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitFor(
             [&] {
                 output += server.readAll();
                 return output.contains("Serving") || server.state() == QProcess::NotRunning;
             },
-            30000));
+            waitLimitMs));
         EXPECT_TRUE(output.contains("Serving")) << output.toStdString();
         return QStringLiteral("https://127.0.0.1:%1").arg(port);
     }
@@ -118,7 +119,7 @@ TEST_F(DevServer, TheReleaseFeedAnswersTheReleaseCheck)
         UpdateCheckService service(preferences, package, UpdateCheckService::networkFetch(ssl),
             QUrl(origin + QStringLiteral("/latest.json")));
         DebugPrintCapture log;
-        const std::optional<AppRelease> release = awaitTask(service.findNewerRelease(), 30000);
+        const std::optional<AppRelease> release = awaitTask(service.findNewerRelease(), waitLimitMs);
         const QString lines = log.lines.join('\n');
         EXPECT_FALSE(lines.contains(QStringLiteral("check failed"))) << lines.toStdString();
         if (c.newer) {

@@ -74,7 +74,8 @@ PdfNavigationPopoverBody::PdfNavigationPopoverBody(
 
     m_badge = new PdfSearchTabBadge(holder->textSearcherListenable(),
         m_scaffold->tabButtons().at(positionOf(PdfNavigationTabId::search)));
-    m_tabActions = new AppActionHandlers(this, tabActionMap(), true, false);
+    // The tabs' keys, for as long as the body lives.
+    new AppActionHandlers(this, tabActionMap(), true, false);
 }
 
 PdfNavigationTabId PdfNavigationPopoverBody::currentTab() const

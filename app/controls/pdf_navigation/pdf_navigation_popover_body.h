@@ -35,7 +35,6 @@ public:
     PdfThumbnailsTab* thumbnailsTab() const { return m_thumbnailsTab; }
     PdfSearchTabBadge* searchBadge() const { return m_badge; }
     FocusRequest* focusRequest() const { return m_focusRequest; }
-    AppActionHandlers* tabActions() const { return m_tabActions; }
 
     PdfNavigationTabId currentTab() const;
     // Shows the tab and remembers it.
@@ -52,7 +51,6 @@ private:
     PdfNavigationBottomBar* m_bottomBar = nullptr;
     NavigationPopoverScaffold* m_scaffold = nullptr;
     PdfSearchTabBadge* m_badge = nullptr;
-    AppActionHandlers* m_tabActions = nullptr;
 };
 
 } // namespace veloran

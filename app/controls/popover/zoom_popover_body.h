@@ -46,8 +46,6 @@ public:
     QLineEdit* percentField() const { return m_field; }
     ZoomPopoverSlider* slider() const { return m_slider; }
     QList<QPushButton*> fitButtons() const { return m_fitButtons; }
-    // The text the popover itself last put into the field.
-    QString shownFieldText() const { return m_shownFieldText; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

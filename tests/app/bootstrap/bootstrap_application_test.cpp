@@ -25,6 +25,7 @@
 #include "support/memory_preferences_store.h"
 #include "support/posted_calls.h"
 #include "support/recording_url_opener.h"
+#include "support/wait.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -300,7 +301,7 @@ TEST_F(BootstrapApplicationTest, RunsEveryStepInOrderAndHandsTheValuesOn)
 
     std::unique_ptr<StartedApplication> started = awaitTask(bootstrapApplication(context(), std::move(steps)));
     ASSERT_TRUE(started);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started->documentsRefreshed(); }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return started->documentsRefreshed(); }, 5000));
 
     EXPECT_EQ(startUpSteps(),
         Trace({
@@ -387,7 +388,7 @@ TEST_F(BootstrapApplicationTest, AFailingStepStopsTheSequenceBeforeTheRootApplic
         bool failed = false;
         bootstrapApplication(EngineContext {nullptr, &brokenRegistry, &root}, std::move(steps))
             .then([](std::unique_ptr<StartedApplication>) {}, [&](const std::exception&) { failed = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 5000));
+        ASSERT_TRUE(test::waitFor([&] { return failed; }, 5000));
         test::runPostedCalls();
         ASSERT_FALSE(startUpSteps().isEmpty());
         EXPECT_EQ(startUpSteps().last(), c.lastStep) << trace.join('\n').toStdString();
@@ -457,7 +458,7 @@ TEST_F(BootstrapApplicationTest, AnUnreadableDocumentCacheStillStartsTheApplicat
         // Printed once the log is up, so the line reaches the log file too.
         EXPECT_GE(capture.lines.indexOf(failures.first()), printedBeforeLog);
         EXPECT_GE(printedBeforeLog, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return started->documentsRefreshed(); }, 5000));
+        ASSERT_TRUE(test::waitFor([&] { return started->documentsRefreshed(); }, 5000));
     }
 }
 
@@ -492,7 +493,7 @@ TEST(BootstrapDocumentRefresh, PrintsOnlyTheFirstFailureOnceBothHaveEnded)
         EXPECT_FALSE(done);
         EXPECT_TRUE(capture->lines.isEmpty()) << "printed before both ended";
         (c.secondEndsFirst ? firstGate : secondGate).open();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        EXPECT_TRUE(test::waitFor([&] { return done; }, 10000));
         const QStringList printed = capture->lines;
         capture.reset();
         EXPECT_EQ(printed, c.expected);
@@ -563,10 +564,10 @@ TEST_F(BootstrapApplicationTest, AFirstRunGetsEveryFactoryDefaultAndACentredWind
     // The home page reads the registered package, not the compiled-in one.
     auto* home = app.shell()->findChild<HomePage*>();
     ASSERT_TRUE(home);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return home->versionText() == QStringLiteral("Ver. 3.2.1+77"); }))
+    EXPECT_TRUE(test::waitFor([&] { return home->versionText() == QStringLiteral("Ver. 3.2.1+77"); }))
         << home->versionText().toStdString();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started->documentsRefreshed(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return started->documentsRefreshed(); }, 10000));
     ExitGate::instance().setListener({});
 }
 
@@ -620,7 +621,7 @@ TEST_F(BootstrapApplicationTest, AnOfflineStartShowsTheFirstFrameAndKeepsTheCach
     EXPECT_FALSE(started->documentsRefreshed());
     EXPECT_TRUE(started->handbookPdfDownloadService->snapshot().hasCachedPdf);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started->documentsRefreshed(); }, 15000));
+    ASSERT_TRUE(test::waitFor([&] { return started->documentsRefreshed(); }, 15000));
     printed = capture->lines;
     capture.reset();
     const PdfDownloadSnapshot& handbookState = started->handbookPdfDownloadService->snapshot();

@@ -1,5 +1,7 @@
 // The real program, started as the user starts it, with its folders in a private home.
 
+#include "support/wait.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -78,7 +80,7 @@ TEST_F(ProgramStart, OfflineStartRunsAndEndsNormallyOnSigterm)
     // The download server of a test build does not exist: each document's refresh fails
     // once, into the log that start-up opened.
     const QByteArray failure = "[PdfDownload] PdfDownload error: ";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count(readLog(), failure) >= 2; }, 45000))
+    EXPECT_TRUE(veloran::test::waitFor([&] { return count(readLog(), failure) >= 2; }, veloran::test::waitLimitMs))
         << readLog().toStdString() << process.readAllStandardError().toStdString();
 
     EXPECT_EQ(terminate(), 0) << process.readAllStandardError().toStdString();
@@ -98,7 +100,7 @@ TEST_F(ProgramStart, AnUnreadableDocumentCacheStillStartsAndIsLogged)
 
     start();
     const QByteArray failure = "[PdfDownload] PdfDownload error: Brindlebook cache check failed: could not create ";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readLog().contains(failure); }, 45000))
+    EXPECT_TRUE(veloran::test::waitFor([&] { return readLog().contains(failure); }, veloran::test::waitLimitMs))
         << readLog().toStdString() << process.readAllStandardError().toStdString();
     EXPECT_TRUE(readLog().contains("/pdf")) << readLog().toStdString();
     EXPECT_FALSE(process.readAllStandardError().contains("Uncaught error: "));

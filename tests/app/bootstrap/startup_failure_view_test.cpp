@@ -1,4 +1,5 @@
 #include "app/bootstrap/startup_failure_view.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -25,7 +26,7 @@ TEST(StartupFailureView, ShowsTheReasonInTheWindowAndQuitClosesIt)
     // The view replaces what the root held; the old content goes at the next deferred delete.
     const QPointer<QWidget> previousContent = leftover;
     StartupFailureView* view = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         view = root->findChild<StartupFailureView*>();
         return view && view->isVisible() && !previousContent;
     }));

@@ -6,6 +6,7 @@
 #include "host/main_window.h"
 #include "host/unix_signal_watcher.h"
 #include "support/await.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QDir>
@@ -106,7 +107,7 @@ TEST_F(QuitDeletesTheSupportArchive, OnQuitWindowCloseAndSigterm)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
         c.requestExit(window);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 5000));
+        ASSERT_TRUE(test::waitFor([&] { return quits > 0; }, 5000));
         EXPECT_EQ(quits, 1);
         EXPECT_EQ(archiveWhenEnding, false) << "the archive outlived the exit";
         EXPECT_FALSE(SupportEmailService::instance().cachedArchiveDirectory());

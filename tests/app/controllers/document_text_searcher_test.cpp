@@ -4,6 +4,7 @@
 #include "pdfview/pdf_text_searching.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/reader_test_support.h"
+#include "support/wait.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ struct SearcherFixture
     // Waits for the jumps asked so far to land.
     bool landsOn(int page)
     {
-        return QTest::qWaitFor(
+        return waitFor(
             [&] { return !holder.navigationInFlight() && currentPage() == page; });
     }
 
@@ -179,7 +180,7 @@ TEST(DocumentTextSearcher, FirstJumpGoesToTheFirstMatchAtOrAfterThePageBeingRead
     f.search->workOn(4);
     f.search->find(4);
     ASSERT_TRUE(f.landsOn(4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return settled.count() == 1; }));
     f.search->workOn(1);
     f.search->find(1);
     EXPECT_EQ(f.search->jumps, QList<int>({4})) << "only the first match jumps";
@@ -198,7 +199,7 @@ TEST(DocumentTextSearcher, RefinedQueryKeepsTheStartPageWhileItsMatchIsOnScreen)
     EXPECT_EQ(f.search->startPages.last(), 2) << "the match on page 4 is still shown";
     f.search->workOn(2);
     f.search->find(4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.search->current == 0; }));
+    ASSERT_TRUE(waitFor([&] { return f.search->current == 0; }));
 
     f.goToPage(1); // the reader scrolled the match away
     f.searcher->startTextSearch(QStringLiteral("office"));
@@ -319,7 +320,7 @@ TEST(DocumentTextSearcher, JumpWaitsForTheNavigationSlot)
     EXPECT_TRUE(f.search->jumps.isEmpty()) << "but waiting for the other navigation";
     gate.setValue(true);
     EXPECT_TRUE(f.landsOn(3)) << "never dropped";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settled.count() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return settled.count() == 1; }));
 }
 
 TEST(DocumentTextSearcher, DisposedWhileWaitingForTheSlotTouchesNothing)
@@ -344,7 +345,7 @@ TEST(DocumentTextSearcher, DisposedWhileWaitingForTheSlotTouchesNothing)
     QSignalSpy settled(&f.holder, &PdfViewerControllerHolding::pageSettled);
     gate.setValue(true);
     EXPECT_EQ(awaitTask(std::move(stepping)), -1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.holder.navigationInFlight(); }));
+    EXPECT_TRUE(waitFor([&] { return !f.holder.navigationInFlight(); }));
     EXPECT_EQ(f.currentPage(), 1);
     EXPECT_EQ(settled.count(), 0);
 }

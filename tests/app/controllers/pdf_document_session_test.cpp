@@ -1,5 +1,6 @@
 // A document's session without widgets: the run's holder and controller over real files.
 
+#include "support/wait.h"
 #include "app/controllers/pdf_document_session.h"
 #include "app/controllers/pdf_text_searcher_handle.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
@@ -49,7 +50,7 @@ PdfPageLogFunction silentLog()
 
 bool waitForState(const PdfDocumentSession& session, State state)
 {
-    return QTest::qWaitFor([&] { return session.state() == state; }, 20000);
+    return test::waitFor([&] { return session.state() == state; }, 20000);
 }
 
 TEST(PdfDocumentSession, NeedsNoWidget)
@@ -82,7 +83,7 @@ TEST(PdfDocumentSession, PublishesTheDocumentThenSearcherAndOutlineOnceReadyAndW
     controller.setViewSize({429, 300});
     ASSERT_TRUE(controller.isReady());
     ASSERT_TRUE(holder.textSearcher());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return holder.outline().value().has_value(); }, 20000));
+    EXPECT_TRUE(test::waitFor([&] { return holder.outline().value().has_value(); }, 20000));
     EXPECT_EQ(holder.outline().value()->first().title, "Chapter 1");
     const PdfTextSearcherRef searcher = holder.textSearcher();
     controller.setViewSize({0, 0});
@@ -108,7 +109,7 @@ TEST(PdfDocumentSession, ASessionBuiltAgainTakesOverTheOpenDocument)
         fixturePath(), PdfDocumentConfig::handbook(), &holder, silentLog());
     first->start();
     ASSERT_TRUE(waitForState(*first, State::shown));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.outline().value().has_value(); }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return holder.outline().value().has_value(); }, 20000));
     const PdfDocumentRef document = controller.document();
     const PdfTextSearcherRef searcher = holder.textSearcher();
     ASSERT_TRUE(searcher);

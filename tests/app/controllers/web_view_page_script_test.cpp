@@ -1,5 +1,6 @@
 // The page script in a real web view, on local pages, bridged as the embedded page does.
 #include "support/bridged_web_page.h"
+#include "support/wait.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,14 +21,14 @@ QStringList marks(BridgedWebPage& web)
 
 bool waitForMarks(BridgedWebPage& web, int count)
 {
-    return QTest::qWaitFor([&] { return marks(web).size() == count; }, 10000);
+    return test::waitFor([&] { return marks(web).size() == count; }, 10000);
 }
 
 TEST(WebViewPageScript, AnnouncesItselfAndItsDocument)
 {
     BridgedWebPage web;
     ASSERT_TRUE(web.loadFixture(QStringLiteral("plain.html")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.countOf(QStringLiteral("pinchZoom")) == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return web.countOf(QStringLiteral("pinchZoom")) == 1; }));
     EXPECT_EQ(web.countOf(QStringLiteral("ready")), 1);
     EXPECT_TRUE(web.navigation->atTop());
     EXPECT_FALSE(web.navigation->atEnd()); // the page is taller than the view
@@ -35,12 +36,12 @@ TEST(WebViewPageScript, AnnouncesItselfAndItsDocument)
 
     // Last page, then back to the top, as the shell's paging actions do.
     test::awaitTask(web.navigation->scrollToEdge(true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->atEnd(); }));
+    ASSERT_TRUE(test::waitFor([&] { return web.navigation->atEnd(); }));
     EXPECT_FALSE(web.navigation->atTop());
     test::awaitTask(web.navigation->scrollPage(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !web.navigation->atEnd(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !web.navigation->atEnd(); }));
     test::awaitTask(web.navigation->scrollToEdge(false));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return web.navigation->atTop(); }));
+    EXPECT_TRUE(test::waitFor([&] { return web.navigation->atTop(); }));
 }
 
 TEST(WebViewPageScript, InjectedTwiceInOneDocumentIsHarmless)
@@ -54,8 +55,8 @@ TEST(WebViewPageScript, InjectedTwiceInOneDocumentIsHarmless)
     // leaves no doubled listeners or marks behind.
     web.navigation->pageStarted();
     test::awaitTask(web.navigation->pageFinished());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.countOf(QStringLiteral("ready")) == 2; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->matches().size() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return web.countOf(QStringLiteral("ready")) == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return web.navigation->matches().size() == 1; }));
     EXPECT_TRUE(waitForMarks(web, 1));
     EXPECT_EQ(marks(web), QStringList {"alpha"});
 
@@ -64,7 +65,7 @@ TEST(WebViewPageScript, InjectedTwiceInOneDocumentIsHarmless)
     // One "scroll" per change, not one per injection.
     const int scrolls = web.countOf(QStringLiteral("scroll"));
     test::awaitTask(web.navigation->scrollToEdge(true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->atEnd(); }));
+    ASSERT_TRUE(test::waitFor([&] { return web.navigation->atEnd(); }));
     EXPECT_EQ(web.countOf(QStringLiteral("scroll")), scrolls + 1);
 }
 
@@ -85,13 +86,13 @@ TEST(WebViewPageScript, APageCannotSpeakForThePageScript)
 {
     BridgedWebPage web;
     ASSERT_TRUE(web.loadFixture(QStringLiteral("forged_channel.html")));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         return web.evaluateInPage(QStringLiteral("document.title")).toString()
             == QStringLiteral("tried");
     }));
     // A full round trip after the page's attempts: whatever it sent would be here by now.
     web.navigation->search(QStringLiteral("page"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->matches().size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return web.navigation->matches().size() == 2; }));
     for (const QString& message : web.messages)
         EXPECT_FALSE(message.contains(QStringLiteral("forged"))) << message.toStdString();
     EXPECT_TRUE(web.navigation->atTop());
@@ -111,8 +112,8 @@ TEST(WebViewPageScript, ADomChangeSendsTextChangedAndTheSearchFollows)
     web.evaluateInPage(
         QStringLiteral("var p = document.createElement('p'); p.textContent = 'another alpha';"
                        "document.getElementById('first').after(p); true"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.countOf(QStringLiteral("textChanged")) == 1; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->matches().size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return web.countOf(QStringLiteral("textChanged")) == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return web.navigation->matches().size() == 2; }));
     EXPECT_TRUE(waitForMarks(web, 2));
     // Our own marking changed the DOM too, and that is not a change of the page's text.
     EXPECT_EQ(web.countOf(QStringLiteral("textChanged")), 1);
@@ -142,15 +143,15 @@ TEST(WebViewPageScript, HighlightsTheRightWordsAndRemovesThemCleanly)
     };
     for (const Case& c : cases) {
         web.navigation->search(c.query);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !web.navigation->isLoadingText(); }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return marks(web) == c.expected; }))
+        ASSERT_TRUE(test::waitFor([&] { return !web.navigation->isLoadingText(); }));
+        EXPECT_TRUE(test::waitFor([&] { return marks(web) == c.expected; }))
             << c.query.toStdString() << ": " << marks(web).join('|').toStdString();
     }
 
     // The one far down is brought into view as the current match.
     web.navigation->search(QStringLiteral("distant chord"));
     ASSERT_TRUE(waitForMarks(web, 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
         return web
             .evaluate(QStringLiteral(
                 "var m = document.querySelector('veloran-highlight[data-veloran-current]');"
@@ -183,7 +184,7 @@ TEST(WebViewPageScript, MovingTheCurrentMatchMarksOnlyIt)
                          ".findIndex(m => m.hasAttribute('data-veloran-current'))");
     EXPECT_EQ(web.evaluate(currentIndex).toInt(), 0);
     web.navigation->goToMatch(3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return web.evaluate(currentIndex).toInt() == 3; }));
+    EXPECT_TRUE(test::waitFor([&] { return web.evaluate(currentIndex).toInt() == 3; }));
     EXPECT_EQ(
         web.evaluate(QStringLiteral("document.querySelectorAll('[data-veloran-current]').length"))
             .toInt(),
@@ -198,9 +199,9 @@ TEST(WebViewPageScript, AHighlightForAnOldTextIsAnsweredWithStale)
     ASSERT_TRUE(waitForMarks(web, 1));
     test::awaitTask(runWebViewJavaScript(web.page(),
         QStringLiteral("window.__veloranNavigation.highlight(999, [[0,3]], 0, false)")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return web.countOf(QStringLiteral("stale")) == 1; }));
+    EXPECT_TRUE(test::waitFor([&] { return web.countOf(QStringLiteral("stale")) == 1; }));
     // The controller asks again and the marks come back.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return web.countOf(QStringLiteral("text")) == 2; }));
+    EXPECT_TRUE(test::waitFor([&] { return web.countOf(QStringLiteral("text")) == 2; }));
     EXPECT_TRUE(waitForMarks(web, 1));
 }
 
@@ -264,9 +265,9 @@ TEST(WebViewPageScript, OnALongPageTheScreenIsMarkedFirstAndFarMatchesFollow)
 
     web.navigation->search(QStringLiteral("marker"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return web.navigation->matches().size() == 2 * paragraphs; }, 20000));
+        test::waitFor([&] { return web.navigation->matches().size() == 2 * paragraphs; }, 20000));
     // What comes on screen is marked ahead of the paragraphs in between.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(screenMarked).toBool(); }, 20000));
+    ASSERT_TRUE(test::waitFor([&] { return web.evaluate(screenMarked).toBool(); }, 20000));
     EXPECT_EQ(web.evaluate(QStringLiteral("document.getElementById('p%1')"
                                           ".getElementsByTagName('veloran-highlight').length")
                                .arg(paragraphs - 1))
@@ -274,7 +275,7 @@ TEST(WebViewPageScript, OnALongPageTheScreenIsMarkedFirstAndFarMatchesFollow)
         2);
     // Every match is marked in the end, each on its word.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return web.evaluate(markCount).toInt() == 2 * paragraphs; }, 120000));
+        test::waitFor([&] { return web.evaluate(markCount).toInt() == 2 * paragraphs; }, test::longWaitLimitMs));
     EXPECT_EQ(web.evaluate(QStringLiteral(
                                "Array.from(document.getElementsByTagName('veloran-highlight'))"
                                ".filter(m => m.textContent.toLowerCase() !== 'marker').length"))
@@ -297,10 +298,10 @@ TEST(WebViewPageScript, OnALongPageTheScreenIsMarkedFirstAndFarMatchesFollow)
 
     // Scrolling back to the top finds the current match still marked as such.
     web.evaluateInPage(QStringLiteral("window.scrollTo(0, 0); true"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return web.evaluate(screenMarked).toBool(); }, 20000));
+    EXPECT_TRUE(test::waitFor([&] { return web.evaluate(screenMarked).toBool(); }, 20000));
 
     web.navigation->clearSearch();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(markCount).toInt() == 0; }, 120000));
+    ASSERT_TRUE(test::waitFor([&] { return web.evaluate(markCount).toInt() == 0; }, test::longWaitLimitMs));
     EXPECT_EQ(web.evaluate(QStringLiteral("document.body.innerHTML")).toString(), before);
     EXPECT_EQ(web.countOf(QStringLiteral("textChanged")) + web.countOf(QStringLiteral("stale")), 0);
 }
@@ -344,10 +345,10 @@ TEST(WebViewPageScript, NoStepOfALongHighlightBlocksThePageForLong)
     // step, because a loaded machine can stall any one step however small.
     web.evaluate(QStringLiteral("window.__veloranNavigationOptions.timeline = []; true"));
     web.navigation->search(QStringLiteral("marker"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return web.evaluate(count).toInt() == perParagraph * paragraphs; }, 120000));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return web.evaluate(count).toInt() == perParagraph * paragraphs; }, test::longWaitLimitMs));
     web.navigation->clearSearch();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(count).toInt() == 0; }, 120000));
+    ASSERT_TRUE(test::waitFor([&] { return web.evaluate(count).toInt() == 0; }, test::longWaitLimitMs));
 
     const QVariantList steps
         = web.evaluate(QStringLiteral("window.__veloranNavigationOptions.timeline"
@@ -393,7 +394,7 @@ TEST(WebViewPageScript, ANewQueryReplacesOldMarksOnScreenFirst)
         = QStringLiteral("document.getElementsByTagName('veloran-highlight').length");
 
     web.navigation->search(QStringLiteral("plain"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(count).toInt() == paragraphs; }, 120000));
+    ASSERT_TRUE(test::waitFor([&] { return web.evaluate(count).toInt() == paragraphs; }, test::longWaitLimitMs));
 
     // The page notes how many old marks are left the moment its screen shows the new ones.
     const QString plainLeft
@@ -408,18 +409,18 @@ TEST(WebViewPageScript, ANewQueryReplacesOldMarksOnScreenFirst)
                            .arg(screenMarked, plainLeft));
 
     web.navigation->search(QStringLiteral("marker"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] {
             return web.evaluate(plainLeft).toInt() == 0
                 && web.evaluate(count).toInt() == 2 * paragraphs;
         },
-        120000));
+        test::longWaitLimitMs));
     EXPECT_GT(web.evaluateInPage(QStringLiteral("window.plainLeftWhenScreenMarked")).toInt(), 0)
         << "the old marks far away were all removed before the screen showed the new ones";
     EXPECT_TRUE(web.evaluate(screenMarked).toBool());
 
     web.navigation->clearSearch();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.evaluate(count).toInt() == 0; }, 120000));
+    ASSERT_TRUE(test::waitFor([&] { return web.evaluate(count).toInt() == 0; }, test::longWaitLimitMs));
     EXPECT_EQ(web.evaluate(QStringLiteral("document.body.innerHTML")).toString(), before);
 }
 
@@ -435,8 +436,8 @@ TEST(WebViewPageScript, ATextWithSurrogatesAtPartBoundariesIsSearchedWhole)
     const int length = web.page()->title().section(QLatin1Char(' '), 1).toInt();
     ASSERT_GT(length, 8 * 65536);
     web.navigation->search(QStringLiteral("needle"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !web.navigation->isLoadingText() && web.navigation->pageText(); }, 60000));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return !web.navigation->isLoadingText() && web.navigation->pageText(); }, test::waitLimitMs));
     const QString text = *web.navigation->pageText();
     // The page's one text, then the white space the parser added after the script.
     EXPECT_EQ(text.left(length).trimmed(), text.trimmed());
@@ -456,7 +457,7 @@ TEST(WebViewPageScript, ATextWithSurrogatesAtPartBoundariesIsSearchedWhole)
     ASSERT_EQ(web.navigation->matches().size(), 25);
     for (const WebSearchMatch& match : web.navigation->matches())
         EXPECT_EQ(text.mid(match.start, match.end - match.start), QStringLiteral("needle"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return marks(web).size() == 25; }, 60000));
+    EXPECT_TRUE(test::waitFor([&] { return marks(web).size() == 25; }, test::waitLimitMs));
     EXPECT_EQ(marks(web).filter(QStringLiteral("needle")).size(), 25);
 }
 
@@ -471,13 +472,13 @@ TEST(WebViewPageScript, ManyMatchesSentInPartsAreAllMarked)
                                 "document.body.appendChild(many); true")
                      .arg(words));
     web.navigation->search(QStringLiteral("mark"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web.navigation->matches().size() >= words; }, 60000));
+    ASSERT_TRUE(test::waitFor([&] { return web.navigation->matches().size() >= words; }, test::waitLimitMs));
     const auto markCount = [&] {
         return web.evaluate(QStringLiteral("document.querySelectorAll('veloran-highlight').length"))
             .toInt();
     };
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return markCount() == web.navigation->matches().size(); }, 120000))
+        test::waitFor([&] { return markCount() == web.navigation->matches().size(); }, test::longWaitLimitMs))
         << markCount();
     EXPECT_EQ(web.countOf(QStringLiteral("stale")), 0);
 }

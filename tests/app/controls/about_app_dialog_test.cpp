@@ -18,6 +18,7 @@
 #include "support/memory_preferences_store.h"
 #include "support/recording_url_opener.h"
 #include "support/route_exits.h"
+#include "support/wait.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -79,7 +80,7 @@ struct AboutFixture : ::testing::Test
     AboutLibrariesTab* libraries() const { return dialog()->librariesTab(); }
     void waitForLibraries()
     {
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::waitFor(
             [this] { return libraries()->state() != AboutLibrariesTab::State::loading; }, 10000));
     }
     // Types over the search text as the user would.
@@ -127,7 +128,7 @@ TEST_F(AboutFixture, ASecondOpenGivesOneDialog)
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
     QTest::mouseClick(close, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test::waitFor(
         [this] { return navigator->routes().size() == 1 && !isAboutAppDialogOpen(); }, 5000));
 
     open();
@@ -137,10 +138,10 @@ TEST_F(AboutFixture, ASecondOpenGivesOneDialog)
     // let a third dialog in.
     test::RouteExitCounter exits(navigator);
     navigator->pop();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !isAboutAppDialogOpen(); }, 10000));
+    ASSERT_TRUE(test::waitFor([] { return !isAboutAppDialogOpen(); }, 10000));
     open();
     ASSERT_TRUE(isAboutAppDialogOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exits.finished() == 1; }))
+    ASSERT_TRUE(test::waitFor([&] { return exits.finished() == 1; }))
         << "the first dialog's exit ends";
     EXPECT_TRUE(isAboutAppDialogOpen());
     open();
@@ -221,7 +222,7 @@ TEST_F(AboutFixture, LicenseTabShowsTheTermsThenTheLicence)
     EXPECT_EQ(dialog()->tabs()->currentIndex(), 0);
     EXPECT_EQ(dialog()->tabs()->tabText(0), QStringLiteral("License"));
     EXPECT_EQ(dialog()->tabs()->tabText(1), QStringLiteral("Libraries"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [this] { return !dialog()->licenseText()->toPlainText().isEmpty(); }, 5000));
     const QString text = dialog()->licenseText()->toPlainText();
     const qsizetype terms = text.indexOf(QStringLiteral("Terms of Use"));
@@ -296,14 +297,14 @@ TEST_F(AboutFixture, SearchShortcutSwitchesTabsAndLeavesThePackagePage)
     ASSERT_EQ(dialog()->tabs()->currentIndex(), 0);
     QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(dialog()->tabs()->currentIndex(), 1);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [this] { return libraries()->searchField()->lineEdit()->hasFocus(); }, 10000));
 
     libraries()->selectPackage(QStringLiteral("libzip"));
     ASSERT_EQ(libraries()->state(), AboutLibrariesTab::State::package);
     QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(libraries()->state(), AboutLibrariesTab::State::list);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [this] { return libraries()->searchField()->lineEdit()->hasFocus(); }, 10000));
 }
 

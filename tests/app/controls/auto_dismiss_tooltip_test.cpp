@@ -1,6 +1,7 @@
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/theme/app_theme.h"
 #include "support/requirement.h"
+#include "support/wait.h"
 
 #include <QEnterEvent>
 #include <QPushButton>
@@ -61,7 +62,7 @@ TEST(AutoDismissTooltip, HidesEveryTooltipWhenTheCountEnds)
     enter(button);
     QToolTip::showText(other->mapToGlobal(QPoint(0, 0)), "another tooltip", other, {}, 60000);
     VELORAN_REQUIRE(QToolTip::isVisible(), "a platform that shows tooltips");
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
+    EXPECT_TRUE(test::waitFor([] { return !QToolTip::isVisible(); }, 10000));
 }
 
 } // namespace

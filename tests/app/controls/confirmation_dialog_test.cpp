@@ -3,6 +3,7 @@
 #include "app/navigation/overlay_route.h"
 #include "app/navigation/route.h"
 #include "support/navigator_window.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -32,7 +33,7 @@ protected:
         }
         EXPECT_FALSE(answer);
         act(route);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+        EXPECT_TRUE(test::waitFor([&] { return answer.has_value(); }));
         return answer;
     }
 };
@@ -96,7 +97,7 @@ TEST_F(ConfirmationDialogTest, WithoutANavigatorTheAnswerIsNo)
     QWidget lonely;
     std::optional<bool> answer;
     showConfirmationDialog(&lonely, {"t", "m", "Go"}).then([&](bool v) { answer = v; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
 }
 

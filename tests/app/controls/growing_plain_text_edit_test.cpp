@@ -1,4 +1,5 @@
 #include "app/controls/growing_plain_text_edit.h"
+#include "support/wait.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -63,7 +64,7 @@ TEST(GrowingPlainTextEdit, StartsAtItsFewestLinesAndGrowsWithTheTextUpToItsMost)
             text = edit->toPlainText();
         }
         edit->setPlainText(text);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shownLines(*edit) == c.expectedLines; }, 5000))
+        EXPECT_TRUE(test::waitFor([&] { return shownLines(*edit) == c.expectedLines; }, 5000))
             << shownLines(*edit) << " lines shown";
         EXPECT_EQ(edit->verticalScrollBar()->maximum() > 0, c.scrolls);
     }

@@ -2,6 +2,7 @@
 #include "app/controls/highlighted_text.h"
 #include "app/controls/search_result_tile.h"
 #include "app/theme/app_theme.h"
+#include "support/wait.h"
 
 #include <QImage>
 #include <QTest>
@@ -109,12 +110,12 @@ TEST_F(HighlightedTextTest, ResultTileShowsTheSelectionColourAndAnswersClicks)
     EXPECT_EQ(tile.textView()->text(), "…before match after");
 
     tile.setSelected(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.surfaceColor() == theme.selectionColor(); },
+    EXPECT_TRUE(test::waitFor([&] { return tile.surfaceColor() == theme.selectionColor(); },
                                 10000));
     QTest::mouseClick(&tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_EQ(taps, 1);
     tile.setSelected(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile.surfaceColor().alpha() == 0; }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return tile.surfaceColor().alpha() == 0; }, 10000));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "support/await.h"
 #include "support/memory_preferences_store.h"
 #include "support/navigator_window.h"
+#include "support/wait.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,7 +156,7 @@ TEST_F(KeyboardShortcutsDialogTest, HeadersToggleTheirSectionAndChipsRemoveTheir
     ASSERT_TRUE(before.contains(removed));
     chip->deleteButton()->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !controller.shortcutsFor(action).contains(removed); }));
+        test::waitFor([&] { return !controller.shortcutsFor(action).contains(removed); }));
     EXPECT_EQ(controller.shortcutsFor(action).size(), before.size() - 1);
 }
 
@@ -210,7 +211,7 @@ TEST_F(KeyboardShortcutsDialogTest, ReassigningTakesTheShortcutFromTheOtherActio
     press(Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(recorder->saveButton()->text(), QStringLiteral("Reassign"));
     recorder->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] {
+    ASSERT_TRUE(waitFor([this] {
         return controller.shortcutsFor(A::home).contains(AppShortcut('t', ShortcutModifier::meta));
     }));
     EXPECT_TRUE(controller.shortcutsFor(A::toggleDarkMode).isEmpty());
@@ -228,7 +229,7 @@ TEST_F(KeyboardShortcutsDialogTest, ResetAllAfterConfirmation)
     auto* route = dynamic_cast<OverlayRoute*>(navigator->currentRoute());
     ASSERT_TRUE(route && route->content());
     route->content()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return controller.isAtFactoryDefaults(); }));
+    ASSERT_TRUE(waitFor([this] { return controller.isAtFactoryDefaults(); }));
     dialog->refreshNow();
     EXPECT_FALSE(dialog->resetAllButton()->isEnabled());
     EXPECT_FALSE(row(dialog, A::home)->restoreButton());
@@ -262,7 +263,7 @@ TEST_F(KeyboardShortcutsDialogTest, SharesTheAboutDialogsPlacementAndKeepsInside
     };
     const auto closeAll = [this] {
         navigator->popUntilFirst();
-        return QTest::qWaitFor([this] { return navigator->routes().size() == 1; });
+        return waitFor([this] { return navigator->routes().size() == 1; });
     };
     for (const Case& c : cases) {
         const std::string name = std::to_string(c.window.width()) + "x"
@@ -288,7 +289,7 @@ TEST_F(KeyboardShortcutsDialogTest, SharesTheAboutDialogsPlacementAndKeepsInside
         EXPECT_EQ(about->geometry(), shortcutsRect) << name;
         EXPECT_EQ(about->isFullScreen(), c.dialog == c.window) << name;
         ASSERT_TRUE(closeAll()) << name;
-        ASSERT_TRUE(QTest::qWaitFor([] { return !isAboutAppDialogOpen(); })) << name;
+        ASSERT_TRUE(waitFor([] { return !isAboutAppDialogOpen(); })) << name;
     }
 }
 

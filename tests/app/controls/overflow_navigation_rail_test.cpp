@@ -3,6 +3,7 @@
 #include "app/controls/overflow_navigation_rail_entry.h"
 #include "app/controls/overflow_navigation_rail_toggle.h"
 #include "app/theme/typography.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -255,7 +256,7 @@ TEST_F(RailFixture, ExtendedWidthFollowsTheLongestLabel)
     EXPECT_GT(expected, 256);
     EXPECT_DOUBLE_EQ(rail->metrics().extendedWidth, expected);
     // The width animates there; a slow machine may need more than the animation's time.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rail->width() == int(std::ceil(expected)); }, 5000))
+    EXPECT_TRUE(test::waitFor([&] { return rail->width() == int(std::ceil(expected)); }, 5000))
         << rail->width();
 
     auto* toggle = rail->findChild<NavigationRailToggleButton*>(
@@ -265,7 +266,7 @@ TEST_F(RailFixture, ExtendedWidthFollowsTheLongestLabel)
     EXPECT_TRUE(toggle->toolTip().isEmpty());
 
     rail->setExtended(false);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return rail->width() == 80; }, 5000)) << rail->width();
+    EXPECT_TRUE(test::waitFor([this] { return rail->width() == 80; }, 5000)) << rail->width();
     EXPECT_EQ(toggle->label(), QStringLiteral("Expand Menu"));
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Expand Menu"));
 }

@@ -1,4 +1,5 @@
 #include "app/controls/pdf_download_status_icon.h"
+#include "support/wait.h"
 
 #include <QImage>
 #include <QLabel>
@@ -153,7 +154,7 @@ TEST(PdfDownloadStatusIcon, TheQuarterTravelsOnlyWhileShown)
     icon.show();
     EXPECT_TRUE(icon.isAnimating());
     const double first = icon.ringPainter()->phase;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return icon.ringPainter()->phase != first; }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return icon.ringPainter()->phase != first; }, 10000));
     icon.hide();
     EXPECT_FALSE(icon.isAnimating());
     icon.show();

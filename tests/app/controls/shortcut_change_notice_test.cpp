@@ -7,6 +7,7 @@
 #include "app/theme/app_theme.h"
 #include "platform/json_file_preferences_store.h"
 #include "support/route_exits.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -98,7 +99,7 @@ TEST_F(ShortcutChangeNoticeTest, ShownOnceAndRememberedAcrossStarts)
     auto* ok = noticeDialog()->findChild<QPushButton*>(QStringLiteral("okButton"));
     ASSERT_TRUE(ok);
     ok->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return done; }));
+    ASSERT_TRUE(test::waitFor([this] { return done; }));
     EXPECT_EQ(navigator->currentRoute(), navigator->firstRoute());
 
     // The next start: the ids are in the file and no dialog comes.
@@ -129,8 +130,8 @@ TEST_F(ShortcutChangeNoticeTest, KeyboardShortcutsOpensTheDialogOnTheSectionsCon
     ASSERT_TRUE(noticeDialog());
     noticeDialog()->findChild<QPushButton*>(QStringLiteral("keyboardShortcutsButton"))->click();
     // The step ends while the shortcuts dialog is still open.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return done; }));
-    ASSERT_TRUE(QTest::qWaitFor([this] {
+    ASSERT_TRUE(test::waitFor([this] { return done; }));
+    ASSERT_TRUE(test::waitFor([this] {
         auto* route = dynamic_cast<OverlayRoute*>(navigator->currentRoute());
         return route && dynamic_cast<KeyboardShortcutsDialog*>(route->content());
     }));
@@ -158,7 +159,7 @@ TEST_F(ShortcutChangeNoticeTest, TheTextColumnShowsTheDialogSurface)
     auto* scroll = dialog->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
     // Below the last notice and beside the column: the same colour, not the window's.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         auto* route = qobject_cast<OverlayRoute*>(navigator->currentRoute());
         return route && route->animationValue() == 1.0;
     })) << "the route's entrance ends";

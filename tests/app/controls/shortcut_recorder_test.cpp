@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/memory_preferences_store.h"
 #include "support/navigator_window.h"
+#include "support/wait.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -102,7 +103,7 @@ TEST_F(ShortcutRecorderTest, VerdictOfEachRecordedCombination)
         // Nothing the recorder took ran an action or closed it.
         EXPECT_FALSE(closed);
         press(Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return closed; }));
+        EXPECT_TRUE(waitFor([this] { return closed; }));
         EXPECT_FALSE(result);
     }
 }
@@ -119,7 +120,7 @@ TEST_F(ShortcutRecorderTest, EnterSavesOnlyASavableCombination)
     EXPECT_EQ(dialog->recordedText(),
         AppShortcut('k', ShortcutModifier::meta | ShortcutModifier::alt).label());
     press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return closed; }));
+    ASSERT_TRUE(waitFor([this] { return closed; }));
     EXPECT_EQ(result, AppShortcut('k', ShortcutModifier::meta | ShortcutModifier::alt));
 }
 
@@ -131,7 +132,7 @@ TEST_F(ShortcutRecorderTest, LoneModifiersRecordNothingAndCancelAnswersNone)
     press(Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_FALSE(dialog->recorded());
     dialog->cancelButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return closed; }));
+    ASSERT_TRUE(waitFor([this] { return closed; }));
     EXPECT_FALSE(result);
 }
 

@@ -1,5 +1,6 @@
 #include "app/controls/snack_message_host.h"
 #include "support/fake_clock.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -40,7 +41,7 @@ TEST(SnackMessageHost, ShowsOneMessageAtATimeWithItsActionAndDuration)
     // The action hid the first; the second shows without an action and goes by itself.
     EXPECT_EQ(host->currentText(), "Unable to open the logs folder.");
     EXPECT_FALSE(action->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !host->isShowingMessage(); }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return !host->isShowingMessage(); }, 10000));
     EXPECT_FALSE(host->isVisible());
 }
 

@@ -3,6 +3,7 @@
 #include "app/controls/typing_panel_field.h"
 #include "app/controls/typing_panel_inset.h"
 #include "app/controls/typing_panel_text_copy.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -101,7 +102,7 @@ protected:
     // The panel of `field`, fully in and its copy focused.
     bool settlesOnCopyOf(const QLineEdit* field)
     {
-        return QTest::qWaitFor([&] {
+        return test::waitFor([&] {
             TypingPanelCopy* copy = copyOf(field);
             TypingPanel* panel = copy ? panelOf(copy) : nullptr;
             return copy && copy->hasFocus() && panel->isVisible() && panel->lift() == 1;
@@ -137,9 +138,9 @@ TEST_F(TypingPanelWindow, WithoutAKeyboardNothingFloats)
     QLineEdit* second = addField("second");
     show({600, 400});
     first->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }));
+    ASSERT_TRUE(test::waitFor([&] { return first->hasFocus(); }));
     second->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->hasFocus(); }));
+    ASSERT_TRUE(test::waitFor([&] { return second->hasFocus(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(panel(), nullptr);
     EXPECT_EQ(window.findChildren<QLineEdit*>().size(), 2) << "no floating copy";
@@ -194,7 +195,7 @@ TEST_F(TypingPanelWindow, ArrowsFollowTheTabOrderAndSkipReadOnlyFields)
     ASSERT_TRUE(settlesOnCopyOf(a));
     QTest::mouseClick(button(a, "typing-panel-previous-field"), Qt::LeftButton);
     ASSERT_TRUE(settlesOnCopyOf(c));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(test::waitFor([&] {
         return window.findChildren<TypingPanel*>().size() == 3
             && !copyOf(a)->parentWidget()->isVisible() && !copyOf(d)->parentWidget()->isVisible();
     })) << "only the focused field's panel stays";
@@ -238,7 +239,7 @@ TEST_F(TypingPanelWindow, PanelSitsAboveTheKeyboardAndDropsTheArrowsWhenNarrow)
         keyboard.set(260);
         field->setFocus();
         TypingPanelCopy* copy = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(test::waitFor([&] {
             copy = host.findChild<TypingPanelCopy*>();
             return copy && copy->hasFocus()
                 && static_cast<TypingPanel*>(copy->parentWidget())->lift() == 1;
@@ -258,7 +259,7 @@ TEST_F(TypingPanelWindow, PanelSitsAboveTheKeyboardAndDropsTheArrowsWhenNarrow)
         EXPECT_EQ(panel->findChild<QAbstractButton*>("typing-panel-previous-field")->isVisible(),
             c.arrows);
         keyboard.set(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }));
+        ASSERT_TRUE(test::waitFor([&] { return !panel->isVisible(); }));
     }
 }
 
@@ -332,7 +333,7 @@ TEST_F(TypingPanelWindow, TheCopyEditsTheSearchFieldAndHandsTheFocusBack)
     EXPECT_TRUE(copy->hasFocus()) << "the buttons leave the focus in the copy";
 
     keyboard.set(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panelOf(copy)->isVisible(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !panelOf(copy)->isVisible(); }));
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(keyboard.releases, 1);
 }
@@ -353,7 +354,7 @@ TEST_F(TypingPanelWindow, AMultiLineFieldFloatsWithAllItsLines)
 
     description->setFocus();
     TypingPanelTextCopy* copy = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         copy = window.findChild<TypingPanelTextCopy*>();
         return copy && copy->hasFocus() && copy->parentWidget()->isVisible()
             && static_cast<TypingPanel*>(copy->parentWidget())->lift() == 1;

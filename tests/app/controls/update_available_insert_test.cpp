@@ -11,6 +11,7 @@
 #include "support/fake_package_info.h"
 #include "support/memory_preferences_store.h"
 #include "support/navigator_window.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -53,7 +54,7 @@ struct BannerFixture : ::testing::Test
 
     static void waitForSlide(UpdateAvailableInsert* insert)
     {
-        ASSERT_TRUE(QTest::qWaitFor([insert] { return insert->slideValue() == 1.0; },
+        ASSERT_TRUE(test::waitFor([insert] { return insert->slideValue() == 1.0; },
             UpdateAvailableInsert::slideDurationMs + 5000));
     }
 

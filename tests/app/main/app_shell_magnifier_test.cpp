@@ -5,51 +5,24 @@
 #include "app/models/magnifying_glass_session.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/app_shell_harness.h"
-#include "support/cached_document.h"
+#include "support/cached_handbook_shell.h"
+#include "support/wait.h"
 
 #include <QTest>
 #include <memory>
 
 using namespace veloran;
-using veloran::test::ShellHarness;
 
 namespace {
 
-const QString fixturePdf = QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf");
-
 // The application with the handbook cached and the User's Manual not.
-struct ShellWithHandbook
+struct ShellWithHandbook : test::CachedHandbookShell
 {
-    QTemporaryDir home;
-    JsonFilePreferencesStore serviceStore {home.filePath("prefs.json")};
-    std::unique_ptr<PdfDownloadService> handbook;
-    std::unique_ptr<ShellHarness> h;
-
-    ShellWithHandbook()
-    {
-        MagnifyingGlassSession::reset();
-        handbook = test::cachedDocumentService(serviceStore, home.filePath("support"), fixturePdf);
-        MyApp::Config config;
-        config.handbookPdfDownloadService = handbook.get();
-        h = std::make_unique<ShellHarness>(
-            [](AppShellOptions& options) {
-                options.handbookHolder = &HandbookPdfViewerControllerHolder::instance();
-                options.userManualHolder = &UserManualPdfViewerControllerHolder::instance();
-            },
-            config);
-        h->show();
-    }
-
     bool toggle() { return h->press(Qt::Key_L, Qt::MetaModifier); }
     MagnifyingGlass* glass() const
     {
         MagnifyingGlassOverlay* overlay = h->shell->magnifyingGlass();
         return overlay ? overlay->glass() : nullptr;
-    }
-    void goToHandbook()
-    {
-        EXPECT_TRUE(h->press(Qt::Key_H, Qt::MetaModifier | Qt::ShiftModifier));
-        EXPECT_EQ(h->location(), 106);
     }
 };
 
@@ -94,13 +67,13 @@ TEST(ShellMagnifier, TheSideMenuHidesTheLensAndEscapeClosesIt)
     ASSERT_TRUE(s.glass());
 
     s.h->shell->openDrawer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.h->shell->isDrawerOpen(); }));
+    ASSERT_TRUE(test::waitFor([&] { return s.h->shell->isDrawerOpen(); }));
     EXPECT_FALSE(s.h->shell->magnifyingGlass());
     s.h->shell->closeDrawer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.glass() != nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return s.glass() != nullptr; }));
 
     QTest::keyClick(s.h->shell, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.h->shell->magnifyingGlass() == nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return s.h->shell->magnifyingGlass() == nullptr; }));
     // Off by Escape is off: the action switches it on again.
     ASSERT_TRUE(s.toggle());
     EXPECT_TRUE(s.glass());
@@ -133,7 +106,7 @@ TEST(ShellMagnifier, TheAppBarToggleSwitchesTheGlassAndShowsItsState)
     ASSERT_TRUE(s.toggle());
     EXPECT_TRUE(button->isFilled());
     QTest::keyClick(&shell, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.magnifyingGlass() == nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return shell.magnifyingGlass() == nullptr; }));
     EXPECT_FALSE(button->isFilled());
 
     // A document without a copy cannot be magnified.

@@ -17,6 +17,7 @@
 #include "support/fake_package_info.h"
 #include "support/manual_gate.h"
 #include "support/posted_calls.h"
+#include "support/wait.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -74,7 +75,7 @@ QCborValue menuArguments(const QString& key, QStringList modifiers)
 // queued so far, so that one that must not come would have arrived.
 bool sentCount(const HostMenu& menu, qsizetype count)
 {
-    const bool reached = QTest::qWaitFor([&] { return menu.calls.size() >= count; }, 5000);
+    const bool reached = test::waitFor([&] { return menu.calls.size() >= count; }, 5000);
     test::runPostedCalls();
     return reached && menu.calls.size() == count;
 }
@@ -113,7 +114,7 @@ TEST(AppShellMenu, AFailedSendIsPrintedAndNotRepeatedForTheSameShortcut)
     menu.answer = MethodResult::error("MENU_GONE", "no menu");
     ShellHarness h([&](AppShellOptions& o) { o.messenger = menu.app.get(); });
     const QString failure = "Settings menu shortcut not updated: ";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !print.lines.filter(failure).isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return !print.lines.filter(failure).isEmpty(); }, 5000));
     EXPECT_TRUE(print.lines.contains(failure + "MENU_GONE: no menu"))
         << print.lines.join('\n').toStdString();
     // A change that leaves the Settings shortcut as it was sends nothing.
@@ -157,7 +158,7 @@ TEST(AppShellMenu, MenuCallsCloseDialogsAndNavigate)
     EXPECT_TRUE(unknown.isSuccess());
     EXPECT_TRUE(unknown.value().isNull());
     navigator.popUntilFirst();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !isAboutAppDialogOpen(); }));
+    ASSERT_TRUE(test::waitFor([] { return !isAboutAppDialogOpen(); }));
 
     // Gone with the shell.
     h.app.reset();
@@ -208,7 +209,7 @@ TEST(AppShellQuit, EveryStepRunsAndTheWindowCloses)
         steps = &h.steps;
         h.show();
         c.quit(h);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
+        ASSERT_TRUE(test::waitFor([&] { return !window.isVisible(); }));
         EXPECT_FALSE(h.shell->isDrawerOpen());
         // The window's own close steps follow the quit's.
         EXPECT_EQ(h.steps.mid(0, 2), (QStringList {"deleteLogsArchive", "flushLog"}));
@@ -244,7 +245,7 @@ TEST(AppShellWindow, PlacementIsSavedAfterTheWindowRestsAndAtOnceOnClose)
     window.resize(700, 520);
     QCoreApplication::processEvents();
     EXPECT_EQ(stored(), std::nullopt) << "saved only once the window rests";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().has_value(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return stored().has_value(); }, 10000));
     EXPECT_EQ(stored(), 700.0);
     EXPECT_EQ(h.store.getDouble(WindowStateService::heightKey), 520.0);
     EXPECT_EQ(h.store.getBool(WindowStateService::isMaximizedKey), false);
@@ -252,7 +253,7 @@ TEST(AppShellWindow, PlacementIsSavedAfterTheWindowRestsAndAtOnceOnClose)
     // Closing right after a change saves at once.
     window.resize(640, 480);
     window.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.steps.size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return h.steps.size() == 2; }));
     EXPECT_EQ(h.steps, (QStringList {"deleteLogsArchive", "flushLog"}));
     EXPECT_EQ(widthAtArchiveStep, 640.0) << "saved at once, before the archive step";
     EXPECT_EQ(stored(), 640.0);
@@ -288,11 +289,11 @@ TEST(AppShellStartup, ReleaseCheckWaitsForTheShortcutNoticeAfterTheFirstFrame)
     h.settle();
     EXPECT_EQ(notices, 0) << "nothing before the first frame";
     h.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notices == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return notices == 1; }));
     h.settle();
     EXPECT_EQ(fetches, 0) << "the release check waits for the notice";
     noticeClosed.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetches == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return fetches == 1; }));
 
     h.app->hide();
     h.show();

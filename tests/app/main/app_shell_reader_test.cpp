@@ -14,7 +14,8 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
 #include "support/app_shell_harness.h"
-#include "support/cached_document.h"
+#include "support/cached_handbook_shell.h"
+#include "support/wait.h"
 
 #include <QTest>
 #include <QWheelEvent>
@@ -27,35 +28,11 @@ using veloran::test::ShellHarness;
 
 namespace {
 
-const QString fixturePdf = QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf");
-constexpr int handbookLocation = 106;
 constexpr int handbookTipKey = 6;
-constexpr int endStateMs = 20000;
 
 // The application with the handbook cached.
-struct ShellWithHandbook
+struct ShellWithHandbook : test::CachedHandbookShell
 {
-    QTemporaryDir home;
-    JsonFilePreferencesStore serviceStore {home.filePath("prefs.json")};
-    std::unique_ptr<PdfDownloadService> handbook;
-    std::unique_ptr<ShellHarness> h;
-
-    ShellWithHandbook()
-    {
-        MagnifyingGlassSession::reset();
-        handbook = test::cachedDocumentService(serviceStore, home.filePath("support"), fixturePdf);
-        MyApp::Config config;
-        config.handbookPdfDownloadService = handbook.get();
-        // The documents' holders of the run, as the hub's pages use them.
-        h = std::make_unique<ShellHarness>(
-            [](AppShellOptions& options) {
-                options.handbookHolder = &HandbookPdfViewerControllerHolder::instance();
-                options.userManualHolder = &UserManualPdfViewerControllerHolder::instance();
-            },
-            config);
-        h->show();
-    }
-
     // The controller of the document the page shows.
     PdfViewerController& controller() const { return *page()->holder()->controller(); }
     EmbeddedPdfViewPage* page() const { return h->shell->findChild<EmbeddedPdfViewPage*>(); }
@@ -67,11 +44,10 @@ struct ShellWithHandbook
 
     void goToHandbook()
     {
-        EXPECT_TRUE(h->press(Qt::Key_H, Qt::MetaModifier | Qt::ShiftModifier));
-        EXPECT_EQ(h->location(), handbookLocation);
-        ASSERT_TRUE(QTest::qWaitFor(
+        CachedHandbookShell::goToHandbook();
+        ASSERT_TRUE(test::waitFor(
             [&] { return viewer() && viewer()->isVisible() && controller().isReady(); },
-            endStateMs))
+            test::waitLimitMs))
             << "page " << bool(page()) << ", viewer " << bool(viewer()) << ", shown "
             << (viewer() && viewer()->isVisible());
     }
@@ -163,7 +139,7 @@ TEST(ShellReader, ADocumentLeftAndShownAgainIsExactlyWhereItWas)
         s.wheel({}, {0, -120});
     s.wheel({0, -900}, {0, -1080});
     s.wheel({}, {0, 120}, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.zoom() > c.coverScale() * 1.1; }, endStateMs));
+    ASSERT_TRUE(test::waitFor([&] { return c.zoom() > c.coverScale() * 1.1; }, test::waitLimitMs));
     s.wheel({0, -57}, {0, -60});
     // The scroll bars that the zoom brought settle the view's size.
     ShellHarness::settle();
@@ -188,11 +164,11 @@ TEST(ShellReader, ADocumentLeftAndShownAgainIsExactlyWhereItWas)
     for (const Away& away : aways) {
         SCOPED_TRACE(away.name);
         away.leave();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.viewer()->isVisible(); }, endStateMs));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.params().renderingEnabled; }, endStateMs))
+        ASSERT_TRUE(test::waitFor([&] { return !s.viewer()->isVisible(); }, test::waitLimitMs));
+        ASSERT_TRUE(test::waitFor([&] { return !c.params().renderingEnabled; }, test::waitLimitMs))
             << "the hidden panel stops rendering";
         s.goToHandbook();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.params().renderingEnabled; }, endStateMs));
+        ASSERT_TRUE(test::waitFor([&] { return c.params().renderingEnabled; }, test::waitLimitMs));
         ShellHarness::settle();
         EXPECT_EQ(c.viewSize(), viewSize);
         EXPECT_EQ(c.visibleRect(), position);
@@ -201,11 +177,11 @@ TEST(ShellReader, ADocumentLeftAndShownAgainIsExactlyWhereItWas)
     }
     // And the real input still moves it from there, once the side menu has slid away.
     QWidget* port = s.viewer()->viewport();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] {
             return s.h->app->childAt(port->mapTo(s.h->app.get(), port->rect().center())) == port;
         },
-        endStateMs));
+        test::waitLimitMs));
     s.wheel({}, {0, -120});
     EXPECT_NEAR((c.visibleRect().top() - position.top()) * zoom, 24, 1e-6);
 }
@@ -218,7 +194,7 @@ TEST(ShellReader, ALiveThemeChangeRetintsThePageSurfaceTheLinksAndTheLens)
     // The web link of the first page, a point of its tint clear of the text under it.
     const QPointF linkPoint = c.pageSpaceToDocument(0, QRectF(312, 588.5, 40, 1)).center();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return c.document()->cachedLinks(0) != nullptr; }, endStateMs));
+        test::waitFor([&] { return c.document()->cachedLinks(0) != nullptr; }, test::waitLimitMs));
     awaitTask(c.setZoom(linkPoint, c.zoom()));
     const QPointF inViewer = c.documentToWidget(linkPoint);
     // The lens's tip on the same point.
@@ -252,10 +228,10 @@ TEST(ShellReader, ALiveThemeChangeRetintsThePageSurfaceTheLinksAndTheLens)
         EXPECT_EQ(surface(), buildAppTheme(brightness).colorScheme.surface);
         const QColor expected = tintedWhite(brightness);
         QColor seen;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return near(seen = viewerInk(), expected); }, endStateMs))
+        EXPECT_TRUE(test::waitFor([&] { return near(seen = viewerInk(), expected); }, test::waitLimitMs))
             << "the viewer's link tint is " << describe(seen) << ", not " << describe(expected);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return !lens->tiles().isEmpty() && near(seen = lensInk(), expected); }, endStateMs))
+        EXPECT_TRUE(test::waitFor(
+            [&] { return !lens->tiles().isEmpty() && near(seen = lensInk(), expected); }, test::waitLimitMs))
             << "the lens's link tint is " << describe(seen) << ", not " << describe(expected)
             << "; tiles " << lens->tiles().size() << ", passes " << lens->passCount()
             << ", rendered " << lens->renderedTileCount();

@@ -16,12 +16,14 @@
 #include "app/pages/home_page.h"
 #include "app/pages/placeholder_page.h"
 #include "app/pages/resources_hub_page.h"
+#include "app/pages/settings_page.h"
 #include "app/services/web_view_cover.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/app_shell_harness.h"
 #include "support/manual_gate.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -143,10 +145,10 @@ TEST(AppShell, AboutShowsTheRegisteredPackageVersion)
         return version ? version->text() : QString();
     };
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownVersion().isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !shownVersion().isEmpty(); }));
     EXPECT_EQ(shownVersion(), QStringLiteral("Version 1.0.0 (build 1)"));
     h.app->navigator()->popUntilFirst();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.app->findChild<AboutAppDialog*>(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !h.app->findChild<AboutAppDialog*>(); }));
 }
 
 // The hub's Open Logs Folder runs the opener the shell was built with, and a folder it could
@@ -165,7 +167,7 @@ TEST(AppShell, TheHubOpensTheLogsFolderThroughTheShellsOpener)
     ASSERT_NE(hub, nullptr);
     // As the rail reports the user's pick of Open Logs Folder.
     emit hub->rail()->openLogsFolderRequested();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         return h.shell->snackMessages()->currentText()
             == QStringLiteral("Unable to open the logs folder.");
     }));
@@ -265,16 +267,16 @@ TEST(AppShell, ResourcesRailMoreMenuCoversTheWebViewsWhileOpen)
     h.settle();
     auto* rail = h.shell->page(8)->findChild<OverflowNavigationRail*>();
     ASSERT_NE(rail, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rail->layoutState().hasOverflow; }));
+    ASSERT_TRUE(test::waitFor([&] { return rail->layoutState().hasOverflow; }));
     QWidget* more = rail->findChild<QWidget*>("overflow-navigation-rail-more");
     ASSERT_NE(more, nullptr);
     ASSERT_EQ(cover.count(), 0);
 
     QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rail->isMenuOpen(); }));
+    ASSERT_TRUE(test::waitFor([&] { return rail->isMenuOpen(); }));
     EXPECT_EQ(cover.count(), 1);
     rail->closeMenu();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rail->isMenuOpen(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !rail->isMenuOpen(); }));
     EXPECT_EQ(cover.count(), 0);
 }
 
@@ -428,11 +430,11 @@ TEST(AppShell, DocumentPageHistoryComesFirst)
     ASSERT_TRUE(opened.document);
     viewer->setViewSize(QSizeF(600, 800));
     viewer->setDocument(opened.document);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->isReady(); }));
+    ASSERT_TRUE(test::waitFor([&] { return viewer->isReady(); }));
 
     // The page the viewer settles on is recorded once it has stayed a while.
     PdfToolbarHistoryTracker& pages = shell.pdfHistory(PdfDocumentType::handbook);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.history().pages() == QList<int> {1}; }));
+    ASSERT_TRUE(test::waitFor([&] { return pages.history().pages() == QList<int> {1}; }));
     EXPECT_TRUE(h.press(Qt::Key_H, control | Qt::ShiftModifier)); // 106
     test::awaitTask(navigateToPageKeepingZoom(h.handbook, 3));
     test::awaitTask(navigateToPageKeepingZoom(h.handbook, 4));
@@ -441,9 +443,9 @@ TEST(AppShell, DocumentPageHistoryComesFirst)
     EXPECT_TRUE(shell.appBar()->backButton()->isEnabled());
 
     QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->currentPageNumber() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return viewer->currentPageNumber() == 3; }));
     QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->currentPageNumber() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return viewer->currentPageNumber() == 1; }));
     EXPECT_EQ(h.location(), 106) << "the document's history is walked first";
     h.settle();
     EXPECT_TRUE(shell.appBar()->forwardButton()->isEnabled());
@@ -475,6 +477,13 @@ TEST(AppShell, PagesOfRootDestinations)
     EXPECT_EQ(scales->title(), "Scales");
     EXPECT_EQ(scales->icon(), appDestinations()[1].selectedIcon);
     EXPECT_NE(qobject_cast<HomePage*>(buildPageForDestination(0, arguments, &parent)), nullptr);
+    // Resources: the real hub, with no web page generations and without Open Logs Folder.
+    auto* hub = qobject_cast<ResourcesHubPage*>(buildPageForDestination(8, arguments, &parent));
+    ASSERT_NE(hub, nullptr);
+    EXPECT_FALSE(hub->rail()->state().showOpenLogsFolder);
+    EXPECT_FALSE(hub->rail()->indices().contains(8));
+    EXPECT_EQ(hub->panels()->count(), 10);
+    EXPECT_NE(qobject_cast<SettingsPage*>(buildPageForDestination(9, arguments, &parent)), nullptr);
 }
 
 TEST(AppShell, TheMousesBackButtonIsTheInAppBack)

@@ -17,6 +17,7 @@
 #include "host/app_delegate.h"
 #include "host/main_window.h"
 #include "support/requirement.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -40,9 +41,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The whole program, six web pages starting at once: on a loaded machine its event loop runs
-// seconds late (the side menu's 250 ms closing took 11 s with eight copies of a case at once).
-constexpr int kProgramWaitMs = 60000;
 
 QJsonObject readPreferences(const QString& configHome)
 {
@@ -69,10 +67,10 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
     delegate.setWindow(&window);
     window.show();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window.findChild<AppShell*>() != nullptr; }, kProgramWaitMs))
+        test::waitFor([&] { return window.findChild<AppShell*>() != nullptr; }, test::waitLimitMs))
         << window.engineView()->errorText().toStdString();
     AppShell& shell = *window.findChild<AppShell*>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.isVisible(); }, kProgramWaitMs));
+    ASSERT_TRUE(test::waitFor([&] { return shell.isVisible(); }, test::waitLimitMs));
 
     // Home first.
     EXPECT_EQ(shell.currentLocation(), 0);
@@ -100,7 +98,7 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
         EXPECT_TRUE(shell.page(i)->isVisible());
         EXPECT_FALSE(shell.isDrawerOpen());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.sideMenu()->isVisible(); }, kProgramWaitMs));
+    ASSERT_TRUE(test::waitFor([&] { return !shell.sideMenu()->isVisible(); }, test::waitLimitMs));
 
     // The tool pages' shortcuts reach nothing; Home's does.
     for (int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_0}) {
@@ -113,22 +111,22 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
     // Back and Forward over [0, 103, 9, 0].
     EXPECT_EQ(shell.history().locations(), (QList<int> {0, 103, 9, 0}));
     QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 9; }, kProgramWaitMs));
+    ASSERT_TRUE(test::waitFor([&] { return shell.currentLocation() == 9; }, test::waitLimitMs));
     QTest::keyClick(window.windowHandle(), Qt::Key_Left, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 103; }, kProgramWaitMs));
+    ASSERT_TRUE(test::waitFor([&] { return shell.currentLocation() == 103; }, test::waitLimitMs));
     EXPECT_EQ(shell.appBar()->title(), "The Lumenhall");
     QTest::mouseClick(shell.appBar()->forwardButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.currentLocation() == 9; }, kProgramWaitMs));
+    ASSERT_TRUE(test::waitFor([&] { return shell.currentLocation() == 9; }, test::waitLimitMs));
 
     // Quit from the side menu: the window closes, the exit gate lets the process end and the
     // placement is stored.
     window.resize(900, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(900, 700); }, kProgramWaitMs));
+    ASSERT_TRUE(test::waitFor([&] { return window.size() == QSize(900, 700); }, test::waitLimitMs));
     QTest::mouseClick(shell.appBar()->menuButton(), Qt::LeftButton);
     SideMenuQuitRow* quit = shell.sideMenu()->quitRow();
     ASSERT_NE(quit, nullptr);
     QTest::mouseClick(quit, Qt::LeftButton, {}, quit->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, kProgramWaitMs));
+    ASSERT_TRUE(test::waitFor([&] { return quits == 1; }, test::waitLimitMs));
     EXPECT_FALSE(window.isVisible());
     const QJsonObject preferences = readPreferences(configHome);
     EXPECT_EQ(storedNumber(preferences, "window_state_width"), 900);
@@ -149,15 +147,15 @@ TEST(AppShellWindow, SettingsKeysReachSettingsOverADialogAndRunOnce)
     delegate.setWindow(&window);
     window.show();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window.findChild<AppShell*>() != nullptr; }, kProgramWaitMs))
+        test::waitFor([&] { return window.findChild<AppShell*>() != nullptr; }, test::waitLimitMs))
         << window.engineView()->errorText().toStdString();
     AppShell& shell = *window.findChild<AppShell*>();
     Navigator& navigator = *window.findChild<MyApp*>()->navigator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.isVisible(); }, kProgramWaitMs));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kProgramWaitMs));
+    ASSERT_TRUE(test::waitFor([&] { return shell.isVisible(); }, test::waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::waitLimitMs));
     const QKeySequence settingsKeys(Qt::CTRL | Qt::Key_Comma);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.settingsAction()->shortcut() == settingsKeys; }, kProgramWaitMs));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return window.settingsAction()->shortcut() == settingsKeys; }, test::waitLimitMs));
     QSignalSpy menuRuns(window.settingsAction(), &QAction::triggered);
 
     // No dialog: the application's own handler.
@@ -169,13 +167,13 @@ TEST(AppShellWindow, SettingsKeysReachSettingsOverADialogAndRunOnce)
     QTest::keyClick(window.windowHandle(), Qt::Key_H, Qt::MetaModifier);
     ASSERT_EQ(shell.currentLocation(), 0);
     QTest::keyClick(window.windowHandle(), Qt::Key_I, Qt::MetaModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator.routes().size() == 2; }, kProgramWaitMs));
+    ASSERT_TRUE(test::waitFor([&] { return navigator.routes().size() == 2; }, test::waitLimitMs));
 
     // Over the dialog: the menu's shortcut closes it and shows Settings.
     QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] { return navigator.routes().size() == 1 && shell.currentLocation() == 9; },
-        kProgramWaitMs));
+        test::waitLimitMs));
     EXPECT_EQ(menuRuns.count(), 1);
     EXPECT_EQ(shell.history().locations(), (QList<int> {0, 9, 0, 9}));
 
@@ -196,10 +194,10 @@ TEST(AppShellWindow, TheWindowIsMadeOnceThroughTheWebViewsArrival)
     MainWindow window(&delegate);
     delegate.setWindow(&window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kProgramWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::waitLimitMs));
     const QWindow* shown = window.windowHandle();
     const WId shownId = shown->winId();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kProgramWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::waitLimitMs));
 
     const auto webViewsMade = [&] {
         const QList<EmbeddedWebViewPage*> pages = window.findChildren<EmbeddedWebViewPage*>();
@@ -207,7 +205,7 @@ TEST(AppShellWindow, TheWindowIsMadeOnceThroughTheWebViewsArrival)
             && std::all_of(pages.begin(), pages.end(),
                 [](const EmbeddedWebViewPage* page) { return page->webView() != nullptr; });
     };
-    ASSERT_TRUE(QTest::qWaitFor(webViewsMade, kProgramWaitMs))
+    ASSERT_TRUE(test::waitFor(webViewsMade, test::waitLimitMs))
         << window.engineView()->errorText().toStdString();
     EXPECT_EQ(window.windowHandle(), shown);
     EXPECT_EQ(window.windowHandle()->winId(), shownId);
@@ -243,7 +241,7 @@ public:
         if (!m_windowManager.waitForStarted(5000))
             return;
         // Ready once it answers for the desktop it manages.
-        const bool managing = QTest::qWaitFor(
+        const bool managing = test::waitFor(
             [&] {
                 QProcess query;
                 query.setProcessEnvironment(environment);
@@ -251,7 +249,7 @@ public:
                 return query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit
                     && query.exitCode() == 0;
             },
-            30000);
+            test::waitLimitMs);
         if (managing)
             m_name = name;
     }
@@ -361,11 +359,11 @@ TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
                 .section('\n', 0, 0);
         };
         QString window;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !(window = visibleWindow()).isEmpty(); }, 60000));
+        ASSERT_TRUE(test::waitFor([&] { return !(window = visibleWindow()).isEmpty(); }, test::waitLimitMs));
         // The web views start the web engine's helper processes once made; the window they
         // arrived in is the one first shown, and it still has the keyboard.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return hasWebEngineHelper(veloran.process().processId()); }, 60000));
+        ASSERT_TRUE(test::waitFor(
+            [&] { return hasWebEngineHelper(veloran.process().processId()); }, test::waitLimitMs));
         EXPECT_EQ(visibleWindow(), window);
         EXPECT_EQ(veloran.xdotool({"getwindowfocus"}), window);
         veloran.xdotool({"windowsize", window, "1000", "900"});
@@ -382,7 +380,7 @@ TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
                 veloran.xdotool(command);
             }
         }
-        ASSERT_TRUE(veloran.process().waitForFinished(kProgramWaitMs)) << "the program did not end";
+        ASSERT_TRUE(veloran.process().waitForFinished(test::waitLimitMs)) << "the program did not end";
         EXPECT_EQ(veloran.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(veloran.process().exitCode(), 0);
         const QJsonObject preferences = readPreferences(home.path() + "/config");

@@ -28,7 +28,9 @@
 #include "pdfview/pdf_viewer_widget.h"
 #include "support/app_shell_harness.h"
 #include "support/cached_document.h"
+#include "support/cached_handbook_shell.h"
 #include "support/debug_print_capture.h"
+#include "support/wait.h"
 #include "tools/pdf_fixtures/damaged_pdf_fixtures.h"
 
 #include <QElapsedTimer>
@@ -48,10 +50,6 @@ namespace {
 
 namespace fx = veloran::pdf_fixtures;
 
-// A whole-document search and the opening of the largest documents: on a machine full of
-// sanitizer processes they take a while.
-constexpr int wholeDocumentTimeoutMs = 180000;
-constexpr int endStateTimeoutMs = 60000;
 
 QString damagedFixture(const char* name)
 {
@@ -172,38 +170,29 @@ private:
 
 // The application with the handbook's cached copy being the case's document, on the handbook
 // page, with the application log written into the test's folder.
-class DamagedDocumentShell
+class DamagedDocumentShell : public test::CachedHandbookShell
 {
 public:
     explicit DamagedDocumentShell(const std::function<QString(const QString&)>& write)
+        : CachedHandbookShell([&write](PreferencesStore& store, const QTemporaryDir& home) {
+            AppLogService::Options logOptions;
+            logOptions.supportDirectoryProvider
+                = [folder = home.filePath("log")] { return folder; };
+            AppLogService::instance().configure(std::move(logOptions));
+            test::awaitTask(AppLogService::instance().initialize(), test::waitLimitMs);
+            QElapsedTimer clock;
+            clock.start();
+            const QString source = write(home.path());
+            auto service = test::cachedDocumentService(store, home.filePath("support"), source);
+            std::printf("[ figures  ] document of %lld bytes made and cached in %lld ms\n",
+                (long long)QFileInfo(source).size(), (long long)clock.elapsed());
+            return service;
+        })
+        , cachedPath(handbook->snapshot().cachedFilePath.value_or(QString()))
     {
-        MagnifyingGlassSession::reset();
-        AppLogService::Options logOptions;
-        logOptions.supportDirectoryProvider = [folder = home.filePath("log")] { return folder; };
-        AppLogService::instance().configure(std::move(logOptions));
-        test::awaitTask(AppLogService::instance().initialize(), endStateTimeoutMs);
-        QElapsedTimer clock;
-        clock.start();
-        const QString source = write(home.path());
-        service = test::cachedDocumentService(serviceStore, home.filePath("support"), source);
-        cachedPath = service->snapshot().cachedFilePath.value_or(QString());
-        std::printf("[ figures  ] document of %lld bytes made and cached in %lld ms\n",
-            (long long)QFileInfo(cachedPath).size(), (long long)clock.elapsed());
-        MyApp::Config config;
-        config.handbookPdfDownloadService = service.get();
-        h = std::make_unique<ShellHarness>(
-            [](AppShellOptions& options) {
-                options.handbookHolder = &handbookPdfViewerControllerHolder();
-                options.userManualHolder = &userManualPdfViewerControllerHolder();
-            },
-            config);
-        h->show();
-        EXPECT_TRUE(h->press(Qt::Key_H, Qt::MetaModifier | Qt::ShiftModifier));
-        EXPECT_EQ(h->location(), 106);
+        goToHandbook();
     }
 
-    SharedPdfViewerControllerHolder& holder() { return handbookPdfViewerControllerHolder(); }
-    PdfViewerController& viewer() { return *holder().controller(); }
     EmbeddedPdfViewPage* page() const { return h->app->findChild<EmbeddedPdfViewPage*>(); }
     EmbeddedPdfViewer* pdfViewer() const
     {
@@ -228,7 +217,7 @@ public:
     // limit with neither.
     bool waitForEndState(Shows shows)
     {
-        return QTest::qWaitFor(
+        return test::waitFor(
             [&] {
                 EmbeddedPdfViewer* v = pdfViewer();
                 if (!v)
@@ -238,20 +227,20 @@ public:
                 return viewer().isReady() && v->currentLayer() == viewerWidget()
                     && holder().textSearcher() && holder().documentRef().value();
             },
-            wholeDocumentTimeoutMs);
+            test::longWaitLimitMs);
     }
 
     // Every tile of the view drawn (or its page failed). The view is painted by grabbing it:
     // in a window with an OpenGL surface a repaint can wait for the compositor.
     bool waitForTiles()
     {
-        return QTest::qWaitFor(
+        return test::waitFor(
             [&] {
                 viewerWidget()->viewport()->grab();
                 return viewerWidget()->pendingTileCount() == 0
                     && viewerWidget()->imageCacheBytes() > 0;
             },
-            endStateTimeoutMs);
+            test::waitLimitMs);
     }
 
     // Types the query into the navigation popover's search field, as the user does.
@@ -274,16 +263,12 @@ public:
     // The application log as written so far.
     QString logText()
     {
-        test::awaitTask(AppLogService::instance().flushAndClose(), endStateTimeoutMs);
+        test::awaitTask(AppLogService::instance().flushAndClose(), test::waitLimitMs);
         QFile file(home.filePath("log/logs/veloran.log"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    QTemporaryDir home;
-    JsonFilePreferencesStore serviceStore {home.filePath("prefs.json")};
-    std::unique_ptr<PdfDownloadService> service;
     QString cachedPath;
-    std::unique_ptr<ShellHarness> h;
 };
 
 // Page-image memory: within the viewer's own limit and the budget both viewers share.
@@ -356,14 +341,14 @@ TEST_P(DamagedDocument, ShowsItsStateSearchesMagnifiesAndKeepsToTheBudget)
     ASSERT_TRUE(s.waitForTiles());
     // (The page with the largest visible area is the current one: with pages of very different
     // sizes it need not be the first.)
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test::waitFor(
         [&] {
             return s.page()->pageIndicator()->indicator()->text()
                 == std::optional<QString>(QStringLiteral("%1 / %2")
                                               .arg(s.viewer().currentPageNumber().value_or(0))
                                               .arg(c.pageCount));
         },
-        endStateTimeoutMs));
+        test::waitLimitMs));
     const QImage shown = s.viewerWidget()->viewport()->grab().toImage();
     const QRectF firstPage = s.viewer().documentToWidget(s.viewer().pageRect(0));
     EXPECT_EQ(shown.pixelColor(firstPage.center().toPoint()), QColor(Qt::white))
@@ -373,11 +358,11 @@ TEST_P(DamagedDocument, ShowsItsStateSearchesMagnifiesAndKeepsToTheBudget)
     // The search finds every match, wherever the page text was read.
     DocumentTextSearcher* searcher = s.search(c.query);
     ASSERT_TRUE(searcher);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] {
             return !searcher->isSearching() && searcher->matches().size() == c.matchPages.size();
         },
-        wholeDocumentTimeoutMs))
+        test::longWaitLimitMs))
         << searcher->matches().size() << " matches";
     QList<int> pages;
     for (const PdfTextMatch& match : searcher->matches())
@@ -390,36 +375,36 @@ TEST_P(DamagedDocument, ShowsItsStateSearchesMagnifiesAndKeepsToTheBudget)
         helperKiB += std::max<qint64>(0, processMemoryKiB("VmHWM", pid));
     std::printf("[ figures  ] search: %lld page-text helpers, their peak memory %lld MiB in all\n",
         (long long)helperIds.size(), (long long)helperKiB / 1024);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test::waitFor(
         [&] {
             return searcher->currentIndex() == 0
                 && s.viewer().currentPageNumber() == c.matchPages.first();
         },
-        endStateTimeoutMs))
+        test::waitLimitMs))
         << "the search jumps to its first match";
     QTest::keyClick(s.popover(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.popover(); }, endStateTimeoutMs));
+    ASSERT_TRUE(test::waitFor([&] { return !s.popover(); }, test::waitLimitMs));
 
     // The glass renders the pages under it.
     ASSERT_TRUE(s.h->press(Qt::Key_L, Qt::MetaModifier));
     ASSERT_TRUE(s.glass());
     auto* lens = qobject_cast<PdfMagnifierContent*>(s.glass()->content());
     ASSERT_TRUE(lens);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !lens->isRendering() && lens->tileBytes() > 0; }, endStateTimeoutMs))
+    EXPECT_TRUE(test::waitFor(
+        [&] { return !lens->isRendering() && lens->tileBytes() > 0; }, test::waitLimitMs))
         << "the lens draws the page under it";
 
     // The closest zoom, here and on the last page: the images stay within their budgets.
     test::awaitTask(
-        s.viewer().setZoom(s.viewer().centerPosition(), s.viewer().maxScale()), endStateTimeoutMs);
+        s.viewer().setZoom(s.viewer().centerPosition(), s.viewer().maxScale()), test::waitLimitMs);
     ASSERT_TRUE(s.waitForTiles());
     expectImagesWithinBudget(s, "closest zoom");
     EXPECT_TRUE(s.h->press(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return s.viewer().currentPageNumber() == c.pageCount; }, endStateTimeoutMs));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return s.viewer().currentPageNumber() == c.pageCount; }, test::waitLimitMs));
     ASSERT_TRUE(s.waitForTiles());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !lens->isRendering() && lens->tileBytes() > 0; }, endStateTimeoutMs));
+    EXPECT_TRUE(test::waitFor(
+        [&] { return !lens->isRendering() && lens->tileBytes() > 0; }, test::waitLimitMs));
     expectImagesWithinBudget(s, "last page");
 }
 
@@ -433,8 +418,8 @@ TEST(DamagedDocumentInShell, AnOutlineThatLoopsIsLoggedAndTheTableOfContentStays
     DamagedDocumentShell s([](const QString&) { return damagedFixture("looping_outline.pdf"); });
     ASSERT_TRUE(s.waitForEndState(Shows::document));
     ASSERT_TRUE(s.waitForTiles());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return s.logText().contains("] PDF outline unavailable: "); }, endStateTimeoutMs));
+    EXPECT_TRUE(test::waitFor(
+        [&] { return s.logText().contains("] PDF outline unavailable: "); }, test::waitLimitMs));
     EXPECT_FALSE(s.holder().outline().value().has_value());
     // The table of content says so, and the document reads on.
     QTest::mouseClick(s.h->shell->pdfNavigationButton(), Qt::LeftButton);
@@ -445,15 +430,15 @@ TEST(DamagedDocumentInShell, AnOutlineThatLoopsIsLoggedAndTheTableOfContentStays
         "Table of content becomes available once the PDF loads.");
     QTest::keyClick(body, Qt::Key_Escape);
     EXPECT_TRUE(s.h->press(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.viewer().currentPageNumber() == 3; }));
+    EXPECT_TRUE(test::waitFor([&] { return s.viewer().currentPageNumber() == 3; }));
 }
 
 TEST(DamagedDocumentInShell, LinksToPagesOutsideTheDocumentAreLoggedAndMoveNothing)
 {
     DamagedDocumentShell s([](const QString&) { return damagedFixture("bad_link_targets.pdf"); });
     ASSERT_TRUE(s.waitForEndState(Shows::document));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return s.viewer().document()->cachedLinks(0) != nullptr; }, endStateTimeoutMs));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return s.viewer().document()->cachedLinks(0) != nullptr; }, test::waitLimitMs));
     PdfViewerController& c = s.viewer();
     const auto click = [&](int i) {
         const fx::Box b = fx::badLinkBox(i);
@@ -465,9 +450,9 @@ TEST(DamagedDocumentInShell, LinksToPagesOutsideTheDocumentAreLoggedAndMoveNothi
     ASSERT_TRUE(s.h->press(Qt::Key_L, Qt::MetaModifier));
     auto* lens = qobject_cast<PdfMagnifierContent*>(s.glass()->content());
     ASSERT_TRUE(lens);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lens->tileBytes() > 0; }, endStateTimeoutMs));
+    EXPECT_TRUE(test::waitFor([&] { return lens->tileBytes() > 0; }, test::waitLimitMs));
     ASSERT_TRUE(s.h->press(Qt::Key_L, Qt::MetaModifier));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.glass(); }, endStateTimeoutMs));
+    ASSERT_TRUE(test::waitFor([&] { return !s.glass(); }, test::waitLimitMs));
 
     for (int i : {0, 1, 2}) {
         click(i);
@@ -477,15 +462,15 @@ TEST(DamagedDocumentInShell, LinksToPagesOutsideTheDocumentAreLoggedAndMoveNothi
     }
     QString log;
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return (log = s.logText()).count("unable to follow PDF link") >= 2; },
-            endStateTimeoutMs));
+        test::waitFor([&] { return (log = s.logText()).count("unable to follow PDF link") >= 2; },
+            test::waitLimitMs));
     EXPECT_TRUE(log.contains("] EmbeddedPdfViewPage: unable to follow PDF link to page 0 (no page "
                              "0 in this document of 2 pages)."))
         << log.toStdString();
     EXPECT_TRUE(log.contains("] EmbeddedPdfViewPage: unable to follow PDF link to page 100000 ("));
     EXPECT_EQ(log.count("unable to follow PDF link"), 2) << "a link to no page is no link";
     click(3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c.currentPageNumber() == 2; }, endStateTimeoutMs))
+    EXPECT_TRUE(test::waitFor([&] { return c.currentPageNumber() == 2; }, test::waitLimitMs))
         << "the document's good link still works";
 }
 
@@ -497,19 +482,19 @@ TEST(DamagedDocumentInShell, TheFarEndOfAPage200InchesWideIsSearchedMagnifiedAnd
     DocumentTextSearcher* searcher = s.search(QString::fromLatin1(fx::kWidePageWord));
     ASSERT_TRUE(searcher);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !searcher->isSearching() && searcher->matches().size() == 1; },
-            endStateTimeoutMs));
+        test::waitFor([&] { return !searcher->isSearching() && searcher->matches().size() == 1; },
+            test::waitLimitMs));
     // The jump brings the far end into view; then the closest zoom on the box beside it.
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(test::waitFor(
         [&] { return searcher->currentIndex() == 0 && s.viewer().currentPageNumber() == 2; },
-        endStateTimeoutMs));
+        test::waitLimitMs));
     const QRectF match
         = s.viewer().pageSpaceToDocument(1, searcher->matches().first().bounds.value(0));
     EXPECT_TRUE(s.viewer().visibleRect().contains(match));
     QTest::keyClick(s.popover(), Qt::Key_Escape);
     const QRectF far = s.viewer().pageSpaceToDocument(
         1, QRectF(fx::kWidePageFarTextLeft, 200, 200, 100)); // the red box
-    test::awaitTask(s.viewer().setZoom(far.center(), s.viewer().maxScale()), endStateTimeoutMs);
+    test::awaitTask(s.viewer().setZoom(far.center(), s.viewer().maxScale()), test::waitLimitMs);
     EXPECT_TRUE(s.viewer().visibleRect().intersects(far));
     ASSERT_TRUE(s.waitForTiles());
     const QImage shown = s.viewerWidget()->viewport()->grab().toImage();
@@ -520,8 +505,8 @@ TEST(DamagedDocumentInShell, TheFarEndOfAPage200InchesWideIsSearchedMagnifiedAnd
     ASSERT_TRUE(s.h->press(Qt::Key_L, Qt::MetaModifier));
     auto* lens = qobject_cast<PdfMagnifierContent*>(s.glass()->content());
     ASSERT_TRUE(lens);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !lens->isRendering() && lens->tileBytes() > 0; }, endStateTimeoutMs));
+    EXPECT_TRUE(test::waitFor(
+        [&] { return !lens->isRendering() && lens->tileBytes() > 0; }, test::waitLimitMs));
     // A lens tile is no larger than the lens at its resolution, however wide the page.
     for (const PdfMagnifierContent::ShownTile& tile : lens->tiles())
         EXPECT_LE(qint64(tile.image.width()) * tile.image.height(), 4LL * 1024 * 1024);

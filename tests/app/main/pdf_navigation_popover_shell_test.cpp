@@ -29,6 +29,8 @@
 #include "pdfview/pdf_worker.h"
 #include "support/app_shell_harness.h"
 #include "support/cached_document.h"
+#include "support/cached_handbook_shell.h"
+#include "support/wait.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QCryptographicHash>
@@ -48,11 +50,6 @@ using veloran::test::ShellHarness;
 namespace {
 
 constexpr int pageCount = 320;
-// Eight copies of a case under the sanitizers took 37-45 s to reach the match on page 250, and
-// a full suite run beside them more than 60 s.
-constexpr int wholeDocumentTimeoutMs = 180000;
-// Every other end state: the shell's event loop runs seconds late on such a machine.
-constexpr int endStateTimeoutMs = 60000;
 constexpr Qt::KeyboardModifiers control = Qt::MetaModifier;
 
 std::unique_ptr<PdfDownloadService> cachedHandbook(
@@ -67,23 +64,18 @@ protected:
     // `cached`: whether the handbook has a copy.
     void start(bool cached = true, ThemeMode theme = ThemeMode::light)
     {
-        service = cachedHandbook(serviceStore, home.filePath("support"),
-            cached ? pdf_fixtures::buildLargePdf(pageCount, true) : std::string());
-        if (!cached) {
-            QFile::remove(
-                home.filePath("support/pdf/") + PdfDocumentConfig::handbook().pdfFileName);
-            test::awaitTask(service->initialize(), endStateTimeoutMs);
-        }
-        MyApp::Config config;
-        config.handbookPdfDownloadService = service.get();
-        // The PDF page works on the run's holders; so does the shell.
-        h = std::make_unique<ShellHarness>(
-            [](AppShellOptions& options) {
-                options.handbookHolder = &handbookPdfViewerControllerHolder();
-                options.userManualHolder = &userManualPdfViewerControllerHolder();
-            },
-            config, theme);
-        h->show();
+        const auto cache = [cached](PreferencesStore& store, const QTemporaryDir& home) {
+            auto service = cachedHandbook(store, home.filePath("support"),
+                cached ? pdf_fixtures::buildLargePdf(pageCount, true) : std::string());
+            if (!cached) {
+                QFile::remove(
+                    home.filePath("support/pdf/") + PdfDocumentConfig::handbook().pdfFileName);
+                test::awaitTask(service->initialize(), test::waitLimitMs);
+            }
+            return service;
+        };
+        app = std::make_unique<test::CachedHandbookShell>(cache, theme);
+        h = app->h.get();
     }
 
     SharedPdfViewerControllerHolder& holder() { return handbookPdfViewerControllerHolder(); }
@@ -97,12 +89,12 @@ protected:
 
     void waitUntilReady()
     {
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::waitFor(
             [&] {
                 return viewer().isReady() && holder().outline().value() && holder().textSearcher()
                     && holder().documentRef().value();
             },
-            endStateTimeoutMs));
+            test::waitLimitMs));
         ASSERT_EQ(viewer().pageCount(), pageCount);
     }
 
@@ -123,14 +115,12 @@ protected:
 
     void waitForSettled(QSignalSpy& settled, int count)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() == count; }, endStateTimeoutMs))
+        ASSERT_TRUE(test::waitFor([&] { return settled.count() == count; }, test::waitLimitMs))
             << settled.count() << " of " << count;
     }
 
-    QTemporaryDir home;
-    JsonFilePreferencesStore serviceStore {home.filePath("prefs.json")};
-    std::unique_ptr<PdfDownloadService> service;
-    std::unique_ptr<ShellHarness> h;
+    std::unique_ptr<test::CachedHandbookShell> app;
+    ShellHarness* h = nullptr;
 };
 
 TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
@@ -155,7 +145,7 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
     searcher->startTextSearch(QStringLiteral("Chapter page 250"));
     // A whole-document run: on a machine full of sanitizer processes it can take a while.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return searcher->matches().size() == 1; }, wholeDocumentTimeoutMs));
+        test::waitFor([&] { return searcher->matches().size() == 1; }, test::longWaitLimitMs));
     waitForSettled(settled, 1);
     EXPECT_EQ(viewer().currentPageNumber(), 250);
     EXPECT_EQ(body->bottomBar()->pageField()->text(), "250");
@@ -176,7 +166,7 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
     PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
     ASSERT_TRUE(strip);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return strip->pageRectInView(2).has_value(); }, endStateTimeoutMs));
+        test::waitFor([&] { return strip->pageRectInView(2).has_value(); }, test::waitLimitMs));
     QTest::mouseClick(
         strip->viewport(), Qt::LeftButton, {}, strip->pageRectInView(2)->center().toPoint());
     waitForSettled(settled, 3);
@@ -194,21 +184,21 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
 
     // The same shortcut closes it; Back and Forward walk the jumps.
     EXPECT_TRUE(h->press(Qt::Key_N, control));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }, endStateTimeoutMs));
+    ASSERT_TRUE(test::waitFor([&] { return popover() == nullptr; }, test::waitLimitMs));
     for (const int page : {2, 101, 250}) {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return shell.appBar()->backButton()->isEnabled(); }, endStateTimeoutMs));
+        ASSERT_TRUE(test::waitFor(
+            [&] { return shell.appBar()->backButton()->isEnabled(); }, test::waitLimitMs));
         QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return viewer().currentPageNumber() == page; }, endStateTimeoutMs))
+        ASSERT_TRUE(test::waitFor(
+            [&] { return viewer().currentPageNumber() == page; }, test::waitLimitMs))
             << "back to " << page;
     }
     for (const int page : {101, 2}) {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return shell.appBar()->forwardButton()->isEnabled(); }, endStateTimeoutMs));
+        ASSERT_TRUE(test::waitFor(
+            [&] { return shell.appBar()->forwardButton()->isEnabled(); }, test::waitLimitMs));
         QTest::mouseClick(shell.appBar()->forwardButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return viewer().currentPageNumber() == page; }, endStateTimeoutMs))
+        ASSERT_TRUE(test::waitFor(
+            [&] { return viewer().currentPageNumber() == page; }, test::waitLimitMs))
             << "forward to " << page;
     }
     EXPECT_EQ(h->location(), 106);
@@ -223,13 +213,13 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
         Qt::LeftButton);
     EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::handbook).pageDistribution(),
         PdfPageDistribution::verticalDouble);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] {
             return viewer().isReady() && viewer().pageRect(1).top() == viewer().pageRect(2).top();
         },
-        endStateTimeoutMs));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return qAbs(viewer().zoom() - viewer().coverScale()) < 1e-9; }, endStateTimeoutMs));
+        test::waitLimitMs));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return qAbs(viewer().zoom() - viewer().coverScale()) < 1e-9; }, test::waitLimitMs));
     EXPECT_EQ(body->thumbnailsTab()->strip()->groups().size(), pageCount / 2 + 1);
     const std::optional<int> page = viewer().currentPageNumber();
     ASSERT_TRUE(page);
@@ -272,10 +262,10 @@ TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenIt
     ASSERT_TRUE(popover());
     check("popover open while loading", popoverActions + distributions);
     EXPECT_TRUE(h->press(Qt::Key_N, control));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }, endStateTimeoutMs));
+    ASSERT_TRUE(test::waitFor([&] { return popover() == nullptr; }, test::waitLimitMs));
 
     release.release();
-    test::awaitTask(std::move(busy), endStateTimeoutMs);
+    test::awaitTask(std::move(busy), test::waitLimitMs);
     waitUntilReady();
     check("ready on page 1", all);
     // The Search Field shortcut opens on the Search tab and leaves it remembered.
@@ -285,10 +275,10 @@ TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenIt
     EXPECT_EQ(
         PdfNavigationSessionState::of(PdfDocumentType::handbook).tab(), PdfNavigationTabId::search);
     check("popover open on page 1", popoverActions + distributions + zoom + forward);
-    test::awaitTask(navigateToPageKeepingZoom(holder(), pageCount), endStateTimeoutMs);
+    test::awaitTask(navigateToPageKeepingZoom(holder(), pageCount), test::waitLimitMs);
     check("popover open on the last page", popoverActions + distributions + zoom + backward);
     EXPECT_TRUE(h->press(Qt::Key_N, control));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }, endStateTimeoutMs));
+    ASSERT_TRUE(test::waitFor([&] { return popover() == nullptr; }, test::waitLimitMs));
 
     h->chooseInSideMenu(0);
     ASSERT_EQ(h->location(), 0);
@@ -308,9 +298,9 @@ TEST_F(PdfNavigationPopoverShellTest, ClosingGivesTheFocusBackToTheDocument)
     // The keyboard, as a window manager gives it.
     h->app->activateWindow();
     QApplication::setActiveWindow(h->app.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get(), endStateTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get(), test::waitLimitMs));
     document->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return document->hasFocus(); }, endStateTimeoutMs));
+    ASSERT_TRUE(test::waitFor([&] { return document->hasFocus(); }, test::waitLimitMs));
     QWidget* window = h->app.get();
 
     struct Case
@@ -332,15 +322,15 @@ TEST_F(PdfNavigationPopoverShellTest, ClosingGivesTheFocusBackToTheDocument)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTest::mouseClick(shell.pdfNavigationButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popover() != nullptr; }, endStateTimeoutMs));
+        ASSERT_TRUE(test::waitFor([&] { return popover() != nullptr; }, test::waitLimitMs));
         c.close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popover() == nullptr; }, endStateTimeoutMs));
+        ASSERT_TRUE(test::waitFor([&] { return popover() == nullptr; }, test::waitLimitMs));
         EXPECT_EQ(QApplication::focusWidget(), document);
 
         const int page = viewer().currentPageNumber().value_or(0);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return viewer().currentPageNumber().value_or(0) > page; }, endStateTimeoutMs));
+        ASSERT_TRUE(test::waitFor(
+            [&] { return viewer().currentPageNumber().value_or(0) > page; }, test::waitLimitMs));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         h->settle();
         EXPECT_EQ(popover(), nullptr);
@@ -371,7 +361,7 @@ TEST_P(PdfNavigationPopoverThemeTest, EachTab)
     start(true, GetParam());
     showHandbook();
     waitUntilReady();
-    test::awaitTask(navigateToPageKeepingZoom(holder(), 12), endStateTimeoutMs);
+    test::awaitTask(navigateToPageKeepingZoom(holder(), 12), test::waitLimitMs);
     QTest::mouseClick(h->shell->pdfNavigationButton(), Qt::LeftButton);
     PdfNavigationPopoverBody* body = popover();
     ASSERT_TRUE(body);
@@ -387,15 +377,15 @@ TEST_P(PdfNavigationPopoverThemeTest, EachTab)
         }
         if (tab == PdfNavigationTabId::thumbnails) {
             PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
-            ASSERT_TRUE(QTest::qWaitFor(
+            ASSERT_TRUE(test::waitFor(
                 [&] {
                     return strip->images().cache().count() > 0
                         && strip->images().pendingCount() == 0;
                 },
-                endStateTimeoutMs));
+                test::waitLimitMs));
         }
         QImage shot;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::waitFor(
             [&] {
                 // Still while the popover grows: two grabs in a row differ.
                 const QImage previous = std::exchange(shot, h->app->grab().toImage());
@@ -406,7 +396,7 @@ TEST_P(PdfNavigationPopoverThemeTest, EachTab)
                     && qAbs(pixel.green() - background.green()) <= 2
                     && qAbs(pixel.blue() - background.blue()) <= 2;
             },
-            endStateTimeoutMs))
+            test::waitLimitMs))
             << "the popover has grown and faded in over its theme's colour";
     }
 }
@@ -426,7 +416,7 @@ TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldC
 {
     start(true, GetParam());
     h->app->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get(), endStateTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get(), test::waitLimitMs));
     showHandbook();
     waitUntilReady();
     QTest::mouseClick(h->shell->pdfNavigationButton(), Qt::LeftButton);
@@ -436,14 +426,14 @@ TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldC
     LoadedPdfSearchTab* tab = body->searchTab()->loadedTab();
     ASSERT_TRUE(tab);
     QLineEdit* field = tab->field()->lineEdit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, endStateTimeoutMs))
+    ASSERT_TRUE(test::waitFor([&] { return field->hasFocus(); }, test::waitLimitMs))
         << "the field takes focus";
     QTest::keyClicks(field, QStringLiteral("quiet prose"));
     auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder().textSearcher().get());
     ASSERT_TRUE(searcher);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !searcher->isSearching() && !searcher->matches().isEmpty(); },
-            wholeDocumentTimeoutMs));
+        test::waitFor([&] { return !searcher->isSearching() && !searcher->matches().isEmpty(); },
+            test::longWaitLimitMs));
     EXPECT_EQ(searcher->matches().first().context.mid(
                   searcher->matches().first().start - searcher->matches().first().contextStart, 11),
         "quiet prose");
@@ -451,12 +441,12 @@ TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldC
     const QByteArray dir = qgetenv("VELORAN_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QImage shot;
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(test::waitFor(
             [&] {
                 const QImage previous = std::exchange(shot, h->app->grab().toImage());
                 return previous == shot;
             },
-            endStateTimeoutMs));
+            test::waitLimitMs));
         QDir().mkpath(QString::fromLocal8Bit(dir));
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/pdf-search-results"
             + (GetParam() == ThemeMode::dark ? "-dark.png" : "-light.png")));
@@ -464,7 +454,7 @@ TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldC
 
     ASSERT_TRUE(field->hasFocus());
     QTest::keyClick(field, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !popover(); }, endStateTimeoutMs))
+    ASSERT_TRUE(test::waitFor([&] { return !popover(); }, test::waitLimitMs))
         << "Escape closes the popover";
     EXPECT_FALSE(searcher->matches().isEmpty()) << "the search stays for the next opening";
 }

@@ -8,6 +8,7 @@
 #include "support/app_shell_harness.h"
 #include "support/cached_document.h"
 #include "support/manual_gate.h"
+#include "support/wait.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -29,7 +30,7 @@ void openFixture(PdfViewerController& viewer)
     ASSERT_TRUE(opened.document);
     viewer.setViewSize(QSizeF(600, 800));
     viewer.setDocument(opened.document);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.isReady(); }));
+    ASSERT_TRUE(test::waitFor([&] { return viewer.isReady(); }));
 }
 
 void run(const PdfActionHandler& handler, SharedPdfViewerControllerHolder& holder)
@@ -132,7 +133,7 @@ TEST(ShellActions, DocumentActionsExistOnlyWhileAnAvailableDocumentIsShown)
     gate.open();
     test::awaitTask(std::move(running));
     callback(AppAction::nextPage)();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return settled.count() == 1; }));
     EXPECT_EQ(h.handbook.controller()->currentPageNumber(), 2);
 
     callback(AppAction::horizontalSinglePage)();
@@ -162,11 +163,11 @@ TEST(ShellActions, ToggleDarkModeFlipsTheBrightnessInForce)
     ThemeController& theme = *h.app->themeController();
     EXPECT_EQ(h.app->brightness(), Brightness::light);
     EXPECT_TRUE(h.press(Qt::Key_T, Qt::ControlModifier));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.app->brightness() == Brightness::dark; }));
+    ASSERT_TRUE(test::waitFor([&] { return h.app->brightness() == Brightness::dark; }));
     EXPECT_EQ(theme.themeMode(), ThemeMode::dark);
     EXPECT_EQ(h.store.getBool(ThemeController::darkModeKey), true);
     EXPECT_TRUE(h.press(Qt::Key_T, Qt::ControlModifier));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.app->brightness() == Brightness::light; }));
+    ASSERT_TRUE(test::waitFor([&] { return h.app->brightness() == Brightness::light; }));
     EXPECT_EQ(h.store.getBool(ThemeController::darkModeKey), false);
 }
 

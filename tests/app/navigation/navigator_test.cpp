@@ -8,6 +8,7 @@
 #include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "app/shortcuts/route_context.h"
 #include "support/memory_preferences_store.h"
+#include "support/wait.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -92,7 +93,7 @@ protected:
 
     bool waitForExits(int count)
     {
-        return QTest::qWaitFor([&] { return observer.events.filter("exit ").size() >= count; });
+        return test::waitFor([&] { return observer.events.filter("exit ").size() >= count; });
     }
 
     test::MemoryPreferencesStore store;
@@ -149,7 +150,7 @@ TEST_F(NavigatorTest, ObserversHearPushPopAndFinishedExitInOrder)
                                             "exit b", "pop a to first", "exit a"}));
     EXPECT_FALSE(navigator->pop()) << "the first screen never pops";
     EXPECT_EQ(navigator->routes().size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !navigator->overlayLayer()->isVisible(); }));
+    EXPECT_TRUE(test::waitFor([&] { return !navigator->overlayLayer()->isVisible(); }));
 }
 
 TEST_F(NavigatorTest, EscapeAndBarrierClicksCloseOnlyTheTopRoute)
@@ -239,7 +240,7 @@ TEST_F(NavigatorTest, PushAndWaitCompletesWithTheResultOrNothingWhenTheNavigator
     EXPECT_FALSE(answer);
     navigator->pop(QStringLiteral("done"));
     EXPECT_FALSE(answer) << "the waiter resumes from the event loop";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, QVariant(QStringLiteral("done")));
 
     std::optional<QVariant> orphan;
@@ -247,7 +248,7 @@ TEST_F(NavigatorTest, PushAndWaitCompletesWithTheResultOrNothingWhenTheNavigator
     navigator->removeObserver(&observer);
     delete navigator;
     navigator = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return orphan.has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return orphan.has_value(); }));
     EXPECT_FALSE(orphan->isValid());
 }
 

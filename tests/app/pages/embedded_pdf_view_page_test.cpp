@@ -21,6 +21,7 @@
 #include "support/await.h"
 #include "support/debug_print_capture.h"
 #include "support/memory_preferences_store.h"
+#include "support/wait.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QDir>
@@ -262,7 +263,7 @@ public:
 
     bool waitUntilReady()
     {
-        return QTest::qWaitFor([&] { return controller().isReady(); }, 10000);
+        return waitFor([&] { return controller().isReady(); }, 10000);
     }
 
     // Clicks the link box of page 1 (page space) as the user does.
@@ -294,7 +295,7 @@ TEST(EmbeddedPdfViewPage, OpensTheCachedFileAndPublishesDocumentSearcherAndOutli
         + QFileInfo(fixturePath()).absolutePath()))
         << prints.lines.join('\n').toStdString();
     ASSERT_TRUE(h.waitUntilReady());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.holder.outline().value().has_value(); }));
+    EXPECT_TRUE(waitFor([&] { return h.holder.outline().value().has_value(); }));
     EXPECT_EQ(h.holder.documentRef().value(), h.controller().document());
     ASSERT_TRUE(h.holder.textSearcher());
     EXPECT_TRUE(h.holder.textSearcher()->isActive());
@@ -303,7 +304,7 @@ TEST(EmbeddedPdfViewPage, OpensTheCachedFileAndPublishesDocumentSearcherAndOutli
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->currentLayer(), h.viewerWidget());
     // The badge reads the current page and the count.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         return h.page->pageIndicator()->indicator()->text() == std::optional<QString>("1 / 5");
     }));
     // 12 from the right and bottom edges of the page area, never over a scroll bar.
@@ -361,7 +362,7 @@ TEST(EmbeddedPdfViewPage, ACorruptFileShowsTheErrorBannerWithItsReports)
     PageHarness h(path);
     auto* viewer = qobject_cast<EmbeddedPdfViewer*>(h.page->viewer());
     ASSERT_NE(viewer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->errorBanner() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return viewer->errorBanner() != nullptr; }));
     EXPECT_EQ(viewer->currentLayer(), viewer->errorBanner());
     EXPECT_TRUE(prints.lines.contains(
         QStringLiteral("[PdfDownload] PdfDownload error: viewer load failed for brindlebook.pdf "
@@ -381,13 +382,13 @@ TEST(EmbeddedPdfViewPage, LinkMatrix)
     const QString path = writeFile(dir, QStringLiteral("brindlebook.pdf"), buildLinkPdf());
     PageHarness h(path);
     ASSERT_TRUE(h.waitUntilReady());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.controller().document()->cachedLinks(0); }));
+    ASSERT_TRUE(waitFor([&] { return h.controller().document()->cachedLinks(0); }));
 
     // Internal: lands on page 3 at the zoom it had.
     awaitTask(h.controller().setZoom(h.controller().centerPosition(), 1.5));
     const double zoom = h.controller().zoom();
     h.clickLink(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.controller().currentPageNumber() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return h.controller().currentPageNumber() == 3; }));
     EXPECT_DOUBLE_EQ(h.controller().zoom(), zoom);
     EXPECT_TRUE(h.logEntries.isEmpty());
     awaitTask(h.controller().goToPage(1));
@@ -433,10 +434,10 @@ TEST(EmbeddedPdfViewPage, LinkMatrix)
         h.scope->setVisible(c.visible);
         h.clickLink(c.link);
         if (!c.expectedOpen.isEmpty()) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !h.opened.isEmpty(); }));
+            ASSERT_TRUE(waitFor([&] { return !h.opened.isEmpty(); }));
         }
         if (!c.expectedLog.isEmpty()) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !h.logEntries.isEmpty(); }));
+            ASSERT_TRUE(waitFor([&] { return !h.logEntries.isEmpty(); }));
         }
         QCoreApplication::processEvents();
         EXPECT_EQ(h.opened.isEmpty() ? QString() : h.opened.first().toString(), c.expectedOpen);
@@ -453,7 +454,7 @@ TEST(EmbeddedPdfViewPage, AHiddenPanelAsksTheWorkerForNothingUntilShown)
 {
     PageHarness h(fixturePath(), /*visible=*/false);
     ASSERT_TRUE(h.waitUntilReady());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.holder.textSearcher() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return h.holder.textSearcher() != nullptr; }));
     EXPECT_FALSE(h.holder.textSearcher()->isActive()) << "its search is paused from the start";
     const quint64 before = PdfWorker::instance().renderRequestCount();
     // Paints and scrolls of the hidden panel's viewer request nothing.
@@ -465,9 +466,9 @@ TEST(EmbeddedPdfViewPage, AHiddenPanelAsksTheWorkerForNothingUntilShown)
 
     h.scope->setVisible(true);
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return PdfWorker::instance().renderRequestCount() > before; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.holder.textSearcher()->isActive(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+        waitFor([&] { return PdfWorker::instance().renderRequestCount() > before; }));
+    EXPECT_TRUE(waitFor([&] { return h.holder.textSearcher()->isActive(); }));
+    EXPECT_TRUE(waitFor([&] {
         h.viewerWidget()->viewport()->repaint();
         return h.viewerWidget()->pendingTileCount() == 0 && h.viewerWidget()->imageCacheBytes() > 0;
     })) << "shown again, it renders";
@@ -479,10 +480,10 @@ TEST(EmbeddedPdfViewPage, HiddenPanelPausesTheSearchAndShownAgainResumes)
     ASSERT_TRUE(h.waitUntilReady());
     ASSERT_TRUE(h.holder.textSearcher());
     h.scope->setVisible(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.holder.textSearcher()->isActive(); }));
+    EXPECT_TRUE(waitFor([&] { return !h.holder.textSearcher()->isActive(); }));
     EXPECT_FALSE(h.controller().params().renderingEnabled);
     h.scope->setVisible(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.holder.textSearcher()->isActive(); }));
+    EXPECT_TRUE(waitFor([&] { return h.holder.textSearcher()->isActive(); }));
     EXPECT_TRUE(h.controller().params().renderingEnabled);
 }
 
@@ -498,7 +499,7 @@ TEST(EmbeddedPdfViewPage, ADistributionSwitchEndsAtTheCoverScaleOfTheNewLayout)
     for (const auto distribution :
         {PdfPageDistribution::verticalDouble, PdfPageDistribution::horizontalSingle}) {
         session.rememberPageDistribution(distribution);
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitFor(
             [&] { return std::abs(h.controller().zoom() - h.controller().coverScale()) < 1e-9; }));
         EXPECT_EQ(
             h.controller().isHorizontal(), distribution == PdfPageDistribution::horizontalSingle);

@@ -14,6 +14,7 @@
 #include "support/fake_host_channel_pair.h"
 #include "support/hostile_web_pages.h"
 #include "support/https_test_server.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -35,9 +36,6 @@ using namespace veloran::test;
 
 namespace {
 
-// With a machine full of sanitizer processes the first load of a process took over 15 s (the
-// web engine starts with it) and a script's answer from the page over 10 s.
-constexpr int endStateTimeoutMs = 60000;
 
 QByteArray page(const char* title, const char* body = "")
 {
@@ -134,7 +132,7 @@ protected:
         auto result = std::make_shared<std::optional<QVariant>>();
         webPage->controller()->runJavaScript(
             script, [result](const QVariant& value) { *result = value; });
-        if (!QTest::qWaitFor([&] { return result->has_value(); }, endStateTimeoutMs))
+        if (!waitFor([&] { return result->has_value(); }, waitLimitMs))
             ADD_FAILURE() << "the page did not answer " << script.toStdString();
         return result->value_or(QVariant());
     }
@@ -142,18 +140,18 @@ protected:
     // The page is loaded, shows neither spinner, bar nor card, and its page script is ready.
     bool settledWithoutError()
     {
-        return QTest::qWaitFor(
+        return waitFor(
             [&] {
                 return !webPage->isLoading() && !webPage->spinner()->isVisible()
                     && !webPage->progressBar()->isVisible() && !webPage->errorCard()->isVisible()
                     && webPage->navigation()->isReady();
             },
-            endStateTimeoutMs);
+            waitLimitMs);
     }
 
     bool waitUntilLoaded()
     {
-        return QTest::qWaitFor([&] { return !webPage->isLoading(); }, endStateTimeoutMs);
+        return waitFor([&] { return !webPage->isLoading(); }, waitLimitMs);
     }
 
     QString errorDescription() const { return webPage->errorCard()->description()->text(); }
@@ -184,8 +182,8 @@ TEST_F(EmbeddedWebViewPageTest, LoadsWithTheBridgeAndReportsItsObjects)
     EXPECT_FALSE(webPage->errorCard()->isVisible());
     // The page script is injected after the load.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return webPage->navigation()->isReady(); }, endStateTimeoutMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, endStateTimeoutMs));
+        waitFor([&] { return webPage->navigation()->isReady(); }, waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return !reports.empty(); }, waitLimitMs));
     const WebViewDestinationNavigationState& last = reports.back();
     EXPECT_EQ(last.destination, 103);
     EXPECT_EQ(last.navigation, webPage->navigation());
@@ -193,8 +191,8 @@ TEST_F(EmbeddedWebViewPageTest, LoadsWithTheBridgeAndReportsItsObjects)
     EXPECT_EQ(last.controller, webPage->controller());
     EXPECT_FALSE(last.canGoBack);
     // The host was asked to let the user zoom this view.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return zoomChannel.isEnabled(webPage->webView()); }, endStateTimeoutMs));
+    EXPECT_TRUE(waitFor(
+        [&] { return zoomChannel.isEnabled(webPage->webView()); }, waitLimitMs));
 }
 
 // Counts the frames a widget is drawn in.
@@ -235,7 +233,7 @@ TEST_F(EmbeddedWebViewPageTest, TheViewIsMadeAfterTheWindowsFirstFrame)
         window.resize(640, 480);
         if (c.windowShownFirst) {
             window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, endStateTimeoutMs));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
         }
         auto tree = std::make_unique<QWidget>();
         tree->resize(640, 480);
@@ -264,10 +262,10 @@ TEST_F(EmbeddedWebViewPageTest, TheViewIsMadeAfterTheWindowsFirstFrame)
         tree.release()->show();
         if (!c.windowShownFirst)
             window.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return made == 1; }, endStateTimeoutMs));
+        ASSERT_TRUE(waitFor([&] { return made == 1; }, waitLimitMs));
         EXPECT_TRUE(exposedWhenMade);
         EXPECT_GT(paintsWhenMade, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !built->isLoading(); }, endStateTimeoutMs));
+        ASSERT_TRUE(waitFor([&] { return !built->isLoading(); }, waitLimitMs));
         EXPECT_FALSE(built->lastError());
         EXPECT_TRUE(built->webView()->isVisible());
         EXPECT_EQ(built->controller()->url(), server.plainUrl(QStringLiteral("/a")));
@@ -317,7 +315,7 @@ TEST_F(EmbeddedWebViewPageTest, RefusedPortShowsTheCardWithTheEntrysTexts)
 {
     show(arguments(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()))));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return webPage->errorCard()->isVisible(); }, endStateTimeoutMs));
+        waitFor([&] { return webPage->errorCard()->isVisible(); }, waitLimitMs));
     EXPECT_FALSE(webPage->isLoading());
     EXPECT_FALSE(webPage->spinner()->isVisible());
     EXPECT_FALSE(webPage->progressBar()->isVisible());
@@ -334,7 +332,7 @@ TEST_F(EmbeddedWebViewPageTest, UntrustedCertificateShowsTheDateAndTimeHint)
     server.setResponse(QStringLiteral("/secure"), HttpTestResponse::html(page("Secure")));
     show(arguments(server.url(QStringLiteral("/secure"))));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return webPage->errorCard()->isVisible(); }, endStateTimeoutMs));
+        waitFor([&] { return webPage->errorCard()->isVisible(); }, waitLimitMs));
     ASSERT_TRUE(webPage->lastError());
     EXPECT_EQ(webPage->lastError()->type, WebResourceErrorType::failedSslHandshake);
     EXPECT_TRUE(errorDescription().endsWith(webResourceDateAndTimeHint()))
@@ -348,16 +346,16 @@ TEST_F(EmbeddedWebViewPageTest, RetryAfterTheServerComesUpLoadsThePage)
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/later").arg(port));
     show(arguments(url));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return webPage->errorCard()->isVisible(); }, endStateTimeoutMs));
+        waitFor([&] { return webPage->errorCard()->isVisible(); }, waitLimitMs));
 
     LateServer late(port, page("Up at last"));
     ASSERT_TRUE(late.isListening());
     QTest::mouseClick(webPage->errorCard()->retryButton(), Qt::LeftButton);
     EXPECT_TRUE(webPage->isLoading());
     EXPECT_FALSE(webPage->errorCard()->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] { return webPage->controller()->title() == QStringLiteral("Up at last"); },
-        endStateTimeoutMs));
+        waitLimitMs));
     ASSERT_TRUE(waitUntilLoaded());
     EXPECT_FALSE(webPage->lastError());
     EXPECT_EQ(webPage->controller()->url(), url);
@@ -395,7 +393,7 @@ TEST_F(EmbeddedWebViewPageTest, FailedPageAddressFallsBackToTheCurrentThenTheSta
     // On a document that is not a web address, the start address.
     QSignalSpy loaded(webPage->controller(), &QWebEnginePage::loadFinished);
     webPage->controller()->setHtml(QStringLiteral("<p>local</p>"));
-    ASSERT_TRUE(loaded.wait(endStateTimeoutMs));
+    ASSERT_TRUE(loaded.wait(waitLimitMs));
     fail(QStringLiteral("data:text/plain,x"));
     EXPECT_EQ(webPage->failedPageUri(), start);
 
@@ -412,7 +410,7 @@ TEST_F(EmbeddedWebViewPageTest, FailedPageAddressFallsBackToTheCurrentThenTheSta
     ASSERT_TRUE(waitUntilLoaded());
     fail(QStringLiteral("https://other.example/y"));
     QTest::mouseClick(webPage->errorCard()->openInBrowserButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackHost.isShowingMessage(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return snackHost.isShowingMessage(); }, waitLimitMs));
     EXPECT_EQ(snackHost.currentText(), QStringLiteral("Unable to open the link on this device."));
     EXPECT_EQ(opened, std::vector<QUrl>({QUrl(QStringLiteral("https://other.example/y"))}));
 }
@@ -427,8 +425,8 @@ TEST_F(EmbeddedWebViewPageTest, ReportsCollapseWithinAFrameAndFollowTheGeneratio
     // after everything the load asked for.
     made.generation = 1;
     webPage->reconfigure(made);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !reports.empty() && reports.back().generation == 1; }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor(
+        [&] { return !reports.empty() && reports.back().generation == 1; }, waitLimitMs));
     reports.clear();
 
     // Two changes in one frame: one report, with the newer generation.
@@ -436,11 +434,11 @@ TEST_F(EmbeddedWebViewPageTest, ReportsCollapseWithinAFrameAndFollowTheGeneratio
     webPage->reconfigure(made);
     made.generation = 3;
     webPage->reconfigure(made);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return !reports.empty(); }, waitLimitMs));
     // Becoming active reports again, in a later frame.
     made.isActive = true;
     webPage->reconfigure(made);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() >= 2; }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return reports.size() >= 2; }, waitLimitMs));
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].generation, 3);
     EXPECT_EQ(reports[1].generation, 3);
@@ -454,28 +452,28 @@ TEST_F(EmbeddedWebViewPageTest, GoBackAndForwardWalkTheViewsHistory)
     show(arguments(server.plainUrl(QStringLiteral("/a"))));
     ASSERT_TRUE(waitUntilLoaded());
     webPage->controller()->load(server.plainUrl(QStringLiteral("/b")));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] { return !reports.empty() && reports.back().canGoBack && !webPage->isLoading(); },
-        endStateTimeoutMs));
+        waitLimitMs));
     EXPECT_FALSE(reports.back().canGoForward);
 
-    awaitTask(reports.back().goBack(), endStateTimeoutMs);
-    ASSERT_TRUE(QTest::qWaitFor(
+    awaitTask(reports.back().goBack(), waitLimitMs);
+    ASSERT_TRUE(waitFor(
         [&] {
             return webPage->controller()->url() == server.plainUrl(QStringLiteral("/a"))
                 && reports.back().canGoForward && !reports.back().canGoBack;
         },
-        endStateTimeoutMs));
+        waitLimitMs));
 
-    awaitTask(reports.back().goForward(), endStateTimeoutMs);
-    ASSERT_TRUE(QTest::qWaitFor(
+    awaitTask(reports.back().goForward(), waitLimitMs);
+    ASSERT_TRUE(waitFor(
         [&] {
             return webPage->controller()->url() == server.plainUrl(QStringLiteral("/b"))
                 && reports.back().canGoBack && !reports.back().canGoForward;
         },
-        endStateTimeoutMs));
+        waitLimitMs));
     // At the end of the history, going forward does nothing.
-    awaitTask(reports.back().goForward(), endStateTimeoutMs);
+    awaitTask(reports.back().goForward(), waitLimitMs);
     EXPECT_EQ(webPage->controller()->history()->currentItemIndex(), 1);
 }
 
@@ -487,26 +485,26 @@ TEST_F(EmbeddedWebViewPageTest, PlayingMediaIsPausedWhenThePageIsHidden)
     ASSERT_TRUE(input);
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100, 100));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return webPage->controller()->title() == QStringLiteral("playing"); },
-            endStateTimeoutMs));
+        waitFor([&] { return webPage->controller()->title() == QStringLiteral("playing"); },
+            waitLimitMs));
 
     ResourcesWebViewPanelArguments hidden = webPage->arguments();
     hidden.isActive = false;
     webPage->hide();
     webPage->reconfigure(hidden);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return webPage->controller()->isAudioMuted(); }, endStateTimeoutMs));
+        waitFor([&] { return webPage->controller()->isAudioMuted(); }, waitLimitMs));
     auto paused = std::make_shared<std::optional<bool>>();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             webPage->controller()->runJavaScript(QStringLiteral("sound.paused"),
                 [paused](const QVariant& value) { *paused = value.toBool(); });
             return paused->value_or(false);
         },
-        endStateTimeoutMs));
+        waitLimitMs));
     // Paused for sure: no message.
     awaitTask(PlatformWebViewMediaController::instance().resume(webPage->controller()),
-        endStateTimeoutMs);
+        waitLimitMs);
     EXPECT_FALSE(snackHost.isShowingMessage());
 
     // Shown again, it may be heard again (it does not restart).
@@ -524,24 +522,24 @@ TEST_F(EmbeddedWebViewPageTest, PlayersInFramesOfOtherOriginsArePausedWhenThePag
     QWidget* input = webPage->webView()->focusProxy();
     ASSERT_TRUE(input);
     const auto title = [&] { return webPage->controller()->title(); };
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100, 100));
-            return QTest::qWaitFor([&] { return title() == QStringLiteral("frame playing"); }, 500);
+            return waitFor([&] { return title() == QStringLiteral("frame playing"); }, 500);
         },
-        endStateTimeoutMs))
+        waitLimitMs))
         << "the frame never played: " << title().toStdString();
 
     ResourcesWebViewPanelArguments hidden = webPage->arguments();
     hidden.isActive = false;
     webPage->hide();
     webPage->reconfigure(hidden);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return title() == QStringLiteral("frame paused"); }, endStateTimeoutMs))
+    EXPECT_TRUE(waitFor(
+        [&] { return title() == QStringLiteral("frame paused"); }, waitLimitMs))
         << "the frame still plays";
     // Paused for sure: no message.
     awaitTask(PlatformWebViewMediaController::instance().resume(webPage->controller()),
-        endStateTimeoutMs);
+        waitLimitMs);
     EXPECT_FALSE(snackHost.isShowingMessage());
 }
 
@@ -569,13 +567,13 @@ TEST_F(EmbeddedWebViewPageTest, MediaMessageOnlyWhileStillHiddenTheSameWay)
     webPage->reconfigure(made);
     made.isActive = true;
     webPage->reconfigure(made);
-    awaitTask(media.resume(webPage->controller()), endStateTimeoutMs);
+    awaitTask(media.resume(webPage->controller()), waitLimitMs);
     EXPECT_FALSE(snackHost.isShowingMessage());
 
     // Hidden for good: the message, whose action returns to the page.
     made.isActive = false;
     webPage->reconfigure(made);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackHost.isShowingMessage(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return snackHost.isShowingMessage(); }, waitLimitMs));
     EXPECT_EQ(snackHost.currentText(),
         QStringLiteral("Audio or video in The Lumenhall may still be playing."));
     auto* action = snackHost.findChild<QPushButton*>();
@@ -606,7 +604,7 @@ TEST_F(EmbeddedWebViewPageTest, WithoutAWebViewTheUnsupportedPanelOpensTheStartA
     EXPECT_EQ(message->text(),
         QStringLiteral("Embedded web browser is currently not supported on macOS."));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return !reports.empty(); }, waitLimitMs));
     EXPECT_EQ(reports.back().controller, nullptr);
     EXPECT_EQ(reports.back().navigation, nullptr);
 
@@ -640,7 +638,7 @@ TEST_F(EmbeddedWebViewPageTest, LinksThatLoadNoDocumentEndTheLoad)
             });
         evaluateInPage(QStringLiteral("document.getElementById('%1').click(); true")
                            .arg(QString::fromLatin1(id)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stops > 0; }, endStateTimeoutMs));
+        ASSERT_TRUE(waitFor([&] { return stops > 0; }, waitLimitMs));
         QObject::disconnect(watch);
         EXPECT_TRUE(settledWithoutError());
         EXPECT_FALSE(webPage->lastError());
@@ -659,8 +657,8 @@ TEST_F(EmbeddedWebViewPageTest, LinksThatLoadNoDocumentEndTheLoad)
     evaluateInPage(QStringLiteral("location.href = '/slow'; setTimeout(function () {"
                                   " location.href = '/next'; }, 200); true"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return webPage->controller()->title() == QStringLiteral("Next"); },
-            endStateTimeoutMs));
+        waitFor([&] { return webPage->controller()->title() == QStringLiteral("Next"); },
+            waitLimitMs));
     EXPECT_TRUE(settledWithoutError());
 }
 
@@ -697,9 +695,9 @@ TEST_F(EmbeddedWebViewPageTest, JavaScriptDialogsAreNotShownAndLoggedOnce)
     ASSERT_TRUE(settledWithoutError());
     // Alerts return, confirms answer false, prompts null: the page went on loading.
     EXPECT_EQ(webPage->controller()->title(), QStringLiteral("Alerts: confirm=false prompt=null"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] { return evaluateInPage(QStringLiteral("window.alertsAsked || 0")).toInt() >= 5; },
-        endStateTimeoutMs));
+        waitLimitMs));
     EXPECT_EQ(boxes.closed, 0);
     EXPECT_EQ(logged.filter(QStringLiteral("dialogs are not shown")).size(), 1)
         << logged.join(QLatin1Char('\n')).toStdString();
@@ -708,8 +706,8 @@ TEST_F(EmbeddedWebViewPageTest, JavaScriptDialogsAreNotShownAndLoggedOnce)
     QTest::mouseClick(webPage->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
     webPage->controller()->load(server.plainUrl(QStringLiteral("/next")));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return webPage->controller()->title() == QStringLiteral("Next"); },
-            endStateTimeoutMs));
+        waitFor([&] { return webPage->controller()->title() == QStringLiteral("Next"); },
+            waitLimitMs));
     EXPECT_EQ(boxes.closed, 0);
 }
 
@@ -722,22 +720,22 @@ TEST_F(EmbeddedWebViewPageTest, NewWindowsMakeNoPageAndWebAddressesLoadInTheView
         = [&] { return evaluateInPage(QStringLiteral("window.windowsOpened || 0")).toInt(); };
     const auto livePages = [&] { return webPage->findChildren<QWebEnginePage*>().size(); };
     // The loops of window.open() without a user action get no window.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             return evaluateInPage(QStringLiteral("(window.windowsRefused || 0) >= 300")).toBool();
         },
-        endStateTimeoutMs));
+        waitLimitMs));
     EXPECT_EQ(windowsOpened(), 0);
 
     // With a click the page gets a window for a moment; it is closed, no page stays behind, and
     // the view stays where it is.
     QTest::mouseClick(webPage->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(100, 50));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             return evaluateInPage(QStringLiteral("!!window.lastOpened && window.lastOpened.closed"))
                 .toBool();
         },
-        endStateTimeoutMs));
+        waitLimitMs));
     EXPECT_EQ(livePages(), 1) << "the view's own page only";
     EXPECT_EQ(webPage->controller()->url(),
         hostileWebPageUrl(server, QStringLiteral("window_open.html")));
@@ -746,7 +744,7 @@ TEST_F(EmbeddedWebViewPageTest, NewWindowsMakeNoPageAndWebAddressesLoadInTheView
     const QUrl links = hostileWebPageUrl(server, QStringLiteral("links.html"));
     webPage->controller()->load(links);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return webPage->controller()->url() == links; }, endStateTimeoutMs));
+        waitFor([&] { return webPage->controller()->url() == links; }, waitLimitMs));
     ASSERT_TRUE(settledWithoutError());
     QTest::mouseClick(webPage->webView()->focusProxy(), Qt::LeftButton, {}, [&] {
         const QVariantList rect = evaluateInPage(
@@ -756,11 +754,11 @@ TEST_F(EmbeddedWebViewPageTest, NewWindowsMakeNoPageAndWebAddressesLoadInTheView
                                       .toList();
         return QPoint(rect.value(0).toInt(), rect.value(1).toInt());
     }());
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             return webPage->controller()->url()
                 == hostileWebPageUrl(server, QStringLiteral("index.html"));
         },
-        endStateTimeoutMs));
+        waitLimitMs));
     EXPECT_EQ(livePages(), 1);
 }

@@ -2,6 +2,7 @@
 #include "app/theme/app_theme.h"
 #include "platform/package_info.h"
 #include "support/fake_package_info.h"
+#include "support/wait.h"
 
 #include <QImage>
 #include <QTest>
@@ -29,7 +30,7 @@ TEST(HomePage, VersionLineWaitsForThePackageInformation)
     HomePage page(std::make_shared<FakePackageInfo>(QStringLiteral("1.2.0"), 34));
     EXPECT_EQ(page.versionText(), "Ver. ...");
     EXPECT_EQ(page.version(), std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.version().has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return page.version().has_value(); }));
     EXPECT_EQ(page.versionText(), "Ver. 1.2.0+34");
 }
 

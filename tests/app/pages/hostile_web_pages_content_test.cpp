@@ -1,6 +1,7 @@
 // Hostile pages that are hard to read: a 10 MB document, surrogates at every text part's
 // boundary, and a page that keeps the page script posting, in the real embedded page.
 #include "support/hostile_web_page_session.h"
+#include "support/wait.h"
 
 using namespace veloran;
 using namespace veloran::test;
@@ -30,11 +31,11 @@ TEST(HostileWebPages, LargeOddAndRestlessDocumentsKeepTheToolsWorking)
         ASSERT_TRUE(session.open(QStringLiteral("surrogates.html")));
         session.expectToolsWork();
         session.navigation()->search(QStringLiteral("needle"));
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(waitFor(
             [&] {
                 return !session.navigation()->isLoadingText() && session.navigation()->pageText();
             },
-            HostileWebPageSession::endStateTimeoutMs));
+            waitLimitMs));
         EXPECT_EQ(session.navigation()->matches().size(), 25);
         EXPECT_TRUE(session.logged.filter(QStringLiteral("navigation script")).isEmpty())
             << session.logged.join(QLatin1Char('\n')).toStdString();
@@ -96,14 +97,14 @@ TEST(HostileWebPages, LoadingIndicatorsOverThePageRepaintAtAModestPace)
     ASSERT_NE(bar, nullptr);
 
     session.controller()->load(hostileWebPageUrl(session.server, QStringLiteral("stalled")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->isVisible() && bar->isVisible(); },
-        HostileWebPageSession::endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return spinner->isVisible() && bar->isVisible(); },
+        waitLimitMs));
     PaintCounter spinnerPaints(spinner);
     PaintCounter barPaints(bar);
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return spinnerPaints.paints >= 12; }, HostileWebPageSession::endStateTimeoutMs))
+    ASSERT_TRUE(waitFor(
+        [&] { return spinnerPaints.paints >= 12; }, waitLimitMs))
         << "the spinner turns";
     const qint64 elapsedMs = clock.elapsed();
     EXPECT_TRUE(session.page->isLoading());

@@ -1,6 +1,7 @@
 // Hostile pages that ask for windows outside the page: dialogs, new windows and links that
 // load no document, in the real embedded page.
 #include "support/hostile_web_page_session.h"
+#include "support/wait.h"
 
 using namespace veloran;
 using namespace veloran::test;
@@ -17,12 +18,12 @@ TEST(HostileWebPages, DialogsWindowsAndLinksStayInsideTheView)
         ASSERT_TRUE(session.open(QStringLiteral("alerts.html")));
         EXPECT_EQ(
             session.controller()->title(), QStringLiteral("Alerts: confirm=false prompt=null"));
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(waitFor(
             [&] {
                 return session.evaluateInPage(QStringLiteral("window.alertsAsked || 0")).toInt()
                     >= 20;
             },
-            HostileWebPageSession::endStateTimeoutMs));
+            waitLimitMs));
         EXPECT_EQ(session.logged.filter(QStringLiteral("dialogs are not shown")).size(), 1);
         session.expectToolsWork();
         EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
@@ -34,12 +35,12 @@ TEST(HostileWebPages, DialogsWindowsAndLinksStayInsideTheView)
         const auto refused = [&] {
             return session.evaluateInPage(QStringLiteral("window.windowsRefused || 0")).toInt();
         };
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return refused() >= 300; }, HostileWebPageSession::endStateTimeoutMs));
+        ASSERT_TRUE(waitFor(
+            [&] { return refused() >= 300; }, waitLimitMs));
         const long before = session.pageProcessKb();
         const int refusedBefore = refused();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return refused() >= refusedBefore + 600; },
-            HostileWebPageSession::endStateTimeoutMs));
+        ASSERT_TRUE(waitFor([&] { return refused() >= refusedBefore + 600; },
+            waitLimitMs));
         const long after = session.pageProcessKb();
         std::fprintf(stderr, "window.open loop: page process %ld KiB -> %ld KiB over %d calls\n",
             before, after, refused() - refusedBefore);
@@ -61,8 +62,8 @@ TEST(HostileWebPages, DialogsWindowsAndLinksStayInsideTheView)
                 &QWebEnginePage::loadFinished, session.page, [&ends] { ++ends; });
             session.evaluateInPage(QStringLiteral("document.getElementById('%1').click(); true")
                                        .arg(QString::fromLatin1(id)));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return ends > 0; }, HostileWebPageSession::endStateTimeoutMs));
+            ASSERT_TRUE(waitFor(
+                [&] { return ends > 0; }, waitLimitMs));
             QObject::disconnect(watch);
             std::fprintf(stderr, "%s: longest GUI stall so far %lld ms\n", id,
                 static_cast<long long>(session.stalls.longestStallMs));

@@ -2,6 +2,7 @@
 // allows no script, and frames that play media, in the real embedded page.
 #include "app/services/platform_web_view_media_controller.h"
 #include "support/hostile_web_page_session.h"
+#include "support/wait.h"
 
 using namespace veloran;
 using namespace veloran::test;
@@ -20,14 +21,14 @@ TEST(HostileWebPages, BusyStrictAndPlayingPagesLeaveTheWindowResponsive)
         // page without holding up the window.
         session.navigation()->search(QStringLiteral("needle"));
         awaitTask(
-            session.page->zoomTarget()->setZoom(1.5), HostileWebPageSession::endStateTimeoutMs);
-        ASSERT_TRUE(QTest::qWaitFor(
+            session.page->zoomTarget()->setZoom(1.5), waitLimitMs);
+        ASSERT_TRUE(waitFor(
             [&] {
                 return session.evaluateInPage(QStringLiteral("window.busyRuns || 0")).toInt() >= 2;
             },
-            HostileWebPageSession::endStateTimeoutMs));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !session.navigation()->matches().isEmpty(); },
-            HostileWebPageSession::endStateTimeoutMs));
+            waitLimitMs));
+        EXPECT_TRUE(waitFor([&] { return !session.navigation()->matches().isEmpty(); },
+            waitLimitMs));
         session.navigation()->clearSearch();
         std::fprintf(stderr, "busy script: longest GUI stall %lld ms\n",
             static_cast<long long>(session.stalls.longestStallMs));
@@ -55,13 +56,13 @@ TEST(HostileWebPages, BusyStrictAndPlayingPagesLeaveTheWindowResponsive)
         hidden.isActive = false;
         session.page->hide(); // as the hub's stack hides a page the user leaves
         session.page->reconfigure(hidden);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller()->isAudioMuted(); },
-            HostileWebPageSession::endStateTimeoutMs));
+        ASSERT_TRUE(waitFor([&] { return session.controller()->isAudioMuted(); },
+            waitLimitMs));
         hidden.isActive = true;
         session.page->show();
         session.page->reconfigure(hidden);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !session.controller()->isAudioMuted(); },
-            HostileWebPageSession::endStateTimeoutMs));
+        EXPECT_TRUE(waitFor([&] { return !session.controller()->isAudioMuted(); },
+            waitLimitMs));
         EXPECT_LT(session.stalls.longestStallMs, HostileWebPageSession::stallBoundMs);
         session.expectNothingOutside();
     }

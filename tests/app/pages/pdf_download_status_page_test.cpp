@@ -1,5 +1,6 @@
 #include "app/pages/pdf_download_status_page.h"
 #include "app/services/pdf_download_service_fixture.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -230,7 +231,7 @@ TEST_F(PdfDownloadStatusPageTest, RetryPressedTwiceStartsOneRefresh)
     QTest::mouseClick(view.retry(), Qt::LeftButton);
     EXPECT_TRUE(view.showsPreparing()) << "the refresh starts at once";
     view.retry()->click(); // hidden by now; a refresh that runs is joined anyway
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isRefreshing(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !service->isRefreshing(); }, 10000));
     QCoreApplication::processEvents(); // lets both presses' waits end
     EXPECT_EQ(server.requestCount(kManifestRoute), 1);
     EXPECT_TRUE(service->snapshot().hasCachedPdf);

@@ -17,6 +17,7 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/app_shell_harness.h"
 #include "support/await.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -164,7 +165,7 @@ TEST(ResourcesHubPage, RailSelectionIsRememberedAndReported)
     // When the folder does not open, a snack says so.
     h.logsFolderOpens = false;
     h.click(QStringLiteral("Open Logs Folder"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.snack->isShowingMessage(); }));
+    ASSERT_TRUE(waitFor([&] { return h.snack->isShowingMessage(); }));
     EXPECT_EQ(h.snack->currentText(), "Unable to open the logs folder.");
 }
 
@@ -222,17 +223,17 @@ TEST_F(ResourcesHubDownload, FirstDownloadSwapsTheStatusPageForTheDocumentAndDro
     EXPECT_TRUE(badge->snapshot().has_value());
 
     detach(service->refreshInBackground());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return badge->isActive(); }, 10000))
+    ASSERT_TRUE(waitFor([&] { return badge->isActive(); }, 10000))
         << "the ring shows while the first download runs";
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return qobject_cast<EmbeddedPdfViewPage*>(h.shownContent()) != nullptr; }, 30000));
+    ASSERT_TRUE(waitFor(
+        [&] { return qobject_cast<EmbeddedPdfViewPage*>(h.shownContent()) != nullptr; }, waitLimitMs));
     EXPECT_FALSE(badge->snapshot().has_value());
     EXPECT_FALSE(badge->isActive());
     EXPECT_FALSE(badge->showsErrorBadge());
     auto* page = qobject_cast<EmbeddedPdfViewPage*>(h.shownContent());
     EXPECT_EQ(page->filePath(), pdfPath());
     PdfViewerController* controller = handbookPdfViewerControllerHolder().controller();
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitFor(
         [&] { return controller->isReady() && controller->currentPageNumber() == 1; }));
     resetRunWideState();
 }
@@ -264,7 +265,7 @@ TEST(ResourcesHubInShell, OpenLogsFolderShortcutWorksFromEveryPageWhileListed)
         runs.clear();
         EXPECT_EQ(h.press(Qt::Key_G, controlShift), listed);
         if (listed) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return runs.size() == 1; }));
+            EXPECT_TRUE(waitFor([&] { return runs.size() == 1; }));
             EXPECT_TRUE(runs.value(0).startsWith("xdg-open "));
         }
         h.settle();

@@ -20,6 +20,7 @@
 #include "support/app_shell_harness.h"
 #include "support/await.h"
 #include "support/posted_calls.h"
+#include "support/wait.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -165,20 +166,20 @@ TEST_F(SettingsPageTest, UndoRestoresOnlyWhileTheGroupIsStillAtDefaults)
     switchOf(QStringLiteral("Page Number Overlay"))->click();
     page->refreshNow();
     page->resetButton(SettingsGroup::pdfNavigation)->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return snacks->isShowingMessage(); }));
+    ASSERT_TRUE(waitFor([this] { return snacks->isShowingMessage(); }));
     EXPECT_EQ(snacks->currentText(),
         QStringLiteral("PDF Navigation settings were reset to their default values."));
     EXPECT_TRUE(reader->pageNumberOverlayVisible());
     auto* undo = snacks->findChild<QPushButton*>();
     ASSERT_TRUE(undo);
     undo->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !reader->pageNumberOverlayVisible(); }));
+    ASSERT_TRUE(waitFor([this] { return !reader->pageNumberOverlayVisible(); }));
 
     // Reset again, then change the group before pressing Undo: nothing is restored.
     page->refreshNow();
     page->resetButton(SettingsGroup::pdfNavigation)->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return reader->pageNumberOverlayVisible(); }));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return snacks->isShowingMessage(); }));
+    ASSERT_TRUE(waitFor([this] { return reader->pageNumberOverlayVisible(); }));
+    ASSERT_TRUE(waitFor([this] { return snacks->isShowingMessage(); }));
     awaitTask(reader->setDefaultTab(PdfNavigationTabId::thumbnails));
     snacks->findChild<QPushButton*>()->click();
     test::runPostedCalls();
@@ -190,12 +191,12 @@ TEST_F(SettingsPageTest, ResetAllAsksFirstAndResetsEverything)
 {
     awaitTask(keyboard->setShortcuts(AppAction::home, {}));
     awaitTask(menu->setShowOpenLogsFolder(true));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return resetAll->isEnabled(); }));
+    ASSERT_TRUE(waitFor([this] { return resetAll->isEnabled(); }));
     resetAll->click();
     auto* route = dynamic_cast<OverlayRoute*>(navigator->currentRoute());
     ASSERT_TRUE(route && route->content());
     route->content()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return keyboard->isAtFactoryDefaults(); }));
+    ASSERT_TRUE(waitFor([this] { return keyboard->isAtFactoryDefaults(); }));
     EXPECT_FALSE(menu->showOpenLogsFolder());
     EXPECT_FALSE(resetAll->isEnabled());
     EXPECT_FALSE(fileText().contains(KeyboardShortcutsController::overridesKey + "\""));

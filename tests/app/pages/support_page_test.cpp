@@ -22,6 +22,7 @@
 #include "platform/xdg_mail_composer.h"
 #include "support/app_shell_harness.h"
 #include "support/await.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,9 +47,6 @@
 namespace veloran::test {
 namespace {
 
-// The page in the whole shell, with archives and a mail program run for real: on a machine
-// full of sanitizer processes a step to the next dialog took longer than 5 s.
-constexpr int endStateTimeoutMs = 60000;
 
 QByteArray runTool(const QString& program, const QStringList& arguments)
 {
@@ -113,13 +111,13 @@ protected:
         shell = std::make_unique<ShellHarness>();
         shell->show();
         shell->app->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(shell->app.get(), endStateTimeoutMs));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shell->app.get(), waitLimitMs));
         shell->chooseInSideMenu(resourcesDestinationIndex);
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return hub() && hub()->isVisible(); }, endStateTimeoutMs));
+            waitFor([&] { return hub() && hub()->isVisible(); }, waitLimitMs));
         page = qobject_cast<SupportPage*>(hub()->panel(supportSubDestinationIndex)->content());
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }, endStateTimeoutMs));
+        ASSERT_TRUE(waitFor([&] { return page->isVisible(); }, waitLimitMs));
     }
 
     void TearDown() override
@@ -181,7 +179,7 @@ protected:
     QWidget* waitForDialog(const QString& name)
     {
         QWidget* found = nullptr;
-        const bool shown = QTest::qWaitFor(
+        const bool shown = waitFor(
             [&] {
                 auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
                 found = route && route->content() && route->content()->objectName() == name
@@ -189,15 +187,15 @@ protected:
                     : nullptr;
                 return found && found->isVisible();
             },
-            endStateTimeoutMs);
+            waitLimitMs);
         EXPECT_TRUE(shown) << name.toStdString();
         return shown ? found : nullptr;
     }
 
     bool dialogsClosed() const
     {
-        return QTest::qWaitFor(
-            [&] { return navigator()->routes().size() == 1; }, endStateTimeoutMs);
+        return waitFor(
+            [&] { return navigator()->routes().size() == 1; }, waitLimitMs);
     }
 
     static void click(QAbstractButton* button)
@@ -268,7 +266,7 @@ TEST_F(SupportPageInShell, PreparedMessageCarriesTheZippedLogsAndCloseKeepsTheFo
     click(ask->findChild<QPushButton*>(QStringLiteral("confirmButton")));
 
     // The mail program holds on: the button spins and cannot start a second request.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recordedArguments().isEmpty(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return !recordedArguments().isEmpty(); }, waitLimitMs));
     EXPECT_TRUE(page->isSending());
     EXPECT_FALSE(page->sendButton()->isEnabled());
     EXPECT_TRUE(page->sendButton()->text().isEmpty()) << "the spinner stands in for the text";
@@ -324,14 +322,14 @@ TEST_F(SupportPageInShell, CloseAndClearEmptiesTheFormAndFocusesSummary)
     ASSERT_TRUE(dialogsClosed());
     // The form is reset once the dialog has gone.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return page->summaryField()->text().isEmpty(); }, endStateTimeoutMs));
+        waitFor([&] { return page->summaryField()->text().isEmpty(); }, waitLimitMs));
     EXPECT_TRUE(page->descriptionField()->toPlainText().isEmpty());
     EXPECT_EQ(page->requestType(), SupportRequestType::bugReport);
     EXPECT_TRUE(page->typeButton(SupportRequestType::bugReport)->isChecked());
     EXPECT_FALSE(page->typeButton(SupportRequestType::other)->isChecked());
     EXPECT_TRUE(page->includeLogs());
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return page->summaryField()->hasFocus(); }, endStateTimeoutMs));
+        waitFor([&] { return page->summaryField()->hasFocus(); }, waitLimitMs));
     EXPECT_FALSE(page->sendButton()->isEnabled());
 }
 
@@ -422,11 +420,11 @@ TEST_F(SupportPageInShell, FallbackPanelWhenNoMailClientTakesTheMessage)
             const QString archive = arguments[arguments.indexOf("--attach") + 1];
             EXPECT_TRUE(QFileInfo::exists(archive)) << "kept to attach by hand";
             click(show);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.isEmpty(); }, endStateTimeoutMs));
+            ASSERT_TRUE(waitFor([&] { return !revealed.isEmpty(); }, waitLimitMs));
             EXPECT_EQ(revealed, QStringList {archive});
             if (!c.revealSucceeds) {
-                ASSERT_TRUE(QTest::qWaitFor(
-                    [&] { return snacks()->isShowingMessage(); }, endStateTimeoutMs));
+                ASSERT_TRUE(waitFor(
+                    [&] { return snacks()->isShowingMessage(); }, waitLimitMs));
                 EXPECT_EQ(snacks()->currentText(), "Could not open the log file.");
             }
             EXPECT_TRUE(panel->isVisible()) << "the panel stays open";
@@ -442,12 +440,12 @@ TEST_F(SupportPageInShell, TabStepsThroughTheControlsAndLeavesForTheRail)
     fill(QStringLiteral("Crash"), QStringLiteral("Steps"));
     // The rail reports its Support entry once it has been laid out at its height.
     QWidget* rail = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             rail = hub()->rail()->supportFocusNode();
             return rail && rail->isVisible();
         },
-        endStateTimeoutMs));
+        waitLimitMs));
     QWidget* send = page->sendButton();
     QWidget* bug = page->typeButton(SupportRequestType::bugReport);
     QWidget* feature = page->typeButton(SupportRequestType::featureRequest);
@@ -476,12 +474,12 @@ TEST_F(SupportPageInShell, TabStepsThroughTheControlsAndLeavesForTheRail)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from->objectName().toStdString() + (c.backward ? " Shift+Tab" : " Tab"));
         c.from->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.from->hasFocus(); }, endStateTimeoutMs));
+        ASSERT_TRUE(waitFor([&] { return c.from->hasFocus(); }, waitLimitMs));
         if (c.backward)
             QTest::keyClick(c.from, Qt::Key_Backtab, Qt::ShiftModifier);
         else
             QTest::keyClick(c.from, Qt::Key_Tab);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return c.to->hasFocus(); }, endStateTimeoutMs))
+        EXPECT_TRUE(waitFor([&] { return c.to->hasFocus(); }, waitLimitMs))
             << "focus is on "
             << (QApplication::focusWidget()
                        ? QApplication::focusWidget()->objectName().toStdString()
@@ -501,17 +499,17 @@ TEST_F(SupportPageInShell, SelectingSupportFocusesSummaryOnceMoreWhenTheFocusWas
     hub()->selectSubDestination(supportSubDestinationIndex);
     QTimer::singleShot(0, thief, [thief] { thief->setFocus(Qt::OtherFocusReason); });
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return page->summaryField()->hasFocus(); }, endStateTimeoutMs));
+        waitFor([&] { return page->summaryField()->hasFocus(); }, waitLimitMs));
     EXPECT_EQ(page->summaryField()->text(), "kept");
 
     // Back on the Resources destination with Support still selected: the focus stays where
     // the user left it.
     page->descriptionField()->setFocus(Qt::OtherFocusReason);
     shell->chooseInSideMenu(homeDestinationIndex);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isVisible(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return !page->isVisible(); }, waitLimitMs));
     EXPECT_TRUE(page->isActive()) << "still the hub's selection";
     shell->chooseInSideMenu(resourcesDestinationIndex);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return page->isVisible(); }, waitLimitMs));
     ShellHarness::settle();
     EXPECT_FALSE(page->summaryField()->hasFocus());
 }
@@ -547,12 +545,12 @@ TEST_F(SupportPageInShell, FormAndDialogsFollowTheTheme)
         const AppTheme& theme = appThemeOf(page);
         ASSERT_EQ(theme.brightness(), dark ? Brightness::dark : Brightness::light);
         auto* intro = page->findChild<QLabel*>(QStringLiteral("intro"));
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitFor(
             [&] {
                 return intro->palette().color(QPalette::WindowText)
                     == theme.colorScheme.onSurfaceVariant;
             },
-            endStateTimeoutMs))
+            waitLimitMs))
             << intro->palette().color(QPalette::WindowText).name().toStdString();
         fill(QStringLiteral("Crash when opening the handbook"),
             QStringLiteral("1. Open Resources\n2. Choose Brindlebook\n3. The window closes"));
@@ -561,22 +559,22 @@ TEST_F(SupportPageInShell, FormAndDialogsFollowTheTheme)
         click(page->sendButton());
         QWidget* ask = waitForDialog(QStringLiteral("confirmationDialog"));
         ASSERT_NE(ask, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(waitFor(
             [&] {
                 auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
                 return route && route->animationValue() == 1.0;
             },
-            endStateTimeoutMs));
+            waitLimitMs));
         click(ask->findChild<QPushButton*>(QStringLiteral("confirmButton")));
 
         QWidget* panel = waitForDialog(QStringLiteral("supportFallbackPanel"));
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(waitFor(
             [&] {
                 auto* route = qobject_cast<OverlayRoute*>(navigator()->currentRoute());
                 return route && route->animationValue() == 1.0;
             },
-            endStateTimeoutMs));
+            waitLimitMs));
         click(panel->findChild<QPushButton*>(QStringLiteral("closeButton")));
         ASSERT_TRUE(dialogsClosed());
     }

@@ -7,6 +7,7 @@
 #include "support/debug_print_capture.h"
 #include "support/fake_clock.h"
 #include "support/posted_calls.h"
+#include "support/wait.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -372,7 +373,7 @@ TEST_F(AppLogServiceTest, SlowDiskHoldsUpOnlyTheWriterThread)
     service->log(QStringLiteral("second")).then([&] { secondWritten = true; });
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timerRan; }));
+    ASSERT_TRUE(veloran::test::waitFor([&] { return timerRan; }));
     // Nothing can be written until the pipe has a reader.
     EXPECT_FALSE(firstWritten);
     EXPECT_FALSE(secondWritten);
@@ -389,7 +390,7 @@ TEST_F(AppLogServiceTest, SlowDiskHoldsUpOnlyTheWriterThread)
             received.append(buffer, count);
         }
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(veloran::test::waitFor([&] {
         drain();
         return firstWritten && secondWritten;
     }));

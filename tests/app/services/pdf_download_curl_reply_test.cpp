@@ -5,6 +5,7 @@
 #include "app/services/pdf_download_curl_client.h"
 #include "app/services/pdf_download_curl_reply.h"
 #include "support/https_test_server.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QNetworkReply>
@@ -80,13 +81,13 @@ TEST_F(PdfDownloadCurlReplyTest, ASlowReaderGetsEveryByteWithinTheReadBuffer)
         QByteArray received;
         qint64 mostBuffered = 0;
         // One read per event loop turn: the transfer must wait for room rather than run ahead.
-        const bool ended = QTest::qWaitFor(
+        const bool ended = waitFor(
             [&] {
                 mostBuffered = std::max(mostBuffered, reply->bytesAvailable());
                 received += reply->read(c.readSize);
                 return reply->isFinished() && reply->bytesAvailable() == 0;
             },
-            30000);
+            waitLimitMs);
         ASSERT_TRUE(ended);
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
         EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
@@ -120,10 +121,10 @@ TEST_F(PdfDownloadCurlReplyTest, HandingOverPartWayKeepsEveryByteInOrder)
         QByteArray received;
         if (c.readBufferSize == 0) {
             // Never read: with no limit the whole body arrives before anyone takes it.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 30000));
+            ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }, waitLimitMs));
         } else {
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return reply->bytesAvailable() >= c.readBufferSize; }, 30000));
+            ASSERT_TRUE(waitFor(
+                [&] { return reply->bytesAvailable() >= c.readBufferSize; }, waitLimitMs));
             received = reply->read(c.readFirst);
             ASSERT_EQ(received.size(), c.readFirst);
         }
@@ -132,9 +133,9 @@ TEST_F(PdfDownloadCurlReplyTest, HandingOverPartWayKeepsEveryByteInOrder)
             consumed->append(chunk);
             return true;
         });
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(waitFor(
             [&] { return reply->isFinished() && reply->handedBytes() == consumed->size(); },
-            30000));
+            waitLimitMs));
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
         EXPECT_EQ(reply->bytesAvailable(), 0);
         EXPECT_EQ(received.size() + consumed->size(), body.size());
@@ -161,7 +162,7 @@ TEST_F(PdfDownloadCurlReplyTest, ARefusingConsumerStopsTheTransfer)
         *taken += chunk.size();
         return true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }, waitLimitMs));
     EXPECT_NE(reply->error(), QNetworkReply::NoError);
     EXPECT_TRUE(refused->load());
     EXPECT_EQ(callsAfterRefusal->load(), 0);
@@ -190,7 +191,7 @@ TEST_F(PdfDownloadCurlReplyTest, ReceivingGoesOnWhileTheConsumerWorksAndTheReply
     });
     // The whole body fits the hand-over ring: the server gets rid of all of it and the
     // connection closes while the consumer still holds its first chunk.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] {
             const std::lock_guard lock(gate->mutex);
             return gate->entered && server.children().isEmpty();
@@ -203,7 +204,7 @@ TEST_F(PdfDownloadCurlReplyTest, ReceivingGoesOnWhileTheConsumerWorksAndTheReply
         gate->open = true;
     }
     gate->changed.notify_all();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return reply->isFinished(); }, 30000));
     EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
     EXPECT_EQ(reply->handedBytes(), body.size());
     EXPECT_TRUE(*consumed == body);
@@ -232,12 +233,12 @@ TEST_F(PdfDownloadCurlReplyTest, OnlyTheConfiguredAuthorityIsTrusted)
         if (c.withAuthority)
             request.setSslConfiguration(server.clientSslConfiguration());
         std::unique_ptr<QNetworkReply> reply(client.get(request));
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(waitFor(
             [&] {
                 reply->readAll();
                 return reply->isFinished();
             },
-            30000));
+            waitLimitMs));
         EXPECT_EQ(reply->error(), c.error) << reply->errorString().toStdString();
     }
 }
@@ -246,7 +247,7 @@ TEST_F(PdfDownloadCurlReplyTest, AbortEndsAPausedTransferAtOnce)
 {
     auto* reply = get();
     reply->setReadBufferSize(16 * 1024);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->bytesAvailable() >= 16 * 1024; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return reply->bytesAvailable() >= 16 * 1024; }, waitLimitMs));
     int finishedSignals = 0;
     QObject::connect(reply, &QNetworkReply::finished, [&] { ++finishedSignals; });
     reply->abort();
@@ -258,12 +259,12 @@ TEST_F(PdfDownloadCurlReplyTest, AbortEndsAPausedTransferAtOnce)
     delete reply;
     // A later request on the same client still works.
     std::unique_ptr<PdfDownloadCurlReply> next(get());
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             next->readAll();
             return next->isFinished();
         },
-        30000));
+        waitLimitMs));
     EXPECT_EQ(next->error(), QNetworkReply::NoError);
     EXPECT_EQ(finishedSignals, 1);
 }

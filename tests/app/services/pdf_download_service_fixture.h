@@ -10,6 +10,7 @@
 #include "platform/json_file_preferences_store.h"
 #include "support/await.h"
 #include "support/https_test_server.h"
+#include "support/wait.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -138,7 +139,7 @@ public:
 
     static void refresh(PdfDownloadService& service)
     {
-        awaitTask(service.refreshInBackground(), 30000);
+        awaitTask(service.refreshInBackground(), waitLimitMs);
     }
 
     // The manifest text as the preferences file on disk holds it.

@@ -1,5 +1,6 @@
 #include "app/services/pdf_download_cache.h"
 #include "pdf_download_service_fixture.h"
+#include "support/wait.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -291,7 +292,7 @@ TEST_F(PdfDownloadServiceFixture, ASecondRefreshRequestJoinsTheRunningOne)
     EXPECT_TRUE(service->isRefreshing());
     EXPECT_TRUE(service->snapshot().isCheckingForUpdates);
     service->refreshInBackground().then([&] { ++finished; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return finished == 2; }, 10000));
     EXPECT_EQ(server.requestCount(kManifestRoute), 1);
     EXPECT_EQ(server.requestCount(kPdfRoute), 1);
     EXPECT_FALSE(service->isRefreshing());

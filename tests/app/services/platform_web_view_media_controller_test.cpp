@@ -4,6 +4,7 @@
 #include "support/bridged_web_page.h"
 #include "support/fake_clock.h"
 #include "support/fake_host_channel_pair.h"
+#include "support/wait.h"
 
 #include <QCborMap>
 #include <QWebEnginePage>
@@ -159,19 +160,19 @@ TEST(PlatformWebViewMediaController, StepsOfOnePageRunOneAtATimeAndPagesDoNotWai
     f.media->resume(&first).then([&] { resumed = true; });
     f.media->pauseAllMedia(&second).then([&](Outcome o) { c = o; });
     // The first page's second pause waits; the other page's pause has started.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return events.size() == 2; }));
     EXPECT_EQ(events, (QStringList {"script 1", "script 2"}));
 
     emit gates[0]->settled();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a.has_value() && events.size() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return a.has_value() && events.size() == 3; }));
     EXPECT_FALSE(b);
     EXPECT_FALSE(resumed);
     emit gates[2]->settled();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return resumed; }));
+    ASSERT_TRUE(test::waitFor([&] { return resumed; }));
     EXPECT_EQ(b, Outcome::paused);
     EXPECT_FALSE(c);
     emit gates[1]->settled();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c.has_value(); }));
+    EXPECT_TRUE(test::waitFor([&] { return c.has_value(); }));
     qDeleteAll(gates);
 }
 
@@ -183,7 +184,7 @@ TEST(PlatformWebViewMediaController, PausesThePlayingMediaOfARealPage)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&web.view));
     QWidget* surface = web.view.focusProxy() ? web.view.focusProxy() : &web.view;
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(test::waitFor([&] {
         return web.evaluateInPage(QStringLiteral("!document.getElementById('sound').paused"))
             .toBool();
     })) << web.evaluateInPage(QStringLiteral("document.title")).toString().toStdString();
@@ -217,13 +218,13 @@ TEST(PlatformWebViewMediaController, AScriptThatCannotRunInTimeIsGivenUpAfterThr
     };
     std::optional<Outcome> outcome;
     f.media->pauseAllMedia(web.page()).then([&outcome](Outcome o) { outcome = o; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.activeTimerCount() == 1; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return clock.activeTimerCount() == 1; }, 5000));
 
     clock.advance(2999ms);
     EXPECT_FALSE(outcome) << "given up before its time";
     EXPECT_TRUE(f.logs.isEmpty());
     clock.advance(1ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }, 5000));
     EXPECT_EQ(*outcome, Outcome::paused);
     EXPECT_EQ(
         f.logs, QStringList {"Unable to run the media pause script: timed out after 3000 ms"});

@@ -4,6 +4,7 @@
 #include "engine/async.h"
 #include "support/await.h"
 #include "support/fake_host_channel_pair.h"
+#include "support/wait.h"
 
 #include <QCborMap>
 #include <QSignalSpy>
@@ -198,7 +199,7 @@ TEST(WebViewZoomTarget, ZoomsWithinItsLimitsOnlyWhileThePageAllowsIt)
 {
     TargetFixture f;
     WebViewZoomTarget target(&f.navigation, &f.page, *f.zoom);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return target.zoom() == 1.25; })); // read at creation
+    ASSERT_TRUE(test::waitFor([&] { return target.zoom() == 1.25; })); // read at creation
     EXPECT_TRUE(target.fits().isEmpty());
     EXPECT_EQ(target.minZoom(), 1.0);
     EXPECT_EQ(target.maxZoom(), 3.0);
@@ -237,7 +238,7 @@ TEST(WebViewZoomTarget, PinchesReportedByTheHostUpdateItUntilDisposed)
 {
     TargetFixture f;
     auto target = std::make_unique<WebViewZoomTarget>(&f.navigation, &f.page, *f.zoom);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return target->zoom() == 1.25; }));
+    ASSERT_TRUE(test::waitFor([&] { return target->zoom() == 1.25; }));
     QSignalSpy changed(target.get(), &ZoomTarget::changed);
     f.report(QStringLiteral("magnificationChanged"),
         cborMap({{"webViewId", 7}, {"magnification", 3.4}})); // pinches may pass 3
@@ -250,7 +251,7 @@ TEST(WebViewZoomTarget, PinchesReportedByTheHostUpdateItUntilDisposed)
     // The script becoming ready reads the zoom again.
     f.hostZoom = 2.0;
     f.navigation.handleMessage(QStringLiteral(R"({"type":"ready"})"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return target->zoom() == 2.0; }));
+    EXPECT_TRUE(test::waitFor([&] { return target->zoom() == 2.0; }));
 
     target->dispose();
     const int count = static_cast<int>(changed.count());

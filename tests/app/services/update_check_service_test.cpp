@@ -7,6 +7,7 @@
 #include "support/fake_package_info.h"
 #include "support/manual_gate.h"
 #include "support/memory_preferences_store.h"
+#include "support/wait.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -237,7 +238,7 @@ TEST_F(CheckFixture, GivesUpWhenTheFetchOutlastsTheTimeout)
     QCoreApplication::processEvents();
     EXPECT_FALSE(result) << "gave up before the time-out";
     clock.advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    ASSERT_TRUE(test::waitFor([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value());
     ASSERT_EQ(printed.lines.size(), 1);
     EXPECT_TRUE(printed.lines[0].startsWith(QStringLiteral("[UpdateCheck] check failed: no answer")))
@@ -245,7 +246,7 @@ TEST_F(CheckFixture, GivesUpWhenTheFetchOutlastsTheTimeout)
 
     // The abandoned fetch ends later without touching the finished check.
     feed.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetchEnded; }));
+    ASSERT_TRUE(test::waitFor([&] { return fetchEnded; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(printed.lines.size(), 1);
 }

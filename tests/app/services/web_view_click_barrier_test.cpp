@@ -2,6 +2,7 @@
 #include "engine/binary_messenger.h"
 #include "support/await.h"
 #include "support/fake_host_channel.h"
+#include "support/wait.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST_F(WebViewClickBarrierTest, AFailedCallIsLoggedAndTheBarrierStillWorks)
     click();
     EXPECT_EQ(clicked, QStringList {"popover"});
     release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logged.size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return logged.size() == 2; }));
     EXPECT_EQ(logged,
         (QStringList {"Unable to block the clicks on the web views: not implemented",
             "Unable to unblock the clicks on the web views: not implemented"}));

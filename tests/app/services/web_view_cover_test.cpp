@@ -4,6 +4,7 @@
 #include "app/services/web_view_cover.h"
 #include "engine/binary_messenger.h"
 #include "support/fake_host_channel.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -100,7 +101,7 @@ TEST_F(WebViewCoverTest, AFailedCallIsLoggedAndTheCountCarriesOn)
         WebViewCover::Release second = cover->cover();
         first();
         second();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return logged.size() == 2; }));
+        ASSERT_TRUE(test::waitFor([&] { return logged.size() == 2; }));
         EXPECT_EQ(logged,
             (QStringList {"Unable to cover the web views: " + c.failure,
                 "Unable to uncover the web views: " + c.failure}));
@@ -154,13 +155,13 @@ TEST_F(CoveredNavigatorTest, AModalRouteKeepsTheCoverUntilItsExitTransitionHasEn
         QPointer<OverlayRoute> dialog = pushDialog();
         EXPECT_EQ(cover->count(), 1);
         if (c.waitForEntrance)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->animationValue() >= 1.0; }));
+            ASSERT_TRUE(test::waitFor([&] { return dialog->animationValue() >= 1.0; }));
         else
             EXPECT_LT(dialog->animationValue(), 1.0);
         ASSERT_TRUE(navigator->pop());
         EXPECT_EQ(cover->count(), 1) << "the closing transition still draws over the web views";
         ASSERT_TRUE(dialog);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cover->count() == 0; }));
+        ASSERT_TRUE(test::waitFor([&] { return cover->count() == 0; }));
         EXPECT_TRUE(!dialog || dialog->animationValue() <= 0.0)
             << "released before the exit transition ended";
         ASSERT_TRUE(host->waitForCalls(2));
@@ -175,7 +176,7 @@ TEST_F(CoveredNavigatorTest, StackedRoutesAndOtherHoldersShareOneCover)
     pushDialog();
     EXPECT_EQ(cover->count(), 3);
     navigator->popUntilFirst();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cover->count() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return cover->count() == 1; }));
     ASSERT_TRUE(host->waitForCalls(1));
     EXPECT_EQ(host->calls(), QStringList {covered});
     drawer();

@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 #include "support/memory_preferences_store.h"
 #include "support/requirement.h"
+#include "support/wait.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -276,7 +277,7 @@ TEST(WindowStateService, AFailedWriteFailsTheSaveAndSkipsTheRest)
         failed = true;
         EXPECT_NE(QString::fromUtf8(error.what()).indexOf(QLatin1String("window_state_x")), -1);
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return failed; }, 10000));
     EXPECT_EQ(store.order, QStringList({"window_state_x"}));
 }
 
@@ -359,7 +360,7 @@ protected:
         run.window->setGeometry(geometry);
         run.window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(run.window.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run.window->geometry() == geometry; }));
+        ASSERT_TRUE(test::waitFor([&] { return run.window->geometry() == geometry; }));
         awaitTask(run.service.flushPendingSave());
         run.store.writes.clear();
     }
@@ -378,14 +379,14 @@ TEST_F(WindowStateServiceOnARealWindow, TenQuickResizesWriteThePreferencesOnce)
         if (i > 1)
             run.clock.advance(20ms);
         run.window->resize(600 + 10 * i, 500 + 5 * i);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return resized.count() == i; }));
+        ASSERT_TRUE(test::waitFor([&] { return resized.count() == i; }));
     }
     run.clock.advance(399ms);
     QCoreApplication::processEvents();
     EXPECT_TRUE(run.store.writes.isEmpty()) << "saved before the window was still for 400 ms";
     // A late event from the display server only restarts the wait.
     run.clock.advance(400ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return run.store.writes.size() == 5; }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return run.store.writes.size() == 5; }, 5000));
     EXPECT_EQ(run.clock.activeTimerCount(), 0) << "no second save pending";
     for (const QString& key : {WindowStateService::xKey, WindowStateService::yKey,
              WindowStateService::widthKey, WindowStateService::heightKey,
@@ -405,10 +406,10 @@ TEST_F(WindowStateServiceOnARealWindow, ACloseRightAfterAMoveStoresTheNewPlaceme
         showSettled(run, QRect(area.x() + 20, area.y() + 20, 640, 520));
 
         run.window->move(moved.topLeft());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run.window->geometry() == moved; }));
+        ASSERT_TRUE(test::waitFor([&] { return run.window->geometry() == moved; }));
         run.window->close();
         // The save timer never fires here: only the close's flush can write.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(test::waitFor([&] {
             return storedBounds(JsonFilePreferencesStore(preferencesPath())) == QRectF(moved);
         }));
         JsonFilePreferencesStore reread(preferencesPath());

@@ -20,6 +20,7 @@
 #include "support/manual_gate.h"
 #include "support/memory_preferences_store.h"
 #include "support/posted_calls.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -219,15 +220,15 @@ TEST(ShellController, DocumentPageHistoryFirstAndNothingWhileItsNavigationRuns)
     ASSERT_TRUE(opened.document);
     viewer.setViewSize(QSizeF(600, 800));
     viewer.setDocument(opened.document);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.isReady(); }));
+    ASSERT_TRUE(test::waitFor([&] { return viewer.isReady(); }));
     PdfToolbarHistoryTracker& pages = shell.pdfHistory(PdfDocumentType::handbook);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.history().pages() == QList<int> {1}; }));
+    ASSERT_TRUE(test::waitFor([&] { return pages.history().pages() == QList<int> {1}; }));
 
     shell.navigateFromShortcut(9);
     shell.navigateToResourcesSubDestination(6); // the handbook, 106
     ASSERT_EQ(h.location(), 106);
     test::awaitTask(navigateToPageKeepingZoom(h.handbook, 3));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pages.history().pages() == QList<int> {1, 3}; }));
+    EXPECT_TRUE(test::waitFor([&] { return pages.history().pages() == QList<int> {1, 3}; }));
 
     test::ManualGate gate;
     QCoro::Task<> navigation
@@ -240,7 +241,7 @@ TEST(ShellController, DocumentPageHistoryFirstAndNothingWhileItsNavigationRuns)
     EXPECT_TRUE(shell.effectiveCanGoBack());
 
     test::awaitTask(shell.handleInAppBack());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.currentPageNumber() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return viewer.currentPageNumber() == 1; }));
     EXPECT_EQ(h.location(), 106) << "the document's history is walked first";
     EXPECT_TRUE(shell.effectiveCanGoForward());
     test::awaitTask(shell.handleInAppBack());
@@ -383,11 +384,11 @@ TEST(ShellController, SideMenuCoverAndStartupNotices)
     shell.handleFirstFrame();
     shell.handleFirstFrame();
     EXPECT_TRUE(h.screen.calls.isEmpty()) << "after the first frame, not during it";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.screen.calls.contains("shortcutNotices"); }));
+    ASSERT_TRUE(test::waitFor([&] { return h.screen.calls.contains("shortcutNotices"); }));
     h.settle();
     EXPECT_EQ(h.screen.calls, QStringList {"shortcutNotices"});
     noticesClosed.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.screen.calls.contains("releaseCheck"); }));
+    ASSERT_TRUE(test::waitFor([&] { return h.screen.calls.contains("releaseCheck"); }));
     EXPECT_EQ(h.screen.calls, (QStringList {"shortcutNotices", "releaseCheck"}));
 
     // Disposed with the side menu open: released exactly once.

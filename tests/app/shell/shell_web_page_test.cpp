@@ -17,6 +17,7 @@
 #include "support/app_shell_harness.h"
 #include "support/composed_services.h"
 #include "support/https_test_server.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QLabel>
@@ -31,12 +32,6 @@ namespace {
 
 constexpr int lumenhall = 103;
 constexpr int classroom = 100;
-// Six pages start at once: under the sanitizers the first load took 74 s alone, and more than
-// 90 s beside a full suite run.
-constexpr int firstLoadTimeoutMs = 180000;
-// Every other end state: with a machine full of sanitizer processes a script's answer from the
-// page took over 10 s, and the window's event loop runs seconds late.
-constexpr int endStateTimeoutMs = 60000;
 
 QByteArray page(const char* title)
 {
@@ -117,7 +112,7 @@ protected:
         auto height = std::make_shared<std::optional<int>>();
         web->controller()->runJavaScript(QStringLiteral("window.innerHeight"),
             [height](const QVariant& value) { *height = value.toInt(); });
-        if (!QTest::qWaitFor([&] { return height->has_value(); }, endStateTimeoutMs))
+        if (!waitFor([&] { return height->has_value(); }, waitLimitMs))
             return 0;
         return height->value_or(0);
     }
@@ -152,40 +147,40 @@ TEST_F(ShellWebPageTest, BackAndForwardInsideTheWebPageThenAcrossDestinations)
     const int start = harness->location();
     harness->shell->history().navigateTo(lumenhall);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return harness->location() == lumenhall; }, endStateTimeoutMs));
+        waitFor([&] { return harness->location() == lumenhall; }, waitLimitMs));
     EmbeddedWebViewPage* web = lumenhallPage();
     ASSERT_TRUE(web);
     // Six pages start at once: on a busy machine their processes take a while.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !web->isLoading(); }, firstLoadTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return !web->isLoading(); }, longWaitLimitMs));
     web->controller()->load(server.plainUrl(QStringLiteral("/b")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoBack; }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return shellWebState().canGoBack; }, waitLimitMs));
 
     // Back: first inside the page, then to the destination before it.
     run(AppAction::back);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] { return shownUrl() == server.plainUrl(QStringLiteral("/a")) && !web->canGoBack(); },
-        endStateTimeoutMs));
+        waitLimitMs));
     EXPECT_EQ(harness->location(), lumenhall);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoForward; }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return shellWebState().canGoForward; }, waitLimitMs));
     run(AppAction::back);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == start; }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return harness->location() == start; }, waitLimitMs));
     EXPECT_EQ(shownUrl(), server.plainUrl(QStringLiteral("/a")));
 
     // Forward: back to the destination, then inside the page.
     run(AppAction::forward);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return harness->location() == lumenhall; }, endStateTimeoutMs));
-    ASSERT_TRUE(QTest::qWaitFor(
+        waitFor([&] { return harness->location() == lumenhall; }, waitLimitMs));
+    ASSERT_TRUE(waitFor(
         [&] {
             return harness->shell->controller()
                 .effectiveActiveWebViewDestinationIndex()
                 .has_value();
         },
-        endStateTimeoutMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shellWebState().canGoForward; }, endStateTimeoutMs));
+        waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return shellWebState().canGoForward; }, waitLimitMs));
     run(AppAction::forward);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shownUrl() == server.plainUrl(QStringLiteral("/b")); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor(
+        [&] { return shownUrl() == server.plainUrl(QStringLiteral("/b")); }, waitLimitMs));
     EXPECT_EQ(harness->location(), lumenhall);
 }
 
@@ -195,47 +190,47 @@ TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
     harness->shell->history().navigateTo(lumenhall);
     EmbeddedWebViewPage* web = nullptr;
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return (web = lumenhallPage()) != nullptr; }, endStateTimeoutMs));
-    ASSERT_TRUE(QTest::qWaitFor(
+        waitFor([&] { return (web = lumenhallPage()) != nullptr; }, waitLimitMs));
+    ASSERT_TRUE(waitFor(
         [&] {
             return web->navigation() && web->navigation()->isReady()
                 && hasAction(AppAction::webNextPage);
         },
-        firstLoadTimeoutMs));
+        longWaitLimitMs));
 
     // Paging moves the page by its viewport, once the shown view has laid it out.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewportHeight(web) > 100; }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return viewportHeight(web) > 100; }, waitLimitMs));
     EXPECT_TRUE(web->navigation()->atTop());
     run(AppAction::webNextPage);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !web->navigation()->atTop(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return !web->navigation()->atTop(); }, waitLimitMs));
     run(AppAction::webFirstPage);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web->navigation()->atTop(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return web->navigation()->atTop(); }, waitLimitMs));
 
     // Zoom steps through the host; at the top step Zoom In does nothing.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web->zoomTarget()->isReady(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return web->zoomTarget()->isReady(); }, waitLimitMs));
     run(AppAction::webZoomIn);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 1.1; }, endStateTimeoutMs));
+        waitFor([&] { return web->zoomTarget()->zoom() == 1.1; }, waitLimitMs));
     EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 1.1);
-    awaitTask(web->zoomTarget()->setZoom(3.0), endStateTimeoutMs);
+    awaitTask(web->zoomTarget()->setZoom(3.0), waitLimitMs);
     run(AppAction::webZoomIn);
-    awaitTask(stepWebZoom(web->zoomTarget(), true), endStateTimeoutMs);
+    awaitTask(stepWebZoom(web->zoomTarget(), true), waitLimitMs);
     EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 3.0);
     run(AppAction::webZoomOut);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 2.5; }, endStateTimeoutMs));
+        waitFor([&] { return web->zoomTarget()->zoom() == 2.5; }, waitLimitMs));
 
     // Home: the web actions are gone.
     harness->shell->history().navigateTo(0);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !hasAction(AppAction::webNextPage); }, endStateTimeoutMs));
+        waitFor([&] { return !hasAction(AppAction::webNextPage); }, waitLimitMs));
 }
 
 TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)
 {
     harness->shell->history().navigateTo(classroom);
     EmbeddedWebViewPage* web = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             for (auto* found : harness->app->findChildren<EmbeddedWebViewPage*>()) {
                 if (found->arguments().destination == classroom)
@@ -243,29 +238,29 @@ TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)
             }
             return web && web->errorCard()->isVisible();
         },
-        firstLoadTimeoutMs));
+        longWaitLimitMs));
     EXPECT_EQ(
         web->errorCard()->title()->text(), QStringLiteral("Lumenhall's Classroom is unavailable"));
     auto* frame = web->errorCard()->findChild<WebViewCardFrame*>();
     ASSERT_TRUE(frame);
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        awaitTask(harness->app->themeController()->setDarkMode(dark), endStateTimeoutMs);
+        awaitTask(harness->app->themeController()->setDarkMode(dark), waitLimitMs);
         const AppTheme& theme = appThemeOf(web);
         ASSERT_EQ(theme.brightness(), dark ? Brightness::dark : Brightness::light);
         // The card's surface, inside its border.
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitFor(
             [&] {
                 return frame->grab().toImage().pixelColor(frame->width() / 2, 3)
                     == theme.colorScheme.surface;
             },
-            endStateTimeoutMs));
+            waitLimitMs));
         // The blank failed page around the card takes the theme's surface too.
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitFor(
             [&] {
                 return web->webView()->grab().toImage().pixelColor(8, web->height() - 8)
                     == theme.colorScheme.surface;
             },
-            endStateTimeoutMs));
+            waitLimitMs));
     }
 }

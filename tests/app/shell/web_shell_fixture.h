@@ -22,6 +22,7 @@
 #include "support/await.h"
 #include "support/composed_services.h"
 #include "support/https_test_server.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QWebEnginePage>
@@ -36,12 +37,6 @@ protected:
     static constexpr int lumenhall = 103;
     static constexpr int classroom = 100;
     static constexpr int quorvel = 101;
-    // Six pages start at once: on a busy machine their processes take a while (under the
-    // sanitizers 74 s alone, and more than 90 s beside a full suite run).
-    static constexpr int firstLoadTimeoutMs = 180000;
-    // Every other end state: with a machine full of sanitizer processes a script's answer
-    // from the page took over 10 s, and the window's event loop runs seconds late.
-    static constexpr int endStateTimeoutMs = 60000;
 
     WebShellFixture()
     {
@@ -84,7 +79,7 @@ protected:
         // The keyboard and the application's foreground state, as a window manager gives them.
         harness->app->activateWindow();
         QApplication::setActiveWindow(harness->app.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(harness->app.get(), endStateTimeoutMs));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(harness->app.get(), waitLimitMs));
     }
 
     // The application's hub; only the pages' addresses (and Quorvel's missing view) differ.
@@ -123,14 +118,14 @@ protected:
     {
         harness->shell->history().navigateTo(destination);
         EmbeddedWebViewPage* web = nullptr;
-        const bool ready = QTest::qWaitFor(
+        const bool ready = waitFor(
             [&] {
                 web = webPage(destination);
                 return web && web->navigation() && web->navigation()->isReady()
                     && web->zoomTarget()->isReady()
                     && harness->shell->controller().hasActiveWebViewNavigation();
             },
-            firstLoadTimeoutMs);
+            longWaitLimitMs);
         EXPECT_TRUE(ready);
         return ready ? web : nullptr;
     }
@@ -148,7 +143,7 @@ protected:
     QVariant evaluate(EmbeddedWebViewPage* web, const QString& script)
     {
         return awaitTask(
-            runWebViewJavaScriptForResult(web->controller(), script), endStateTimeoutMs);
+            runWebViewJavaScriptForResult(web->controller(), script), waitLimitMs);
     }
 
     std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends

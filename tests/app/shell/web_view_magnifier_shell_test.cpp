@@ -5,6 +5,7 @@
 #include "app/controls/magnifier/magnifying_glass_overlay.h"
 #include "app/controls/magnifier/web_view_magnifier_content.h"
 #include "app/models/magnifying_glass_session.h"
+#include "support/wait.h"
 #include "web_shell_fixture.h"
 
 #include <QPainter>
@@ -80,10 +81,10 @@ TEST_F(WebViewMagnifierShellTest, TheLensShowsThePageEnlargedAndFollowsItsChange
 
     // Control+L switches the glass on over the web page with the web lens.
     ASSERT_TRUE(harness->press(Qt::Key_L, control));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lens() != nullptr; }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return lens() != nullptr; }, waitLimitMs));
     WebViewMagnifierContent* content = lens();
     EXPECT_EQ(content->controller(), web->controller());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->image().isNull(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return !content->image().isNull(); }, waitLimitMs));
     const MagnifyingGlassContentParameters parameters = content->parameters();
     ASSERT_GT(parameters.magnification, 1);
     // The picture has the lens's resolution.
@@ -91,9 +92,9 @@ TEST_F(WebViewMagnifierShellTest, TheLensShowsThePageEnlargedAndFollowsItsChange
         content->image().width(), parameters.sourceRect.width() * parameters.magnification, 1.5);
 
     const QImage page = web->webView()->grab().toImage();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] { return shareShowingThePage(content->grab().toImage(), page, parameters) > 0.9; },
-        endStateTimeoutMs))
+        waitLimitMs))
         << shareShowingThePage(content->grab().toImage(), page, parameters);
 
     // Those pixels are the host's picture, not the area drawn again.
@@ -109,13 +110,13 @@ TEST_F(WebViewMagnifierShellTest, TheLensShowsThePageEnlargedAndFollowsItsChange
     // The page changes under a still lens: the lens follows.
     evaluate(web, QStringLiteral("document.getElementById('board').style.background = '#000';"));
     const QPoint centre = content->rect().center();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] { return close(content->grab().toImage().pixelColor(centre), Qt::black); },
-        endStateTimeoutMs));
+        waitLimitMs));
 
     // Control+L again switches it off.
     ASSERT_TRUE(harness->press(Qt::Key_L, control));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return glass() == nullptr; }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return glass() == nullptr; }, waitLimitMs));
 }
 
 TEST_F(WebViewMagnifierShellTest, ClosingTheLensWhileAPictureIsTakenIsClean)
@@ -135,5 +136,5 @@ TEST_F(WebViewMagnifierShellTest, ClosingTheLensWhileAPictureIsTakenIsClean)
     ASSERT_TRUE(harness->press(Qt::Key_L, control));
     ASSERT_TRUE(lens());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return lens() && !lens()->image().isNull(); }, endStateTimeoutMs));
+        waitFor([&] { return lens() && !lens()->image().isNull(); }, waitLimitMs));
 }

@@ -14,6 +14,7 @@
 #include "app/controls/web_navigation/web_view_navigation_popover_body.h"
 #include "app/theme/app_theme.h"
 #include "engine/async.h"
+#include "support/wait.h"
 #include "web_shell_fixture.h"
 
 #include <QDir>
@@ -45,7 +46,7 @@ protected:
 
     bool waitForPopover(bool open)
     {
-        return QTest::qWaitFor([&] { return (popover() != nullptr) == open; }, endStateTimeoutMs);
+        return waitFor([&] { return (popover() != nullptr) == open; }, waitLimitMs);
     }
 
     // The page's marks: how many, and which one is the current match (-1: none).
@@ -70,14 +71,14 @@ protected:
     // The current match is `index` in the bridge, in the page and in the list.
     bool currentIs(EmbeddedWebViewPage* web, int index)
     {
-        return QTest::qWaitFor(
+        return waitFor(
             [&] {
                 SearchResultTile* tile = selectedTile();
                 return web->navigation()->currentMatchIndex() == index && tile
                     && tile->property("matchIndex").toInt() == index
                     && marks(web) == std::pair {chordMatches, index};
             },
-            endStateTimeoutMs);
+            waitLimitMs);
     }
 
     // A wheel turn as the window system delivers it: to the window, at a window point.
@@ -117,14 +118,14 @@ TEST_F(WebViewNavigationPopoverShellTest, SearchesThePageAndMovesTheCurrentMatch
     ASSERT_TRUE(waitForPopover(true));
     WebSearchTab* tab = popover()->searchTab();
     QLineEdit* field = tab->field()->lineEdit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }, waitLimitMs));
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Search Web Page"));
     const QRect anchor(button->mapToGlobal(QPoint()), button->size());
     EXPECT_GE(popover()->mapToGlobal(QPoint()).y(), anchor.bottom()) << "below the button";
 
     QTest::keyClicks(field, QStringLiteral("chord"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); }, endStateTimeoutMs))
+    ASSERT_TRUE(waitFor(
+        [&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); }, waitLimitMs))
         << tab->field()->counterText().toStdString();
     ASSERT_TRUE(currentIs(web, 0));
     EXPECT_FALSE(tab->field()->options().previousEnabled.value_or(true));
@@ -164,9 +165,9 @@ TEST_F(WebViewNavigationPopoverShellTest, SearchesThePageAndMovesTheCurrentMatch
     ASSERT_TRUE(harness->press(Qt::Key_F, command));
     ASSERT_TRUE(waitForPopover(true));
     EXPECT_EQ(popover()->searchTab()->field()->text(), QStringLiteral("chord"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] { return popover()->searchTab()->field()->counterText() == QStringLiteral("41 / 41"); },
-        endStateTimeoutMs));
+        waitLimitMs));
     EXPECT_EQ(&web->navigation()->matches(), matches);
     EXPECT_EQ(web->navigation()->currentMatchIndex(), chordMatches - 1);
 
@@ -187,8 +188,8 @@ TEST_F(WebViewNavigationPopoverShellTest, FollowsTheDarkTheme)
     ASSERT_EQ(appThemeOf(tab).brightness(), Brightness::dark);
     tab->field()->setText(QStringLiteral("chord"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); },
-            endStateTimeoutMs));
+        waitFor([&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); },
+            waitLimitMs));
     ASSERT_TRUE(currentIs(web, 0));
     saveScreenshot("web-popover-dark.png");
 }
@@ -221,7 +222,7 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
         SCOPED_TRACE(c.name);
         harness->shell->history().navigateTo(c.location);
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return harness->location() == c.location; }, endStateTimeoutMs));
+            waitFor([&] { return harness->location() == c.location; }, waitLimitMs));
         ShellHarness::settle();
         EXPECT_TRUE(shellAnswers(false));
         EXPECT_FALSE(harness->press(Qt::Key_N, control));
@@ -230,7 +231,7 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
 
     // A page whose script is not ready: the shell has its bridge, the popover offers nothing.
     harness->shell->history().navigateTo(classroom);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shellAnswers(true); }, firstLoadTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return shellAnswers(true); }, longWaitLimitMs));
     EXPECT_FALSE(webPage(classroom)->navigation()->isReady());
     ASSERT_TRUE(harness->press(Qt::Key_N, control));
     ASSERT_TRUE(waitForPopover(true));
@@ -262,10 +263,10 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     WebViewNavigationBottomBar* bar = popover()->bottomBar();
     // The script measures the page again once its view is laid out on screen.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return web->navigation()->atTop() && !web->navigation()->atEnd(); },
-            endStateTimeoutMs));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bar->button(AppAction::webNextPage)->isEnabled(); }, endStateTimeoutMs));
+        waitFor([&] { return web->navigation()->atTop() && !web->navigation()->atEnd(); },
+            waitLimitMs));
+    ASSERT_TRUE(waitFor(
+        [&] { return bar->button(AppAction::webNextPage)->isEnabled(); }, waitLimitMs));
     struct Enabled
     {
         AppAction action;
@@ -284,18 +285,18 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
 
     // The bar pages and zooms the page.
     bar->button(AppAction::webLastPage)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return web->navigation()->atEnd(); }, endStateTimeoutMs));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !bar->button(AppAction::webLastPage)->isEnabled(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return web->navigation()->atEnd(); }, waitLimitMs));
+    ASSERT_TRUE(waitFor(
+        [&] { return !bar->button(AppAction::webLastPage)->isEnabled(); }, waitLimitMs));
     EXPECT_TRUE(bar->button(AppAction::webFirstPage)->isEnabled());
-    awaitTask(web->zoomTarget()->setZoom(2.99), endStateTimeoutMs);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bar->button(AppAction::webZoomIn)->isEnabled(); }, endStateTimeoutMs));
+    awaitTask(web->zoomTarget()->setZoom(2.99), waitLimitMs);
+    ASSERT_TRUE(waitFor(
+        [&] { return bar->button(AppAction::webZoomIn)->isEnabled(); }, waitLimitMs));
     bar->button(AppAction::webZoomIn)->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return web->zoomTarget()->zoom() == 3.0; }, endStateTimeoutMs));
+        waitFor([&] { return web->zoomTarget()->zoom() == 3.0; }, waitLimitMs));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !answered(AppAction::webZoomIn); }, endStateTimeoutMs));
+        waitFor([&] { return !answered(AppAction::webZoomIn); }, waitLimitMs));
     EXPECT_FALSE(bar->button(AppAction::webZoomIn)->isEnabled());
     EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 3.0);
 
@@ -303,7 +304,7 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     QTest::keyClick(popover()->searchTab()->field()->lineEdit(), Qt::Key_Escape);
     ASSERT_TRUE(waitForPopover(false));
     harness->shell->history().navigateTo(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shellAnswers(false); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return shellAnswers(false); }, waitLimitMs));
 }
 
 // A page covered by a popover or a dialog still scrolls under the wheel (its clicks stay with
@@ -332,11 +333,11 @@ TEST_F(WebViewNavigationPopoverShellTest, TheCoveredPageScrollsAndGetsTheKeysBac
 
     // Notched wheels and touchpads both reach the page below the barrier.
     wheelAt(overPage, QPoint(0, -120));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollY(web) > 0; }, endStateTimeoutMs))
+    ASSERT_TRUE(waitFor([&] { return scrollY(web) > 0; }, waitLimitMs))
         << "the wheel scrolls the covered page";
     const int afterNotch = scrollY(web);
     wheelAt(overPage, QPoint(0, -60), QPoint(0, -90));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollY(web) > afterNotch; }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return scrollY(web) > afterNotch; }, waitLimitMs));
     EXPECT_NE(popover(), nullptr) << "scrolling does not close the popover";
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -345,12 +346,12 @@ TEST_F(WebViewNavigationPopoverShellTest, TheCoveredPageScrollsAndGetsTheKeysBac
 
     // A dialog's scrim lets the wheel through as well.
     detach(showAboutAppDialog(harness->shell));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return harness->app->findChild<AboutAppDialog*>() != nullptr; }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor(
+        [&] { return harness->app->findChild<AboutAppDialog*>() != nullptr; }, waitLimitMs));
     const int beforeDialogWheel = scrollY(web);
     wheelAt(overPage, QPoint(0, -120));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return scrollY(web) > beforeDialogWheel; }, endStateTimeoutMs));
+        waitFor([&] { return scrollY(web) > beforeDialogWheel; }, waitLimitMs));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
     // The glass toggle names the web page's action.

@@ -7,6 +7,7 @@
 #include "engine/async.h"
 #include "support/await.h"
 #include "support/memory_preferences_store.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,7 +100,7 @@ protected:
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         recorder->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->hasFocus(); }));
+        ASSERT_TRUE(test::waitFor([this] { return recorder->hasFocus(); }));
     }
 
     void press(
@@ -285,7 +286,7 @@ TEST_F(AppActionDispatcherTest, FocusedTextFieldKeepsTheKeysItTypesAndEditsWith)
     };
     for (const Focus& focus : focuses) {
         focus.widget->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return focus.widget->hasFocus(); }));
+        ASSERT_TRUE(test::waitFor([&] { return focus.widget->hasFocus(); }));
         for (const Case& c : cases) {
             runs.clear();
             click(c.key, c.modifiers);
@@ -298,7 +299,7 @@ TEST_F(AppActionDispatcherTest, FocusedTextFieldKeepsTheKeysItTypesAndEditsWith)
     // What a field does with the keys it keeps, while the viewer actions are registered.
     addHandlers(page, {A::selectAllText, A::copyText, A::scroll});
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(test::waitFor([&] { return field->hasFocus(); }));
     field->clear();
     runs.clear();
     click(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -494,11 +495,11 @@ TEST_F(AppActionDispatcherTest, OpenNativePopupTakesTheKeys)
     QMenu menu(&window);
     menu.addAction(QStringLiteral("Item"));
     menu.popup(window.mapToGlobal(QPoint(10, 10)));
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    ASSERT_TRUE(test::waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
     press(Qt::Key_T, cmd);
     EXPECT_TRUE(runs.isEmpty());
     menu.close();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    ASSERT_TRUE(test::waitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     press(Qt::Key_T, cmd);
     EXPECT_EQ(runs.size(), 1);
 }

@@ -11,6 +11,7 @@
 #include "app/theme/theme_transition.h"
 #include "engine/async.h"
 #include "support/fake_desktop_portal.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -144,12 +145,12 @@ protected:
     // screens rebuilt with every colour legible.
     void expectSettled(Brightness brightness, const char* step, int atLeastChecked = 12)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app().brightness() == brightness; })) << step;
+        ASSERT_TRUE(waitFor([&] { return app().brightness() == brightness; })) << step;
         ASSERT_TRUE(transition()) << "the theme change is animated";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !transition()->isRunning(); })) << step;
+        ASSERT_TRUE(waitFor([&] { return !transition()->isRunning(); })) << step;
         QStringList faint;
         int checked = 0;
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitFor(
             [&] {
                 checked = 0;
                 faint = faintInk(&app(), &checked);
@@ -209,7 +210,7 @@ TEST_F(LiveThemeChangeTest, DarkModeSwitchedOnFromSettingsThenHome)
 
     // The app bar's About button is shown on Home.
     harness->chooseInSideMenu(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return harness->location() == 0; }));
     expectSettled(Brightness::dark, "Home in the dark theme", 3);
 }
 
@@ -222,20 +223,20 @@ TEST_F(LiveThemeChangeTest, OpenDialogsAndTheSideMenuFollowTheDesktop)
     auto* shortcuts = harness->shell->page(9)->findChild<QPushButton*>("shortcutsButton");
     ASSERT_TRUE(shortcuts);
     shortcuts->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app().navigator()->routes().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return app().navigator()->routes().size() == 2; }));
     bus.setScheme(prefersDark);
     expectSettled(Brightness::dark, "Keyboard Shortcuts dialog open");
     app().navigator()->popUntilFirst();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app().navigator()->routes().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return app().navigator()->routes().size() == 1; }));
 
     harness->chooseInSideMenu(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->location() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return harness->location() == 0; }));
     detach(showAboutAppDialog(harness->shell));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app().navigator()->routes().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return app().navigator()->routes().size() == 2; }));
     bus.setScheme(prefersLight);
     expectSettled(Brightness::light, "About dialog open", 5);
     app().navigator()->popUntilFirst();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app().navigator()->routes().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return app().navigator()->routes().size() == 1; }));
 
     harness->shell->openDrawer();
     bus.setScheme(prefersDark);

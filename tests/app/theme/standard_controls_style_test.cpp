@@ -7,6 +7,7 @@
 #include "app/theme/system_brightness_monitor.h"
 #include "engine/async.h"
 #include "platform/json_file_preferences_store.h"
+#include "support/wait.h"
 #include "tools/screenshots/theme_sample.h"
 
 #include <QAbstractItemView>
@@ -82,7 +83,7 @@ protected:
     QColor pixelOnceSettled(QWidget* widget, QPoint point, const QColor& expected)
     {
         QColor seen;
-        (void)QTest::qWaitFor(
+        (void)test::waitFor(
             [&] {
                 const QImage shot = app->grab().toImage();
                 seen = shot.pixelColor(widget->mapTo(app.get(), point));
@@ -223,7 +224,7 @@ TEST_F(StandardControlsStyle, MenusTakeTheThemesMenuSurface)
             menu.popup(app->mapToGlobal(QPoint(40, 40)));
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
             QColor seen;
-            EXPECT_TRUE(QTest::qWaitFor(
+            EXPECT_TRUE(test::waitFor(
                 [&] {
                     seen = menu.grab().toImage().pixelColor(menu.width() - 6, 4);
                     return near(seen, s.surfaceContainer);

@@ -1,3 +1,4 @@
+#include "support/wait.h"
 #include "app/util/await_with_timeout.h"
 #include "support/fake_clock.h"
 #include "support/manual_gate.h"
@@ -79,7 +80,7 @@ TEST(SignalOrTimeout, EndsOnTheFirstSignalOrTheTimeoutAndResumesFromItsOwnEvent)
         // Never inside the emission or the timer's call: the sender may go once it has.
         EXPECT_FALSE(resumed);
         emitter.reset();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return signalled.has_value(); }, 10000));
+        ASSERT_TRUE(test::waitFor([&] { return signalled.has_value(); }, 10000));
         EXPECT_EQ(*signalled, c.signalled);
         EXPECT_EQ(clock.activeTimerCount(), 0);
     }
@@ -98,7 +99,7 @@ TEST(SignalOrTimeout, LaterSignalsAndTheTimeoutAreIgnoredOnceItEnded)
     emit emitter.first();
     emit emitter.second(2);
     emit emitter.first();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return ended == 1; }, 10000));
     clock.advance(1h);
     emit emitter.second(3);
     QCoreApplication::processEvents();
@@ -152,7 +153,7 @@ TEST(AwaitWithTimeout, GivesTheValueTheFailureOrNothingAfterTheTimeout)
             gate.open();
         else
             clock.advance(1ms);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
+        ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }, 10000));
         EXPECT_EQ(*outcome, c.outcome);
         // The abandoned task still ends, and what it gives is dropped.
         gate.open();

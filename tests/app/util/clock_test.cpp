@@ -1,4 +1,5 @@
 #include "app/util/clock.h"
+#include "support/wait.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -34,7 +35,7 @@ TEST(SystemClock, TimersRestartStopAndMayRearmThemselves)
     elapsed.start();
     timer->start(30ms);
     restarter->start(15ms);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fired == 2; }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return fired == 2; }, 10000));
     ASSERT_GE(restartedAt, 15);
     EXPECT_GE(firstFiredAt, restartedAt + 30);
     EXPECT_GE(elapsed.elapsed(), firstFiredAt + 10);
@@ -46,7 +47,7 @@ TEST(SystemClock, TimersRestartStopAndMayRearmThemselves)
     timer->start(10ms);
     timer->stop();
     later->start(40ms);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return laterFired; }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return laterFired; }, 10000));
     EXPECT_EQ(fired, 2);
 }
 

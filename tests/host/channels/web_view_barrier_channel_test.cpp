@@ -1,5 +1,6 @@
 #include "host/channels/web_view_barrier_channel.h"
 #include "host/channels/web_view_channel_test_support.h"
+#include "support/wait.h"
 
 using namespace veloran;
 using namespace veloran::test;
@@ -88,7 +89,7 @@ TEST_F(WebViewBarrierChannelTest, ClickOnAWebViewIsSwallowedWholeAndReportedOnce
     ASSERT_TRUE(WebViewWindow::waitForInput(view, QPoint(100, 100), resetCounts));
     // Unblocked, the page sees the click.
     QTest::mouseClick(input(), Qt::LeftButton, {}, QPoint(100, 100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pageCount("ups") == 1; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return pageCount("ups") == 1; }, 10000));
     EXPECT_EQ(pageCount("downs"), 1);
 
     setBlocking(true);
@@ -102,7 +103,7 @@ TEST_F(WebViewBarrierChannelTest, ClickOnAWebViewIsSwallowedWholeAndReportedOnce
     // A later unblocked click is the page's second: the swallowed one never arrived.
     setBlocking(false);
     QTest::mouseClick(input(), Qt::LeftButton, {}, QPoint(100, 100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pageCount("ups") == 2; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return pageCount("ups") == 2; }, 10000));
     EXPECT_EQ(pageCount("downs"), 2);
     ASSERT_EQ(ends.received.size(), 1);
     EXPECT_EQ(ends.received.front().method, QStringLiteral("webViewClicked"));
@@ -120,7 +121,7 @@ TEST_F(WebViewBarrierChannelTest, ReleaseAfterBlockingEndedIsStillSwallowed)
     EXPECT_FALSE(channel.isSwallowingClick());
 
     QTest::mouseClick(input(), Qt::LeftButton, {}, QPoint(100, 100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pageCount("ups") == 1; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return pageCount("ups") == 1; }, 10000));
     EXPECT_EQ(pageCount("downs"), 1);
     ASSERT_TRUE(ends.waitForReceived(1));
     EXPECT_EQ(ends.received.size(), 1);

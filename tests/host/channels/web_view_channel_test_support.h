@@ -6,6 +6,7 @@
 #include "host/channels/web_view_channel_support.h"
 #include "platform/web_engine_view_factory.h"
 #include "support/await.h"
+#include "support/wait.h"
 
 #include <QCborMap>
 #include <QList>
@@ -44,7 +45,7 @@ public:
     // Waits until the host has sent `count` calls in all.
     bool waitForReceived(qsizetype count)
     {
-        return QTest::qWaitFor([&] { return received.size() >= count; }, 10000);
+        return waitFor([&] { return received.size() >= count; }, 10000);
     }
 
     QList<MethodCall> received;
@@ -83,7 +84,7 @@ public:
     // Waits until the view shows `color` at `point`: the page is on screen and takes input.
     static bool waitForPaint(QWebEngineView* view, QColor color, QPoint point = QPoint(10, 10))
     {
-        return QTest::qWaitFor(
+        return waitFor(
             [&] {
                 const QColor shown = view->grab().toImage().pixelColor(point);
                 return std::abs(shown.red() - color.red()) <= 3
@@ -105,16 +106,16 @@ public:
             return evaluate(view, QStringLiteral("window.inputProbe")).toInt();
         };
         int sent = 0;
-        const bool arrived = QTest::qWaitFor(
+        const bool arrived = waitFor(
             [&] {
                 QTest::mouseClick(inputWidget(view), Qt::LeftButton, {}, point);
                 ++sent;
-                return QTest::qWaitFor([&] { return seen() > 0; }, 1000);
+                return waitFor([&] { return seen() > 0; }, 1000);
             },
-            30000);
+            waitLimitMs);
         // Clicks that arrive late still arrive in order: let every one land before the reset,
         // so none counts after it (dropped ones never come).
-        (void)QTest::qWaitFor([&] { return seen() >= sent; }, 3000);
+        (void)waitFor([&] { return seen() >= sent; }, 3000);
         evaluate(view, reset);
         return arrived;
     }
@@ -124,7 +125,7 @@ public:
     {
         auto result = std::make_shared<std::optional<QVariant>>();
         view->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
-        if (!QTest::qWaitFor([&] { return result->has_value(); }, 10000))
+        if (!waitFor([&] { return result->has_value(); }, 10000))
             ADD_FAILURE() << "the page did not answer";
         return result->value_or(QVariant());
     }

@@ -1,5 +1,6 @@
 #include "host/channels/web_view_channel_test_support.h"
 #include "host/channels/web_view_media_channel.h"
+#include "support/wait.h"
 
 #include <QWebEngineSettings>
 
@@ -80,7 +81,7 @@ TEST_F(WebViewMediaChannelTest, BadArguments)
 TEST_F(WebViewMediaChannelTest, PausesThePageAndMutesItUntilShownAgain)
 {
     ASSERT_TRUE(WebViewWindow::loadHtml(view, mediaPage));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             return WebViewWindow::evaluate(
                 view, QStringLiteral("!audio.paused && audio.currentTime > 0"))
@@ -148,7 +149,7 @@ TEST_F(WebViewMediaChannelTest, PausesPlayersInFramesTheTopDocumentCannotReach)
         return WebViewWindow::evaluate(view, QStringLiteral("played.paused ? -1 : played.time"))
             .toDouble();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frameTime() > 0; }, 15000))
+    ASSERT_TRUE(waitFor([&] { return frameTime() > 0; }, 15000))
         << "the frame's audio never played";
     // Left: the page is hidden, then paused.
     view->hide();
@@ -156,7 +157,7 @@ TEST_F(WebViewMediaChannelTest, PausesPlayersInFramesTheTopDocumentCannotReach)
         = ends.call(QStringLiteral("pauseAllMedia"), idArguments(views.idOf(view)));
     ASSERT_TRUE(result.isSuccess()) << result.describe().toStdString();
     EXPECT_EQ(result.value().toString(), QStringLiteral("paused"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frameTime() < 0; }, 10000)) << "the frame still plays";
+    EXPECT_TRUE(waitFor([&] { return frameTime() < 0; }, 10000)) << "the frame still plays";
     // Still paused a while later: nothing restarted it.
     QTest::qWait(300);
     EXPECT_LT(frameTime(), 0);
@@ -180,7 +181,7 @@ TEST_F(WebViewMediaChannelTest, APageThatDoesNotAnswerIsJudgedByWhatItPlays)
         ASSERT_TRUE(WebViewWindow::loadHtml(
             view, c.playing ? tonePage(false) : QStringLiteral("<html><body>quiet</body></html>")));
         if (c.playing) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->page()->recentlyAudible(); }, 15000))
+            ASSERT_TRUE(waitFor([&] { return view->page()->recentlyAudible(); }, 15000))
                 << "the page was never heard";
         }
         view->hide();

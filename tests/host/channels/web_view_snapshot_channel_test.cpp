@@ -1,5 +1,6 @@
 #include "host/channels/web_view_channel_test_support.h"
 #include "host/channels/web_view_snapshot_channel.h"
+#include "support/wait.h"
 
 #include <QImage>
 #include <cmath>
@@ -98,7 +99,7 @@ TEST_F(WebViewSnapshotChannelTest, PngOfTheRectangleAtTheScale)
     // The page is on screen once the view's picture shows it on several polls in a row: right
     // after its first frame the engine can hand the view one blank frame more.
     int greenPolls = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             greenPolls = isGreen(view->grab().toImage().pixel(200, 150)) ? greenPolls + 1 : 0;
             return greenPolls >= 5;

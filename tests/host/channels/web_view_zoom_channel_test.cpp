@@ -1,5 +1,6 @@
 #include "host/channels/web_view_channel_test_support.h"
 #include "host/channels/web_view_zoom_channel.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QCborArray>
@@ -316,7 +317,7 @@ TEST_F(WebViewZoomChannelTest, WheelEventThroughTheApplicationZoomsAboutThePoint
         QApplication::sendEvent(receiver, &event);
         ASSERT_TRUE(ends.waitForReceived(++reports));
         EXPECT_NEAR(reported().back(), after, 1e-9);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return near(scrolled(), expected); }, 10000))
+        EXPECT_TRUE(waitFor([&] { return near(scrolled(), expected); }, 10000))
             << "scrolled to " << scrolled().x() << ", " << scrolled().y() << " instead of "
             << expected.x() << ", " << expected.y();
     }

@@ -13,6 +13,7 @@
 #include "support/fake_host_channel_pair.h"
 #include "support/navigator_window.h"
 #include "support/posted_calls.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -191,18 +192,18 @@ TEST(MagnifyingGlass, MovingKeepsTheTipInTheAreaAndRemembersItPerPage)
     g.overlay.reset();
     g.open(3);
     g.area->setGeometry(120, 60, 800, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g.glass()->areaRect().left() == 120; }));
+    ASSERT_TRUE(test::waitFor([&] { return g.glass()->areaRect().left() == 120; }));
     g.overlay.reset();
     g.open(3);
     EXPECT_EQ(g.glass()->tip(), QPointF(550, 430));
     g.area->setGeometry(120, 60, 200, 200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g.glass()->areaRect().width() == 200; }));
+    ASSERT_TRUE(test::waitFor([&] { return g.glass()->areaRect().width() == 200; }));
     EXPECT_EQ(g.glass()->tip(), QPointF(320, 260));
     // Gone from the screen: no glass; back: a glass again.
     g.area->hide();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g.glass() == nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return g.glass() == nullptr; }));
     g.area->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g.glass() != nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return g.glass() != nullptr; }));
 }
 
 TEST(MagnifyingGlass, ResizingHoldsTipAndArmWithinTheDiameterRangeThenSettles)
@@ -236,7 +237,7 @@ TEST(MagnifyingGlass, ResizingHoldsTipAndArmWithinTheDiameterRangeThenSettles)
     g.release(top - QPointF(0, 1000));
     EXPECT_TRUE(g.glass()->isSettling());
     // At 320 the tip is within the left and top edge zones: the lens turns right and down.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !g.glass()->isSettling(); }, 10000));
+    ASSERT_TRUE(test::waitFor([&] { return !g.glass()->isSettling(); }, 10000));
     EXPECT_GT(g.layout().angle(), 0.5);
     EXPECT_NEAR(g.layout().angle(),
         MagnifyingGlassLayout::freeAngle(QPointF(300, 400), QSizeF(1000, 800), 0, 320), 1e-9);
@@ -351,7 +352,7 @@ TEST(MagnifyingGlass, EscapeClosesUnlessTypingOrADialogIsAbove)
     g.open();
 
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(test::waitFor([&] { return field->hasFocus(); }));
     QTest::keyClick(field, Qt::Key_Escape);
     test::runPostedCalls();
     EXPECT_EQ(g.closes, 0) << "typing keeps the glass";
@@ -364,13 +365,13 @@ TEST(MagnifyingGlass, EscapeClosesUnlessTypingOrADialogIsAbove)
     test::runPostedCalls();
     EXPECT_EQ(g.closes, 0) << "the dialog above takes Escape";
     g.w.navigator->popUntilFirst();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] { return g.w.navigator->currentRoute() == g.w.navigator->firstRoute(); }));
 
     // The navigator gives the focus back to the field: without it, Escape closes the glass.
     delete field;
     QTest::keyClick(g.w.shell, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g.closes == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return g.closes == 1; }));
     QTest::keyClick(g.w.shell, Qt::Key_A);
     test::runPostedCalls();
     EXPECT_EQ(g.closes, 1);
@@ -388,7 +389,7 @@ TEST(MagnifyingGlassCursor, ReportsTheLensOnlyWhenItChangesAndDropsFailures)
     MagnifyingGlassLayout sameLens = layout;
     sameLens.tip += QPointF(0, 1);
     cursor.report(sameLens);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.calls.size() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return host.calls.size() == 1; }));
     const MethodCall& set = host.calls.front();
     EXPECT_EQ(set.method, QStringLiteral("setLens"));
     const QCborMap arguments = set.arguments.toMap();
@@ -405,7 +406,7 @@ TEST(MagnifyingGlassCursor, ReportsTheLensOnlyWhenItChangesAndDropsFailures)
     cursor.report(MagnifyingGlassLayout::place({500, 400}, QSizeF(1000, 800), 0, 200));
     cursor.clear();
     cursor.clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.calls.size() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return host.calls.size() == 3; }));
     EXPECT_EQ(host.calls[1].method, QStringLiteral("setLens"));
     EXPECT_EQ(host.calls[2].method, QStringLiteral("clearLens"));
     EXPECT_FALSE(cursor.reported());
@@ -416,13 +417,13 @@ TEST(MagnifyingGlass, TellsTheHostItWasGivenWhereTheLensIsUntilItGoes)
     GlassWindow g;
     g.open();
     ASSERT_TRUE(g.glass());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g.host.calls.size() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return g.host.calls.size() == 1; }));
     EXPECT_EQ(g.host.calls.front().method, QStringLiteral("setLens"));
     ASSERT_TRUE(g.cursor->reported());
     EXPECT_EQ(g.cursor->reported()->first, g.layout().lensCenter);
 
     g.overlay.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g.host.calls.size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return g.host.calls.size() == 2; }));
     EXPECT_EQ(g.host.calls.back().method, QStringLiteral("clearLens"));
     EXPECT_FALSE(g.cursor->reported());
 }
@@ -434,7 +435,7 @@ TEST(MagnifyingGlass, AWindowResizePlacesTheLensAgain)
     ASSERT_NEAR(g.layout().angle(), -pi / 2, 1e-9);
     // The window's right edge comes within 60 of the tip: the lens hangs to its left.
     g.w.resize(QSize(560, 800));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(g.layout().angle()) > 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return std::abs(g.layout().angle()) > 3; }));
     EXPECT_NEAR(std::abs(g.layout().angle()), pi, 1e-9);
     EXPECT_EQ(g.glass()->tip(), QPointF(500, 400));
 }
@@ -453,7 +454,7 @@ TEST(MagnifyingGlass, TouchesResizeWithAWiderRimAndTwoFingersPinch)
     EXPECT_EQ(glass->dragKind(), MagnifyingGlass::DragKind::resize);
     QTest::touchEvent(glass, screen).release(0, local(nearRim));
     EXPECT_FALSE(glass->dragKind());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !glass->isSettling(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !glass->isSettling(); }));
 
     // Two fingers 100 apart spread to 130: 2 × 1.3 gives 2.5.
     const QPointF c = g.layout().lensCenter;
@@ -501,11 +502,11 @@ TEST(MagnifyingGlass, ThePlainLensShowsWhatTheAreaPaintsNowWhileItStandsStill)
         const QImage image = g.w.window.screen()->grabWindow(g.w.window.winId()).toImage();
         return image.pixelColor(at * image.devicePixelRatio());
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen() == QColor(200, 30, 30); }, 5000));
+    ASSERT_TRUE(test::waitFor([&] { return onScreen() == QColor(200, 30, 30); }, 5000));
 
     for (const QColor& color : {QColor(30, 160, 60), QColor(20, 40, 220)}) {
         paintSurface(color);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == color; }, 5000))
+        EXPECT_TRUE(test::waitFor([&] { return onScreen() == color; }, 5000))
             << "the lens shows " << onScreen().name().toStdString();
         EXPECT_EQ(g.layout(), before) << "nothing of the glass moved";
     }
@@ -535,13 +536,13 @@ TEST(MagnifyingGlass, ThePillPassesToTheNewThemesColoursIn200Milliseconds)
     ASSERT_EQ(pill->colorAnimation()->state(), QAbstractAnimation::Running);
     EXPECT_EQ(pill->colorAnimation()->duration(), 200);
     EXPECT_EQ(pill->fillColor(), lightFill) << "it starts from the colour shown";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pill->colorAnimation()->currentTime() >= 60; }));
+    ASSERT_TRUE(test::waitFor([&] { return pill->colorAnimation()->currentTime() >= 60; }));
     if (pill->colorAnimation()->state() == QAbstractAnimation::Running) {
         const QColor between = pill->fillColor();
         EXPECT_NE(between, lightFill);
         EXPECT_NE(between, darkFill);
     }
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] { return pill->colorAnimation()->state() != QAbstractAnimation::Running; }));
     EXPECT_EQ(pill->fillColor(), darkFill);
     EXPECT_EQ(pill->outlineColor(), darkOutline);

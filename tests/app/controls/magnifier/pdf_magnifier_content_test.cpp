@@ -9,8 +9,9 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_worker.h"
 #include "support/app_shell_harness.h"
-#include "support/cached_document.h"
+#include "support/cached_handbook_shell.h"
 #include "support/posted_calls.h"
+#include "support/wait.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QPainter>
@@ -27,35 +28,14 @@ namespace {
 const QString fixturePdf = QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf");
 
 // The application with the handbook cached, shown on the handbook's page.
-struct LensApp
+struct LensApp : test::CachedHandbookShell
 {
-    QTemporaryDir home;
-    JsonFilePreferencesStore serviceStore {home.filePath("prefs.json")};
-    std::unique_ptr<PdfDownloadService> handbook;
-    std::unique_ptr<ShellHarness> h;
-
     LensApp()
     {
-        MagnifyingGlassSession::reset();
-        handbook = test::cachedDocumentService(serviceStore, home.filePath("support"), fixturePdf);
-        MyApp::Config config;
-        config.handbookPdfDownloadService = handbook.get();
-        // The hub's pages work with the run's holders: the shell takes the same ones.
-        h = std::make_unique<ShellHarness>(
-            [](AppShellOptions& options) {
-                options.handbookHolder = &HandbookPdfViewerControllerHolder::instance();
-                options.userManualHolder = &UserManualPdfViewerControllerHolder::instance();
-            },
-            config);
-        h->show();
-        EXPECT_TRUE(h->press(Qt::Key_H, Qt::MetaModifier | Qt::ShiftModifier));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer().isReady(); }, 10000));
+        goToHandbook();
+        EXPECT_TRUE(test::waitFor([&] { return viewer().isReady(); }, 10000));
     }
 
-    PdfViewerController& viewer()
-    {
-        return *HandbookPdfViewerControllerHolder::instance().controller();
-    }
     MagnifyingGlass* glass() const
     {
         MagnifyingGlassOverlay* overlay = h->shell->magnifyingGlass();
@@ -70,13 +50,13 @@ struct LensApp
     PdfMagnifierContent* switchOn()
     {
         EXPECT_TRUE(h->press(Qt::Key_L, Qt::MetaModifier));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return content() != nullptr; }));
+        EXPECT_TRUE(test::waitFor([&] { return content() != nullptr; }));
         return content();
     }
 
     bool waitForSettledTiles()
     {
-        return QTest::qWaitFor(
+        return test::waitFor(
             [&] {
                 PdfMagnifierContent* c = content();
                 return c && !c->isRendering() && !c->tiles().isEmpty();
@@ -144,7 +124,7 @@ TEST(PdfMagnifierContent, TheLensOverTextIsAsSharpAsADirectRenderAndSharperThanT
         app.shellPoint(QPointF(pdf_fixtures::kTextLeft + 40, pdf_fixtures::lineBaseline(0) - 4)));
     ASSERT_TRUE(app.waitForSettledTiles());
     test::runPostedCalls();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->isRendering(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !content->isRendering(); }));
 
     const MagnifyingGlassContentParameters& parameters = content->parameters();
     const double m = parameters.magnification;
@@ -205,12 +185,12 @@ TEST(PdfMagnifierContent, TilesAreChargedToTheViewersImageBudgetAndGoWithTheGlas
     const int rendered = content->renderedTileCount();
     const int passes = content->passCount();
     emit app.viewer().changed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content->passCount() > passes; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->isRendering(); }));
+    ASSERT_TRUE(test::waitFor([&] { return content->passCount() > passes; }));
+    ASSERT_TRUE(test::waitFor([&] { return !content->isRendering(); }));
     EXPECT_EQ(content->renderedTileCount(), rendered);
 
     EXPECT_TRUE(app.h->press(Qt::Key_L, Qt::MetaModifier));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.glass() == nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return app.glass() == nullptr; }));
     EXPECT_EQ(budget->usedBytes(), withGlass - lensBytes);
 }
 
@@ -255,9 +235,9 @@ TEST(PdfMagnifierContent, ClosingTheGlassDuringARenderTouchesNothing)
         WorkerGate gate;
         // A new magnification needs new tiles: the pass waits on the worker.
         app.glass()->stepMagnification(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.content()->isRendering(); }));
+        ASSERT_TRUE(test::waitFor([&] { return app.content()->isRendering(); }));
         EXPECT_TRUE(app.h->press(Qt::Key_L, Qt::MetaModifier));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.glass() == nullptr; }));
+        ASSERT_TRUE(test::waitFor([&] { return app.glass() == nullptr; }));
     }
     test::awaitTask(PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [] { return 0; }));
     // The late image found no content: nothing else happens, nothing leaks (ASan build).
@@ -283,10 +263,10 @@ TEST(PdfMagnifierContent, ADocumentSwitchedMidRenderNeverShowsTheOldDocument)
     {
         WorkerGate gate;
         app.glass()->stepMagnification(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return content->isRendering(); }));
+        ASSERT_TRUE(test::waitFor([&] { return content->isRendering(); }));
         app.viewer().setDocument(second);
     }
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] {
             return !content->isRendering() && !content->tiles().isEmpty()
                 && content->tiles().front().documentId == second->id();
@@ -326,20 +306,20 @@ TEST(PdfMagnifierContent, TheLensShowsTheSearchsCurrentMatch)
         app.moveTipTo(app.shellPoint(word));
         EXPECT_TRUE(app.waitForSettledTiles());
         test::runPostedCalls();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !content->isRendering(); }));
+        EXPECT_TRUE(test::waitFor([&] { return !content->isRendering(); }));
     };
     lensOverWord();
     EXPECT_EQ(currentMatchPixels(), 0) << "no search yet";
 
     searcher->startTextSearch(QStringLiteral("hours"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitFor(
         [&] { return searcher->currentIndex() == 0 && !searcher->isSearching(); }, 20000));
     ASSERT_EQ(searcher->matches().first().pageNumber, 1);
     lensOverWord();
     // Boxes are measured once the lens shows the page; it repaints when they arrive.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return currentMatchPixels() > 100; }, 20000))
+    EXPECT_TRUE(test::waitFor([&] { return currentMatchPixels() > 100; }, 20000))
         << currentMatchPixels();
 
     searcher->resetTextSearch();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return currentMatchPixels() == 0; }, 20000));
+    EXPECT_TRUE(test::waitFor([&] { return currentMatchPixels() == 0; }, 20000));
 }

@@ -5,6 +5,7 @@
 #include "app/controls/magnifier/web_view_magnifier_content.h"
 #include "app/theme/app_theme.h"
 #include "support/manual_gate.h"
+#include "support/wait.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -91,7 +92,7 @@ protected:
     // Answers every picture asked for (the refresh timer may ask too) until none is in flight.
     bool settle(WebViewMagnifierContent* content, const std::optional<QByteArray>& bytes)
     {
-        return QTest::qWaitFor([&] {
+        return test::waitFor([&] {
             const QList<std::shared_ptr<HeldSnapshot>> pending = requests;
             for (const std::shared_ptr<HeldSnapshot>& held : pending) {
                 if (!held->gate.isOpen()) {
@@ -128,7 +129,7 @@ TEST_F(WebViewMagnifierContentTest, ALatePictureIsDrawnWhereItsPartOfThePageNowL
     // The lens moves by (10, 10) before the picture comes.
     content->setParameters(at({110, 160}));
     answer(0, png({80, 80}, Qt::red));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->image().isNull(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !content->image().isNull(); }));
     EXPECT_EQ(content->imageSourceRect(), QRectF(100, 150, 40, 40));
     EXPECT_EQ(content->imageLensRect(), QRectF(-20, -20, 80, 80));
     EXPECT_EQ(pixel(content, {10, 10}), QColor(Qt::red));
@@ -139,7 +140,7 @@ TEST_F(WebViewMagnifierContentTest, ALatePictureIsDrawnWhereItsPartOfThePageNowL
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[1]->rect, QRectF(110, 110, 40, 40));
     answer(1, png({80, 80}, Qt::blue));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content->imageLensRect() == QRectF(0, 0, 80, 80); }));
+    ASSERT_TRUE(test::waitFor([&] { return content->imageLensRect() == QRectF(0, 0, 80, 80); }));
     EXPECT_EQ(pixel(content, {70, 70}), QColor(Qt::blue));
 }
 
@@ -151,7 +152,7 @@ TEST_F(WebViewMagnifierContentTest, RequestsDuringAPictureCollapseIntoOneMore)
     EXPECT_EQ(requests.size(), 1);
     EXPECT_TRUE(content->isTaking());
     answer(0, png({80, 80}, Qt::red));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return requests.size() == 2; }));
     EXPECT_EQ(requests[1]->rect, QRectF(3, -50, 40, 40)) << "for the latest place";
     EXPECT_EQ(requests[1]->scale, 5);
     EXPECT_TRUE(settle(content, png({200, 200}, Qt::red)));
@@ -171,7 +172,7 @@ TEST_F(WebViewMagnifierContentTest, FailedOrUndecodablePicturesKeepTheLastOne)
     };
     WebViewMagnifierContent* content = make(at({0, 0}));
     answer(0, png({80, 80}, Qt::green));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->image().isNull(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !content->image().isNull(); }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         content->setParameters(at({double(requests.size()), 0}));
@@ -186,11 +187,11 @@ TEST_F(WebViewMagnifierContentTest, APictureOfAPageNoLongerShownChangesNothing)
     WebViewMagnifierContent* content = make(at({0, 0}));
     content->setController(&otherPage);
     answer(0, png({80, 80}, Qt::red));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return requests.size() == 2; }));
     EXPECT_TRUE(content->image().isNull()) << "the first page's picture is dropped";
     EXPECT_EQ(requests[1]->page, &otherPage);
     answer(1, png({80, 80}, Qt::green));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->image().isNull(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !content->image().isNull(); }));
     EXPECT_EQ(content->image().pixelColor(0, 0), QColor(Qt::green));
 }
 
@@ -202,6 +203,6 @@ TEST_F(WebViewMagnifierContentTest, ClosingTheLensDuringAPictureIsClean)
     answer(0, png({80, 80}, Qt::red));
     // The picture's continuation has run against the closed lens (the sanitizer build sees any
     // touch of it) and nothing asked for more.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests[0].use_count() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return requests[0].use_count() == 1; }));
     EXPECT_EQ(requests.size(), 1);
 }

@@ -27,6 +27,7 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/manual_gate.h"
 #include "support/memory_preferences_store.h"
+#include "support/wait.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -66,7 +67,7 @@ protected:
         ASSERT_TRUE(document);
         viewer().setViewSize(QSizeF(600, 800));
         viewer().setDocument(document);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().isReady(); }));
+        ASSERT_TRUE(test::waitFor([&] { return viewer().isReady(); }));
         holder.replaceDocumentRef(document);
         holder.replaceOutline(test::awaitTask(document->loadOutline()));
     }
@@ -91,7 +92,7 @@ protected:
         return dispatcher->handleKeyEvent(event);
     }
 
-    void settle(const std::function<bool()>& done) { ASSERT_TRUE(QTest::qWaitFor(done, 10000)); }
+    void settle(const std::function<bool()>& done) { ASSERT_TRUE(test::waitFor(done, 10000)); }
 
     test::MemoryPreferencesStore store;
     KeyboardShortcutsController shortcuts;
@@ -229,7 +230,7 @@ TEST_F(PdfNavigationPopoverBodyTest, TypingIsNotOverwrittenByTheViewer)
     ASSERT_TRUE(body);
     QLineEdit* field = body->bottomBar()->pageField();
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(test::waitFor([&] { return field->hasFocus(); }));
     field->selectAll();
     QTest::keyClicks(field, "3");
     // The reader scrolls the document meanwhile.
@@ -399,14 +400,14 @@ TEST_F(PdfNavigationPopoverBodyTest, ZoomButtonsStepAndOpenTheZoomPopover)
     EXPECT_EQ(zoomIn->tooltipText().section('\n', 1), "Hold or right-click to set the zoom.");
     const double zoom = viewer().zoom();
     QTest::mouseClick(zoomIn, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer().zoom() > zoom; }));
+    ASSERT_TRUE(test::waitFor([&] { return viewer().zoom() > zoom; }));
 
     // A right click opens the zoom popover over the popover, on the bar's distribution.
     QTest::mouseClick(zoomIn, Qt::RightButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.findChild<ZoomPopoverBody*>() != nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return w.window.findChild<ZoomPopoverBody*>() != nullptr; }));
     EXPECT_EQ(w.navigator->routes().size(), 3);
     w.navigator->maybePop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.findChild<ZoomPopoverBody*>() == nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return w.window.findChild<ZoomPopoverBody*>() == nullptr; }));
     EXPECT_TRUE(w.window.findChild<PdfNavigationPopoverBody*>());
 }
 

@@ -4,6 +4,7 @@
 #include "app/theme/app_theme.h"
 #include "pdfview/pdf_test_support.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -26,7 +27,7 @@ protected:
         document = test::openPdf(test::fixturePdfPath());
         viewer().setViewSize(QSizeF(600, 800));
         viewer().setDocument(document);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer().isReady(); }));
+        EXPECT_TRUE(test::waitFor([&] { return viewer().isReady(); }));
         tab = new PdfOutlineTab(
             holder.outline(), &holder, &window, [this](QString message, QString) -> QCoro::Task<> {
                 logged << message;
@@ -99,7 +100,7 @@ TEST_F(PdfOutlineTabTest, LevelsIndentAndClicksToggleThenGo)
     const QModelIndex chapter1 = row("Chapter 1");
     click(chapter1);
     EXPECT_TRUE(tree->isExpanded(chapter1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return settled.count() == 2; }));
     EXPECT_EQ(viewer().currentPageNumber(), 1);
 
     // Each level is indented 16 more than its parent; the toggles line up per level.
@@ -130,10 +131,10 @@ TEST_F(PdfOutlineTabTest, LevelsIndentAndClicksToggleThenGo)
     ASSERT_EQ(appendixA.data().toString(), "Appendix");
     ASSERT_EQ(appendixB.data().toString(), "Appendix");
     click(appendixA);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() == 3; }));
+    ASSERT_TRUE(test::waitFor([&] { return settled.count() == 3; }));
     EXPECT_EQ(viewer().currentPageNumber(), 5);
     click(appendixB);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() == 4; }));
+    ASSERT_TRUE(test::waitFor([&] { return settled.count() == 4; }));
     EXPECT_EQ(viewer().currentPageNumber(), 4);
 
     // A new list (the document was opened again) starts collapsed again.
@@ -148,7 +149,7 @@ TEST_F(PdfOutlineTabTest, AFailedMoveIsLoggedAndChangesNothing)
     PdfOutlineNode broken {QStringLiteral("Lost chapter"), PdfDest::xyz(99, 0, 700), {}};
     holder.replaceOutline(QList<PdfOutlineNode> {broken});
     click(row("Lost chapter"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !logged.isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !logged.isEmpty(); }));
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged.first().startsWith("PdfOutlineTab: unable to go to page 99 ("))
         << logged.first().toStdString();

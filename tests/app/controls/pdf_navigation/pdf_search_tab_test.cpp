@@ -16,6 +16,7 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
 #include "support/await.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -66,7 +67,7 @@ public:
     QLineEdit* edit() { return loaded()->field()->lineEdit(); }
     bool landsOn(int page)
     {
-        return QTest::qWaitFor(
+        return waitFor(
             [&] { return !holder.navigationInFlight() && currentPage() == page; }, 20000);
     }
     // The match index of the selected row in view, or -1.
@@ -128,18 +129,18 @@ TEST(PdfSearchTab, SaysSearchComesWithTheLoadedPdf)
 TEST(PdfSearchTab, TypingSearchesJumpsStepsAndBackReturns)
 {
     SearchHarness h;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.holder.textSearcher() && h.loaded(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return h.holder.textSearcher() && h.loaded(); }, 10000));
     EXPECT_EQ(h.loaded()->field()->objectName(), QStringLiteral("pdf-search-field"));
     EXPECT_EQ(h.edit()->placeholderText(), QStringLiteral("Search PDF"));
 
     // The reader is on page 3; the only hyphenation is on page 1, across a line end.
     awaitTask(h.controller().goToPage(3));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.history.history().currentPage() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return h.history.history().currentPage() == 3; }));
     h.edit()->setFocus();
     QTest::keyClicks(h.edit(), QStringLiteral("hyphenation"));
     ASSERT_TRUE(h.landsOn(1)) << "wrapped to the document's first match";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.searcher().currentIndex() == 0; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.currentMatchPixels(0) > 20; }))
+    ASSERT_TRUE(waitFor([&] { return h.searcher().currentIndex() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return h.currentMatchPixels(0) > 20; }))
         << "the match is painted";
 
     // Back returns to the page before the search.
@@ -149,23 +150,23 @@ TEST(PdfSearchTab, TypingSearchesJumpsStepsAndBackReturns)
     // A word with a ligature: from page 3 on, then Next and Previous.
     h.edit()->selectAll();
     QTest::keyClicks(h.edit(), QStringLiteral("office"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.searcher().isSearching(); }));
+    ASSERT_TRUE(waitFor([&] { return !h.searcher().isSearching(); }));
     ASSERT_TRUE(h.landsOn(3));
     EXPECT_EQ(h.searcher().matches().size(), 6)
         << "two on page 1 (ligature, U+0012), one each after";
     EXPECT_EQ(h.searcher().currentIndex(), 3);
     EXPECT_EQ(h.loaded()->field()->counterText().isEmpty(), false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.selectedRow() == 3; }));
+    EXPECT_TRUE(waitFor([&] { return h.selectedRow() == 3; }));
     QTest::mouseClick(h.loaded()->field()->nextButton(), Qt::LeftButton);
     EXPECT_TRUE(h.landsOn(4));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.selectedRow() == 4; }));
+    EXPECT_TRUE(waitFor([&] { return h.selectedRow() == 4; }));
     QTest::mouseClick(h.loaded()->field()->previousButton(), Qt::LeftButton);
     EXPECT_TRUE(h.landsOn(3));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.searcher().currentIndex() == 3; }));
+    EXPECT_TRUE(waitFor([&] { return h.searcher().currentIndex() == 3; }));
 
     // A tap on the page-1 row with the font's fi stand-in jumps there.
     SearchResultTile* second = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         for (QWidget* widget : h.loaded()->list()->rowWidgets())
             if (widget->property("matchIndex").toInt() == 1
                 && qobject_cast<SearchResultTile*>(widget))
@@ -174,21 +175,21 @@ TEST(PdfSearchTab, TypingSearchesJumpsStepsAndBackReturns)
     }));
     QTest::mouseClick(second, Qt::LeftButton);
     EXPECT_TRUE(h.landsOn(1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.searcher().currentIndex() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return h.searcher().currentIndex() == 1; }));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return h.loaded()->field()->previousButton()->isEnabled(); }));
+        waitFor([&] { return h.loaded()->field()->previousButton()->isEnabled(); }));
 }
 
 TEST(PdfSearchTab, ClearingEmptiesTheListAndKeepsTheFocus)
 {
     SearchHarness h;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.holder.textSearcher() && h.loaded(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return h.holder.textSearcher() && h.loaded(); }, 10000));
     h.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&h.window));
     h.edit()->setFocus();
     QTest::keyClicks(h.edit(), QStringLiteral("page"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !h.searcher().isSearching() && h.searcher().hasMatches(); }));
+        waitFor([&] { return !h.searcher().isSearching() && h.searcher().hasMatches(); }));
     EXPECT_GT(h.loaded()->rows().rowCount(), 0);
     QTest::mouseClick(h.loaded()->field()->clearButton(), Qt::LeftButton);
     EXPECT_TRUE(h.edit()->text().isEmpty());
@@ -201,10 +202,10 @@ TEST(PdfSearchTab, ClearingEmptiesTheListAndKeepsTheFocus)
 TEST(PdfSearchTab, ReopeningShowsTheLastQueryAndANewSearcherStartsFresh)
 {
     SearchHarness h;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.holder.textSearcher() && h.loaded(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return h.holder.textSearcher() && h.loaded(); }, 10000));
     QTest::keyClicks(h.edit(), QStringLiteral("heading"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !h.searcher().isSearching() && h.searcher().hasMatches(); }));
+        waitFor([&] { return !h.searcher().isSearching() && h.searcher().hasMatches(); }));
     const int runs = qobject_cast<DocumentTextSearcher*>(h.holder.textSearcher().get())
                          ->textSearch()
                          ->runNumber();
@@ -215,7 +216,7 @@ TEST(PdfSearchTab, ReopeningShowsTheLastQueryAndANewSearcherStartsFresh)
     again.show();
     ASSERT_TRUE(again.loadedTab());
     EXPECT_EQ(again.loadedTab()->field()->text(), QStringLiteral("heading"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return again.loadedTab()->rows().measuredCount() > 0; }));
+    EXPECT_TRUE(waitFor([&] { return again.loadedTab()->rows().measuredCount() > 0; }));
     EXPECT_EQ(qobject_cast<DocumentTextSearcher*>(h.holder.textSearcher().get())
                   ->textSearch()
                   ->runNumber(),
@@ -233,13 +234,13 @@ TEST(PdfSearchTab, ReopeningShowsTheLastQueryAndANewSearcherStartsFresh)
 TEST(PdfSearchTab, FocusRequestFocusesTheField)
 {
     SearchHarness h;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.holder.textSearcher() && h.loaded(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return h.holder.textSearcher() && h.loaded(); }, 10000));
     h.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&h.window));
     h.page->setFocus();
     ASSERT_FALSE(h.edit()->hasFocus());
     h.focusRequest.request();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.edit()->hasFocus(); }));
+    EXPECT_TRUE(waitFor([&] { return h.edit()->hasFocus(); }));
     EXPECT_FALSE(h.focusRequest.pending());
 }
 

@@ -10,6 +10,7 @@
 #include "popover_test_support.h"
 #include "support/await.h"
 #include "support/fake_host_channel.h"
+#include "support/wait.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -89,7 +90,7 @@ protected:
 
     bool settled(AnchoredPopoverFrame* frame) const
     {
-        return QTest::qWaitFor([&] { return frame && !frame->graphicsEffect(); });
+        return test::waitFor([&] { return frame && !frame->graphicsEffect(); });
     }
 
     int overlayRoutes() const { return int(w.navigator->routes().size()) - 1; }
@@ -106,7 +107,7 @@ TEST_F(AnchoredPopoverTest, EscapeClosesTheTopPopoverOnlyAndFocusReturnsToWhatHe
     page->setGeometry(20, 20, 200, 30);
     page->show();
     page->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasFocus(); }));
+    ASSERT_TRUE(test::waitFor([&] { return page->hasFocus(); }));
 
     auto outer = open(w.anchor, AnchoredPopoverSide::bottom, "outer");
     ASSERT_TRUE(settled(frameOf("outer")));
@@ -120,14 +121,14 @@ TEST_F(AnchoredPopoverTest, EscapeClosesTheTopPopoverOnlyAndFocusReturnsToWhatHe
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(overlayRoutes(), 1);
     EXPECT_EQ(QApplication::focusWidget(), outerField) << "not the top popover's anchor";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top->closed; }));
+    ASSERT_TRUE(test::waitFor([&] { return top->closed; }));
     EXPECT_EQ(top->raisedWhenClosed, 1) << "its click barrier is released before it completes";
     EXPECT_FALSE(outer->closed);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(overlayRoutes(), 0);
     EXPECT_EQ(QApplication::focusWidget(), page) << "not the anchor";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outer->closed; }));
+    ASSERT_TRUE(test::waitFor([&] { return outer->closed; }));
     EXPECT_EQ(outer->raisedWhenClosed, 0);
 }
 
@@ -172,8 +173,8 @@ TEST_F(AnchoredPopoverTest, PressesOutsideTheBodyCloseTheTopPopover)
             (target ? target : layer)->mapFrom(layer, point));
         EXPECT_EQ(overlayRoutes(), c.closes ? 1 : 2);
         w.navigator->popUntilFirst();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return outer->closed && top->closed; }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !frameOf("outer") && !frameOf("top"); }));
+        ASSERT_TRUE(test::waitFor([&] { return outer->closed && top->closed; }));
+        ASSERT_TRUE(test::waitFor([&] { return !frameOf("outer") && !frameOf("top"); }));
     }
 }
 
@@ -187,11 +188,11 @@ TEST_F(AnchoredPopoverTest, AClickOnAWebViewClosesTheTopmostPopoverOnly)
         = [&] { return test::awaitTask(barrierHost.channel().invokeMethod("webViewClicked")); };
     EXPECT_TRUE(click().isSuccess());
     EXPECT_EQ(overlayRoutes(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top->closed; }));
+    ASSERT_TRUE(test::waitFor([&] { return top->closed; }));
     EXPECT_FALSE(outer->closed);
     EXPECT_TRUE(click().isSuccess());
     EXPECT_EQ(overlayRoutes(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outer->closed; }));
+    ASSERT_TRUE(test::waitFor([&] { return outer->closed; }));
     ASSERT_TRUE(barrierHost.waitForCalls(2));
     EXPECT_EQ(barrierHost.calls(),
         (QStringList {R"(setBlocking {"blocking": true})", R"(setBlocking {"blocking": false})"}));
@@ -209,9 +210,9 @@ TEST_F(AnchoredPopoverTest, TheWebViewsStayCoveredUntilTheClosingTransitionHasEn
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     // Taken as the popover completes: a loaded machine may run the whole fade before the
     // test looks again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->closed; }));
+    ASSERT_TRUE(test::waitFor([&] { return shown->closed; }));
     EXPECT_EQ(shown->coveredWhenClosed, before + 1) << "closed, but still fading out";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cover.count() == before; }));
+    ASSERT_TRUE(test::waitFor([&] { return cover.count() == before; }));
     EXPECT_FALSE(frame) << "uncovered only once the panel is gone";
     w.navigator->removeObserver(&cover.navigatorObserver());
 }
@@ -229,9 +230,9 @@ TEST_F(AnchoredPopoverTest, ItFollowsAMovingAnchorUntilItHoldsStill)
     // The anchor slides while the popover opens.
     for (int step = 0; step < 5; ++step) {
         w.anchor->move(w.anchor->pos() + QPoint(12, -6));
-        ASSERT_TRUE(QTest::qWaitFor(tipOnAnchor)) << "step " << step;
+        ASSERT_TRUE(test::waitFor(tipOnAnchor)) << "step " << step;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isFollowing(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !frame->isFollowing(); }));
 
     // Resting: nothing is pending that could move the panel.
     const QPointF tip = frame->placement().tip;
@@ -242,8 +243,8 @@ TEST_F(AnchoredPopoverTest, ItFollowsAMovingAnchorUntilItHoldsStill)
 
     // A new window size starts following again.
     w.navigator->resize(820, 600);
-    ASSERT_TRUE(QTest::qWaitFor(tipOnAnchor));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->isFollowing(); }));
+    ASSERT_TRUE(test::waitFor(tipOnAnchor));
+    ASSERT_TRUE(test::waitFor([&] { return !frame->isFollowing(); }));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/shortcuts/keyboard_shortcuts_scope.h"
 #include "popover_test_support.h"
 #include "support/memory_preferences_store.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -215,27 +216,27 @@ TEST_F(NavigationPopoverTest, LongPressOrRightClickOpensTheZoomPopoverOnTheButto
     ASSERT_NE(focusBefore, nullptr);
     ASSERT_NE(focusBefore, button.data());
     QTest::mouseClick(button, Qt::RightButton);
-    ASSERT_TRUE(QTest::qWaitFor(zoomBodyOpen));
+    ASSERT_TRUE(test::waitFor(zoomBodyOpen));
     EXPECT_TRUE(zoomAnchoredOnButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !zoomBodyOpen(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !zoomBodyOpen(); }));
     EXPECT_EQ(QApplication::focusWidget(), focusBefore)
         << "the focus is back where it was, not on the button";
 
     QTest::mousePress(button, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor(zoomBodyOpen)) << "held down";
+    ASSERT_TRUE(test::waitFor(zoomBodyOpen)) << "held down";
     QTest::mouseRelease(button, Qt::LeftButton);
     EXPECT_EQ(pressed, 1) << "the release of a long press is no click";
     EXPECT_TRUE(zoomAnchoredOnButton());
     w.navigator->popUntilFirst();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !zoomBodyOpen() && !button; }));
+    ASSERT_TRUE(test::waitFor([&] { return !zoomBodyOpen() && !button; }));
 
     open(makeButton(false));
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::RightButton);
     QTest::mousePress(button, Qt::LeftButton);
-    EXPECT_FALSE(QTest::qWaitFor(zoomBodyOpen, NavigationPopoverActionButton::longPressMs * 2));
+    EXPECT_FALSE(test::waitFor(zoomBodyOpen, NavigationPopoverActionButton::longPressMs * 2));
     QTest::mouseRelease(button, Qt::LeftButton);
     EXPECT_EQ(pressed, 1);
 }
@@ -262,7 +263,7 @@ TEST_F(NavigationPopoverTest, BottomBarActionsAnswerOnlyWhileItsRouteIsCurrent)
 
     // The zoom popover has no actions of its own: above the bar, nothing answers.
     showZoomPopover(bar, &target);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.window.findChild<ZoomPopoverBody*>(); }));
+    ASSERT_TRUE(test::waitFor([&] { return w.window.findChild<ZoomPopoverBody*>(); }));
     pressShortcut();
     EXPECT_EQ(distributed, 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -289,7 +290,7 @@ TEST_F(NavigationPopoverTest, TabChangesSlideWithoutLosingAClick)
             parent);
         return scaffold;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scaffold && scaffold->isVisible(); }));
+    ASSERT_TRUE(test::waitFor([&] { return scaffold && scaffold->isVisible(); }));
     EXPECT_EQ(scaffold->transition(), nullptr) << "no slide when the popover opens";
     QWindow* window = w.window.windowHandle();
     const auto clickThroughWindow = [&](QWidget* widget) {
@@ -309,7 +310,7 @@ TEST_F(NavigationPopoverTest, TabChangesSlideWithoutLosingAClick)
 
     clickThroughWindow(go);
     EXPECT_EQ(clicks, 1) << "the click during the slide reaches the chosen page";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !slide; })) << "the slide ends";
+    ASSERT_TRUE(test::waitFor([&] { return !slide; })) << "the slide ends";
     EXPECT_EQ(scaffold->transition(), nullptr);
 
     clickThroughWindow(scaffold->tabButtons().at(0));

@@ -2,6 +2,7 @@
 #include "app/controls/popover/zoom_popover_body.h"
 #include "app/controls/popover/zoom_popover_slider.h"
 #include "popover_test_support.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +27,7 @@ protected:
         w = std::make_unique<PopoverWindow>(brightness);
         // The popover can end after this case: its flag outlives the fixture.
         showZoomPopover(w->anchor, &target).then([closedFlag = closed] { *closedFlag = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(test::waitFor([&] {
             auto* frame = w->window.findChild<AnchoredPopoverFrame*>();
             return frame && !frame->graphicsEffect();
         }));
@@ -97,7 +98,7 @@ TEST_F(ZoomPopoverTest, EscapeFirstRevertsAnEditThenCloses)
     EXPECT_EQ(w->navigator->routes().size(), 2) << "the popover stays open";
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(w->navigator->routes().size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return *closed; }));
+    EXPECT_TRUE(test::waitFor([&] { return *closed; }));
     EXPECT_TRUE(target.requested.isEmpty());
 }
 
@@ -290,7 +291,7 @@ TEST_F(ZoomPopoverTest, ItTakesTheThemeOfTheOtherBrightness)
         EXPECT_EQ(
             body->percentField()->palette().color(QPalette::Text), other.colorScheme.onSurface);
         w->navigator->popUntilFirst();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return *closed; }));
+        ASSERT_TRUE(test::waitFor([&] { return *closed; }));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/shortcuts/focus_request.h"
 #include "support/bridged_web_page.h"
 #include "support/navigator_window.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -19,9 +20,6 @@ using namespace veloran::test;
 
 namespace {
 
-// A real web page searched through its bridge: on a machine full of sanitizer processes the
-// 41 rows took longer than 5 s to be measured.
-constexpr int endStateTimeoutMs = 60000;
 
 class WebSearchTabTest : public ::testing::Test
 {
@@ -39,7 +37,7 @@ protected:
     AppSearchField* field() const { return tab->field(); }
     bool counterIs(const QString& text)
     {
-        return QTest::qWaitFor([&] { return field()->counterText() == text; }, endStateTimeoutMs);
+        return waitFor([&] { return field()->counterText() == text; }, waitLimitMs);
     }
     // The row of match `index` lies wholly in view.
     bool rowInView(int index) const
@@ -73,19 +71,19 @@ TEST_F(WebSearchTabTest, BlankQueriesListNothingAndTheListFollowsTheCurrentMatch
         SCOPED_TRACE(c.query);
         field()->setText(QString::fromUtf8(c.query));
         EXPECT_EQ(web.navigation->query().trimmed(), QString::fromUtf8(c.query).trimmed());
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(waitFor(
             [&] {
                 return !web.navigation->isLoadingText()
                     && field()->options().resultCount == c.resultCount;
             },
-            endStateTimeoutMs));
+            waitLimitMs));
         // The rows in view are measured (more only as the list comes near them).
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(waitFor(
             [&] {
                 return tab->extents().rowCount() == c.rows && !tab->isMeasuring()
                     && (c.rows == 0) == (tab->extents().measuredCount() == 0);
             },
-            endStateTimeoutMs));
+            waitLimitMs));
         EXPECT_EQ(tab->list()->rowWidgets().isEmpty(), c.rows == 0);
     }
     EXPECT_FALSE(tab->progressBar()->isVisible());
@@ -94,22 +92,22 @@ TEST_F(WebSearchTabTest, BlankQueriesListNothingAndTheListFollowsTheCurrentMatch
     // A match far below: the list scrolls until its row is wholly in view, and it is selected.
     EXPECT_FALSE(rowInView(30));
     web.navigation->goToMatch(30);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return rowInView(30) && !tab->list()->isAnimating(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor(
+        [&] { return rowInView(30) && !tab->list()->isAnimating(); }, waitLimitMs));
     auto* tile = qobject_cast<SearchResultTile*>(tab->list()->rowWidgets().value(30));
     ASSERT_TRUE(tile);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->isSelected(); }, endStateTimeoutMs));
+    EXPECT_TRUE(waitFor([&] { return tile->isSelected(); }, waitLimitMs));
     // Back to the first: the list scrolls up again.
     EXPECT_TRUE(field()->options().previousEnabled.value_or(false));
     web.navigation->goToMatch(0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return rowInView(0) && tab->list()->scrollOffset() == 0; }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor(
+        [&] { return rowInView(0) && tab->list()->scrollOffset() == 0; }, waitLimitMs));
 
     // Clear Search empties the search and gives the field the keyboard again.
     field()->lineEdit()->clearFocus();
     field()->clearButton()->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return web.navigation->matches().isEmpty(); }, endStateTimeoutMs));
+        waitFor([&] { return web.navigation->matches().isEmpty(); }, waitLimitMs));
     EXPECT_TRUE(web.navigation->query().isEmpty());
     EXPECT_TRUE(field()->lineEdit()->hasFocus());
 }
@@ -120,7 +118,7 @@ TEST_F(WebSearchTabTest, AFocusRequestGivesTheFieldTheKeyboard)
     ASSERT_FALSE(field()->lineEdit()->hasFocus());
     focusRequest.request();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return field()->lineEdit()->hasFocus(); }, endStateTimeoutMs));
+        waitFor([&] { return field()->lineEdit()->hasFocus(); }, waitLimitMs));
     EXPECT_FALSE(focusRequest.pending()) << "consumed";
 }
 
@@ -133,22 +131,22 @@ TEST_F(WebSearchTabTest, ManyMatchesMeasureOnlyTheRowsShown)
                                       "extra.innerHTML = '<p>chord</p>'.repeat(3000);"
                                       "document.body.appendChild(extra); true"));
     field()->setText(QStringLiteral("chord"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] { return !web.navigation->isLoadingText() && web.navigation->matches().size() > 3000; },
-        endStateTimeoutMs));
+        waitLimitMs));
     const int count = int(web.navigation->matches().size());
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             return tab->extents().rowCount() == count && !tab->isMeasuring()
                 && !tab->list()->rowWidgets().isEmpty();
         },
-        endStateTimeoutMs));
+        waitLimitMs));
     const double viewport = tab->list()->viewportHeight();
     EXPECT_LT(tab->extents().measuredCount(), 200) << "of " << count;
     EXPECT_LE(tab->extents().measuredHeight(), 2 * viewport + 200);
     EXPECT_GT(tab->list()->maxScrollOffset(), count * 20.0);
 
     web.navigation->goToMatch(count - 10);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return rowInView(count - 10) && !tab->list()->isAnimating(); }, endStateTimeoutMs));
+    ASSERT_TRUE(waitFor(
+        [&] { return rowInView(count - 10) && !tab->list()->isAnimating(); }, waitLimitMs));
 }
