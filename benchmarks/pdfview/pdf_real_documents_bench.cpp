@@ -17,7 +17,10 @@
 //   reopen (--reopen N) resident memory after opening (outline and page 1 links included) and
 //                       closing the first document N times.
 //
-//   pdfview_pdf_real_documents_bench [folder] [--repetitions N] [--scroll] [--reopen N]
+//   --view-only         leaves out the two search columns (quicker runs while working on the view).
+//
+//   pdfview_pdf_real_documents_bench [folder] [--repetitions N] [--view-only] [--scroll]
+//                                    [--reopen N]
 // folder: the PDFs to measure (default: what tools/benchmark_pdfs/fetch makes). Needs
 // poppler-utils.
 
@@ -222,7 +225,7 @@ const QRegularExpression& pattern()
     return p;
 }
 
-Row measure(const QString& path, int repetitions)
+Row measure(const QString& path, int repetitions, bool searching)
 {
     Row row;
     row.name = QFileInfo(path).fileName();
@@ -274,6 +277,8 @@ Row measure(const QString& path, int repetitions)
                 {"-f", QString::number(a + 1), "-l", QString::number(b + 1), "-r",
                     QString::number(dpi, 'f', 2), path, out.filePath("j")}));
         }
+        if (!searching)
+            continue;
         // First match and whole search, each from opening the file.
         {
             QElapsedTimer t;
@@ -361,11 +366,14 @@ int main(int argc, char** argv)
     QString folder = QDir::homePath() + "/.cache/veloran-benchmark-pdfs/documents";
     int repetitions = 5;
     bool scrolling = false;
+    bool searching = true;
     int reopenTimes = 0;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--repetitions" && i + 1 < args.size())
             repetitions = std::max(1, args[++i].toInt());
+        else if (args[i] == "--view-only")
+            searching = false;
         else if (args[i] == "--scroll")
             scrolling = true;
         else if (args[i] == "--reopen" && i + 1 < args.size())
@@ -399,7 +407,7 @@ int main(int argc, char** argv)
         t.start();
         runUntil([&] { return t.elapsed() >= 1000; });
         std::printf("(idle event loop, longest gap: %lld ms)\n", idle.stop());
-        print(measure(file, repetitions));
+        print(measure(file, repetitions, searching));
     }
     if (scrolling) {
         for (const QString& file : files)
