@@ -12,10 +12,12 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 QT_BEGIN_NAMESPACE
-class QBuffer;
+class QFile;
 class QPdfDocument;
 QT_END_NAMESPACE
 
@@ -50,8 +52,10 @@ public:
     // Bytes of the file read so far and its size; called on the GUI thread while it loads.
     using LoadProgress = std::function<void(qint64 bytesLoaded, qint64 totalBytes)>;
 
-    // Loads the file on the PDF worker: reads it into memory (telling `progress` as it goes),
-    // then parses it. Completes with the document or the reason it failed.
+    // Loads the file on the PDF worker: the engine reads what the first pages need from the
+    // open file (`progress` is told the bytes it read, then the whole size) and the document
+    // keeps the file open, so a file replaced by a newer one on disk goes on reading as the
+    // one opened. Completes with the document or the reason it failed.
     static QCoro::Task<PdfOpenResult> open(QString filePath, LoadProgress progress = {});
 
     ~PdfDocument();
@@ -84,7 +88,8 @@ public:
     // Links of a page already loaded, or null (GUI thread).
     const QList<PdfLink>* cachedLinks(int pageIndex) const;
 
-    // The file's bytes as read at open time (shared, not copied); any thread.
+    // The whole file's bytes (shared, not copied), read from the open file in the background
+    // after the open; a caller before that read ends waits for it. Any thread.
     QByteArray bytes() const;
 
     // Worker thread only.
@@ -98,6 +103,7 @@ private:
     static PdfOpenResult openOnWorker(const QString& filePath, const LoadProgress& progress);
     static QList<PdfLink> readLinksOnWorker(PdfDocumentRef document, int pageIndex);
     static void measureSomePages(std::weak_ptr<PdfDocument> document, int from);
+    static void readBytesInTheBackground(std::weak_ptr<PdfDocument> document);
 
     quint64 m_id = 0;
     QString m_filePath;
@@ -105,8 +111,10 @@ private:
     std::unique_ptr<PdfPageSizes> m_sizes;
     QList<QString> m_pageLabels;
     QHash<int, QList<PdfLink>> m_links; // GUI thread
-    // The engine reads the file's bytes from here for as long as the document lives.
-    std::unique_ptr<QBuffer> m_data;
+    // The engine reads the file from here for as long as the document lives (worker thread).
+    std::unique_ptr<QFile> m_file;
+    mutable std::mutex m_bytesMutex;
+    mutable std::optional<QByteArray> m_bytes;
     std::unique_ptr<QPdfDocument> m_engine;
     mutable std::unique_ptr<PdfLinkSource> m_linkSource; // made on first use, worker thread
 };

@@ -45,10 +45,10 @@ struct VELORAN_PDFVIEW_EXPORT PdfRenderRequest
     bool annotations = true; // annotations and form fields drawn
     PdfWorkPriority priority = PdfWorkPriority::viewer;
     // Set by the worker once this request's image is drawn.
-    std::shared_ptr<std::atomic<bool>> drawn;
+    std::shared_ptr<std::atomic<bool>> drawn = nullptr;
     // When set before this request starts, another request drew what made it useless: the
     // engine is not asked and a null image comes back.
-    std::shared_ptr<const std::atomic<bool>> skipWhenSet;
+    std::shared_ptr<const std::atomic<bool>> skipWhenSet = nullptr;
 };
 
 using PdfRequestId = quint64;
