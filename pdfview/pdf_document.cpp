@@ -107,20 +107,7 @@ PdfDocument::~PdfDocument()
 
 QByteArray PdfDocument::bytes() const
 {
-    std::lock_guard lock(m_bytesMutex);
-    if (!m_bytes)
-        m_bytes = m_file ? readWhole(m_file->handle(), m_fileSize) : QByteArray();
-    return *m_bytes;
-}
-
-void PdfDocument::readBytesInTheBackground(std::weak_ptr<PdfDocument> weak)
-{
-    // Readers of the whole file (the outline, the search helpers) find it read; the open
-    // itself does not wait for a copy of a file of many megabytes.
-    (void)QtConcurrent::run([weak] {
-        if (const PdfDocumentRef document = weak.lock())
-            (void)document->bytes();
-    });
+    return m_bytes.isValid() ? m_bytes.result() : QByteArray();
 }
 
 QSizeF PdfDocument::pageSize(int pageIndex) const
@@ -156,6 +143,16 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
             &PdfWorker::instance(), [progress, done, size]() { progress(done, size); },
             Qt::QueuedConnection);
     };
+    // The whole file for the outline and search readers, read meanwhile through a descriptor
+    // of its own at explicit offsets, so the engine's reads keep their position.
+    const int descriptor = ::dup(file->handle());
+    QFuture<QByteArray> bytesRead = QtConcurrent::run([descriptor, total] {
+        if (descriptor < 0)
+            return QByteArray();
+        QByteArray bytes = readWhole(descriptor, total);
+        ::close(descriptor);
+        return bytes;
+    });
     // Labels come from their own parser on the file meanwhile (see qpdf_page_labels.h).
     QFuture<QList<QString>> labelsRead
         = QtConcurrent::run([filePath] { return readQpdfPageLabels(filePath); });
@@ -173,6 +170,7 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_id = s_nextDocumentId++;
     document->m_filePath = filePath;
     document->m_fileSize = total;
+    document->m_bytes = std::move(bytesRead);
     const int count = engine->pageCount();
     QList<QSizeF> measured;
     for (int i = 0; i < std::min(count, kPagesMeasuredAtOpen); ++i)
@@ -206,8 +204,6 @@ QCoro::Task<PdfOpenResult> PdfDocument::open(QString filePath, LoadProgress prog
         PdfOpenResult result = co_await std::move(job);
         if (result.document && !result.document->m_sizes->isComplete())
             measureSomePages(result.document, kPagesMeasuredAtOpen);
-        if (result.document)
-            readBytesInTheBackground(result.document);
         co_return result;
     } catch (const std::exception& e) {
         co_return PdfOpenResult {nullptr, QString::fromUtf8(e.what())};

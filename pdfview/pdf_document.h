@@ -6,14 +6,13 @@
 #include "pdfview/pdfview_export.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSizeF>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <qcoro/qcorotask.h>
 
 QT_BEGIN_NAMESPACE
@@ -89,7 +88,8 @@ public:
     const QList<PdfLink>* cachedLinks(int pageIndex) const;
 
     // The whole file's bytes (shared, not copied), read from the open file in the background
-    // after the open; a caller before that read ends waits for it. Any thread.
+    // beside the engine's own reads, so the open does not wait for them; a caller before that
+    // read ends waits for it. Any thread.
     QByteArray bytes() const;
 
     // Worker thread only.
@@ -103,7 +103,6 @@ private:
     static PdfOpenResult openOnWorker(const QString& filePath, const LoadProgress& progress);
     static QList<PdfLink> readLinksOnWorker(PdfDocumentRef document, int pageIndex);
     static void measureSomePages(std::weak_ptr<PdfDocument> document, int from);
-    static void readBytesInTheBackground(std::weak_ptr<PdfDocument> document);
 
     quint64 m_id = 0;
     QString m_filePath;
@@ -113,8 +112,7 @@ private:
     QHash<int, QList<PdfLink>> m_links; // GUI thread
     // The engine reads the file from here for as long as the document lives (worker thread).
     std::unique_ptr<QFile> m_file;
-    mutable std::mutex m_bytesMutex;
-    mutable std::optional<QByteArray> m_bytes;
+    QFuture<QByteArray> m_bytes;
     std::unique_ptr<QPdfDocument> m_engine;
     mutable std::unique_ptr<PdfLinkSource> m_linkSource; // made on first use, worker thread
 };
