@@ -13,8 +13,11 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <malloc.h>
 #include <qcoro/qcorofuture.h>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace veloran {
@@ -98,11 +101,38 @@ QByteArray readWhole(int descriptor, qint64 size)
     return bytes;
 }
 
+// The engines' parsed pages, fonts and objects come back to the allocator as many small
+// pieces in the heaps of the threads that made them, where they stay resident long after the
+// document is gone (hundreds of MiB for a long manual). Giving the free pages back walks
+// every heap, a tenth of a second or more: it runs on a thread of its own, once for the
+// documents closed meanwhile, never on the thread that closed them.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    static std::atomic<bool> s_pending = false;
+    if (s_pending.exchange(true))
+        return;
+    try {
+        std::thread([] {
+            s_pending = false;
+            malloc_trim(0);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had now: the next close tries again.
+        s_pending = false;
+    }
+#endif
+}
+
 } // namespace
 
 PdfDocument::~PdfDocument()
 {
     m_engine.reset(); // before the file it reads
+    m_linkSource.reset();
+    m_file.reset();
+    m_bytes = QFuture<QByteArray>();
+    releaseFreedMemory();
 }
 
 QByteArray PdfDocument::bytes() const

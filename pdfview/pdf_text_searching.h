@@ -10,13 +10,12 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QPainter;
-
 namespace veloran {
 
 // What a document's searcher needs of a text search: runs numbered so that late results can
 // be told apart, matches in document order, a current match, progress, start / stop / reset,
-// jumps by index, pausing, a painter of one page's matches. Listeners connect to changed().
+// jumps by index, pausing, each page's matches as views draw them. Listeners connect to
+// changed() and matchBoundsChanged().
 // Page numbers count from 1, page indexes from 0. GUI thread only.
 class VELORAN_PDFVIEW_EXPORT PdfTextSearching : public QObject
 {
@@ -52,9 +51,12 @@ public:
     // Paused stops searching; active again resumes in a new run.
     virtual void setActive(bool active) = 0;
     virtual bool isActive() const = 0;
-    // Paints the matches of page `pageIndex`; `pageRect` is where the page stands in the
-    // painter's coordinates.
-    virtual void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) = 0;
+    // The matches on page `pageIndex`, in order: boxes in page space (points, origin at the
+    // page's top-left corner) and whether each is the current match.
+    virtual QList<PdfPageMatch> matchesOnPage(int pageIndex) const = 0;
+    // Starts measuring a page's boxes (page from 1) unless they are measured or on their way;
+    // views call it when they show the page. matchBoundsChanged tells when they arrive.
+    virtual void requestMatchBounds(int pageNumber) = 0;
     // Stops for good; nothing is notified afterwards.
     virtual void dispose() = 0;
 

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QWidget>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -118,14 +117,34 @@ void PdfViewerController::setViewSize(QSizeF size)
     applyView(m_topLeft, zoom, m_pinnedPage);
 }
 
-void PdfViewerController::setViewport(QWidget* viewport)
+quint64 PdfViewerController::attachView()
 {
-    m_viewport = viewport;
+    m_attachedView = ++m_lastViewToken;
+    return m_attachedView;
 }
 
-QWidget* PdfViewerController::viewport() const
+void PdfViewerController::detachView(quint64 view)
 {
-    return static_cast<QWidget*>(m_viewport.data());
+    if (!isViewAttached(view))
+        return;
+    m_attachedView = 0;
+    m_viewGlobalOrigin = QPointF();
+    m_viewShown = false;
+}
+
+void PdfViewerController::setViewGlobalOrigin(QPointF origin)
+{
+    m_viewGlobalOrigin = origin;
+}
+
+void PdfViewerController::setViewShown(bool shown)
+{
+    m_viewShown = shown;
+}
+
+void PdfViewerController::requestRepaint()
+{
+    Q_EMIT repaintRequested();
 }
 
 // --- state ----------------------------------------------------------------------------------
@@ -418,13 +437,12 @@ QRectF PdfViewerController::widgetToDocument(const QRectF& rect) const
 
 QPointF PdfViewerController::documentToGlobal(QPointF point) const
 {
-    const QPointF widget = documentToWidget(point);
-    return viewport() ? viewport()->mapToGlobal(widget) : widget;
+    return documentToWidget(point) + m_viewGlobalOrigin;
 }
 
 QPointF PdfViewerController::globalToDocument(QPointF point) const
 {
-    return widgetToDocument(viewport() ? viewport()->mapFromGlobal(point) : point);
+    return widgetToDocument(point - m_viewGlobalOrigin);
 }
 
 QPointF PdfViewerController::pageToDocument(int pageIndex, QPointF pdfPoint) const

@@ -14,16 +14,13 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-QT_BEGIN_NAMESPACE
-class QWidget;
-QT_END_NAMESPACE
-
 namespace veloran {
 
 // The state of one document viewer: document, layout, zoom and scroll position, and the
 // operations on them. It needs no widget: a PdfViewerWidget attached to it reports its
-// viewport size and paints what the controller says; without one, setViewSize() plays the
-// viewport (tests, headless use). GUI thread only.
+// viewport's size, screen position and visibility as plain values and paints what the
+// controller says; without one, setViewSize() plays the viewport (tests, headless use).
+// GUI thread only.
 //
 // Units and numbering:
 // - document coordinates = layout units (PdfPageLayout); zoom z shows one layout unit as z
@@ -65,9 +62,22 @@ public:
     // Viewport size in logical pixels (set by the widget).
     void setViewSize(QSizeF size);
     QSizeF viewSize() const { return m_viewSize; }
-    // The widget whose viewport maps widget coordinates to global ones (set by the widget).
-    void setViewport(QWidget* viewport);
-    QWidget* viewport() const;
+    // The view that reports its values: attachView() makes a new one the reporter (the last
+    // view made for this controller wins) and answers its token; detachView() forgets the
+    // view's position and visibility unless a newer view has taken over.
+    quint64 attachView();
+    void detachView(quint64 view);
+    bool isViewAttached(quint64 view) const { return view != 0 && view == m_attachedView; }
+    // Screen position of the view's top-left corner, which maps widget coordinates to global
+    // ones (set by the widget; the origin while there is none).
+    void setViewGlobalOrigin(QPointF origin);
+    QPointF viewGlobalOrigin() const { return m_viewGlobalOrigin; }
+    // Whether the view is on screen, so that a change will be shown in a coming frame (set by
+    // the widget; false while there is none).
+    void setViewShown(bool shown);
+    bool isViewShown() const { return m_viewShown; }
+    // Asks the attached view to paint again (something drawn over the pages changed).
+    void requestRepaint();
 
     // --- state ------------------------------------------------------------------------
     // A document is loaded and laid out in a viewport of non-zero size.
@@ -127,8 +137,8 @@ public:
     QPointF widgetToDocument(QPointF point) const;
     QRectF documentToWidget(const QRectF& rect) const;
     QRectF widgetToDocument(const QRectF& rect) const;
-    // Global (screen) coordinates through the attached viewport; widget coordinates when
-    // there is none.
+    // Global (screen) coordinates through the view's screen position; widget coordinates
+    // when no view has reported one.
     QPointF documentToGlobal(QPointF point) const;
     QPointF globalToDocument(QPointF point) const;
     // PDF page coordinates of a page ↔ document coordinates.
@@ -154,6 +164,8 @@ Q_SIGNALS:
     void visibleRectChanged(const QRectF& rect);
     // 0 when there is no current page.
     void currentPageChanged(int pageNumber);
+    // The attached view should paint again (see requestRepaint()).
+    void repaintRequested();
 
 private:
     // Lays the pages out anew, keeping the page `keepPageIndex` where it stood in the view.
@@ -171,7 +183,10 @@ private:
     PdfViewerParams m_params;
     PdfPageLayout m_layout;
     QSizeF m_viewSize;
-    QPointer<QObject> m_viewport; // a QWidget
+    quint64 m_attachedView = 0;
+    quint64 m_lastViewToken = 0;
+    QPointF m_viewGlobalOrigin;
+    bool m_viewShown = false;
     double m_zoom = 1.0;
     QPointF m_topLeft; // document point at the view's top-left corner
     std::optional<int> m_pinnedPage; // page index set by a navigation

@@ -58,7 +58,9 @@ PdfViewerWidget::PdfViewerWidget(PdfViewerController* controller, QWidget* paren
     });
     if (!controller)
         return;
-    controller->setViewport(viewport());
+    m_view = controller->attachView();
+    connect(controller, &PdfViewerController::repaintRequested, viewport(),
+        qOverload<>(&QWidget::update));
     const auto applyParams = [this]() {
         const PdfViewerParams& params = m_controller->params();
         m_renderer->cache().setLimit(params.imageCacheBytes);
@@ -91,8 +93,8 @@ PdfViewerWidget::PdfViewerWidget(PdfViewerController* controller, QWidget* paren
 PdfViewerWidget::~PdfViewerWidget()
 {
     m_renderer->cancelAll();
-    if (m_controller && m_controller->viewport() == viewport())
-        m_controller->setViewport(nullptr);
+    if (m_controller)
+        m_controller->detachView(m_view);
 }
 
 PdfViewerController* PdfViewerWidget::controller() const
@@ -124,17 +126,52 @@ void PdfViewerWidget::setTextSearch(PdfTextSearch* search)
 
 void PdfViewerWidget::setMatchColors(QColor match, QColor currentMatch)
 {
-    m_matchColor = match;
-    m_currentMatchColor = currentMatch;
+    m_matchColors = {match, currentMatch};
     viewport()->update();
 }
 
-void PdfViewerWidget::syncViewSize()
+void PdfViewerWidget::syncView()
 {
-    if (m_controller && m_controller->viewport() != viewport())
-        m_controller->setViewport(viewport());
-    if (m_controller)
-        m_controller->setViewSize(QSizeF(viewport()->size()));
+    if (!m_controller)
+        return;
+    // The view last laid out or shown is the one the controller measures.
+    if (!m_controller->isViewAttached(m_view))
+        m_view = m_controller->attachView();
+    m_controller->setViewGlobalOrigin(viewport()->mapToGlobal(QPointF()));
+    m_controller->setViewShown(viewport()->isVisible());
+    m_controller->setViewSize(QSizeF(viewport()->size()));
+}
+
+void PdfViewerWidget::followAncestors()
+{
+    for (const QPointer<QWidget>& ancestor : std::as_const(m_ancestors))
+        if (ancestor)
+            ancestor->removeEventFilter(this);
+    m_ancestors.clear();
+    for (QWidget* widget = this; widget; widget = widget->parentWidget()) {
+        widget->installEventFilter(this);
+        m_ancestors.append(widget);
+    }
+}
+
+bool PdfViewerWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange && watched != this)
+        followAncestors();
+    if ((event->type() == QEvent::Move || event->type() == QEvent::ParentChange) && m_controller
+        && m_controller->isViewAttached(m_view))
+        m_controller->setViewGlobalOrigin(viewport()->mapToGlobal(QPointF()));
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void PdfViewerWidget::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() != QEvent::ParentChange)
+        return;
+    followAncestors();
+    if (m_controller && m_controller->isViewAttached(m_view))
+        m_controller->setViewGlobalOrigin(viewport()->mapToGlobal(QPointF()));
 }
 
 void PdfViewerWidget::syncScrollBars()
@@ -178,13 +215,21 @@ void PdfViewerWidget::scrollContentsBy(int, int)
 void PdfViewerWidget::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    syncViewSize();
+    syncView();
 }
 
 void PdfViewerWidget::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
-    syncViewSize();
+    followAncestors();
+    syncView();
+}
+
+void PdfViewerWidget::hideEvent(QHideEvent* event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    if (m_controller && m_controller->isViewAttached(m_view))
+        m_controller->setViewShown(false);
 }
 
 namespace {
@@ -276,17 +321,10 @@ void PdfViewerWidget::paintPageOverlays(QPainter& painter, const QRectF& pageRec
     const PdfDocumentRef& document = c.document();
     const QSizeF points = document->pageSize(pageIndex);
     if (m_search && !points.isEmpty()) {
-        const QList<PdfTextSearch::PageMatch> matches = m_search->matchesOnPage(pageIndex);
+        const QList<PdfPageMatch> matches = m_search->matchesOnPage(pageIndex);
         if (!matches.isEmpty() && !m_search->hasMatchBounds(pageIndex + 1))
             m_search->requestMatchBounds(pageIndex + 1);
-        painter.save();
-        painter.setPen(Qt::NoPen);
-        for (const PdfTextSearch::PageMatch& match : matches) {
-            painter.setBrush(match.current ? m_currentMatchColor : m_matchColor);
-            for (const QRectF& box : match.bounds)
-                painter.drawRect(onPage(box, pageRect, points));
-        }
-        painter.restore();
+        paintPdfPageMatches(painter, pageRect, points, matches, m_matchColors);
     }
 
     // Text lines are read once per shown page, so that a press can tell text from margin.

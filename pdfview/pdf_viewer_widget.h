@@ -1,10 +1,12 @@
 #pragma once
 
 #include "pdfview/pdf_link.h"
+#include "pdfview/pdf_match_painter.h"
 #include "pdfview/pdfview_export.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <memory>
@@ -70,20 +72,27 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void syncScrollBars();
-    void syncViewSize();
+    // Hands the controller the viewport's size, screen position and visibility.
+    void syncView();
+    // Watches this widget and its ancestors for moves, which move the viewport on screen.
+    void followAncestors();
     void paintPageOverlays(QPainter& painter, const QRectF& pageRect, int pageIndex);
     // The page point under a viewport point, the nearest page when between pages.
     std::optional<PdfTextPoint> textPointAt(QPointF widgetPoint) const;
 
     QPointer<PdfViewerController> m_controller;
+    quint64 m_view = 0; // this view's token at the controller
+    QList<QPointer<QWidget>> m_ancestors;
     std::unique_ptr<PdfTileRenderer> m_renderer;
     QPointer<PdfTextSearch> m_search;
-    QColor m_matchColor = QColor(255, 235, 59, 110);
-    QColor m_currentMatchColor = QColor(255, 152, 0, 150);
+    PdfMatchColors m_matchColors;
     QSet<int> m_linksLoading;
     bool m_syncing = false;
     // Pointer state.

@@ -1,7 +1,7 @@
 #include "app/bootstrap/bootstrap_application.h"
 
-#include "app/bootstrap/configure_desktop_window.h"
 #include "app/bootstrap/compose_application_services.h"
+#include "app/bootstrap/configure_desktop_window.h"
 #include "app/bootstrap/support_archive_exit_listener.h"
 #include "app/controllers/pdf_navigation_session_state.h"
 #include "app/controllers/pdf_navigation_settings_controller.h"
@@ -14,6 +14,7 @@
 #include "app/services/pdf_download_log.h"
 #include "app/services/support_email_service.h"
 #include "app/services/update_check_service.h"
+#include "app/services/web_view_cover.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/theme/system_brightness_monitor.h"
 #include "engine/async.h"
@@ -111,7 +112,8 @@ MyApp* buildRootApplication(
     MyApp::ShellBuilder shell;
     if (context.registry)
         shell = makeAppShellBuilder(*context.registry, context.messenger);
-    auto* app = new MyApp(config, std::move(readerSettings), std::move(shell), nullptr, {}, root);
+    auto* app = new MyApp(config, std::move(readerSettings), std::move(shell),
+        &WebViewCover::instance().navigatorObserver(), {}, root);
     QLayout* layout = root->layout();
     if (!layout) {
         layout = new QVBoxLayout(root);

@@ -6,7 +6,6 @@
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_viewer_controller.h"
 
-#include <QWidget>
 #include <chrono>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -24,25 +23,30 @@ bool isSameMatch(const PdfTextMatch& a, const PdfTextMatch& b)
 // Done once the frame that shows the jump is laid out; at once when no frame will come.
 QCoro::Task<> layoutAfterJump(QPointer<PdfViewerController> controller)
 {
-    QWidget* viewport = controller ? controller->viewport() : nullptr;
-    if (viewport && viewport->isVisible())
+    if (controller && controller->isViewShown())
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+// Moved once the match's page is shown (and its frame laid out).
+QCoro::Task<bool> jumpAndLayOut(QPointer<PdfTextSearching> textSearch,
+    QPointer<PdfViewerControllerHolding> holder, int index, std::shared_ptr<int> reported)
+{
+    if (!textSearch)
+        co_return false;
+    auto jump = textSearch->goToMatchOfIndex(index);
+    const int reached = co_await std::move(jump);
+    *reported = reached;
+    if (reached < 0 || !holder)
+        co_return false;
+    auto layout = layoutAfterJump(holder->controller());
+    co_await std::move(layout);
+    co_return true;
 }
 
 QCoro::Task<> jumpThenSettle(QPointer<PdfTextSearching> textSearch,
     QPointer<PdfViewerControllerHolding> holder, int index, std::shared_ptr<int> reported)
 {
-    if (!textSearch)
-        co_return;
-    auto jump = textSearch->goToMatchOfIndex(index);
-    const int reached = co_await std::move(jump);
-    *reported = reached;
-    if (reached < 0 || !holder)
-        co_return;
-    auto layout = layoutAfterJump(holder->controller());
-    co_await std::move(layout);
-    if (holder)
-        holder->notifyPageSettled();
+    co_await settlePageAfter(holder, jumpAndLayOut(textSearch, holder, index, reported));
 }
 
 } // namespace
@@ -70,6 +74,11 @@ DocumentTextSearcher::DocumentTextSearcher(
     connect(m_textSearch.get(), &PdfTextSearching::changed, this,
         &DocumentTextSearcher::handleDelegateChanged);
     connect(m_textSearch.get(), &PdfTextSearching::changed, this, &PdfTextSearcherHandle::changed);
+    // `changed` covers matches and the current one; measured boxes come on their own signal.
+    connect(m_textSearch.get(), &PdfTextSearching::changed, this,
+        &PdfTextSearcherHandle::matchesChanged);
+    connect(m_textSearch.get(), &PdfTextSearching::matchBoundsChanged, this,
+        &PdfTextSearcherHandle::matchesChanged);
 }
 
 DocumentTextSearcher::DocumentTextSearcher(
@@ -260,20 +269,15 @@ void DocumentTextSearcher::resetTextSearch()
     m_textSearch->resetTextSearch();
 }
 
-void DocumentTextSearcher::paintMatches(
-    QPainter& painter, const QRectF& pageRect, int pageIndex) const
+QList<PdfPageMatch> DocumentTextSearcher::matchesOnPage(int pageIndex) const
 {
-    if (!m_disposed)
-        m_textSearch->paintMatches(painter, pageRect, pageIndex);
+    return m_disposed ? QList<PdfPageMatch>() : m_textSearch->matchesOnPage(pageIndex);
 }
 
-void DocumentTextSearcher::onMatchesChanged(
-    QObject* context, std::function<void()> listener) const
+void DocumentTextSearcher::requestMatchBounds(int pageNumber)
 {
-    // `changed` covers matches and the current one; measured boxes come on their own signal.
-    QObject::connect(m_textSearch.get(), &PdfTextSearching::matchBoundsChanged, context,
-        [listener](int) { listener(); });
-    QObject::connect(m_textSearch.get(), &PdfTextSearching::changed, context, listener);
+    if (!m_disposed)
+        m_textSearch->requestMatchBounds(pageNumber);
 }
 
 void DocumentTextSearcher::dispose()

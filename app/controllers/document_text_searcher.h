@@ -3,7 +3,6 @@
 #include "app/app_export.h"
 #include "app/controllers/pdf_text_searcher_handle.h"
 
-#include <QColor>
 #include <QPointer>
 #include <memory>
 
@@ -27,8 +26,6 @@ class VELORAN_APP_EXPORT DocumentTextSearcher : public PdfTextSearcherHandle
 
 public:
     static constexpr int contextLength = 81;
-    static inline const QColor matchColor = QColor(255, 235, 59, 110);
-    static inline const QColor currentMatchColor = QColor(255, 152, 0, 150);
 
     // `holder` outlives the searcher; its controller is the viewer that `textSearch` searches.
     DocumentTextSearcher(
@@ -61,8 +58,8 @@ public:
     void stopTextSearch() override;
     void resetTextSearch() override;
 
-    void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const override;
-    void onMatchesChanged(QObject* context, std::function<void()> listener) const override;
+    QList<PdfPageMatch> matchesOnPage(int pageIndex) const override;
+    void requestMatchBounds(int pageNumber) override;
     void dispose() override;
 
 private:

@@ -4,7 +4,10 @@
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
 #include "app/controllers/zoom_preserving_pdf_navigation.h"
 #include "app/theme/app_color_scheme.h"
+#include "pdfview/pdf_document.h"
 #include "pdfview/pdf_image_cache_budget.h"
+#include "pdfview/pdf_match_painter.h"
+#include "pdfview/pdf_viewer_controller.h"
 
 #include <algorithm>
 
@@ -31,8 +34,16 @@ QColor pdfLinkColor(const AppColorScheme& colorScheme)
 void pdfSearchMatchPaintCallback(
     QPainter& painter, const QRectF& pageRect, int pageIndex, PdfViewerControllerHolding& holder)
 {
-    if (const PdfTextSearcherRef& searcher = holder.textSearcher())
-        searcher->paintMatches(painter, pageRect, pageIndex);
+    const PdfTextSearcherRef& searcher = holder.textSearcher();
+    const PdfViewerController* controller = holder.controller();
+    if (!searcher || !controller || !controller->document())
+        return;
+    const QList<PdfPageMatch> matches = searcher->matchesOnPage(pageIndex);
+    if (matches.isEmpty())
+        return;
+    // Boxes are measured when a page's matches are first shown.
+    searcher->requestMatchBounds(pageIndex + 1);
+    paintPdfPageMatches(painter, pageRect, controller->document()->pageSize(pageIndex), matches);
 }
 
 PdfPageLayout handbookHorizontalPageLayoutGeometry(const QList<QSizeF>& pageSizes)

@@ -33,8 +33,8 @@ VELORAN_APP_EXPORT std::shared_ptr<PdfImageCacheBudget> sharedPdfImageCacheBudge
 // The scheme's primary colour at alpha 0.12: the tint of link areas.
 VELORAN_APP_EXPORT QColor pdfLinkColor(const AppColorScheme& colorScheme);
 
-// Asks the holder's current text searcher, if any, to paint its matches on the page drawn at
-// `pageRect` (painter coordinates); `pageIndex` counts from 0.
+// Paints the matches of the holder's current text searcher, if any, on the page drawn at
+// `pageRect` (painter coordinates), and asks for their boxes; `pageIndex` counts from 0.
 VELORAN_APP_EXPORT void pdfSearchMatchPaintCallback(
     QPainter& painter, const QRectF& pageRect, int pageIndex, PdfViewerControllerHolding& holder);
 

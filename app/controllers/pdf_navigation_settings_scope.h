@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controllers/pdf_navigation_settings_controller.h"
-#include "app/controllers/settings_resetter.h"
+#include "app/controllers/settings_resetter_scope.h"
 #include "app/controllers/settings_scope.h"
 
 namespace veloran {

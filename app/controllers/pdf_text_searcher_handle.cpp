@@ -10,4 +10,9 @@ std::function<void()> PdfTextSearcherHandle::addListener(
     return [connection] { QObject::disconnect(connection); };
 }
 
+void PdfTextSearcherHandle::onMatchesChanged(QObject* context, std::function<void()> listener) const
+{
+    connect(this, &PdfTextSearcherHandle::matchesChanged, context, std::move(listener));
+}
+
 } // namespace veloran

@@ -12,10 +12,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <variant>
-#include <functional>
 
 class QObject;
-class QPainter;
 
 namespace veloran {
 
@@ -61,22 +59,28 @@ public:
     // Calls `listener` on every change until the returned action is run or `context` dies.
     std::function<void()> addListener(QObject* context, std::function<void()> listener);
 
-    // Paints the matches of page `pageIndex`; `pageRect` is where the page stands in the
-    // painter's coordinates.
-    virtual void paintMatches(QPainter& painter, const QRectF& pageRect, int pageIndex) const = 0;
-    // Calls `listener` whenever what paintMatches draws may have changed (matches, their
-    // boxes, the current match), until `context` is destroyed. A handle whose matches never
-    // change never calls it.
-    virtual void onMatchesChanged(QObject* context, std::function<void()> listener) const
+    // The matches on page `pageIndex`, in order, as views draw them: boxes in page space
+    // (points, origin at the page's top-left corner; empty until measured) and whether each is
+    // the current match. A handle without boxes has none.
+    virtual QList<PdfPageMatch> matchesOnPage(int pageIndex) const
     {
-        (void)context;
-        (void)listener;
+        (void)pageIndex;
+        return {};
     }
+    // Starts measuring the boxes of a page's matches (page from 1) unless they are known or on
+    // their way; views call it when they show the page, and hear of the boxes by
+    // matchesChanged.
+    virtual void requestMatchBounds(int pageNumber) { (void)pageNumber; }
+    // Calls `listener` on every matchesChanged until `context` is destroyed.
+    void onMatchesChanged(QObject* context, std::function<void()> listener) const;
     // Stops searching for good and lets go of the viewer; the handle does nothing afterwards.
     virtual void dispose() = 0;
 
 signals:
     void changed();
+    // What matchesOnPage answers may have changed (matches, their boxes, the current match).
+    // A handle whose matches never change never tells it.
+    void matchesChanged();
 };
 
 } // namespace veloran

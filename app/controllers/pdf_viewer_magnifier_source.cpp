@@ -3,6 +3,7 @@
 #include "app/controllers/pdf_text_searcher_handle.h"
 #include "engine/async.h"
 #include "pdfview/pdf_document.h"
+#include "pdfview/pdf_match_painter.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_worker.h"
 
@@ -183,8 +184,12 @@ void PdfViewerMagnifierSource::paintOverlays(
             }
         }
     }
-    if (m_searcher)
-        m_searcher->paintMatches(painter, pageRect, pageIndex);
+    if (m_searcher) {
+        const QList<PdfPageMatch> matches = m_searcher->matchesOnPage(pageIndex);
+        if (!matches.isEmpty())
+            m_searcher->requestMatchBounds(pageIndex + 1);
+        paintPdfPageMatches(painter, pageRect, points, matches);
+    }
 }
 
 } // namespace veloran

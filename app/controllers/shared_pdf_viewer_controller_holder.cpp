@@ -66,6 +66,15 @@ void SharedPdfViewerControllerHolder::setNavigationInFlight(bool inFlight)
     emit navigationInFlightChanged(inFlight);
 }
 
+QCoro::Task<bool> settlePageAfter(
+    QPointer<PdfViewerControllerHolding> holder, QCoro::Task<bool> move)
+{
+    const bool moved = co_await std::move(move);
+    if (moved && holder)
+        holder->notifyPageSettled();
+    co_return moved;
+}
+
 const std::map<PdfDocumentType, SharedPdfViewerControllerHolder*>&
 sharedPdfViewerControllerHolders()
 {

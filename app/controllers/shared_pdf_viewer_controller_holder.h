@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -99,6 +100,12 @@ private:
     ValueNotifier<PdfDocumentRef> m_documentRef;
     ValueNotifier<PdfOutline> m_outline;
 };
+
+// Awaits `move`, a move of the holder's viewer that answers whether it moved, then, when it
+// moved and the holder still lives, tells the holder's pageSettled listeners once. Every
+// navigation that lands on a page announces it through here. Completes with whether it moved.
+VELORAN_APP_EXPORT QCoro::Task<bool> settlePageAfter(
+    QPointer<PdfViewerControllerHolding> holder, QCoro::Task<bool> move);
 
 // The process-wide holders, one per document, made on first use (GUI thread, after the
 // application object) and never disposed.

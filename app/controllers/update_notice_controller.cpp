@@ -69,12 +69,4 @@ void UpdateNoticeController::openDownloadPage(const QUrl& address) const
             QStringLiteral("no application opened %1").arg(url.toString()).toStdString());
 }
 
-UpdateNoticeController& UpdateNoticeScope::of(const QWidget* context)
-{
-    if (UpdateNoticeController* controller = maybeOf(context))
-        return *controller;
-    throw std::logic_error("UpdateNoticeScope.of() called with a context that does not contain "
-                           "an UpdateNoticeScope.");
-}
-
 } // namespace veloran

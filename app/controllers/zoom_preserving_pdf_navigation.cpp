@@ -78,18 +78,14 @@ PdfDest destKeepingZoom(const PdfNavigableViewer& viewer, const PdfDest& destina
 
 QCoro::Task<> goToDestThenSettle(PdfViewerControllerHolding* holder, PdfDest destination)
 {
-    auto going
-        = ZoomPreservingPdfNavigation::goToDestKeepingZoom(*holder->controller(), destination);
-    co_await std::move(going);
-    holder->notifyPageSettled();
+    co_await settlePageAfter(holder,
+        ZoomPreservingPdfNavigation::goToDestKeepingZoom(*holder->controller(), destination));
 }
 
 QCoro::Task<> goToPageThenSettle(PdfViewerControllerHolding* holder, int pageNumber)
 {
-    auto going
-        = ZoomPreservingPdfNavigation::goToPageKeepingZoom(*holder->controller(), pageNumber);
-    co_await std::move(going);
-    holder->notifyPageSettled();
+    co_await settlePageAfter(holder,
+        ZoomPreservingPdfNavigation::goToPageKeepingZoom(*holder->controller(), pageNumber));
 }
 
 } // namespace

@@ -17,8 +17,9 @@ namespace {
 constexpr char32_t aboutGlyph = 0xE88E;
 }
 
-AboutAppButton::AboutAppButton(QWidget* parent)
+AboutAppButton::AboutAppButton(AboutAppDialogServices services, QWidget* parent)
     : QToolButton(parent)
+    , m_services(std::move(services))
     , m_tooltip(new AutoDismissTooltip(this, QString()))
 {
     setObjectName(QStringLiteral("aboutAppButton"));
@@ -31,7 +32,8 @@ AboutAppButton::AboutAppButton(QWidget* parent)
         setIcon(glyphIcon(
             IconGlyph {aboutGlyph, false}, IconFill::outlined, theme.colorScheme.onSurfaceVariant));
     });
-    connect(this, &QToolButton::clicked, this, [this] { detach(showAboutAppDialog(this)); });
+    connect(this, &QToolButton::clicked, this,
+        [this] { detach(showAboutAppDialog(this, m_services)); });
     refreshTooltip();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/controls/about_app_dialog.h"
 
 #include <QToolButton>
 
@@ -13,7 +14,8 @@ class VELORAN_APP_EXPORT AboutAppButton : public QToolButton
 {
     Q_OBJECT
 public:
-    explicit AboutAppButton(QWidget* parent = nullptr);
+    // Opens the About dialog with `services`.
+    explicit AboutAppButton(AboutAppDialogServices services, QWidget* parent = nullptr);
 
 protected:
     bool event(QEvent* event) override;
@@ -21,6 +23,7 @@ protected:
 private:
     void refreshTooltip();
 
+    AboutAppDialogServices m_services;
     AutoDismissTooltip* m_tooltip;
 };
 

@@ -8,7 +8,6 @@
 #include "app/controls/update_available_insert.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
-#include "app/services/application_environment.h"
 #include "app/services/update_check_service.h"
 #include "app/shortcuts/app_action_handlers.h"
 #include "app/shortcuts/focus_request.h"
@@ -20,7 +19,6 @@
 #include "app/util/license_loader.h"
 #include "engine/async.h"
 #include "platform/package_info.h"
-#include "platform/plugin_keys.h"
 #include "platform/url_opener.h"
 
 #include <QFile>
@@ -50,11 +48,9 @@ bool aboutDialogOpen = false;
 // running) does not clear the flag of the next one.
 quint64 currentOpening = 0;
 
-void openPreviousVersions()
+void openPreviousVersions(UrlOpener* opener)
 {
     const QUrl page = UpdateCheckService::previousVersionsPage();
-    const std::shared_ptr<UrlOpener> opener
-        = ApplicationEnvironment::instance().plugin(urlOpenerPluginKey);
     if (!opener || !opener->openUrl(page)) {
         debugPrint(QStringLiteral("[About] previous versions page not opened: ")
             + (opener ? QStringLiteral("no application opened ") + page.toString()
@@ -101,10 +97,12 @@ bool isAboutAppDialogOpen()
     return aboutDialogOpen;
 }
 
-AboutAppDialog::AboutAppDialog(OverlayRoute* route, bool compact, QWidget* parent)
+AboutAppDialog::AboutAppDialog(
+    OverlayRoute* route, bool compact, AboutAppDialogServices services, QWidget* parent)
     : SizedDialogSurface(parent)
     , m_route(route)
     , m_compact(compact)
+    , m_services(std::move(services))
     , m_opening(currentOpening)
     , m_librariesSearchRequest(new FocusRequest(this))
 {
@@ -184,9 +182,7 @@ QWidget* AboutAppDialog::buildHeader()
     texts->setContentsMargins(0, 20, 0, 0);
     texts->addWidget(plainLabel(
         QStringLiteral("Veloran"), TypeScale::titleLarge, &AppColorScheme::onSurface, header));
-    const std::shared_ptr<PackageInfo> packageInfo
-        = ApplicationEnvironment::instance().plugin(packageInfoPluginKey);
-    auto* version = plainLabel(aboutVersionText(packageInfo.get()).value_or(QString()),
+    auto* version = plainLabel(aboutVersionText(m_services.packageInfo.get()).value_or(QString()),
         TypeScale::bodyMedium, &AppColorScheme::onSurface, header);
     version->setObjectName(QStringLiteral("versionText"));
     texts->addWidget(version);
@@ -232,7 +228,8 @@ QWidget* AboutAppDialog::buildHeader()
     m_previousIcon->setIconSize(QSize(24, 24));
     new AutoDismissTooltip(m_previousIcon, QStringLiteral("Previous Versions"));
     m_previousIcon->setAccessibleName(QStringLiteral("Previous Versions"));
-    connect(m_previousIcon, &QToolButton::clicked, this, &openPreviousVersions);
+    connect(m_previousIcon, &QToolButton::clicked, this,
+        [this] { openPreviousVersions(m_services.urlOpener.get()); });
     side->addWidget(m_previousIcon, 0, Qt::AlignRight);
     side->addStretch(1);
     m_previousText = new QPushButton(QStringLiteral("Previous Versions"), header);
@@ -242,7 +239,8 @@ QWidget* AboutAppDialog::buildHeader()
     m_previousText->setIconSize(QSize(18, 18));
     new AutoDismissTooltip(
         m_previousText, QStringLiteral("Download an earlier version of the app"));
-    connect(m_previousText, &QPushButton::clicked, this, &openPreviousVersions);
+    connect(m_previousText, &QPushButton::clicked, this,
+        [this] { openPreviousVersions(m_services.urlOpener.get()); });
     side->addWidget(m_previousText, 0, Qt::AlignRight | Qt::AlignBottom);
     m_previousIcon->setVisible(m_compact);
     m_previousText->setVisible(!m_compact);
@@ -299,13 +297,17 @@ QCoro::Task<> AboutAppDialog::loadLegalTexts(QPointer<AboutAppDialog> self)
 
 namespace {
 
-QCoro::Task<> runAboutDialog(QPointer<Navigator> navigator, quint64 opening)
+QCoro::Task<> runAboutDialog(
+    QPointer<Navigator> navigator, quint64 opening, AboutAppDialogServices services)
 {
     try {
-        co_await navigator->pushAndWait(std::make_unique<SizedDialogRoute>(
-            navigator->size(), [](SizedDialogRoute* route, QWidget* parent) -> SizedDialogSurface* {
-                return new AboutAppDialog(route, parent->width() < compactBelow, parent);
-            }));
+        // Named first: GCC 12 may destroy temporaries of an awaited expression twice.
+        auto route = std::make_unique<SizedDialogRoute>(navigator->size(),
+            [services](SizedDialogRoute* route, QWidget* parent) -> SizedDialogSurface* {
+                return new AboutAppDialog(route, parent->width() < compactBelow, services, parent);
+            });
+        QCoro::Task<QVariant> closed = navigator->pushAndWait(std::move(route));
+        co_await std::move(closed);
     } catch (...) {
         if (opening == currentOpening)
             aboutDialogOpen = false;
@@ -317,13 +319,13 @@ QCoro::Task<> runAboutDialog(QPointer<Navigator> navigator, quint64 opening)
 
 } // namespace
 
-QCoro::Task<> showAboutAppDialog(QWidget* context)
+QCoro::Task<> showAboutAppDialog(QWidget* context, AboutAppDialogServices services)
 {
     Navigator* navigator = Navigator::maybeOf(context);
     if (aboutDialogOpen || !navigator)
         return readyTask();
     aboutDialogOpen = true;
-    return runAboutDialog(navigator, ++currentOpening);
+    return runAboutDialog(navigator, ++currentOpening, std::move(services));
 }
 
 } // namespace veloran

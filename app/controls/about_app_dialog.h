@@ -25,6 +25,15 @@ class AppActionHandlers;
 class FocusRequest;
 class OverlayRoute;
 class PackageInfo;
+class UrlOpener;
+
+// The platform's plug-ins the About dialog shows and opens pages with; null: no version text,
+// and the previous versions page cannot be opened.
+struct AboutAppDialogServices
+{
+    std::shared_ptr<PackageInfo> packageInfo;
+    std::shared_ptr<UrlOpener> urlOpener;
+};
 
 // "Version 1.0.0 (build 7)", or none without package information.
 VELORAN_APP_EXPORT std::optional<QString> aboutVersionText(const PackageInfo* packageInfo);
@@ -35,7 +44,8 @@ class VELORAN_APP_EXPORT AboutAppDialog : public SizedDialogSurface
     Q_OBJECT
 public:
     // `compact`: the window is narrower than 600.
-    AboutAppDialog(OverlayRoute* route, bool compact, QWidget* parent = nullptr);
+    AboutAppDialog(OverlayRoute* route, bool compact, AboutAppDialogServices services,
+        QWidget* parent = nullptr);
     ~AboutAppDialog() override;
 
     QTabWidget* tabs() const { return m_tabs; }
@@ -56,6 +66,7 @@ private:
 
     QPointer<OverlayRoute> m_route;
     bool m_compact;
+    AboutAppDialogServices m_services;
     quint64 m_opening;
     QToolButton* m_previousIcon = nullptr;
     QPushButton* m_previousText = nullptr;
@@ -69,7 +80,8 @@ private:
 
 // Opens the About dialog on the navigator of `context` and completes when it closes. While
 // one is open another request returns at once.
-VELORAN_APP_EXPORT QCoro::Task<> showAboutAppDialog(QWidget* context);
+VELORAN_APP_EXPORT QCoro::Task<> showAboutAppDialog(
+    QWidget* context, AboutAppDialogServices services = {});
 VELORAN_APP_EXPORT bool isAboutAppDialogOpen();
 
 } // namespace veloran

@@ -450,13 +450,11 @@ void KeyboardShortcutsDialog::refresh()
         for (const Listed& entry : listed) {
             const AppActionSection section = entry.section;
             const bool expanded = isExpanded(section);
-            column->addWidget(new KeyboardShortcutsSectionHeader(
-                *m_controller, section, entry.actions, expanded,
-                [self, section](bool value) {
-                    if (self)
-                        self->setExpanded(section, value);
-                },
-                content));
+            auto* header = new KeyboardShortcutsSectionHeader(
+                *m_controller, section, entry.actions, expanded, content);
+            connect(header, &KeyboardShortcutsSectionHeader::expandedChangeRequested, this,
+                [this, section](bool value) { setExpanded(section, value); });
+            column->addWidget(header);
             if (!expanded)
                 continue;
             for (AppAction action : entry.actions) {

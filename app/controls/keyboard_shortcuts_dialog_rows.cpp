@@ -115,12 +115,10 @@ private:
 
 KeyboardShortcutsSectionHeader::KeyboardShortcutsSectionHeader(
     const KeyboardShortcutsController& controller, AppActionSection section,
-    const QList<AppAction>& actions, bool expanded, std::function<void(bool)> onChanged,
-    QWidget* parent)
+    const QList<AppAction>& actions, bool expanded, QWidget* parent)
     : QWidget(parent)
     , m_section(section)
     , m_expanded(expanded)
-    , m_onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("sectionHeader"));
     setCursor(Qt::PointingHandCursor);
@@ -171,15 +169,14 @@ KeyboardShortcutsSectionHeader::KeyboardShortcutsSectionHeader(
 
 void KeyboardShortcutsSectionHeader::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
-        && m_onChanged)
-        m_onChanged(!m_expanded);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit expandedChangeRequested(!m_expanded);
 }
 
 void KeyboardShortcutsSectionHeader::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && m_onChanged) {
-        m_onChanged(!m_expanded);
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) {
+        emit expandedChangeRequested(!m_expanded);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -224,10 +221,7 @@ KeyboardShortcutChip::KeyboardShortcutChip(Kind kind, const AppShortcut& shortcu
     if (kind != Kind::locked) {
         m_delete = iconButton(deleteGlyph, QStringLiteral("Remove Shortcut"), 14, this);
         m_delete->setObjectName(QStringLiteral("removeShortcut"));
-        connect(m_delete, &QToolButton::clicked, this, [this] {
-            if (onDeleted)
-                onDeleted();
-        });
+        connect(m_delete, &QToolButton::clicked, this, &KeyboardShortcutChip::deleteRequested);
         layout->addWidget(m_delete);
     }
     new AutoDismissTooltip(this, tooltip);
@@ -236,8 +230,8 @@ KeyboardShortcutChip::KeyboardShortcutChip(Kind kind, const AppShortcut& shortcu
 void KeyboardShortcutChip::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_kind == Kind::replaceable && event->button() == Qt::LeftButton
-        && rect().contains(event->position().toPoint()) && onPressed)
-        onPressed();
+        && rect().contains(event->position().toPoint()))
+        emit pressed();
 }
 
 void KeyboardShortcutChip::paintEvent(QPaintEvent*)
@@ -284,14 +278,15 @@ KeyboardShortcutsActionRow::KeyboardShortcutsActionRow(KeyboardShortcutsControll
             conflicts.isEmpty() ? QStringLiteral("Change Shortcut")
                                 : QStringLiteral("Also used by ") + joinedLabels(conflicts),
             chips);
-        chip->onPressed = [record, shortcut] { record(shortcut); };
-        chip->onDeleted = [guard, action, shortcut] {
+        connect(
+            chip, &KeyboardShortcutChip::pressed, this, [record, shortcut] { record(shortcut); });
+        connect(chip, &KeyboardShortcutChip::deleteRequested, this, [guard, action, shortcut] {
             if (!guard)
                 return;
             QList<AppShortcut> kept = guard->shortcutsFor(action);
             kept.removeAll(shortcut);
             detach(guard->setShortcuts(action, kept));
-        };
+        });
     }
     for (const AppShortcut& shortcut : controller->suppressedShortcutsFor(action)) {
         const std::optional<AppAction> owner = lockedOwner(action, shortcut);
@@ -301,10 +296,10 @@ KeyboardShortcutsActionRow::KeyboardShortcutsActionRow(KeyboardShortcutsControll
                 + QStringLiteral("; it no longer works here."),
             chips);
         // Storing the effective list drops every suppressed entry at once.
-        chip->onDeleted = [guard, action] {
+        connect(chip, &KeyboardShortcutChip::deleteRequested, this, [guard, action] {
             if (guard)
                 detach(guard->setShortcuts(action, guard->shortcutsFor(action)));
-        };
+        });
     }
     const QList<AppShortcut> locked = lockedShortcuts(action);
     const QList<AppShortcut> viewer = viewerShortcuts(action);

@@ -27,13 +27,16 @@ class VELORAN_APP_EXPORT KeyboardShortcutsSectionHeader : public QWidget
 
 public:
     KeyboardShortcutsSectionHeader(const KeyboardShortcutsController& controller,
-        AppActionSection section, const QList<AppAction>& actions, bool expanded,
-        std::function<void(bool)> onChanged, QWidget* parent);
+        AppActionSection section, const QList<AppAction>& actions, bool expanded, QWidget* parent);
 
     AppActionSection section() const { return m_section; }
     bool isExpanded() const { return m_expanded; }
     bool showsConflictWarning() const { return m_conflictWarning; }
     bool showsSuppressedWarning() const { return m_suppressedWarning; }
+
+signals:
+    // Pressed, by the pointer or Space/Return: the section should become `expanded`.
+    void expandedChangeRequested(bool expanded);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -45,7 +48,6 @@ private:
     bool m_expanded;
     bool m_conflictWarning = false;
     bool m_suppressedWarning = false;
-    std::function<void(bool)> m_onChanged;
 };
 
 // One shortcut as a chip: an optional leading icon, the label and an optional delete button.
@@ -65,8 +67,11 @@ public:
     QString tooltipText() const { return m_tooltip; }
     QToolButton* deleteButton() const { return m_delete; }
 
-    std::function<void()> onPressed;
-    std::function<void()> onDeleted;
+signals:
+    // A click on a replaceable chip: record a new shortcut in its place.
+    void pressed();
+    // Its remove button was clicked.
+    void deleteRequested();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

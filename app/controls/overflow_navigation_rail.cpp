@@ -3,7 +3,6 @@
 #include "app/controls/overflow_navigation_rail_entry.h"
 #include "app/controls/overflow_navigation_rail_menu.h"
 #include "app/controls/overflow_navigation_rail_toggle.h"
-#include "app/services/web_view_cover.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
 
@@ -12,7 +11,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVariantAnimation>
-
 #include <cmath>
 
 namespace veloran {
@@ -99,7 +97,6 @@ RailLayout RailLayout::compute(const QList<bool>& startsGroup, qreal destination
 
 OverflowNavigationRail::OverflowNavigationRail(QWidget* parent)
     : QWidget(parent)
-    , m_coverAcquirer([] { return WebViewCover::instance().cover(); })
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 
@@ -112,8 +109,7 @@ OverflowNavigationRail::OverflowNavigationRail(QWidget* parent)
     m_toggle = new NavigationRailToggleButton(this);
     connect(m_toggle, &QAbstractButton::clicked, this, [this] {
         closeMenu();
-        if (onToggleExtended)
-            onToggleExtended();
+        emit toggleExtendedRequested();
     });
 
     m_extensionAnimation = new QVariantAnimation(this);
@@ -331,8 +327,7 @@ void OverflowNavigationRail::pick(int railPosition, bool byKey)
 {
     if (railPosition < m_layout.visibleCount) {
         closeMenu();
-        if (onDestinationSelected)
-            onDestinationSelected(railPosition);
+        emit destinationSelected(railPosition);
         return;
     }
     if (isMenuOpen())
@@ -352,8 +347,7 @@ void OverflowNavigationRail::openMenu(bool byKey)
     m_menu = new OverflowNavigationRailMenu(items, m_more, host);
     connect(m_menu, &OverflowNavigationRailMenu::itemPicked, this, [this](int position) {
         closeMenu();
-        if (onDestinationSelected)
-            onDestinationSelected(position);
+        emit destinationSelected(position);
     });
     connect(m_menu, &OverflowNavigationRailMenu::closeRequested, this,
             &OverflowNavigationRail::closeMenu);

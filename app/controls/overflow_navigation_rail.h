@@ -93,11 +93,8 @@ public:
     // The toggle button's object name.
     void setToggleKey(const QString& key);
 
-    std::function<void(int position)> onDestinationSelected;
-    std::function<void()> onToggleExtended;
-
-    // Covers the web views while the More menu is open; by default the process-wide
-    // WebViewCover, since the menu is drawn above them.
+    // Covers the web views while the More menu is open, since the menu is drawn above them;
+    // none by default.
     void setCoverAcquirer(CoverAcquirer acquirer) { m_coverAcquirer = std::move(acquirer); }
 
     const RailMetrics& metrics() const { return m_metrics; }
@@ -112,6 +109,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // A destination was picked, on the rail or in the More menu.
+    void destinationSelected(int position);
+    void toggleExtendedRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

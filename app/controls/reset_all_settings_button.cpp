@@ -1,7 +1,7 @@
 #include "app/controls/reset_all_settings_button.h"
 
 #include "app/controllers/settings_change_follower.h"
-#include "app/controllers/settings_resetter.h"
+#include "app/controllers/settings_resetter_scope.h"
 #include "app/controls/auto_dismiss_tooltip.h"
 #include "app/controls/confirmation_dialog.h"
 #include "app/controls/snack_message_host.h"
@@ -30,7 +30,7 @@ QCoro::Task<> confirmAndResetAll(QPointer<QWidget> button)
             QStringLiteral("Reset")});
     if (!confirmed || !button)
         co_return;
-    std::optional<SettingsResetter> resetter = SettingsResetter::maybeOf(button);
+    std::optional<SettingsResetter> resetter = maybeSettingsResetterOf(button);
     if (!resetter)
         co_return;
     // A pending group "Undo" would no longer make sense.
@@ -72,7 +72,7 @@ void ResetAllSettingsButton::refresh()
     setAccessibleName(tooltip);
     if (auto* tip = findChild<AutoDismissTooltip*>())
         tip->setMessage(tooltip);
-    const std::optional<SettingsResetter> resetter = SettingsResetter::maybeOf(this);
+    const std::optional<SettingsResetter> resetter = maybeSettingsResetterOf(this);
     const bool enabled = resetter && !resetter->isEverythingAtFactoryDefaults();
     setEnabled(enabled);
     m_handlers->setEnabled(enabled);

@@ -170,7 +170,7 @@ ResourcesHubRail::ResourcesHubRail(QWidget* parent)
     m_rail->setToggleKey(QStringLiteral("resources-hub-rail-toggle"));
     m_statuses[handbookSubDestinationIndex] = new ResourcesRailDownloadStatus(m_rail);
     m_statuses[userManualSubDestinationIndex] = new ResourcesRailDownloadStatus(m_rail);
-    m_rail->onDestinationSelected = [this](int position) {
+    connect(m_rail, &OverflowNavigationRail::destinationSelected, this, [this](int position) {
         if (position < 0 || position >= m_indices.size())
             return;
         const int index = m_indices[position];
@@ -178,8 +178,9 @@ ResourcesHubRail::ResourcesHubRail(QWidget* parent)
             emit openLogsFolderRequested();
         else
             emit subDestinationSelected(index);
-    };
-    m_rail->onToggleExtended = [this] { emit toggleExpandedRequested(); };
+    });
+    connect(m_rail, &OverflowNavigationRail::toggleExtendedRequested, this,
+        &ResourcesHubRail::toggleExpandedRequested);
     // Tooltips name the current shortcuts.
     new SettingsChangeFollower(
         this, [this] { refresh(); }, [] {});

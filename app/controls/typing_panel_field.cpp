@@ -143,13 +143,7 @@ void TypingPanelField::watchWindow()
 void TypingPanelField::scheduleCheck()
 {
     watchWindow();
-    if (m_checkScheduled)
-        return;
-    m_checkScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_checkScheduled = false;
-        check();
-    });
+    m_checkCall.schedule();
 }
 
 bool TypingPanelField::hasFocus() const

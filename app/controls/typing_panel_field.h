@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/util/coalesced_call.h"
 
 #include <QList>
 #include <QPointer>
@@ -83,7 +84,7 @@ private:
     QPointer<QWidget> m_nextField;
     bool m_showArrows = false;
     qreal m_lastKeyboardHeight = 0;
-    bool m_checkScheduled = false;
+    CoalescedCall m_checkCall {this, [this] { check(); }};
     CopyLook m_copyLook;
 };
 

@@ -1,7 +1,7 @@
 #include "app/controls/update_available_insert.h"
 
 #include "app/controls/update_available_dialog.h"
-#include "app/controllers/update_notice_controller.h"
+#include "app/controllers/update_notice_scope.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
 #include "engine/async.h"

@@ -3,7 +3,7 @@
 #include "app/controllers/handbook_pdf_viewer_params.h"
 #include "app/controllers/resources_menu_settings_scope.h"
 #include "app/controllers/theme_controller_scope.h"
-#include "app/controllers/update_notice_controller.h"
+#include "app/controllers/update_notice_scope.h"
 #include "app/controls/about_app_button.h"
 #include "app/controls/about_app_dialog.h"
 #include "app/controls/app_bar.h"
@@ -26,6 +26,12 @@
 #include "app/navigation/resources_hub_session_state.h"
 #include "app/navigation/web_view_navigation_generation_tracker.h"
 #include "app/pages/resources_hub_page.h"
+#include "app/services/app_log_service.h"
+#include "app/services/magnifying_glass_cursor.h"
+#include "app/services/platform_web_view_snapshotter.h"
+#include "app/services/support_email_service.h"
+#include "app/services/web_view_cover.h"
+#include "app/services/web_view_platform.h"
 #include "app/shell/pdf_navigation_popover_launch.h"
 #include "app/shell/web_view_navigation_popover_launch.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
@@ -53,6 +59,12 @@ AppShell::AppShell(AppShellOptions options, QWidget* parent)
     , m_showShortcutUpdateNotices(options.showShortcutUpdateNotices
               ? std::move(options.showShortcutUpdateNotices)
               : showNewShortcutUpdateNotices)
+    , m_magnifyingGlassCursor(std::move(options.magnifyingGlassCursor))
+    , m_webViewSnapshotter(std::move(options.webViewSnapshotter))
+    , m_aboutServices(std::move(options.about))
+    , m_openLogsFolder(std::move(options.openLogsFolder))
+    , m_webViewCover(options.webViewCover)
+    , m_supportServices(options.support)
 {
     setObjectName(QStringLiteral("appShell"));
     ShellScreen* screen = this;
@@ -100,7 +112,7 @@ void AppShell::buildScreen()
     m_appBar = new AppBar;
     m_appBarOverlay = new UpdateAvailableInsertOverlay(m_appBar, 0, this);
     column->addWidget(m_appBarOverlay);
-    m_aboutButton = new AboutAppButton;
+    m_aboutButton = new AboutAppButton(m_aboutServices);
     m_aboutButton->setProperty("iconButton", true);
     m_aboutButton->setFixedSize(AppBarButton::buttonSize, AppBarButton::buttonSize);
     m_appBar->addContextAction(m_aboutButton);
@@ -214,6 +226,9 @@ ResourcesHubPageArguments AppShell::resourcesHubArguments()
         if (controller)
             controller->handleReturnToWebViewDestination(location);
     };
+    arguments.openLogsFolder = m_openLogsFolder;
+    arguments.webViewCover = m_webViewCover;
+    arguments.support = m_supportServices;
     return arguments;
 }
 
@@ -231,6 +246,9 @@ ResourcesHubPageConfig AppShell::resourcesHubPageConfig(
     config.handbookPdfDownloadService = arguments.handbookPdfDownloadService;
     config.userManualPdfDownloadService = arguments.userManualPdfDownloadService;
     config.showOpenLogsFolder = ResourcesMenuSettingsScope::of(parent).showOpenLogsFolder();
+    config.openLogsFolder = arguments.openLogsFolder;
+    config.webViewCover = arguments.webViewCover;
+    config.supportPageBuilder = SupportPage::builder(arguments.support);
     return config;
 }
 
@@ -291,9 +309,9 @@ void AppShell::refreshMagnifyingGlass()
     const void* contentFor = page ? static_cast<const void*>(page) : holder;
     MagnifyingGlassContentBuilder content = magnifyingGlassBackdrop;
     if (page) {
-        content = [page = QPointer<QWebEnginePage>(page)](
+        content = [page = QPointer<QWebEnginePage>(page), snapshotter = m_webViewSnapshotter](
                       QWidget* parent, const MagnifyingGlassContentParameters& parameters) {
-            return webViewMagnifierContent(page, parent, parameters);
+            return webViewMagnifierContent(page, snapshotter, parent, parameters);
         };
     } else if (holder) {
         content = [holder](QWidget* parent, const MagnifyingGlassContentParameters& parameters) {
@@ -301,14 +319,10 @@ void AppShell::refreshMagnifyingGlass()
         };
     }
     if (!m_magnifyingGlass) {
-        QPointer<ShellController> controller(m_controller.get());
         m_magnifyingGlass = new MagnifyingGlassOverlay(
-            this, tipKey,
-            [controller] {
-                if (controller)
-                    controller->toggleMagnifyingGlass();
-            },
-            m_magnifierAreaKey, content);
+            this, tipKey, m_magnifierAreaKey, content, m_magnifyingGlassCursor);
+        connect(m_magnifyingGlass, &MagnifyingGlassOverlay::closeRequested, m_controller.get(),
+            &ShellController::toggleMagnifyingGlass);
         m_magnifierContentFor = contentFor;
     } else if (m_magnifierContentFor != contentFor) {
         m_magnifyingGlass->setContentBuilder(content);
@@ -401,7 +415,7 @@ void AppShell::lookUpShortcutsController()
 
 void AppShell::showAboutDialog()
 {
-    detach(showAboutAppDialog(this));
+    detach(showAboutAppDialog(this, m_aboutServices));
 }
 
 void AppShell::closeRoutesAboveFirst()
@@ -461,10 +475,22 @@ MyApp::ShellBuilder makeAppShellBuilder(
     std::shared_ptr<WindowControl> window = registry.plugin(windowControlPluginKey);
     std::shared_ptr<DisplayList> displays = registry.plugin(displayListPluginKey);
     DestinationPageBuilder pages = destinationPageBuilder(registry.plugin(packageInfoPluginKey));
+    const AboutAppDialogServices about {.packageInfo = registry.plugin(packageInfoPluginKey),
+        .urlOpener = registry.plugin(urlOpenerPluginKey)};
     QPointer<BinaryMessenger> appMessenger(messenger);
-    return [window, displays, pages, appMessenger, standIns](
+    const WebViewServiceOptions webViewServices
+        = composedWebViewServiceOptions(registry, messenger);
+    return [window, displays, pages, appMessenger, webViewServices, about, standIns](
                QWidget* parent, const MyApp::Config& config) {
         AppShellOptions options;
+        options.about = about;
+        options.openLogsFolder = [] { return AppLogService::instance().openLogsFolder(); };
+        options.webViewCover = &WebViewCover::instance();
+        options.support = {
+            .supportEmail = &SupportEmailService::instance(), .log = &AppLogService::instance()};
+        options.magnifyingGlassCursor = std::make_shared<MagnifyingGlassCursor>(
+            [appMessenger] { return appMessenger.data(); });
+        options.webViewSnapshotter = std::make_shared<PlatformWebViewSnapshotter>(webViewServices);
         options.pageBuilder = pages;
         options.handbookPdfDownloadService = config.handbookPdfDownloadService;
         options.userManualPdfDownloadService = config.userManualPdfDownloadService;

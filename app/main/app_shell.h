@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/controls/about_app_dialog.h"
 #include "app/main/app_shell_pages.h"
 #include "app/main/my_app.h"
 #include "app/models/pdf_document_config.h"
@@ -30,9 +31,11 @@ class AppBar;
 class AppBarButton;
 class KeyboardShortcutsController;
 class MagnifyingGlassAreaKey;
+class MagnifyingGlassCursor;
 class MagnifyingGlassOverlay;
 class NavigationHistoryController;
 class PdfToolbarHistoryTracker;
+class PlatformWebViewSnapshotter;
 class PluginRegistry;
 class SideMenu;
 class SnackMessageHost;
@@ -49,6 +52,18 @@ struct AppShellOptions : ShellControllerOptions
     // completes when they are closed; the release check waits for it. Empty:
     // showNewShortcutUpdateNotices.
     std::function<QCoro::Task<>(QWidget* context)> showShortcutUpdateNotices;
+    // The host's ends of the magnifying glass: where the lens is, and pictures of a web page
+    // under it. Null: the host is told nothing, and a web page's lens shows no picture.
+    std::shared_ptr<MagnifyingGlassCursor> magnifyingGlassCursor;
+    std::shared_ptr<PlatformWebViewSnapshotter> webViewSnapshotter;
+    // What the About dialog shows and opens pages with.
+    AboutAppDialogServices about;
+    // What the hub's Support page prepares messages with.
+    SupportPageServices support;
+    // The run's web-view cover, taken while the hub's rail menu is over the pages; not owned.
+    WebViewCover* webViewCover = nullptr;
+    // The Resources hub's Open Logs Folder: opens the run's log folder, answers whether it did.
+    std::function<QCoro::Task<bool>()> openLogsFolder;
 };
 
 // The application's only top-level screen: the app bar, the side menu and the ten root pages,
@@ -169,6 +184,12 @@ private:
     DestinationPageBuilder m_pageBuilder;
     ResourcesHubPageBuilder m_resourcesHubPageBuilder;
     std::function<QCoro::Task<>(QWidget* context)> m_showShortcutUpdateNotices;
+    std::shared_ptr<MagnifyingGlassCursor> m_magnifyingGlassCursor;
+    std::shared_ptr<PlatformWebViewSnapshotter> m_webViewSnapshotter;
+    AboutAppDialogServices m_aboutServices;
+    std::function<QCoro::Task<bool>()> m_openLogsFolder;
+    WebViewCover* m_webViewCover = nullptr;
+    SupportPageServices m_supportServices;
     std::unique_ptr<ShellController> m_controller;
     QPointer<KeyboardShortcutsController> m_shortcutsController;
     QMetaObject::Connection m_shortcutsConnection;

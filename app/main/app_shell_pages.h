@@ -2,11 +2,13 @@
 
 #include "app/app_export.h"
 #include "app/navigation/web_view_destination_navigation_state.h"
+#include "app/pages/support_page.h"
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QWidget;
 
@@ -14,6 +16,7 @@ namespace veloran {
 
 class PackageInfo;
 class PdfDownloadService;
+class WebViewCover;
 
 using WebViewNavigationStateCallback
     = std::function<void(const WebViewDestinationNavigationState&)>;
@@ -57,6 +60,12 @@ struct ResourcesHubPageArguments
     PdfDownloadService* userManualPdfDownloadService = nullptr;
     // A web page's "Go Back": returns the shell to that page's location.
     std::function<void(int)> onReturnToWebViewDestination;
+    // What the Support page prepares messages with.
+    SupportPageServices support;
+    // Covers the web views while the hub's rail menu is open; not owned.
+    WebViewCover* webViewCover = nullptr;
+    // Opens the run's log folder; answers whether it did.
+    std::function<QCoro::Task<bool>()> openLogsFolder;
 };
 
 // Builds the Resources hub as a child of `parent`, or hands new arguments to `current`, the

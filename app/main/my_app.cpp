@@ -4,11 +4,10 @@
 #include "app/controllers/resources_menu_settings_scope.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/theme_controller_scope.h"
-#include "app/controllers/update_notice_controller.h"
+#include "app/controllers/update_notice_scope.h"
 #include "app/controllers/web_resources_settings_controller.h"
 #include "app/controllers/web_resources_settings_scope.h"
 #include "app/navigation/navigator.h"
-#include "app/services/web_view_cover.h"
 #include "app/shortcuts/app_action_dispatcher.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/keyboard_shortcuts_scope.h"
@@ -54,8 +53,7 @@ MyApp::MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder s
     , m_controllers(std::make_unique<Controllers>())
     , m_systemBrightness(std::move(systemBrightness))
     , m_theme(std::make_unique<AppTheme>())
-    , m_navigatorObserver(
-          navigatorObserver ? navigatorObserver : &WebViewCover::instance().navigatorObserver())
+    , m_navigatorObserver(navigatorObserver)
 {
     setWindowTitle(QStringLiteral("Veloran"));
     m_previousPalette = QApplication::palette();

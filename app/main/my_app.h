@@ -59,9 +59,9 @@ public:
     using ReaderSettingsFactory =
         std::function<std::unique_ptr<QObject>(PreferencesStore* preferences, QWidget* firstScreen)>;
 
-    // `shellBuilder` empty: an empty first screen. `navigatorObserver` (not owned; null: the
-    // process-wide web-view cover's) is the navigator's one observer. `systemBrightness` defaults to the desktop
-    // portal on the session bus.
+    // `shellBuilder` empty: an empty first screen. `navigatorObserver` (not owned; null: none) is
+    // the navigator's one observer: the run's web-view cover's. `systemBrightness` defaults to
+    // the desktop portal on the session bus.
     MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder shellBuilder = {},
           NavigatorObserver* navigatorObserver = nullptr,
           std::unique_ptr<SystemBrightnessMonitor> systemBrightness = {},

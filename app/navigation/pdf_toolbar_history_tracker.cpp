@@ -125,13 +125,13 @@ QCoro::Task<> PdfToolbarHistoryTracker::goToRecordedPageStep(
     // not laid out) there is nowhere to go, and the history stays as it is.
     if (!controller || !controller->isReady())
         co_return;
-    auto going = ZoomPreservingPdfNavigation::goToPageKeepingZoom(*controller, page);
+    auto going = settlePageAfter(
+        holder, ZoomPreservingPdfNavigation::goToPageKeepingZoom(*controller, page));
     const bool moved = co_await std::move(going);
-    if (!moved)
-        co_return;
-    if (tracker && tracker->m_history.recordPage(page) && tracker->m_onChanged)
+    // The settled page is recorded already while the tracker follows the holder; otherwise the
+    // page gone to is recorded here (recording the same page again changes nothing).
+    if (moved && tracker && tracker->m_history.recordPage(page) && tracker->m_onChanged)
         tracker->m_onChanged();
-    holder->notifyPageSettled();
 }
 
 } // namespace veloran

@@ -13,6 +13,7 @@ class QStackedWidget;
 
 namespace veloran {
 
+class PdfDocumentSession;
 class PdfErrorBanner;
 class PdfLoadingBanner;
 class PdfViewerController;
@@ -23,9 +24,10 @@ class PdfViewerWidget;
 // The document's viewer as the PDF page shows it: the viewing component's viewer on the
 // document's run-long controller, laid out for the document's remembered distribution and
 // rendering only while its panel is visible; a loading banner while the file opens and an
-// error banner when it cannot be shown. Once the document is loaded and laid out it publishes
-// the document, a text searcher and the outline in the holder. Create it under its
-// PdfViewerVisibilityScope (it reads the scope once, when made).
+// error banner when it cannot be shown. Its PdfDocumentSession opens the file and publishes
+// the document, a text searcher and the outline in the holder; this widget shows the
+// session's state. Create it under its PdfViewerVisibilityScope (it reads the scope once,
+// when made).
 class VELORAN_APP_EXPORT EmbeddedPdfViewer : public QWidget
 {
     Q_OBJECT
@@ -38,30 +40,25 @@ public:
     PdfViewerWidget* viewerWidget() const { return m_viewer; }
     PdfLoadingBanner* loadingBanner() const { return m_loading; }
     PdfErrorBanner* errorBanner() const { return m_error; }
+    PdfDocumentSession* session() const { return m_session; }
     // The layer shown: the viewer, the loading banner or the error banner.
     QWidget* currentLayer() const;
 
 private:
     void applyParams();
-    void open();
-    void handleLoadProgress(qint64 bytesLoaded, qint64 totalBytes);
-    void handleLoadFinished(bool ok);
-    void handleReady(bool ready);
-    void handleDocumentChanged();
-    void showViewerFailure(const QString& error);
+    void showState();
 
     QString m_filePath;
     PdfDocumentConfig m_config;
     PdfViewerControllerHolding* m_holder;
     PdfViewerController* m_controller;
     std::function<void(const PdfLink&)> m_onLinkTap;
-    PdfPageLogFunction m_log;
     QPointer<PdfViewerVisibilityScope> m_visibility;
     QStackedWidget* m_layers;
     PdfViewerWidget* m_viewer;
     PdfLoadingBanner* m_loading = nullptr;
     PdfErrorBanner* m_error = nullptr;
-    quint64 m_publishedDocumentId = 0; // the document whose searcher and outline are out
+    PdfDocumentSession* m_session;
 };
 
 } // namespace veloran

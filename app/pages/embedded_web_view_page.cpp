@@ -385,15 +385,13 @@ void EmbeddedWebViewPage::scheduleNavigationStateNotification()
     // Every request names the newest revision: with reads that complete at once, a newer
     // request in the same frame supersedes the older one instead of dropping both.
     m_scheduledRevision = m_navigationRevision;
-    if (m_isNotificationScheduled)
-        return;
-    m_isNotificationScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_isNotificationScheduled = false;
-        if (m_navigationRevision != m_scheduledRevision)
-            return;
+    m_notificationCall.schedule();
+}
+
+void EmbeddedWebViewPage::notifyScheduledNavigationState()
+{
+    if (m_navigationRevision == m_scheduledRevision)
         notifyNavigationState();
-    });
 }
 
 void EmbeddedWebViewPage::notifyNavigationState()

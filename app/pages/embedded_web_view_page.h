@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/models/web_resource_error.h"
 #include "app/pages/resources_hub_content_panel.h"
+#include "app/util/coalesced_call.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -108,6 +109,7 @@ private:
     QCoro::Task<> refreshNavigationState();
     void scheduleNavigationStateNotification();
     void notifyNavigationState();
+    void notifyScheduledNavigationState();
     QCoro::Task<> goBack();
     QCoro::Task<> goForward();
     QCoro::Task<> pauseMedia();
@@ -122,7 +124,7 @@ private:
     QWebEngineView* m_view = nullptr; // a child: lives as long as the page
     bool m_isLoading = true;
     int m_progress = 0;
-    bool m_isNotificationScheduled = false;
+    CoalescedCall m_notificationCall {this, [this] { notifyScheduledNavigationState(); }};
     int m_scheduledRevision = 0;
     int m_navigationRevision = 0;
     bool m_canGoBack = false;

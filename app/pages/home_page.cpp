@@ -1,10 +1,8 @@
 #include "app/pages/home_page.h"
 
-#include "app/services/application_environment.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/typography.h"
 #include "platform/package_info.h"
-#include "platform/plugin_keys.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -86,8 +84,7 @@ const QImage& HomePage::tintedEagle(const QColor& color)
 
 HomePage::HomePage(std::shared_ptr<PackageInfo> packageInfo, QWidget* parent)
     : QWidget(parent)
-    , m_packageInfo(packageInfo ? std::move(packageInfo)
-                                : ApplicationEnvironment::instance().plugin(packageInfoPluginKey))
+    , m_packageInfo(std::move(packageInfo))
     , m_appIcon(QStringLiteral(":/assets/icon/app_icon.png"))
     , m_eagle(QStringLiteral(":/assets/images/eagle.png"))
     , m_eagleEmblem(QStringLiteral(":/assets/images/eagle_emblem.png"))

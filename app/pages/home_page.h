@@ -24,8 +24,8 @@ public:
     static const QString title;
     static constexpr qreal contentWidth = 736;
 
-    // Reads the version from `packageInfo` (null: the registered package-information plug-in) once
-    // the event loop runs, so building the page never waits for it.
+    // Reads the version from `packageInfo` (null: there is none to show) once the event loop
+    // runs, so building the page never waits for it.
     explicit HomePage(std::shared_ptr<PackageInfo> packageInfo = {}, QWidget* parent = nullptr);
     ~HomePage() override;
 

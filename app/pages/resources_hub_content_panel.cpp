@@ -95,7 +95,7 @@ ResourcesHubContentPanel::ResourcesHubContentPanel(const ResourcesSubDestination
     if (!m_environment.pdfPageBuilder)
         m_environment.pdfPageBuilder = defaultEmbeddedPdfPageBuilder;
     if (!m_environment.supportPageBuilder)
-        m_environment.supportPageBuilder = SupportPage::build;
+        m_environment.supportPageBuilder = SupportPage::builder({});
 
     if (const auto* pdf = std::get_if<ResourcesPdfContent>(&m_kind)) {
         m_visibility = new PdfViewerVisibilityScope(this, false);

@@ -60,7 +60,7 @@ struct ResourcesHubPanelEnvironment
 {
     ResourcesWebViewWidgetBuilder webViewWidgetBuilder; // empty: EmbeddedWebViewPage::build
     ResourcesPdfPageBuilder pdfPageBuilder; // empty: defaultEmbeddedPdfPageBuilder
-    ResourcesSupportPageBuilder supportPageBuilder; // empty: SupportPage::build
+    ResourcesSupportPageBuilder supportPageBuilder; // empty: a Support page without services
     PdfDownloadService* handbookPdfDownloadService = nullptr;
     PdfDownloadService* userManualPdfDownloadService = nullptr;
     std::function<bool()> focusSupportEntry;

@@ -1,13 +1,14 @@
 #include "app/pages/resources_hub_page.h"
 
 #include "app/controls/magnifier/magnifying_glass_scope.h"
+#include "app/controls/overflow_navigation_rail.h"
 #include "app/controls/resources_hub_rail.h"
 #include "app/controls/snack_message_host.h"
 #include "app/navigation/active_root_destination_scope.h"
 #include "app/navigation/destinations.h"
 #include "app/navigation/resources_hub_session_state.h"
-#include "app/services/app_log_service.h"
 #include "app/services/pdf_download_service.h"
+#include "app/services/web_view_cover.h"
 #include "app/shortcuts/app_action_handlers.h"
 #include "app/theme/app_theme.h"
 #include "engine/async.h"
@@ -41,8 +42,11 @@ protected:
 QCoro::Task<> openLogsFolderThenReport(
     QPointer<ResourcesHubPage> hub, std::function<QCoro::Task<bool>()> open)
 {
-    auto opening = open ? open() : AppLogService::instance().openLogsFolder();
-    const bool opened = co_await std::move(opening);
+    bool opened = false;
+    if (open) {
+        auto opening = open();
+        opened = co_await std::move(opening);
+    }
     if (opened || !hub)
         co_return;
     if (SnackMessageHost* host = SnackMessageHost::maybeOf(hub)) {
@@ -68,6 +72,8 @@ ResourcesHubPage::ResourcesHubPage(ResourcesHubPageConfig config, QWidget* paren
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_rail = new ResourcesHubRail(this);
+    if (WebViewCover* cover = m_config.webViewCover)
+        m_rail->rail()->setCoverAcquirer([cover] { return cover->cover(); });
     row->addWidget(m_rail);
     row->addWidget(new RailDivider(this));
     m_panels = new QStackedWidget(this);

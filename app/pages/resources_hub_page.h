@@ -19,6 +19,7 @@ class ActiveRootDestinationScope;
 class AppActionHandlers;
 class PdfDownloadService;
 class ResourcesHubRail;
+class WebViewCover;
 
 // What the shell hands the hub on every rebuild, and the hub's replaceable parts.
 struct ResourcesHubPageConfig
@@ -37,7 +38,9 @@ struct ResourcesHubPageConfig
     ResourcesWebViewWidgetBuilder webViewWidgetBuilder;
     ResourcesPdfPageBuilder pdfPageBuilder;
     ResourcesSupportPageBuilder supportPageBuilder;
-    // Opens the log folder; answers whether it did. Empty: the application log's.
+    // Covers the web views while the rail's More menu is open (null: nothing covers them).
+    WebViewCover* webViewCover = nullptr;
+    // Opens the log folder; answers whether it did. Empty: there is none to open.
     std::function<QCoro::Task<bool>()> openLogsFolder;
 };
 

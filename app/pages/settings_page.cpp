@@ -5,7 +5,7 @@
 #include "app/controllers/resources_menu_settings_controller.h"
 #include "app/controllers/resources_menu_settings_scope.h"
 #include "app/controllers/settings_change_follower.h"
-#include "app/controllers/settings_resetter.h"
+#include "app/controllers/settings_resetter_scope.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/theme_controller_scope.h"
 #include "app/controllers/web_resources_settings_scope.h"
@@ -344,7 +344,7 @@ void SettingsPage::clearSearch()
 void SettingsPage::resetGroup(SettingsGroup group)
 {
     try {
-        detach(resetAndOfferUndo(QPointer<QWidget>(this), SettingsResetter::of(this), group));
+        detach(resetAndOfferUndo(QPointer<QWidget>(this), settingsResetterOf(this), group));
     } catch (const std::logic_error& error) {
         qWarning("Settings reset not possible: %s", error.what());
     }
@@ -365,7 +365,7 @@ void SettingsPage::refresh()
 {
     m_refreshCall.cancel();
     const AppTheme& theme = appThemeOf(this);
-    const std::optional<SettingsResetter> resetter = SettingsResetter::maybeOf(this);
+    const std::optional<SettingsResetter> resetter = maybeSettingsResetterOf(this);
 
     // Moving the search field into the new list takes its focus away.
     const bool hadFocus = m_searchField->lineEdit()->hasFocus();

@@ -140,9 +140,11 @@ private:
     bool m_busy = false;
 };
 
-SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidget* parent)
+SupportPage::SupportPage(bool isActive, std::function<bool()> onExitFocus,
+    SupportPageServices services, QWidget* parent)
     : QWidget(parent)
     , m_onExitFocus(std::move(onExitFocus))
+    , m_services(services)
     , m_active(isActive)
 {
     setObjectName(QStringLiteral("supportPage"));
@@ -315,24 +317,22 @@ void SupportPage::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     // The application's palette and style sheet change with the theme; the page's own colours
     // follow once both are in place.
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_intro
-        && !m_colorsQueued) {
-        m_colorsQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_colorsQueued = false;
-            applyColors();
-        });
-    }
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_intro)
+        m_colorsCall.schedule();
 }
 
-QWidget* SupportPage::build(
-    QWidget* parent, bool isActive, std::function<bool()> onExitFocus, QWidget* current)
+std::function<QWidget*(
+    QWidget* parent, bool isActive, std::function<bool()> onExitFocus, QWidget* current)>
+SupportPage::builder(SupportPageServices services)
 {
-    if (auto* page = qobject_cast<SupportPage*>(current)) {
-        page->setActive(isActive);
-        return page;
-    }
-    return new SupportPage(isActive, std::move(onExitFocus), parent);
+    return [services](QWidget* parent, bool isActive, std::function<bool()> onExitFocus,
+               QWidget* current) -> QWidget* {
+        if (auto* page = qobject_cast<SupportPage*>(current)) {
+            page->setActive(isActive);
+            return page;
+        }
+        return new SupportPage(isActive, std::move(onExitFocus), services, parent);
+    };
 }
 
 void SupportPage::setActive(bool active)
@@ -421,14 +421,18 @@ QCoro::Task<> SupportPage::prepareMessage(QPointer<SupportPage> page)
     const QString summary = page->m_summary->text();
     const QString description = page->m_description->toPlainText();
     const bool includeLogs = page->includeLogs();
-    SupportComposeResult result;
-    try {
-        auto composing = SupportEmailService::instance().composeSupportEmail(
-            type, summary, description, includeLogs);
-        result = co_await std::move(composing);
-    } catch (...) {
-        detach(AppLogService::instance().log(unexpectedErrorText()));
-        result = fallbackResultFromFormValues(type, summary, description, includeLogs);
+    const SupportPageServices services = page->m_services;
+    SupportComposeResult result = fallbackResultFromFormValues(type, summary, description, includeLogs);
+    if (services.supportEmail) {
+        try {
+            auto composing = services.supportEmail->composeSupportEmail(
+                type, summary, description, includeLogs);
+            result = co_await std::move(composing);
+        } catch (...) {
+            if (services.log)
+                detach(services.log->log(unexpectedErrorText()));
+            result = fallbackResultFromFormValues(type, summary, description, includeLogs);
+        }
     }
     if (!page)
         co_return;
@@ -456,8 +460,12 @@ QCoro::Task<> SupportPage::prepareMessage(QPointer<SupportPage> page)
 
 QCoro::Task<> SupportPage::revealAttachment(QPointer<SupportPage> page, QString path)
 {
-    auto revealing = SupportEmailService::instance().revealOrShareAttachment(std::move(path));
-    const bool revealed = co_await std::move(revealing);
+    SupportEmailService* service = page ? page->m_services.supportEmail : nullptr;
+    bool revealed = false;
+    if (service) {
+        auto revealing = service->revealOrShareAttachment(std::move(path));
+        revealed = co_await std::move(revealing);
+    }
     if (!revealed && page)
         page->showSnack(QStringLiteral("Could not open the log file."));
 }

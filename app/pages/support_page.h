@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/services/support_email_service.h"
+#include "app/util/coalesced_call.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +20,17 @@ namespace veloran {
 
 class SupportSendButton;
 
+class AppLogService;
+
+// The run's services the Support page prepares messages with; not owned. Without a support
+// service the page offers the message to copy by hand, without a log nothing is logged.
+struct SupportPageServices
+{
+    SupportEmailService* supportEmail = nullptr;
+    AppLogService* log = nullptr;
+};
+
+
 // The form that prepares a support request: address, type, whether to attach the logs, a
 // summary and a description. "Prepare Message" hands it to the support e-mail service and then
 // confirms, or shows the fallback panel when no mail client took the message. The hub keeps
@@ -32,12 +44,14 @@ class VELORAN_APP_EXPORT SupportPage : public QWidget
 
 public:
     // `onExitFocus` moves the focus to the hub's Support entry and answers whether it could.
-    SupportPage(bool isActive, std::function<bool()> onExitFocus, QWidget* parent = nullptr);
+    SupportPage(bool isActive, std::function<bool()> onExitFocus, SupportPageServices services,
+        QWidget* parent = nullptr);
     ~SupportPage() override;
 
-    // The hub's builder: a new page, or `current` told its activity.
-    static QWidget* build(
-        QWidget* parent, bool isActive, std::function<bool()> onExitFocus, QWidget* current);
+    // The hub's builder over `services`: a new page, or `current` told its activity.
+    static std::function<QWidget*(
+        QWidget* parent, bool isActive, std::function<bool()> onExitFocus, QWidget* current)>
+    builder(SupportPageServices services);
 
     bool isActive() const { return m_active; }
     // Whether Support is the hub's selection; becoming active puts the focus in Summary.
@@ -77,10 +91,11 @@ private:
     static QCoro::Task<> revealAttachment(QPointer<SupportPage> page, QString path);
 
     std::function<bool()> m_onExitFocus;
+    SupportPageServices m_services;
     bool m_active = false;
     SupportRequestType m_requestType = SupportRequestType::bugReport;
     bool m_sending = false;
-    bool m_colorsQueued = false;
+    CoalescedCall m_colorsCall {this, [this] { applyColors(); }};
     QScrollArea* m_scroll = nullptr;
     QLabel* m_intro = nullptr;
     QLineEdit* m_summary = nullptr;

@@ -1,6 +1,7 @@
 #include "app/services/app_log_service.h"
 
 #include "app/services/app_log_writer.h"
+#include "app/util/await_with_timeout.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -11,15 +12,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <qcoro/qcorodbuspendingcall.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <qcoro/qcorodbuspendingcall.h>
 #include <stdexcept>
-#include <utility>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace veloran {
@@ -50,66 +50,16 @@ AppLogHostPlatform defaultHostPlatform()
 #endif
 }
 
-// Resumes the awaiting coroutine after the process has ended or failed to start (both
-// bring it back to NotRunning), after any other process error, or when the clock's timer is
-// up. The resumption is queued so the process is never destroyed inside its own signal.
-// Copyable, as the coroutine machinery wants; the copies share one state.
-class ProcessSettled
+// Ends once the process has ended or failed to start (both bring it back to NotRunning),
+// after any other process error, or when `timeout` is up on `clock`. The wait resumes from
+// an event of its own, so the process is never destroyed inside its own signal.
+SignalOrTimeout processSettled(QProcess& process, std::chrono::milliseconds timeout, Clock& clock)
 {
-public:
-    ProcessSettled(QProcess* process, Clock& clock, std::chrono::milliseconds timeout)
-        : m_state(std::make_shared<State>())
-    {
-        m_state->process = process;
-        m_state->timeout = timeout;
-        State* state = m_state.get();
-        m_state->timer = clock.createTimer([state] { state->resumeSoon(); });
-    }
-
-    bool await_ready() const { return m_state->process->state() == QProcess::NotRunning; }
-    void await_suspend(std::coroutine_handle<> waiter)
-    {
-        State* state = m_state.get();
-        state->waiter = waiter;
-        const auto settle = [state] { state->resumeSoon(); };
-        QProcess* process = state->process;
-        state->connections[0] = QObject::connect(process, &QProcess::finished, process, settle);
-        state->connections[1] =
-            QObject::connect(process, &QProcess::errorOccurred, process, settle);
-        state->timer->start(state->timeout);
-    }
-    void await_resume() const noexcept {}
-
-private:
-    struct State
-    {
-        ~State() { disconnectAll(); }
-        void resumeSoon()
-        {
-            if (!waiter)
-                return;
-            disconnectAll();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [resumed = std::exchange(waiter, {})] { resumed.resume(); },
-                Qt::QueuedConnection);
-        }
-        void disconnectAll()
-        {
-            timer->stop();
-            for (const auto& connection : connections)
-                QObject::disconnect(connection);
-        }
-
-        QProcess* process = nullptr;
-        std::chrono::milliseconds timeout{};
-        std::coroutine_handle<> waiter;
-        std::unique_ptr<ClockTimer> timer;
-        QMetaObject::Connection connections[2];
-    };
-
-    std::shared_ptr<State> m_state;
-};
+    SignalOrTimeout wait(timeout, clock);
+    wait.on(&process, &QProcess::finished);
+    wait.on(&process, &QProcess::errorOccurred);
+    return wait;
+}
 
 // The freedesktop file-manager interface selects the file in its folder's window.
 QCoro::Task<bool> showFileInFileManager(QUrl fileUrl)
@@ -166,10 +116,15 @@ QCoro::Task<AppLogProcessResult> runProcess(
         const std::chrono::milliseconds left = deadline - clock.now();
         if (left.count() <= 0) {
             process->kill();
-            co_await ProcessSettled(process.get(), clock, std::chrono::milliseconds(1000));
+            if (process->state() != QProcess::NotRunning) {
+                SignalOrTimeout killed
+                    = processSettled(*process, std::chrono::milliseconds(1000), clock);
+                co_await killed;
+            }
             co_return AppLogProcessResult{};
         }
-        co_await ProcessSettled(process.get(), clock, left);
+        SignalOrTimeout settled = processSettled(*process, left, clock);
+        co_await settled;
     }
     if (process->error() == QProcess::FailedToStart)
         co_return AppLogProcessResult{};
@@ -222,6 +177,10 @@ AppLogService& AppLogService::instance()
     return *service;
 }
 
+AppLogService::AppLogService()
+    : AppLogService(Options())
+{ }
+
 AppLogService::AppLogService(Options options)
     : m_uiContext(std::make_unique<QObject>())
     , m_writer(std::make_unique<AppLogWriter>([this] { onEntriesWritten(); }))
@@ -242,7 +201,7 @@ void AppLogService::configure(Options options)
     if (!options.fileRevealer)
         options.fileRevealer = &showFileInFileManager;
     if (!options.clock)
-        options.clock = [] { return std::chrono::system_clock::now(); };
+        options.clock = &Clock::system();
     m_options = std::move(options);
 }
 
@@ -373,7 +332,7 @@ void AppLogService::interceptedDebugPrint(const QString& message)
 
 quint64 AppLogService::enqueueLogLine(const QString& message, const QString& stackTrace)
 {
-    const auto now = m_options.clock();
+    const auto now = m_options.clock->wallTime();
     return m_writer->append(formatLogLine(now, message, stackTrace));
 }
 

@@ -59,7 +59,6 @@ public:
     using HostPlatformResolver = std::function<AppLogHostPlatform()>;
     // Asks the desktop's file manager to show the file selected; answers whether it accepted.
     using FileRevealer = std::function<QCoro::Task<bool>(QUrl fileUrl)>;
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     // The service's outside effects; each empty member takes the working default.
     struct Options
@@ -68,14 +67,16 @@ public:
         ProcessRunner processRunner; // runProcess
         HostPlatformResolver hostPlatformResolver; // the platform built for
         FileRevealer fileRevealer; // the desktop's file manager over D-Bus
-        Clock clock; // the system clock; read on the thread that queues an entry
+        // The system clock; its wall time is read on the thread that queues an entry.
+        Clock* clock = nullptr;
     };
 
     // Made on first use with the working defaults, never destroyed.
     static AppLogService& instance();
 
     // An independent service; the application uses instance(), tests may make their own.
-    explicit AppLogService(Options options = {});
+    AppLogService();
+    explicit AppLogService(Options options);
     // Writes everything queued and puts back the hooks this service replaced.
     ~AppLogService();
 

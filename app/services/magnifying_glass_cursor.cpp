@@ -20,12 +20,6 @@ QCoro::Task<> send(BinaryMessenger* messenger, QString method, QCborValue argume
 
 } // namespace
 
-MagnifyingGlassCursor& MagnifyingGlassCursor::instance()
-{
-    static auto* cursor = new MagnifyingGlassCursor();
-    return *cursor;
-}
-
 MagnifyingGlassCursor::MagnifyingGlassCursor(MessengerSource messenger)
     : m_messenger(std::move(messenger))
 { }

@@ -26,9 +26,6 @@ public:
     // The end the channel talks through; empty: the application's messenger.
     using MessengerSource = std::function<BinaryMessenger*()>;
 
-    // Made on first use, never destroyed.
-    static MagnifyingGlassCursor& instance();
-
     explicit MagnifyingGlassCursor(MessengerSource messenger = {});
 
     void report(const MagnifyingGlassLayout& layout);

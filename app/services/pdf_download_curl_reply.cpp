@@ -5,7 +5,9 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
@@ -24,6 +26,12 @@ constexpr qsizetype kBlockSize = 1024 * 1024;
 constexpr int kPollMilliseconds = 1000;
 // Progress of a handed-over body reaches the reply's thread at most once a frame.
 constexpr std::chrono::milliseconds kProgressInterval {16};
+// A handed-over body passes through a ring of this size from the transfer thread to the
+// consumer's: receiving goes on while the consumer writes and hashes, and memory stays flat
+// however fast the line is.
+constexpr qint64 kRingSize = 4 * 1024 * 1024;
+// The most the consumer takes at once, so that the transfer finds room again soon.
+constexpr qint64 kMostConsumedAtOnce = 1024 * 1024;
 
 bool isRedirectStatus(long status)
 {
@@ -149,6 +157,17 @@ struct PdfDownloadCurlReply::Transfer
     BodyConsumer consumer;
     qint64 handed = 0;
     std::chrono::steady_clock::time_point lastProgress;
+    // The ring of a handed-over body: bytes [ringRead, ringWritten) wait for the consumer,
+    // at offsets modulo kRingSize. Each side touches only its own part outside the mutex.
+    std::unique_ptr<char[]> ring;
+    qint64 ringWritten = 0;
+    qint64 ringRead = 0;
+    bool bodyEnded = false; // nothing more goes into the ring
+    bool refused = false; // the consumer said no
+    std::condition_variable ringChanged;
+    // Held while the consumer runs, so that stopping waits for a call in progress.
+    std::mutex consuming;
+    std::atomic<bool> stopConsuming = false;
 
     // The transfer thread's own.
     CURL* easy = nullptr;
@@ -167,6 +186,26 @@ struct PdfDownloadCurlReply::Transfer
     {
         if (multi)
             curl_multi_wakeup(multi);
+    }
+
+    // Copies the bytes into the ring, waiting for room; false once the body is not wanted.
+    bool putInRing(std::unique_lock<std::mutex>& lock, const char* data, qint64 length)
+    {
+        qint64 copied = 0;
+        while (copied < length) {
+            ringChanged.wait(
+                lock, [this] { return aborted || refused || ringWritten - ringRead < kRingSize; });
+            if (aborted || refused)
+                return false;
+            const qint64 at = ringWritten % kRingSize;
+            const qint64 count
+                = std::min({kRingSize - (ringWritten - ringRead), kRingSize - at, length - copied});
+            std::memcpy(ring.get() + at, data + copied, size_t(count));
+            copied += count;
+            ringWritten += count;
+            ringChanged.notify_all();
+        }
+        return true;
     }
 
     static size_t onHeader(char* text, size_t size, size_t count, void* self)
@@ -208,24 +247,11 @@ struct PdfDownloadCurlReply::Transfer
     {
         auto& transfer = *static_cast<Transfer*>(self);
         const size_t length = size * count;
-        const std::lock_guard lock(transfer.mutex);
+        std::unique_lock lock(transfer.mutex);
         if (transfer.aborted)
             return 0;
-        if (transfer.consumer) {
-            // Under the lock, so that an abort waits until the consumer is done with it.
-            const bool taken = transfer.consumer(QByteArrayView(data, qsizetype(length)));
-            if (!taken) {
-                transfer.consumer = nullptr;
-                return 0;
-            }
-            transfer.handed += qint64(length);
-            const auto now = std::chrono::steady_clock::now();
-            if (now - transfer.lastProgress >= kProgressInterval) {
-                transfer.lastProgress = now;
-                transfer.postNews();
-            }
-            return length;
-        }
+        if (transfer.ring)
+            return transfer.putInRing(lock, data, qint64(length)) ? length : 0;
         if (transfer.limit > 0 && transfer.unread >= transfer.limit) {
             // Held by libcurl and handed over again once the reader makes room.
             transfer.paused = true;
@@ -244,6 +270,48 @@ struct PdfDownloadCurlReply::Transfer
 };
 
 namespace {
+
+// The consumer's thread: hands the ring's bytes on in order until the body has ended and
+// all of it is taken, the consumer refuses, or the transfer is stopped.
+void runConsumer(std::shared_ptr<PdfDownloadCurlReply::Transfer> shared)
+{
+    auto& transfer = *shared;
+    std::unique_lock lock(transfer.mutex);
+    for (;;) {
+        transfer.ringChanged.wait(lock, [&] {
+            return transfer.aborted || transfer.bodyEnded
+                || transfer.ringRead < transfer.ringWritten;
+        });
+        if (transfer.aborted || transfer.ringRead == transfer.ringWritten)
+            return;
+        const qint64 at = transfer.ringRead % kRingSize;
+        const qint64 count = std::min(
+            {transfer.ringWritten - transfer.ringRead, kRingSize - at, kMostConsumedAtOnce});
+        lock.unlock();
+        bool taken = false;
+        {
+            const std::lock_guard consuming(transfer.consuming);
+            if (transfer.stopConsuming)
+                return;
+            taken = transfer.consumer(QByteArrayView(transfer.ring.get() + at, qsizetype(count)));
+        }
+        lock.lock();
+        if (!taken) {
+            transfer.refused = true;
+            transfer.ringChanged.notify_all();
+            transfer.wake();
+            return;
+        }
+        transfer.ringRead += count;
+        transfer.handed += count;
+        transfer.ringChanged.notify_all();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - transfer.lastProgress >= kProgressInterval) {
+            transfer.lastProgress = now;
+            transfer.postNews();
+        }
+    }
+}
 
 void runTransfer(std::shared_ptr<PdfDownloadCurlReply::Transfer> shared, TransferSettings settings)
 {
@@ -334,7 +402,15 @@ void runTransfer(std::shared_ptr<PdfDownloadCurlReply::Transfer> shared, Transfe
         curl_multi_cleanup(multi);
     curl_slist_free_all(headers);
 
-    const std::lock_guard lock(transfer.mutex);
+    std::unique_lock lock(transfer.mutex);
+    // The reply finishes only once the consumer has taken every byte, or has refused.
+    transfer.bodyEnded = true;
+    transfer.ringChanged.notify_all();
+    transfer.ringChanged.wait(lock, [&] {
+        return transfer.aborted || transfer.refused || transfer.ringRead == transfer.ringWritten;
+    });
+    if (transfer.refused && result == CURLE_OK)
+        result = CURLE_WRITE_ERROR;
     transfer.done = true;
     transfer.result = result;
     transfer.lastStatus = lastStatus;
@@ -372,13 +448,21 @@ PdfDownloadCurlReply::~PdfDownloadCurlReply()
     }
     if (m_thread.joinable())
         m_thread.join();
+    if (m_consumerThread.joinable())
+        m_consumerThread.join();
 }
 
 void PdfDownloadCurlReply::stopTransfer()
 {
-    const std::lock_guard lock(m_transfer->mutex);
-    m_transfer->aborted = true;
-    m_transfer->wake();
+    {
+        const std::lock_guard lock(m_transfer->mutex);
+        m_transfer->aborted = true;
+        m_transfer->stopConsuming = true;
+        m_transfer->ringChanged.notify_all();
+        m_transfer->wake();
+    }
+    // Waits for a consumer call in progress; none starts after this.
+    const std::lock_guard consuming(m_transfer->consuming);
 }
 
 void PdfDownloadCurlReply::abort()
@@ -425,6 +509,8 @@ void PdfDownloadCurlReply::handBodyTo(BodyConsumer consumer)
     if (m_transfer->done || m_transfer->aborted)
         return;
     m_transfer->consumer = std::move(consumer);
+    m_transfer->ring = std::make_unique<char[]>(size_t(kRingSize));
+    m_consumerThread = std::thread(runConsumer, m_transfer);
     if (m_transfer->paused)
         m_transfer->wake();
 }

@@ -25,8 +25,9 @@ namespace veloran {
 // Bytes not yet read never exceed the read buffer size: the transfer pauses until the
 // reader makes room.
 //
-// The body can instead go to a consumer on the transfer thread (handBodyTo), so that the
-// bytes need not cross threads at all; the reply then reports progress only.
+// The body can instead go to a consumer on a thread of its own (handBodyTo), so that the
+// bytes never pass through the reply's thread and receiving goes on while the consumer
+// works; the reply then reports progress only.
 class VELORAN_APP_EXPORT PdfDownloadCurlReply : public QNetworkReply
 {
     Q_OBJECT
@@ -39,9 +40,10 @@ public:
     void setReadBufferSize(qint64 size) override;
     qint64 bytesAvailable() const override;
 
-    // Takes the body; answers false to stop the transfer, which then fails. Called on the
-    // transfer thread, never again once the reply is finished or aborted; bytes already
-    // received are handed over first, on this thread.
+    // Takes the body; answers false to stop the transfer, which then fails. Called on a
+    // thread of the reply's own, in order, and never again once the reply is aborted; bytes
+    // already received are handed over first, on this thread. The reply finishes once the
+    // consumer has taken every byte.
     using BodyConsumer = std::function<bool(QByteArrayView)>;
     void handBodyTo(BodyConsumer consumer);
     // Bytes the consumer has taken, as far as this thread has heard: news comes at most once
@@ -61,6 +63,7 @@ private:
 
     std::shared_ptr<Transfer> m_transfer;
     std::thread m_thread;
+    std::thread m_consumerThread;
     std::deque<QByteArray> m_blocks;
     qint64 m_blockOffset = 0;
     qint64 m_available = 0;

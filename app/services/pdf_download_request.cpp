@@ -1,7 +1,7 @@
 #include "app/services/pdf_download_request.h"
 
 #include "app/services/pdf_download_curl_reply.h"
-#include "app/services/pdf_download_signal_wait.h"
+#include "app/util/await_with_timeout.h"
 
 #include <QDeadlineTimer>
 #include <QNetworkReply>
@@ -109,9 +109,9 @@ PdfDownloadFault PdfDownloadRequest::transportFault() const
     return {.kind = kind, .text = text};
 }
 
-PdfDownloadSignalWait PdfDownloadRequest::activityWait(std::chrono::milliseconds timeout) const
+SignalOrTimeout PdfDownloadRequest::activityWait(std::chrono::milliseconds timeout) const
 {
-    PdfDownloadSignalWait wait(timeout);
+    SignalOrTimeout wait(timeout);
     wait.on(m_reply.data(), &QNetworkReply::metaDataChanged);
     wait.on(m_reply.data(), &QNetworkReply::readyRead);
     wait.on(m_reply.data(), &QNetworkReply::downloadProgress);
@@ -130,7 +130,7 @@ QCoro::Task<PdfDownloadResult<bool>> PdfDownloadRequest::waitForHead(
             co_return false;
         // Awaitables and results are named: this compiler mishandles co_await on temporaries
         // and inside conditions.
-        PdfDownloadSignalWait activity = activityWait(left);
+        SignalOrTimeout activity = activityWait(left);
         const bool active = co_await activity;
         if (!active)
             co_return false;
@@ -171,7 +171,7 @@ QCoro::Task<PdfDownloadRequest::BodyRead> PdfDownloadRequest::readChunk(
         }
         if (deadline.hasExpired())
             co_return BodyRead {BodyRead::Status::timedOut, {}, {}};
-        PdfDownloadSignalWait activity
+        SignalOrTimeout activity
             = activityWait(std::chrono::milliseconds(deadline.remainingTime()));
         co_await activity; // the deadline above tells a time-out from activity
     }

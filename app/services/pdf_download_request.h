@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services/pdf_download_fault.h"
-#include "app/services/pdf_download_signal_wait.h"
+#include "app/util/await_with_timeout.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -58,7 +58,7 @@ private:
     bool headReady() const;
     PdfDownloadFault transportFault() const;
     // Any sign of life of the reply, or the timeout.
-    PdfDownloadSignalWait activityWait(std::chrono::milliseconds timeout) const;
+    SignalOrTimeout activityWait(std::chrono::milliseconds timeout) const;
 
     QPointer<QNetworkReply> m_reply;
     QMetaObject::Connection m_sslConnection;

@@ -5,7 +5,7 @@
 #include "app/services/pdf_download_curl_client.h"
 #include "app/services/pdf_download_log.h"
 #include "app/services/pdf_download_request.h"
-#include "app/services/pdf_download_signal_wait.h"
+#include "app/util/await_with_timeout.h"
 #include "app/util/error_reporter.h"
 #include "engine/async.h"
 #include "platform/preferences_store.h"
@@ -34,6 +34,9 @@ using Check = PdfDownloadVerifyingSink::Check;
 constexpr int kMaxDownloadAttempts = 3;
 constexpr int kMaxRedirects = 5;
 constexpr qsizetype kPreviewLength = 200;
+// A manifest is a few hundred bytes; a body far beyond that is a server gone wrong, read no
+// further so that it cannot fill memory within the time-out.
+constexpr qsizetype kManifestSizeLimit = 1024 * 1024;
 
 QString defaultSupportDirectory()
 {
@@ -218,7 +221,7 @@ QCoro::Task<> PdfDownloadService::refreshInBackground()
 QCoro::Task<> PdfDownloadService::waitForRefresh(quint64 generation)
 {
     while (m_finishedRefreshes < generation) {
-        PdfDownloadSignalWait finished(std::chrono::milliseconds(-1));
+        SignalOrTimeout finished(std::nullopt);
         finished.on(this, &PdfDownloadService::refreshFinished);
         co_await finished;
     }
@@ -364,9 +367,10 @@ void PdfDownloadService::abortActiveRequest()
 
 QCoro::Task<PdfDownloadResult<PdfDownloadManifest>> PdfDownloadService::fetchRemoteManifest()
 {
-    auto sent = sendRequest(QUrl(m_config.manifestUrl), m_options.manifestRequestOpener,
-        PdfDownloadFault::rejected(PdfDownloadFailure::server,
-            m_config.displayName + QStringLiteral(" manifest request failed. Please retry.")));
+    const PdfDownloadFault requestFailed = PdfDownloadFault::rejected(PdfDownloadFailure::server,
+        m_config.displayName + QStringLiteral(" manifest request failed. Please retry."));
+    auto sent
+        = sendRequest(QUrl(m_config.manifestUrl), m_options.manifestRequestOpener, requestFailed);
     const auto request = co_await std::move(sent);
     if (!request)
         co_return request.fault();
@@ -391,6 +395,13 @@ QCoro::Task<PdfDownloadResult<PdfDownloadManifest>> PdfDownloadService::fetchRem
             abortActiveRequest();
             co_return timedOut(body.isEmpty() ? QStringLiteral("PDF manifest stream timed out.")
                                               : QStringLiteral("PDF request timed out."));
+        }
+        if (body.size() + read.data.size() > kManifestSizeLimit) {
+            abortActiveRequest();
+            logPdfDownloadError(QStringLiteral("manifest response from %1 is larger than %2 bytes")
+                                    .arg(m_config.manifestUrl)
+                                    .arg(kManifestSizeLimit));
+            co_return requestFailed;
         }
         body += read.data;
     }

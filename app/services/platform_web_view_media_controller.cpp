@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWebEnginePage>
 #include <cmath>
+#include <qcoro/qcorosignal.h>
 #include <unordered_map>
 
 namespace veloran {

@@ -49,12 +49,6 @@ QCoro::Task<std::optional<QByteArray>> take(
 
 } // namespace
 
-PlatformWebViewSnapshotter& PlatformWebViewSnapshotter::instance()
-{
-    static auto* snapshotter = new PlatformWebViewSnapshotter();
-    return *snapshotter;
-}
-
 PlatformWebViewSnapshotter::PlatformWebViewSnapshotter(WebViewServiceOptions options)
     : m_state(std::make_shared<WebViewSnapshotState>())
 {

@@ -25,9 +25,6 @@ class VELORAN_APP_EXPORT PlatformWebViewSnapshotter
 public:
     static constexpr const char* channelName = "veloran/web_view_snapshot";
 
-    // Made on first use over the bound platform, never destroyed.
-    static PlatformWebViewSnapshotter& instance();
-
     explicit PlatformWebViewSnapshotter(WebViewServiceOptions options = {});
     ~PlatformWebViewSnapshotter();
     PlatformWebViewSnapshotter(const PlatformWebViewSnapshotter&) = delete;

@@ -1,26 +1,26 @@
 #include "app/services/support_email_service.h"
 
 #include "app/services/app_log_service.h"
+#include "app/util/clock.h"
 #include "engine/async.h"
 #include "platform/mail_composer.h"
 #include "platform/package_info.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSysInfo>
-#include <qcoro/qcorotimer.h>
-
-#include <zip.h>
-
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <qcoro/qcorotimer.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zip.h>
 
 namespace veloran {
 
@@ -29,6 +29,14 @@ namespace {
 const QString unknownValue = QStringLiteral("Unknown");
 const QStringList logFileNames {QStringLiteral("veloran.log"), QStringLiteral("veloran.log.1")};
 constexpr qint64 staleAfterSeconds = 24 * 60 * 60;
+
+// The clock's calendar time in the local zone, as archive entries are stamped.
+QDateTime localNow(const Clock& clock)
+{
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock.wallTime().time_since_epoch())
+            .count());
+}
 
 [[noreturn]] void throwFileSystemError(const QString& message, const QString& path)
 {
@@ -197,6 +205,10 @@ SupportEmailService& SupportEmailService::instance()
     return *service;
 }
 
+SupportEmailService::SupportEmailService()
+    : SupportEmailService(Options())
+{ }
+
 SupportEmailService::SupportEmailService(Options options)
 {
     configure(std::move(options));
@@ -225,7 +237,7 @@ void SupportEmailService::configure(Options options)
     if (!options.ownerOnlyMaker)
         options.ownerOnlyMaker = &ownerOnlyBySystemCall;
     if (!options.clock)
-        options.clock = [] { return QDateTime::currentDateTime(); };
+        options.clock = &Clock::system();
     m_options = std::move(options);
 }
 
@@ -349,7 +361,7 @@ void SupportEmailService::deleteStaleLogsArchivesNow()
     }
 
     try {
-        const qint64 cutOff = m_options.clock().toSecsSinceEpoch() - staleAfterSeconds;
+        const qint64 cutOff = localNow(*m_options.clock).toSecsSinceEpoch() - staleAfterSeconds;
         const QString temporary = m_options.temporaryDirectoryProvider();
         DIR* listing = ::opendir(QFile::encodeName(temporary).constData());
         if (!listing)
@@ -435,7 +447,7 @@ std::optional<QString> SupportEmailService::createLogsArchiveIfAvailable()
     if (entries.empty())
         return std::nullopt;
 
-    const QByteArray zip = encodeZip(entries, m_options.clock());
+    const QByteArray zip = encodeZip(entries, localNow(*m_options.clock));
     QSaveFile out(archivePath);
     // QSaveFile::commit flushes the data to disk before it replaces the previous archive.
     if (!out.open(QIODevice::WriteOnly) || out.write(zip) != zip.size() || !out.commit())

@@ -2,17 +2,17 @@
 
 #include "app/app_export.h"
 
-#include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
+
+class Clock;
 
 class MailComposer;
 class PackageInfo;
@@ -57,7 +57,6 @@ public:
     using FileRevealer = std::function<QCoro::Task<bool>(QString path)>;
     // Makes a folder private to its owner; answers an empty text on success, else the reason.
     using OwnerOnlyMaker = std::function<QString(const QString& folder)>;
-    using Clock = std::function<QDateTime()>;
 
     // The service's outside effects; each empty member takes the working default.
     struct Options
@@ -74,7 +73,7 @@ public:
         TemporaryDirectoryProvider temporaryDirectoryProvider; // the system's
         FileRevealer fileRevealer; // the application log's revealFile
         OwnerOnlyMaker ownerOnlyMaker; // chmod 0700
-        Clock clock; // the system clock
+        Clock* clock = nullptr; // the system clock
     };
 
     static constexpr const char* supportAddress = "support@veloran.example";
@@ -84,7 +83,8 @@ public:
     // Made on first use, never destroyed; the application's composition configures it.
     static SupportEmailService& instance();
 
-    explicit SupportEmailService(Options options = {});
+    SupportEmailService();
+    explicit SupportEmailService(Options options);
     SupportEmailService(const SupportEmailService&) = delete;
     SupportEmailService& operator=(const SupportEmailService&) = delete;
 

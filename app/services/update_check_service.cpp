@@ -1,6 +1,7 @@
 #include "app/services/update_check_service.h"
 
 #include "app/constants/server_addresses.h"
+#include "app/util/await_with_timeout.h"
 #include "app/util/clock.h"
 #include "app/util/debug_print.h"
 #include "engine/async.h"
@@ -11,13 +12,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
-#include <QPointer>
 #include <QStringDecoder>
 #include <QStringList>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcoronetworkreply.h>
-#include <qcoro/qcorosignal.h>
 
 namespace veloran {
 
@@ -25,6 +24,9 @@ namespace {
 
 constexpr auto logPrefix = "[UpdateCheck]";
 constexpr int networkTimeoutMs = 15000;
+// The feed is a few dozen bytes; a body far beyond that is a server gone wrong, read no
+// further so that it cannot fill memory within the time-out.
+constexpr qint64 feedSizeLimit = 1024 * 1024;
 
 void logLine(const QString& text)
 {
@@ -43,7 +45,19 @@ QCoro::Task<QString> fetchOverNetwork(QUrl url, std::optional<QSslConfiguration>
         request.setSslConfiguration(*ssl);
 
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    bool tooLarge = false;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+        [&tooLarge, reply = reply.get()](qint64 received, qint64 total) {
+            if (tooLarge || (received <= feedSizeLimit && total <= feedSizeLimit))
+                return;
+            tooLarge = true;
+            reply->abort();
+        });
     co_await reply.get();
+    if (tooLarge)
+        throw ReleaseFetchError(QStringLiteral("the response from %1 is larger than %2 bytes")
+                                    .arg(url.toString())
+                                    .arg(feedSizeLimit));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -61,34 +75,11 @@ QCoro::Task<QString> fetchOverNetwork(QUrl url, std::optional<QSslConfiguration>
     co_return text;
 }
 
-// Carries a fetch's outcome to the check that waits for it; the check may have given up
-// and gone by the time the fetch ends.
-class FetchSignal : public QObject
+// Owns the fetch and its address for as long as the fetch runs, which may be past the check
+// (and the service) that started it.
+QCoro::Task<QString> runFetch(UpdateCheckService::Fetch fetch, QUrl url)
 {
-    Q_OBJECT
-signals:
-    void finished();
-};
-
-struct FetchOutcome
-{
-    bool done = false;
-    QString text;
-    std::exception_ptr error;
-    QPointer<FetchSignal> signal;
-};
-
-QCoro::Task<> runFetch(UpdateCheckService::Fetch fetch, QUrl url,
-                       std::shared_ptr<FetchOutcome> outcome)
-{
-    try {
-        outcome->text = co_await fetch(url);
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    outcome->done = true;
-    if (outcome->signal)
-        emit outcome->signal->finished();
+    co_return co_await fetch(url);
 }
 
 bool isDigits(const QString& text)
@@ -212,27 +203,14 @@ UpdateCheckService::Fetch UpdateCheckService::networkFetch(QSslConfiguration ssl
 
 QCoro::Task<AppRelease> UpdateCheckService::fetchLatestRelease()
 {
-    auto outcome = std::make_shared<FetchOutcome>();
-    FetchSignal signal;
-    outcome->signal = &signal;
-    detach(runFetch(m_fetch, m_latestReleaseUri, outcome));
-    if (!outcome->done) {
-        // Either the fetch's answer or the time-out ends the wait. The time-out's end is
-        // queued, so the wait never finishes (and drops its timer) inside the timer's call.
-        const std::unique_ptr<ClockTimer> timeout = m_clock.createTimer([&signal] {
-            QMetaObject::invokeMethod(
-                &signal, [&signal] { emit signal.finished(); }, Qt::QueuedConnection);
-        });
-        timeout->start(fetchTimeout);
-        co_await qCoro(&signal, &FetchSignal::finished);
-    }
-    if (!outcome->done)
+    // A fetch that outlasts the time-out keeps running, and what it gives then is dropped.
+    auto fetch = awaitWithTimeout(runFetch(m_fetch, m_latestReleaseUri), fetchTimeout, m_clock);
+    const std::optional<QString> text = co_await std::move(fetch);
+    if (!text)
         throw ReleaseFetchError(QStringLiteral("no answer from %1 within %2 ms")
                                     .arg(m_latestReleaseUri.toString())
                                     .arg(fetchTimeout.count()));
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
-    co_return AppRelease::fromJson(outcome->text, productSiteHomePage());
+    co_return AppRelease::fromJson(*text, productSiteHomePage());
 }
 
 QCoro::Task<std::optional<AppRelease>> UpdateCheckService::findNewerRelease()
@@ -276,5 +254,3 @@ QCoro::Task<> UpdateCheckService::skip(const AppRelease& release)
 }
 
 } // namespace veloran
-
-#include "update_check_service.moc"

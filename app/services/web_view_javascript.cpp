@@ -9,6 +9,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <memory>
+#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 namespace veloran {

@@ -4,6 +4,7 @@
 #include "app/services/application_environment.h"
 #include "engine/async.h"
 #include "engine/binary_messenger.h"
+#include "engine/plugin_registry.h"
 #include "platform/plugin_keys.h"
 #include "platform/web_view_factory.h"
 
@@ -22,15 +23,36 @@ std::shared_ptr<WebViewFactory> boundWebViewFactory()
     return ApplicationEnvironment::instance().plugin(webViewFactoryPluginKey);
 }
 
-std::optional<qint64> boundWebViewIdentifier(const QWebEnginePage* page)
+namespace {
+
+std::optional<qint64> webViewIdentifier(const WebViewFactory* factory, const QWebEnginePage* page)
 {
-    const std::shared_ptr<WebViewFactory> factory = boundWebViewFactory();
     if (!factory || !page)
         return std::nullopt;
     const qint64 id = factory->webViewId(QWebEngineView::forPage(page));
     if (id == 0)
         return std::nullopt;
     return id;
+}
+
+} // namespace
+
+std::optional<qint64> boundWebViewIdentifier(const QWebEnginePage* page)
+{
+    return webViewIdentifier(boundWebViewFactory().get(), page);
+}
+
+WebViewServiceOptions composedWebViewServiceOptions(
+    const PluginRegistry& registry, BinaryMessenger* messenger)
+{
+    WebViewServiceOptions options;
+    options.messenger
+        = [messenger = QPointer<BinaryMessenger>(messenger)] { return messenger.data(); };
+    options.webViewIdentifier
+        = [factory = registry.plugin(webViewFactoryPluginKey)](
+              const QWebEnginePage* page) { return webViewIdentifier(factory.get(), page); };
+    options.log = &logToApplication;
+    return options;
 }
 
 WebViewServiceOptions withWebViewServiceDefaults(WebViewServiceOptions options)

@@ -13,6 +13,7 @@ class QWebEnginePage;
 namespace veloran {
 
 class BinaryMessenger;
+class PluginRegistry;
 class WebViewFactory;
 
 // What the process-wide web-view services talk through, from the run's environment: the
@@ -34,6 +35,11 @@ struct WebViewServiceOptions
     std::function<std::optional<qint64>(const QWebEnginePage*)> webViewIdentifier;
     std::function<void(const QString& message, const QString& stackTrace)> log;
 };
+
+// The options of a run's composition: the channels at the far end of `messenger` (none once it
+// is gone), the `webViewId`s of the registry's web-view plug-in and the application log.
+VELORAN_APP_EXPORT WebViewServiceOptions composedWebViewServiceOptions(
+    const PluginRegistry& registry, BinaryMessenger* messenger);
 
 // Fills the empty members of `options` with the defaults.
 VELORAN_APP_EXPORT WebViewServiceOptions withWebViewServiceDefaults(WebViewServiceOptions options);

@@ -24,9 +24,9 @@ QCoro::Task<> zoomStep(QPointer<PdfViewerController> controller, bool up)
 QCoro::Task<> goToPageAndSettle(
     QPointer<PdfViewerController> controller, QPointer<PdfViewerControllerHolding> holder, int page)
 {
-    co_await ZoomPreservingPdfNavigation::goToPageKeepingZoom(*controller, page);
-    if (holder)
-        holder->notifyPageSettled();
+    if (controller)
+        co_await settlePageAfter(
+            holder, ZoomPreservingPdfNavigation::goToPageKeepingZoom(*controller, page));
 }
 
 enum class PageMove { first, previous, next, last };

@@ -12,12 +12,13 @@
 #include "app/services/pdf_download_service.h"
 #include "app/services/support_email_service.h"
 #include "app/services/web_view_cover.h"
-#include "app/shell/back_forward_chain.h"
 #include "app/shell/quit_sequence.h"
-#include "app/shell/shell_action_handlers.h"
-#include "app/shell/shell_web_actions.h"
 #include "app/shell/shell_app_menu.h"
+#include "app/shell/shell_general_action_map.h"
+#include "app/shell/shell_histories.h"
+#include "app/shell/shell_pdf_action_map.h"
 #include "app/shell/shell_screen.h"
+#include "app/shell/shell_web_view_action_map.h"
 #include "app/shell/shell_window_persistence.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "engine/async.h"
@@ -30,83 +31,6 @@
 namespace veloran {
 
 namespace {
-
-// Back and Forward over the shell's three histories, for one decision.
-class PageHistory : public BackForwardHistory
-{
-public:
-    explicit PageHistory(PdfToolbarHistoryTracker& tracker)
-        : m_tracker(tracker)
-    { }
-    bool canGoBack() override { return m_tracker.canGoBack(); }
-    bool canGoForward() override { return m_tracker.canGoForward(); }
-    QCoro::Task<> goBack() override { return m_tracker.goBack(); }
-    QCoro::Task<> goForward() override { return m_tracker.goForward(); }
-
-private:
-    PdfToolbarHistoryTracker& m_tracker;
-};
-
-class WebHistory : public BackForwardHistory
-{
-public:
-    explicit WebHistory(const WebViewDestinationNavigationState& state)
-        : m_state(state)
-    { }
-    bool canGoBack() override { return m_state.canGoBack && m_state.goBack; }
-    bool canGoForward() override { return m_state.canGoForward && m_state.goForward; }
-    QCoro::Task<> goBack() override { return m_state.goBack(); }
-    QCoro::Task<> goForward() override { return m_state.goForward(); }
-
-private:
-    WebViewDestinationNavigationState m_state;
-};
-
-class DestinationHistory : public BackForwardHistory
-{
-public:
-    explicit DestinationHistory(NavigationHistoryController& history)
-        : m_history(history)
-    { }
-    bool canGoBack() override { return m_history.canGoBack(); }
-    bool canGoForward() override { return m_history.canGoForward(); }
-    QCoro::Task<> goBack() override
-    {
-        m_history.goBack();
-        return readyTask();
-    }
-    QCoro::Task<> goForward() override
-    {
-        m_history.goForward();
-        return readyTask();
-    }
-
-private:
-    NavigationHistoryController& m_history;
-};
-
-struct ShellHistories
-{
-    std::optional<PageHistory> page;
-    std::optional<WebHistory> web;
-    DestinationHistory destinations;
-    BackForwardChain chain;
-
-    ShellHistories(PdfToolbarHistoryTracker* pageHistory,
-        const WebViewDestinationNavigationState* webState, bool inFlight,
-        NavigationHistoryController& history)
-        : destinations(history)
-    {
-        if (pageHistory)
-            page.emplace(*pageHistory);
-        if (webState)
-            web.emplace(*webState);
-        chain.navigationInFlight = inFlight;
-        chain.pageHistory = page ? &*page : nullptr;
-        chain.webHistory = web ? &*web : nullptr;
-        chain.destinations = &destinations;
-    }
-};
 
 QCoro::Task<bool> awaitMove(QCoro::Task<> move)
 {
@@ -151,6 +75,9 @@ ShellController::ShellController(
               : &UserManualPdfViewerControllerHolder::instance())
     , m_activeResourcesSubDestinationIndex(
           ResourcesHubSessionState::lastSelectedSubDestinationIndex())
+    , m_generalActions(std::make_unique<ShellGeneralActionMap>(*this, *screen))
+    , m_pdfActions(std::make_unique<ShellPdfActionMap>(*this))
+    , m_webViewActions(std::make_unique<ShellWebViewActionMap>(*this))
 {
     m_handbookPdfHistory = std::make_unique<PdfToolbarHistoryTracker>(
         m_handbookHolder, [this] { handlePdfHistoryChanged(); }, pdfHistoryDebounce);
@@ -313,7 +240,7 @@ bool ShellController::effectiveCanGoBack()
     const BackForwardSources sources = backForwardSources();
     ShellHistories histories(
         sources.pageHistory, sources.webState, sources.navigationInFlight, *m_history);
-    return histories.chain.canGoBack();
+    return histories.chain().canGoBack();
 }
 
 bool ShellController::effectiveCanGoForward()
@@ -321,7 +248,7 @@ bool ShellController::effectiveCanGoForward()
     const BackForwardSources sources = backForwardSources();
     ShellHistories histories(
         sources.pageHistory, sources.webState, sources.navigationInFlight, *m_history);
-    return histories.chain.canGoForward();
+    return histories.chain().canGoForward();
 }
 
 QString ShellController::title() const
@@ -350,6 +277,7 @@ void ShellController::notifyChanged()
 {
     syncRememberedResourcesSubDestinationFromHistory();
     syncEffectiveActiveWebViewDestination();
+    releaseStaleMagnifyingGlass();
     emit changed();
 }
 
@@ -398,8 +326,11 @@ void ShellController::handleDownloadServiceChanged(const PdfDownloadService* ser
     bool& known = m_documentAvailability[service];
     const bool changedAvailability = known != available;
     known = available;
-    if (changedAvailability)
-        emit actionsChanged();
+    if (!changedAvailability)
+        return;
+    // A document that went takes the glass with it.
+    releaseStaleMagnifyingGlass();
+    emit actionsChanged();
 }
 
 // --- navigation -------------------------------------------------------------------------------
@@ -408,7 +339,7 @@ QCoro::Task<bool> ShellController::handleInAppBack()
 {
     const BackForwardSources sources = backForwardSources();
     ShellHistories histories(sources.pageHistory, sources.webState, false, *m_history);
-    BackForwardHistory* target = histories.chain.backTarget();
+    BackForwardHistory* target = histories.chain().backTarget();
     if (!target)
         return readyTask(false);
     return awaitMove(target->goBack());
@@ -418,7 +349,7 @@ QCoro::Task<> ShellController::handleForward()
 {
     const BackForwardSources sources = backForwardSources();
     ShellHistories histories(sources.pageHistory, sources.webState, false, *m_history);
-    return histories.chain.forwardTarget()->goForward();
+    return histories.chain().forwardTarget()->goForward();
 }
 
 void ShellController::handleSystemBack()
@@ -444,15 +375,18 @@ bool ShellController::canMagnify() const
     return hasActiveWebViewNavigation();
 }
 
-bool ShellController::isMagnifyingGlassOn()
+bool ShellController::isMagnifyingGlassOn() const
 {
-    if (!m_magnifyingGlassSubDestinationIndex)
+    return m_magnifyingGlassSubDestinationIndex && canMagnify()
+        && effectiveActiveResourcesSubDestinationIndex() == *m_magnifyingGlassSubDestinationIndex;
+}
+
+bool ShellController::releaseStaleMagnifyingGlass()
+{
+    if (!m_magnifyingGlassSubDestinationIndex || isMagnifyingGlassOn())
         return false;
-    if (canMagnify()
-        && effectiveActiveResourcesSubDestinationIndex() == *m_magnifyingGlassSubDestinationIndex)
-        return true;
     m_magnifyingGlassSubDestinationIndex.reset();
-    return false;
+    return true;
 }
 
 void ShellController::toggleMagnifyingGlass()
@@ -545,105 +479,12 @@ void ShellController::handleResourcesSubDestinationChanged(int subDestinationInd
 
 // --- actions ----------------------------------------------------------------------------------
 
-AppActionCallbacks ShellController::actions()
+AppActionCallbacks ShellController::actions() const
 {
-    AppActionCallbacks all = generalActions();
-    all.merge(pdfActions());
-    all.merge(webViewActions());
+    AppActionCallbacks all = m_generalActions->actions();
+    all.merge(m_pdfActions->actions());
+    all.merge(m_webViewActions->actions());
     return all;
-}
-
-AppActionCallbacks ShellController::webViewActions()
-{
-    // Present while the shown web page has reported its bridge.
-    if (!hasActiveWebViewNavigation())
-        return {};
-    const WebViewDestinationNavigationState* web = activeWebViewNavigationState();
-    AppActionCallbacks actions = webViewPageActions(web->navigation, web->zoomTarget);
-    actions[AppAction::webViewNavigation] = [this] { openWebViewNavigation(); };
-    actions[AppAction::webSearchField] = [this] { openWebViewNavigation(); };
-    actions[AppAction::webMagnifyingGlass] = [this] { toggleMagnifyingGlass(); };
-    return actions;
-}
-
-AppActionCallbacks ShellController::generalActions()
-{
-    AppActionCallbacks general {
-        {AppAction::quit, [this] { detach(quitApplication()); }},
-        {AppAction::toggleDarkMode, [this] { toggleDarkMode(); }},
-        {AppAction::settings, [this] { navigateFromShortcut(settingsDestinationIndex); }},
-        {AppAction::back,
-            [this] {
-                if (!effectiveCanGoBack())
-                    return;
-                m_screen->closeSideMenu();
-                detach(handleInAppBack());
-            }},
-        {AppAction::forward,
-            [this] {
-                if (!effectiveCanGoForward())
-                    return;
-                m_screen->closeSideMenu();
-                detach(handleForward());
-            }},
-        {AppAction::home, [this] { navigateFromShortcut(homeDestinationIndex); }},
-        {AppAction::about, [this] { m_screen->showAboutDialog(); }},
-        {AppAction::resources,
-            [this] {
-                navigateFromShortcut(navigationLocationForResourcesSubDestination(
-                    m_activeResourcesSubDestinationIndex));
-            }},
-    };
-    // Only finished tool pages answer their shortcut.
-    for (const auto& [destination, action] : toolDestinationActions()) {
-        if (!appDestinations()[size_t(destination)].isToDo)
-            general[action] = [this, destination] { navigateFromShortcut(destination); };
-    }
-    // Open Logs Folder (8) is the hub's own action.
-    for (const auto& [subDestination, action] : resourcesSubDestinationActions()) {
-        if (subDestination != 8)
-            general[action]
-                = [this, subDestination] { navigateToResourcesSubDestination(subDestination); };
-    }
-    return general;
-}
-
-AppActionCallbacks ShellController::pdfActions()
-{
-    const std::optional<ActiveDocument> document = activeDocument();
-    if (!document || !isActivePdfDocumentAvailable())
-        return {};
-    PdfViewerControllerHolding* holder = document->holder;
-    PdfViewerController* controller = holder->controller();
-    PdfNavigationSessionState* session = &PdfNavigationSessionState::of(document->type);
-    const auto serialized = [holder](PdfActionHandler handler) {
-        return [holder = QPointer<PdfViewerControllerHolding>(holder), handler] {
-            if (holder)
-                detach(holder->runSerializedNavigation(handler));
-        };
-    };
-    const auto distribution = [session](PdfPageDistribution value) {
-        return [session, value] { session->rememberPageDistribution(value); };
-    };
-    return {
-        {AppAction::verticalSinglePage, distribution(PdfPageDistribution::verticalSingle)},
-        {AppAction::verticalDoublePage, distribution(PdfPageDistribution::verticalDouble)},
-        {AppAction::horizontalSinglePage, distribution(PdfPageDistribution::horizontalSingle)},
-        {AppAction::zoomIn, [handler = pdfZoomInHandler(controller)] { detach(handler()); }},
-        {AppAction::zoomOut, [handler = pdfZoomOutHandler(controller)] { detach(handler()); }},
-        {AppAction::firstPage, serialized(pdfFirstPageHandler(controller, holder))},
-        {AppAction::previousPage, serialized(pdfPreviousPageHandler(controller, holder))},
-        {AppAction::nextPage, serialized(pdfNextPageHandler(controller, holder))},
-        {AppAction::lastPage, serialized(pdfLastPageHandler(controller, holder))},
-        {AppAction::pdfNavigation, [this] { openPdfNavigation(); }},
-        {AppAction::pdfSearchTab, [this] { openPdfNavigation(PdfNavigationTabId::search); }},
-        {AppAction::pdfTableOfContentTab,
-            [this] { openPdfNavigation(PdfNavigationTabId::tableOfContent); }},
-        {AppAction::pdfThumbnailsTab,
-            [this] { openPdfNavigation(PdfNavigationTabId::thumbnails); }},
-        {AppAction::pdfSearchField, [this] { openPdfNavigation(PdfNavigationTabId::search); }},
-        {AppAction::pdfMagnifyingGlass, [this] { toggleMagnifyingGlass(); }},
-    };
 }
 
 void ShellController::openPdfNavigation(std::optional<PdfNavigationTabId> tab)
@@ -684,7 +525,7 @@ QCoro::Task<MethodResult> ShellController::handleAppMenuCall(MethodCall call)
         navigateFromShortcut(settingsDestinationIndex);
     } else if (call.method == QLatin1String("showUserManual")) {
         m_screen->closeRoutesAboveFirst();
-        const AppActionCallbacks general = generalActions();
+        const AppActionCallbacks general = m_generalActions->actions();
         if (const auto it = general.find(AppAction::userManual); it != general.end() && it->second)
             it->second();
     }

@@ -29,7 +29,10 @@ class PdfToolbarHistoryTracker;
 class PdfViewerControllerHolding;
 class PreferencesStore;
 class ShellAppMenu;
+class ShellGeneralActionMap;
+class ShellPdfActionMap;
 class ShellScreen;
+class ShellWebViewActionMap;
 class ShellWindowPersistence;
 class WebViewNavigationGenerationTracker;
 class WindowControl;
@@ -59,7 +62,8 @@ struct ShellControllerOptions
 
 // The shell's state and rules, without widgets: the destination history and the documents'
 // page histories, the remembered Resources page, the web pages' latest reports, Back and
-// Forward over the three histories, the action maps, the application menu's calls, the side
+// Forward over the three histories, the action maps (composed of ShellGeneralActionMap,
+// ShellPdfActionMap and ShellWebViewActionMap), the application menu's calls, the side
 // menu's web-view cover (the process-wide WebViewCover), the start-up notices and the quit
 // sequence. The screen (ShellScreen) observes `changed()` and renders; what only a widget can do
 // it asks of the screen.
@@ -116,14 +120,15 @@ public:
         return *m_webViewGenerationTracker;
     }
     PdfToolbarHistoryTracker& pdfHistory(PdfDocumentType type) const;
-    // The union of the general map and, while a document is shown and available, its map.
-    AppActionCallbacks actions();
+    // The union of the general map and, while a document is shown and available, its map, or
+    // while a web page has reported its bridge, the page's map.
+    AppActionCallbacks actions() const;
     // The magnifying glass can be on: a document is shown and available, or a web page that
     // has reported its navigation.
     bool canMagnify() const;
     // The glass is on for the Resources page shown. Leaving that page, or the page becoming
-    // unable to magnify, turns it off for good.
-    bool isMagnifyingGlassOn();
+    // unable to magnify, turns it off for good (see releaseStaleMagnifyingGlass()).
+    bool isMagnifyingGlassOn() const;
     // The Resources page the glass was switched on for (its tip key), or none.
     std::optional<int> magnifyingGlassSubDestinationIndex() const
     {
@@ -166,6 +171,9 @@ public:
     void handleDrawerChanged(bool open);
     // On or off, only while the page shown can be magnified.
     void toggleMagnifyingGlass();
+    // Turns the glass off for good when the page it was on for is no longer shown or can no
+    // longer be magnified; answers whether it did. Run on every change of what is shown.
+    bool releaseStaleMagnifyingGlass();
     // Once, after the first frame: the shortcut-change notices, then the release check.
     void handleFirstFrame();
 
@@ -209,9 +217,6 @@ private:
     void releaseDrawerWebViewCover();
     std::optional<ActiveDocument> activeDocument() const;
     BackForwardSources backForwardSources() const;
-    AppActionCallbacks generalActions();
-    AppActionCallbacks pdfActions();
-    AppActionCallbacks webViewActions();
     QCoro::Task<> runStartupNotices();
     std::function<QCoro::Task<>()> deleteLogsArchiveStep() const;
     std::function<QCoro::Task<>()> flushLogStep() const;
@@ -228,6 +233,9 @@ private:
     std::unique_ptr<WebViewNavigationGenerationTracker> m_webViewGenerationTracker;
     ShellWindowPersistence* m_windowPersistence = nullptr;
     ShellAppMenu* m_appMenu = nullptr;
+    std::unique_ptr<ShellGeneralActionMap> m_generalActions;
+    std::unique_ptr<ShellPdfActionMap> m_pdfActions;
+    std::unique_ptr<ShellWebViewActionMap> m_webViewActions;
     bool m_isDrawerOpen = false;
     std::function<void()> m_releaseDrawerWebViewCover;
     QList<QMetaObject::Connection> m_listenerConnections;

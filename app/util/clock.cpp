@@ -37,6 +37,11 @@ public:
         return std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now().time_since_epoch());
     }
+
+    std::chrono::system_clock::time_point wallTime() const override
+    {
+        return std::chrono::system_clock::now();
+    }
 };
 
 } // namespace

@@ -33,6 +33,9 @@ public:
     // Monotonic time on this clock, the scale its timers run on; only differences mean
     // anything.
     virtual std::chrono::milliseconds now() const = 0;
+    // The calendar time, for stamps and the age of files; it may jump, so never measure a
+    // wait with it. Safe to read from any thread.
+    virtual std::chrono::system_clock::time_point wallTime() const = 0;
 
     // The real clock (QTimer); one for the process.
     static Clock& system();

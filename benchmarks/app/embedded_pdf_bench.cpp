@@ -2,8 +2,11 @@
 // document:
 //   a jump to a far page until every visible page is sharp  vs  pdftoppm of those pages at the
 //                                                                same resolution
-//   both documents open and scrolled end to end: the page-image caches' peak against their
-//   shared budget, and the peak resident memory.
+//     each jump lands on pages never shown before in the open document (the document is opened
+//     anew, untimed, when the second half has been shown); renders_per_jump counts the engine
+//     renders a jump asked for (0 would mean it timed cached images);
+//   both documents opened anew and scrolled end to end in every iteration: the page-image
+//   caches' peak against their shared budget, and the peak resident memory.
 // Needs poppler-utils for the comparison row. Run with
 //   --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 // for medians.
@@ -13,9 +16,11 @@
 #include "app/models/pdf_document_config.h"
 #include "app/pages/embedded_pdf_view_page.h"
 #include "app/pages/pdf_viewer_visibility_scope.h"
+#include "benchmarks/app/unseen_pages.h"
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
+#include "pdfview/pdf_worker.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QApplication>
@@ -35,7 +40,6 @@ namespace {
 
 using namespace veloran;
 constexpr int kPages = 500;
-constexpr int kFarPage = 400;
 
 struct Documents
 {
@@ -102,6 +106,27 @@ double ratioKey(double zoom)
 double g_farJumpZoom = 0; // the zoom the jump ran at, for pdftoppm's resolution
 QList<int> g_farJumpPages; // the pages visible after the jump
 
+// The pages (numbers from 1) in view.
+QList<int> visiblePages(const PdfViewerController& c)
+{
+    QList<int> pages;
+    for (int i = 0; i < c.pageCount(); ++i) {
+        if (c.pageRect(i).intersects(c.visibleRect()))
+            pages.append(i + 1);
+    }
+    return pages;
+}
+
+// Opens the document anew in the holder's controller (new engine, empty caches) and waits for
+// its first screen.
+void reopen(PdfViewerController& c, PdfViewerWidget* viewer, const QString& path)
+{
+    auto opening = c.openFile(path);
+    (void)opening;
+    (void)QTest::qWaitFor([&] { return c.isReady() && c.document()->filePath() == path; }, 30000);
+    settle(viewer);
+}
+
 void BM_FarJumpUntilSharp(benchmark::State& state)
 {
     SharedPdfViewerControllerHolder& holder = handbookPdfViewerControllerHolder();
@@ -109,24 +134,39 @@ void BM_FarJumpUntilSharp(benchmark::State& state)
     PdfViewerController& c = *holder.controller();
     (void)QTest::qWaitFor([&] { return c.isReady(); }, 30000);
     settle(panel.viewer());
+    UnseenPages far(kPages / 2, kPages);
+    int span = 3;
+    quint64 renders = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        std::optional<int> target = far.next(span);
+        if (!target) {
+            reopen(c, panel.viewer(), documents().handbook);
+            far.clear();
+            target = far.next(span);
+        }
         c.scrollTo({0, 0});
         settle(panel.viewer());
         QCoreApplication::processEvents();
+        const quint64 rendersBefore = PdfWorker::instance().renderRequestCount();
         state.ResumeTiming();
-        auto jump = c.goToPage(kFarPage);
+        auto jump = c.goToPage(*target);
         (void)jump;
         settle(panel.viewer());
+        state.PauseTiming();
+        renders += PdfWorker::instance().renderRequestCount() - rendersBefore;
+        g_farJumpPages = visiblePages(c);
+        if (!g_farJumpPages.isEmpty()) {
+            far.markShown(g_farJumpPages.first(), g_farJumpPages.last());
+            span = int(g_farJumpPages.size()) + 1;
+        }
+        state.ResumeTiming();
     }
     g_farJumpZoom = ratioKey(c.zoom());
-    g_farJumpPages.clear();
-    for (int i = 0; i < c.pageCount(); ++i) {
-        if (c.pageRect(i).intersects(c.visibleRect()))
-            g_farJumpPages.append(i + 1);
-    }
     state.counters["zoom"] = g_farJumpZoom;
     state.counters["visible_pages"] = double(g_farJumpPages.size());
+    state.counters["renders_per_jump"]
+        = benchmark::Counter(double(renders), benchmark::Counter::kAvgIterations);
 }
 
 void BM_PdftoppmFarPages(benchmark::State& state)
@@ -139,6 +179,7 @@ void BM_PdftoppmFarPages(benchmark::State& state)
         state.SkipWithError("run after BM_FarJumpUntilSharp");
         return;
     }
+    // The pages of the last jump: far pages of the same document, like every other jump's.
     const double dpr = qApp->devicePixelRatio();
     const QString dpi = QString::number(72 * g_farJumpZoom * dpr, 'f', 2);
     QTemporaryDir out;
@@ -159,11 +200,23 @@ qint64 peakResidentBytes()
     return qint64(usage.ru_maxrss) * 1024;
 }
 
+// Closes what the holder's controller shows, as when the reader's documents are dropped.
+void closeDocument(SharedPdfViewerControllerHolder& holder)
+{
+    holder.replaceTextSearcher(nullptr);
+    holder.replaceOutline(std::nullopt);
+    holder.replaceDocumentRef(nullptr);
+    holder.controller()->setDocument(nullptr);
+}
+
 void BM_BothDocumentsScrolledEndToEnd(benchmark::State& state)
 {
     qint64 peakShared = 0;
     qint64 peakViewers = 0;
     for (auto _ : state) {
+        // Both documents from a fresh open: the run's controllers outlive the pages.
+        closeDocument(handbookPdfViewerControllerHolder());
+        closeDocument(userManualPdfViewerControllerHolder());
         Panel handbook(documents().handbook, PdfDocumentConfig::handbook(),
             &handbookPdfViewerControllerHolder());
         Panel manual(documents().manual, PdfDocumentConfig::userManual(),

@@ -81,10 +81,11 @@ struct LensOverPage
         (void)QTest::qWaitFor([&] { return holder->controller()->isReady(); }, 30000);
         key.bind(panel);
         overlay = std::make_unique<MagnifyingGlassOverlay>(
-            &window, 0, [] {}, &key,
+            &window, 0, &key,
             [holder](QWidget* parent, const MagnifyingGlassContentParameters& parameters) {
                 return pdfMagnifierContent(holder, parent, parameters);
-            });
+            },
+            nullptr);
     }
 
     MagnifyingGlass* glass() const { return overlay->glass(); }

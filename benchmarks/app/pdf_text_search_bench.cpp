@@ -4,7 +4,8 @@
 //   every match of a common word ("the"), from opening the file to the end of the run, with the
 //   page text read in the application only (/0) and by the helper processes (/1), whose
 //   resident memory is reported;
-//   the first match shown: from opening the file to the first jump having settled;
+//   the first match shown: from opening the file (the open timed) to the first jump having
+//   settled, the search started as soon as the document is shown;
 //   a second query on the same searcher, whose page text is already extracted;
 //   the viewing engine's own text extraction of every page (what search used to read with);
 //   a page render at the viewer's priority, on an idle worker and while a search runs (read in
@@ -97,9 +98,9 @@ struct Reader
     {
         const PdfDocumentRef document = wait(PdfDocument::open(fixture().path)).document;
         // The reader's page loads the outline as it opens a document, and the viewer the links
-        // of the page it shows, as the application does.
-        (void)wait(document->loadOutline());
-        (void)wait(document->loadLinks(0));
+        // of the page it shows, as the application does: alongside, not before the search.
+        outlineLoad.emplace(document->loadOutline());
+        linksLoad.emplace(document->loadLinks(0));
         holder.controller()->setDocument(document);
         holder.controller()->setViewSize({800, 600});
         searcher = helpers
@@ -140,6 +141,8 @@ struct Reader
             [&] { return !searcher->isSearching(); });
     }
 
+    std::optional<QCoro::Task<QList<PdfOutlineNode>>> outlineLoad;
+    std::optional<QCoro::Task<QList<PdfLink>>> linksLoad;
     SharedPdfViewerControllerHolder holder;
     std::shared_ptr<DocumentTextSearcher> searcher;
 };
@@ -165,10 +168,8 @@ void BM_SearcherEveryMatch(benchmark::State& state)
 void BM_SearcherFirstMatchShown(benchmark::State& state)
 {
     for (auto _ : state) {
-        // The reader has the document open already: only the search is timed.
-        state.PauseTiming();
+        // A search started right after opening the file: the open is timed with it.
         auto reader = std::make_unique<Reader>(state.range(0) != 0);
-        state.ResumeTiming();
         bool settled = false;
         QObject::connect(
             &reader->holder, &PdfViewerControllerHolding::pageSettled, [&] { settled = true; });

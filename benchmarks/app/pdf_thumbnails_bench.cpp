@@ -4,7 +4,10 @@
 //   became visible was rendered, once), the shared image budget's peak against its limit and
 //   the peak resident memory;
 //   the reader's far jump until every visible page is sharp, with the strip idle (0) and with
-//   the strip scrolling all the while (1): thumbnails run below the reader on the worker.
+//   the strip scrolling all the while (1): thumbnails run below the reader on the worker. Each
+//   jump lands on pages the reader has never shown in the open document (it is opened anew,
+//   untimed, when the second half has been shown); renders_per_jump counts the reader's and
+//   the strip's engine renders during a jump.
 // Run with --benchmark_repetitions=9 --benchmark_report_aggregates_only=true for medians.
 
 #include "app/controllers/handbook_pdf_viewer_params.h"
@@ -15,10 +18,12 @@
 #include "app/models/pdf_document_config.h"
 #include "app/pages/embedded_pdf_view_page.h"
 #include "app/pages/pdf_viewer_visibility_scope.h"
+#include "benchmarks/app/unseen_pages.h"
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_thumbnail_images.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_viewer_widget.h"
+#include "pdfview/pdf_worker.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QApplication>
@@ -31,13 +36,13 @@
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
 
 using namespace veloran;
 constexpr int kPages = 500;
-constexpr int kFarPage = 400;
 
 struct Document
 {
@@ -201,17 +206,47 @@ void BM_ReaderFarJumpUntilSharp(benchmark::State& state)
     });
     if (state.range(0) == 1)
         scrolling.start();
+    UnseenPages far(kPages / 2, kPages);
+    int span = 3;
+    quint64 renders = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        std::optional<int> target = far.next(span);
+        if (!target) {
+            auto opening = c.openFile(document().path);
+            (void)opening;
+            (void)QTest::qWaitFor(
+                [&] { return c.isReady() && c.document() == r.holder.documentRef().value(); },
+                30000);
+            far.clear();
+            target = far.next(span);
+        }
         c.scrollTo({0, 0});
         settleViewer(r.viewer());
+        const quint64 rendersBefore = PdfWorker::instance().renderRequestCount();
         state.ResumeTiming();
-        auto jump = c.goToPage(kFarPage);
+        auto jump = c.goToPage(*target);
         (void)jump;
         settleViewer(r.viewer());
+        state.PauseTiming();
+        renders += PdfWorker::instance().renderRequestCount() - rendersBefore;
+        std::optional<int> first, last;
+        for (int i = 0; i < c.pageCount(); ++i) {
+            if (c.pageRect(i).intersects(c.visibleRect())) {
+                first = first.value_or(i + 1);
+                last = i + 1;
+            }
+        }
+        if (first) {
+            far.markShown(*first, *last);
+            span = *last - *first + 2;
+        }
+        state.ResumeTiming();
     }
     scrolling.stop();
     state.counters["strip_busy"] = double(state.range(0));
+    state.counters["renders_per_jump"]
+        = benchmark::Counter(double(renders), benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_ThumbnailStripEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -14,15 +14,21 @@
 //   scroll (--scroll)   the whole document scrolled a screen at a time, each screen waited
 //                       for until sharp: cache peak against its budget and resident memory;
 //   VELORAN_BENCH_SHOTS=folder saves the viewer's first screen and first far jump as PNG.
-//   reopen (--reopen N) resident memory after opening (outline and page 1 links included) and
-//                       closing the first document N times.
+//   reopen (--reopen N) resident memory after opening each document in a viewer until its first
+//                       screen is sharp (outline and page 1 links included) and closing it, N
+//                       times.
+//   search memory (--search-memory)  the search above, from opening the file to its last match:
+//                       the peak of the application's resident memory above where it stood
+//                       before the open plus its page-text helpers' at the same moment (sampled
+//                       every 2 ms), against pdftotext's own peak on the file.
+//   The scroll, reopen and search-memory lines also give the allocator's bytes in use and
+//   bytes freed but held, where they help tell a leak from memory not yet returned.
 //
-//   --view-only         leaves out the two search columns (quicker runs while working on the view).
-//
-//   pdfview_pdf_real_documents_bench [folder] [--repetitions N] [--view-only] [--scroll]
-//                                    [--reopen N]
+//   pdfview_pdf_real_documents_bench [folder|file] [--repetitions N] [--scroll] [--reopen N]
+//       [--search-memory] [--view-only]   (--repetitions 0 skips the table)
+//   --view-only leaves out the two search columns (quicker runs while working on the view).
 // folder: the PDFs to measure (default: what tools/benchmark_pdfs/fetch makes). Needs
-// poppler-utils.
+// poppler-utils (and GNU time for --search-memory).
 
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_image_cache_budget.h"
@@ -42,10 +48,15 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -133,6 +144,34 @@ qint64 residentBytes(qint64 pid = 0)
             return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
     }
     return 0;
+}
+
+// The resident size once it has stopped falling (a closed document's memory is handed back to
+// the system in the background, which takes a few hundred ms on a busy machine before the
+// size starts to fall): unchanged or rising for 2 s, at most 10 s.
+qint64 settledResidentBytes()
+{
+    QElapsedTimer total, steady;
+    total.start();
+    steady.start();
+    qint64 last = residentBytes();
+    runUntil([&] {
+        const qint64 now = residentBytes();
+        if (now < last)
+            steady.restart();
+        last = now;
+        return steady.elapsed() >= 2000 || total.elapsed() >= 10000;
+    });
+    return last;
+}
+
+// The allocator's view beside the resident size: bytes in use, and bytes freed but still held.
+QString heapState()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return QStringLiteral("heap in use %1 MiB, freed but held %2 MiB")
+        .arg(double(info.uordblks + info.hblkhd) / 1048576.0, 0, 'f', 0)
+        .arg(double(info.fordblks) / 1048576.0, 0, 'f', 0);
 }
 
 double runTimed(const QString& command, const QStringList& args)
@@ -307,6 +346,8 @@ void scroll(const QString& path)
     const auto budget = std::make_shared<PdfImageCacheBudget>(240 * 1024 * 1024);
     const qint64 before = residentBytes();
     qint64 peakCache = 0, peakRss = 0, limit = 0;
+    QStringList quarters; // resident size as each quarter of the document has been shown
+    QString heapAtEnd;
     QElapsedTimer t;
     t.start();
     {
@@ -318,40 +359,169 @@ void scroll(const QString& path)
         auto opening = viewer.controller.openFile(path);
         viewer.waitSharp(0);
         (void)opening;
-        while (viewer.controller.visibleRect().bottom()
-            < viewer.controller.documentSize().height() - 1) {
+        const double height = viewer.controller.documentSize().height();
+        int quarter = 1;
+        while (viewer.controller.visibleRect().bottom() < height - 1) {
             const int mark = viewer.settled;
             viewer.controller.scrollBy({0, double(kViewSize.height())});
             viewer.waitSharp(mark);
             peakCache = std::max(peakCache, viewer.widget.imageCacheBytes());
             peakRss = std::max(peakRss, residentBytes());
+            if (viewer.controller.visibleRect().bottom() >= quarter * height / 4 - 1) {
+                quarters.append(QString::number(residentBytes() / 1048576.0, 'f', 0));
+                ++quarter;
+            }
         }
+        heapAtEnd = heapState();
     }
-    std::printf("scroll %s: %.0f s, cache peak %.1f MiB (budget %.0f), RSS before %.0f MiB, peak "
-                "%.0f MiB, after closing %.0f MiB\n",
+    // What the worker still holds of the closed document goes with its last job.
+    (void)wait(PdfWorker::instance().run<int>(PdfWorkPriority::background, [] { return 0; }));
+    std::printf("scroll %s: %.0f s, cache peak %.1f MiB (budget %.0f); resident: before %.0f MiB, "
+                "at each quarter %s MiB, peak %.0f MiB, after closing %.0f MiB; at the end (%s), "
+                "after closing (%s)\n",
         qPrintable(QFileInfo(path).fileName()), t.elapsed() / 1000.0, peakCache / 1048576.0,
-        limit / 1048576.0, before / 1048576.0, peakRss / 1048576.0, residentBytes() / 1048576.0);
+        limit / 1048576.0, before / 1048576.0, qPrintable(quarters.join(" / ")),
+        peakRss / 1048576.0, settledResidentBytes() / 1048576.0, qPrintable(heapAtEnd),
+        qPrintable(heapState()));
+    std::fflush(stdout);
+}
+
+// Resident bytes of a process from /proc/<pid>/statm (cheap enough to sample every few ms).
+qint64 statmResident(const QByteArray& pid)
+{
+    FILE* f = std::fopen(("/proc/" + pid + "/statm").constData(), "r");
+    if (!f)
+        return 0;
+    long long size = 0, resident = 0;
+    const int read = std::fscanf(f, "%lld %lld", &size, &resident);
+    std::fclose(f);
+    return read == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Samples the resident memory of this process and of its children (the page-text helpers)
+// every 2 ms on a thread of its own, keeping the peak of their sum.
+class MemorySampler
+{
+public:
+    MemorySampler()
+        : m_thread([this] {
+            while (!m_stop) {
+                const qint64 self = statmResident("self");
+                qint64 children = 0;
+                for (const QString& task :
+                    QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    QFile list("/proc/self/task/" + task + "/children");
+                    if (!list.open(QIODevice::ReadOnly))
+                        continue;
+                    for (const QByteArray& pid : list.readAll().split(' ')) {
+                        if (!pid.trimmed().isEmpty())
+                            children += statmResident(pid.trimmed());
+                    }
+                }
+                m_peakSelf = std::max(m_peakSelf.load(), self);
+                m_peakChildren = std::max(m_peakChildren.load(), children);
+                m_peakSum = std::max(m_peakSum.load(), self + children);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        })
+    { }
+    ~MemorySampler() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    qint64 peakSelf() const { return m_peakSelf; }
+    qint64 peakChildren() const { return m_peakChildren; }
+    qint64 peakSum() const { return m_peakSum; }
+
+private:
+    std::atomic<bool> m_stop {false};
+    std::atomic<qint64> m_peakSelf {0}, m_peakChildren {0}, m_peakSum {0};
+    std::thread m_thread;
+};
+
+// Peak resident bytes of a command run to its end, as GNU time reports it. (Our own wait4()
+// would count this process's memory as the child's: posix_spawn's child runs in our address
+// space until it starts the command.)
+qint64 peakResidentOf(const QStringList& command)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start("/usr/bin/time", QStringList {"-f", "%M"} + command);
+    p.waitForFinished(600000);
+    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+    return lines.last().trimmed().toLongLong() * 1024;
+}
+
+// A search for "the" over the whole document right after opening it: the peak of this
+// process's resident memory above where it stood before the open, plus the helpers' at the
+// same moment, against pdftotext's own peak on the same file.
+void searchMemory(const QString& path)
+{
+    (void)wait(PdfWorker::instance().run<int>(PdfWorkPriority::background, [] { return 0; }));
+    const qint64 before = residentBytes();
+    int matches = 0;
+    MemorySampler sampler;
+    {
+        PdfViewerController controller;
+        controller.setViewSize(kViewSize);
+        auto opening = controller.openFile(path);
+        runUntil([&] { return controller.isReady(); });
+        (void)opening;
+        PdfTextSearch search(&controller);
+        search.startTextSearch(pattern());
+        runUntil([&] { return !search.isSearching(); });
+        matches = int(search.matches().size());
+    }
+    sampler.stop();
+    const qint64 poppler = peakResidentOf({"pdftotext", path, "-"});
+    const qint64 ours = sampler.peakSum() - before;
+    std::printf("search memory %s (%d matches): peak of the application above its %.0f MiB before "
+                "the open plus the helpers at that moment %.0f MiB (application alone up to +%.0f "
+                "MiB, helpers alone up to %.0f MiB) vs pdftotext's peak %.0f MiB = %.2f×\n",
+        qPrintable(QFileInfo(path).fileName()), matches, before / 1048576.0, ours / 1048576.0,
+        (sampler.peakSelf() - before) / 1048576.0, sampler.peakChildren() / 1048576.0,
+        poppler / 1048576.0, double(ours) / double(poppler));
     std::fflush(stdout);
 }
 
 void reopen(const QString& path, int times)
 {
     std::vector<qint64> rss;
+    std::vector<double> closeStalls;
+    const qint64 before = residentBytes();
     for (int i = 0; i < times; ++i) {
-        {
-            PdfDocumentRef document = wait(PdfDocument::open(path)).document;
-            if (!document)
-                return;
+        // As the reader shows it: the viewer until its first screen is sharp, the outline and
+        // the first page's links.
+        std::optional<Viewer> viewer;
+        viewer.emplace();
+        auto opening = viewer->controller.openFile(path);
+        viewer->waitSharp(0);
+        (void)opening;
+        if (const PdfDocumentRef document = viewer->controller.document()) {
             (void)wait(document->loadOutline());
             (void)wait(document->loadLinks(0));
+        } else {
+            return;
         }
+        StallMeter closing;
+        closing.start();
+        viewer.reset();
         // Whatever the worker still holds of the closed document goes with its last job.
         (void)wait(PdfWorker::instance().run<int>(PdfWorkPriority::background, [] { return 0; }));
-        rss.push_back(residentBytes());
+        rss.push_back(settledResidentBytes());
+        closeStalls.push_back(double(closing.stop()));
     }
-    std::printf("reopen %s ×%d: RSS after the 1st %.0f MiB, 10th %.0f MiB, last %.0f MiB\n",
-        qPrintable(QFileInfo(path).fileName()), times, rss.front() / 1048576.0,
-        rss[std::min<size_t>(9, rss.size() - 1)] / 1048576.0, rss.back() / 1048576.0);
+    std::printf("reopen %s ×%d (viewer, first screen sharp, outline, links of page 1, close): "
+                "resident before %.0f MiB, after the 1st %.0f MiB, 10th %.0f MiB, last %.0f MiB "
+                "(%s); longest GUI-thread gap from closing until the memory is back: median %.0f "
+                "ms, worst %.0f ms\n",
+        qPrintable(QFileInfo(path).fileName()), times, before / 1048576.0, rss.front() / 1048576.0,
+        rss[std::min<size_t>(9, rss.size() - 1)] / 1048576.0, rss.back() / 1048576.0,
+        qPrintable(heapState()), median(closeStalls),
+        *std::max_element(closeStalls.begin(), closeStalls.end()));
     std::fflush(stdout);
 }
 
@@ -367,15 +537,18 @@ int main(int argc, char** argv)
     int repetitions = 5;
     bool scrolling = false;
     bool searching = true;
+    bool searchPeaks = false;
     int reopenTimes = 0;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--repetitions" && i + 1 < args.size())
-            repetitions = std::max(1, args[++i].toInt());
+            repetitions = std::max(0, args[++i].toInt());
         else if (args[i] == "--view-only")
             searching = false;
         else if (args[i] == "--scroll")
             scrolling = true;
+        else if (args[i] == "--search-memory")
+            searchPeaks = true;
         else if (args[i] == "--reopen" && i + 1 < args.size())
             reopenTimes = args[++i].toInt();
         else
@@ -392,28 +565,36 @@ int main(int argc, char** argv)
             stderr, "no PDF files in %s (run tools/benchmark_pdfs/fetch)\n", qPrintable(folder));
         return 1;
     }
-    std::printf("Milliseconds, ours / poppler's = ratio (median of %d; stall = longest GUI-thread "
-                "gap, ms)\n",
-        repetitions);
-    std::printf("| document | pages | MB | open + first page vs pdftoppm page 1 | far jump until "
-                "sharp vs pdftoppm of the pages in view | first \"the\" from opening vs "
-                "pdftotext+grep | whole search from opening vs pdftotext+grep (matches) |\n"
-                "|---|---|---|---|---|---|---|\n");
-    for (const QString& file : files) {
-        // What the machine alone does to the event loop: the longest gap while idle for 1 s.
-        StallMeter idle;
-        idle.start();
-        QElapsedTimer t;
-        t.start();
-        runUntil([&] { return t.elapsed() >= 1000; });
-        std::printf("(idle event loop, longest gap: %lld ms)\n", idle.stop());
-        print(measure(file, repetitions, searching));
+    if (repetitions > 0) {
+        std::printf("Milliseconds, ours / poppler's = ratio (median of %d; stall = longest "
+                    "GUI-thread gap, ms)\n",
+            repetitions);
+        std::printf("| document | pages | MB | open + first page vs pdftoppm page 1 | far jump "
+                    "until sharp vs pdftoppm of the pages in view | first \"the\" from opening vs "
+                    "pdftotext+grep | whole search from opening vs pdftotext+grep (matches) |\n"
+                    "|---|---|---|---|---|---|---|\n");
+        for (const QString& file : files) {
+            // What the machine alone does to the event loop: the longest gap while idle for 1 s.
+            StallMeter idle;
+            idle.start();
+            QElapsedTimer t;
+            t.start();
+            runUntil([&] { return t.elapsed() >= 1000; });
+            std::printf("(idle event loop, longest gap: %lld ms)\n", idle.stop());
+            print(measure(file, repetitions, searching));
+        }
+    }
+    if (searchPeaks) {
+        for (const QString& file : files)
+            searchMemory(file);
     }
     if (scrolling) {
         for (const QString& file : files)
             scroll(file);
     }
-    if (reopenTimes > 0)
-        reopen(files.front(), reopenTimes);
+    if (reopenTimes > 0) {
+        for (const QString& file : files)
+            reopen(file, reopenTimes);
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -299,6 +300,85 @@ TEST(PdfDocument, APageTheEngineCannotDrawRendersNull)
     ASSERT_TRUE(doc);
     EXPECT_FALSE(renderWholePage(doc, fx::kBrokenPageIndex - 1).isNull());
     EXPECT_TRUE(renderWholePage(doc, fx::kBrokenPageIndex).isNull());
+}
+
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// Pages that each write a line in fonts of their own, as a long manual's chapters do: the
+// engine keeps every font it has loaded until the document closes.
+std::string buildManyFontsPdf(int pages, int fontsPerPage)
+{
+    fx::PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int root = pdf.reserve();
+    std::string kids;
+    for (int page = 0; page < pages; ++page) {
+        std::string fonts, content = "BT 12 TL 36 750 Td\n";
+        for (int f = 0; f < fontsPerPage; ++f) {
+            static const char* const faces[] = {"Helvetica", "Times-Roman", "Courier",
+                "Helvetica-Bold", "Times-Italic", "Courier-Oblique"};
+            const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /"
+                + std::string(faces[f % 6]) + " /Encoding /WinAnsiEncoding >>");
+            fonts += " /F" + std::to_string(f) + " " + fx::PdfBuilder::ref(font);
+            content += "/F" + std::to_string(f) + " 10 Tf (Page " + std::to_string(page + 1)
+                + " line " + std::to_string(f) + " of the text) ' \n";
+        }
+        content += "ET";
+        const int stream = pdf.add(fx::PdfBuilder::stream("", content));
+        const int object = pdf.add("<< /Type /Page /Parent " + fx::PdfBuilder::ref(root)
+            + " /MediaBox [0 0 612 792] /Resources << /Font <<" + fonts + " >> >> /Contents "
+            + fx::PdfBuilder::ref(stream) + " >>");
+        kids += fx::PdfBuilder::ref(object) + " ";
+    }
+    pdf.set(root, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + fx::PdfBuilder::ref(root) + " >>");
+    return pdf.finish(catalog);
+}
+
+TEST(PdfDocument, ClosingADocumentGivesTheMemoryOfItsEngineBack)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator holds freed memory in its quarantine";
+#endif
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "fonts.pdf", buildManyFontsPdf(200, 50));
+    drainPdfWorker();
+    const qint64 before = residentBytes();
+    qint64 grown = 0;
+    std::weak_ptr<PdfDocument> closed;
+    {
+        const PdfDocumentRef doc = openPdf(path);
+        ASSERT_TRUE(doc);
+        // Every page's text read on the worker, as a search does.
+        const int characters
+            = awaitTask(PdfWorker::instance().run<int>(PdfWorkPriority::text,
+                            [doc] {
+                                int n = 0;
+                                for (int page = 0; page < doc->pageCount(); ++page)
+                                    n += int(doc->engineDocument()->getAllText(page).text().size());
+                                return n;
+                            }),
+                60000);
+        EXPECT_GT(characters, 0);
+        grown = residentBytes() - before;
+        closed = doc;
+    }
+    drainPdfWorker();
+    ASSERT_TRUE(closed.expired());
+    ASSERT_GT(grown, qint64(10) << 20) << "the engine should hold the fonts of every page read";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return residentBytes() - before < grown / 4; }, 30000))
+        << "resident memory grew by " << (grown >> 20) << " MiB with the document open and still "
+        << ((residentBytes() - before) >> 20) << " MiB after closing it";
 }
 
 } // namespace

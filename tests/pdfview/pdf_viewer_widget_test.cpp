@@ -10,7 +10,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace veloran {
@@ -252,6 +254,116 @@ TEST_F(PdfViewerWidgetTest, ScrollbarsFollowTheController)
     EXPECT_EQ(widget->horizontalScrollBar()->value(), 100);
     widget->verticalScrollBar()->setValue(1000);
     EXPECT_EQ(controller.visibleRect().top(), 500);
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    using QObject::QObject;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The controller holds no widget: the view hands it where the viewport stands on screen and
+// whether it shows, as they change, and paints when the controller asks.
+TEST(PdfViewerWidgetView, TheControllerKnowsWhereTheViewportStandsAndWhetherItShows)
+{
+    PdfViewerController controller;
+    controller.setDocument(openPdf(fixturePdfPath()));
+    QWidget window;
+    window.setGeometry(40, 40, 700, 600);
+    auto* layout = new QVBoxLayout(&window);
+    auto* spacer = new QWidget(&window);
+    spacer->setFixedHeight(10);
+    layout->addWidget(spacer);
+    auto* panel = new QWidget(&window);
+    layout->addWidget(panel);
+    auto* otherPanel = new QWidget(&window);
+    otherPanel->setFixedHeight(150);
+    layout->addWidget(otherPanel);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(30, 20, 0, 0);
+    auto* viewer = new PdfViewerWidget(&controller, panel);
+    panelLayout->addWidget(viewer);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
+
+    const QPointF documentPoint(100, 200);
+    const auto mapsLikeTheViewport = [&] {
+        const QWidget* port = viewer->viewport();
+        const QPointF global = port->mapToGlobal(controller.documentToWidget(documentPoint));
+        return controller.documentToGlobal(documentPoint) == global
+            && controller.globalToDocument(global) == documentPoint;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } moves[] = {
+        {"shown", [] {}},
+        {"the window moved", [&] { window.move(window.pos() + QPoint(37, 23)); }},
+        {"an ancestor moved inside the window", [&] { spacer->setFixedHeight(90); }},
+        {"the viewer moved inside its parent",
+            [&] { panelLayout->setContentsMargins(5, 60, 0, 0); }},
+        {"the viewer went to another parent",
+            [&] {
+                viewer->setParent(otherPanel);
+                viewer->setGeometry(15, 25, 400, 120);
+                viewer->show();
+            }},
+        {"the new parent moved", [&] { otherPanel->setFixedHeight(250); }},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        const QPointF before = viewer->viewport()->mapToGlobal(QPointF());
+        m.change();
+        if (std::string(m.name) != "shown") {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return viewer->viewport()->mapToGlobal(QPointF()) != before; }, 10000))
+                << "the viewport stays where it was";
+        }
+        EXPECT_TRUE(QTest::qWaitFor(mapsLikeTheViewport, 10000))
+            << "origin " << controller.viewGlobalOrigin().x() << ","
+            << controller.viewGlobalOrigin().y();
+        EXPECT_TRUE(controller.isViewShown());
+    }
+
+    // Shown follows the viewer's ancestors too.
+    otherPanel->hide();
+    EXPECT_FALSE(controller.isViewShown());
+    otherPanel->show();
+    EXPECT_TRUE(controller.isViewShown());
+
+    // Something drawn over the pages changed: the viewport paints again.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaintCounter counter;
+    viewer->viewport()->installEventFilter(&counter);
+    controller.requestRepaint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 10000));
+
+    // A second view of the controller takes over; the first one going leaves it in place.
+    auto* second = new PdfViewerWidget(&controller, panel);
+    panelLayout->addWidget(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return controller.viewGlobalOrigin() == second->viewport()->mapToGlobal(QPointF());
+    }));
+    delete viewer;
+    EXPECT_TRUE(controller.isViewShown());
+    EXPECT_EQ(controller.viewGlobalOrigin(), second->viewport()->mapToGlobal(QPointF()));
+    delete second;
+    EXPECT_FALSE(controller.isViewShown());
+    EXPECT_EQ(
+        controller.documentToGlobal(documentPoint), controller.documentToWidget(documentPoint))
+        << "no view: global is widget";
 }
 
 TEST(PdfViewerWidgetMemory, ScrollingTheWholeDocumentStaysWithinTheBudgets)

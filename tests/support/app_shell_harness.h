@@ -14,6 +14,7 @@
 #include "app/main/app_shell.h"
 #include "app/main/my_app.h"
 #include "app/navigation/navigation_history_controller.h"
+#include "app/services/web_view_cover.h"
 #include "app/shortcuts/app_action_dispatcher.h"
 #include "app/theme/system_brightness_monitor.h"
 #include "engine/plugin_registry.h"
@@ -94,7 +95,7 @@ public:
                   return shell;
               };
         app = std::make_unique<MyApp>(config, std::move(readerSettings), std::move(shellBuilder),
-            nullptr, std::move(desktop));
+            &WebViewCover::instance().navigatorObserver(), std::move(desktop));
         app->resize(1024, 768);
         // As the host readies its window: the web pages' views arrive after the first frame.
         prepareWindowForWebViews(app.get());

@@ -22,6 +22,15 @@ public:
     }
 
     ms now() const override { return m_now; }
+    // Moves with advance(), from the time last set.
+    std::chrono::system_clock::time_point wallTime() const override
+    {
+        return m_wallTimeAtZero + m_now;
+    }
+    void setWallTime(std::chrono::system_clock::time_point time)
+    {
+        m_wallTimeAtZero = time - m_now;
+    }
 
     void advance(ms by)
     {
@@ -75,6 +84,7 @@ private:
     }
 
     ms m_now {0};
+    std::chrono::system_clock::time_point m_wallTimeAtZero;
     std::vector<Timer*> m_timers;
 };
 

@@ -14,6 +14,7 @@
 #include "app/pages/embedded_web_view_panels.h"
 #include "app/services/platform_web_view_snapshotter.h"
 #include "app/services/web_view_javascript.h"
+#include "app/services/web_view_platform.h"
 #include "engine/binary_messenger.h"
 #include "host/channels/web_view_channel_support.h"
 #include "host/channels/web_view_media_channel.h"
@@ -266,10 +267,12 @@ public:
             EXPECT_TRUE(QTest::qWaitFor([&] { return bridge->atTop(); }, endStateTimeoutMs));
         }
 
-        const std::optional<QByteArray> png
-            = awaitTask(PlatformWebViewSnapshotter::instance().snapshot(
-                            controller(), QRectF(0, 0, 200, 100), 2),
-                endStateTimeoutMs);
+        PluginRegistry registry;
+        registry.registerPlugin(webViewFactoryPluginKey, std::shared_ptr<WebViewFactory>(factory));
+        PlatformWebViewSnapshotter snapshotter(
+            composedWebViewServiceOptions(registry, ends.second.get()));
+        const std::optional<QByteArray> png = awaitTask(
+            snapshotter.snapshot(controller(), QRectF(0, 0, 200, 100), 2), endStateTimeoutMs);
         ASSERT_TRUE(png.has_value()) << "a snapshot for the glass";
         EXPECT_EQ(QImage::fromData(*png).size(), QSize(400, 200));
     }

@@ -264,7 +264,7 @@ private:
             + reasonPhrase(m_response.status) + "\r\nConnection: close\r\n";
         for (const auto& [name, value] : m_response.headers)
             head += name + ": " + value + "\r\n";
-        if (m_response.chunked) {
+        if (m_response.chunked || m_response.endless) {
             head += "Transfer-Encoding: chunked\r\n";
         } else {
             head += "Content-Length: "
@@ -284,7 +284,11 @@ private:
         qint64 size = m_response.pieceSize > 0 ? m_response.pieceSize : kFastPieceSize;
         if (m_response.stallAfterBytes)
             size = std::min(size, *m_response.stallAfterBytes - m_sent);
-        const QByteArray piece = size > 0 ? m_source->read(size) : QByteArray();
+        QByteArray piece = size > 0 ? m_source->read(size) : QByteArray();
+        if (piece.isEmpty() && m_response.endless && m_source->size() > 0) {
+            m_source->seek(0);
+            piece = m_source->read(size);
+        }
         if (piece.isEmpty()) {
             if (m_response.stallAfterBytes && m_sent >= *m_response.stallAfterBytes)
                 return; // silent from here on
@@ -295,7 +299,7 @@ private:
             return;
         }
         m_sent += piece.size();
-        if (m_response.chunked)
+        if (m_response.chunked || m_response.endless)
             m_socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
         else
             m_socket->write(piece);

@@ -55,6 +55,8 @@ struct HttpTestResponse
     bool stall = false;
     // Sends the head and this many body bytes, then goes silent with the connection open.
     std::optional<qint64> stallAfterBytes;
+    // Sends the body over and over, chunked, until the client goes (a hostile server).
+    bool endless = false;
 
     static HttpTestResponse withBody(QByteArray body, QByteArray contentType);
     static HttpTestResponse json(QByteArray text);

@@ -47,10 +47,12 @@ double hitRadius(double radius)
 } // namespace
 
 MagnifyingGlass::MagnifyingGlass(std::optional<int> tipKey, const QRectF& areaRect, QWidget* area,
-    MagnifyingGlassContentBuilder contentBuilder, QWidget* parent)
+    MagnifyingGlassContentBuilder contentBuilder, std::shared_ptr<MagnifyingGlassCursor> cursor,
+    QWidget* parent)
     : QWidget(parent)
     , m_tipKey(tipKey)
     , m_areaRect(areaRect)
+    , m_cursor(std::move(cursor))
     , m_area(area)
     , m_contentBuilder(std::move(contentBuilder))
 {
@@ -95,7 +97,8 @@ MagnifyingGlass::~MagnifyingGlass()
 {
     if (m_navigator)
         m_navigator->removeObserver(this);
-    MagnifyingGlassCursor::instance().clear();
+    if (m_cursor)
+        m_cursor->clear();
     delete m_pill;
     delete m_frame;
 }
@@ -201,10 +204,12 @@ void MagnifyingGlass::refresh()
     m_layout = MagnifyingGlassLayout::place(
         m_tip, QSizeF(window->size()), 0, MagnifyingGlassSession::diameter(), forcedAngle());
 
-    if (isRouteCurrent())
-        MagnifyingGlassCursor::instance().report(m_layout);
-    else
-        MagnifyingGlassCursor::instance().clear();
+    if (m_cursor) {
+        if (isRouteCurrent())
+            m_cursor->report(m_layout);
+        else
+            m_cursor->clear();
+    }
 
     // The hit disc, on whole pixels around the lens centre.
     const double b = hitRadius(m_layout.radius);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QTouchEvent;
@@ -16,6 +17,7 @@ class QVariantAnimation;
 
 namespace veloran {
 
+class MagnifyingGlassCursor;
 class MagnifyingGlassFrame;
 class MagnifyingGlassPill;
 class Navigator;
@@ -34,8 +36,10 @@ class VELORAN_APP_EXPORT MagnifyingGlass : public QWidget, private NavigatorObse
 public:
     enum class DragKind { move, resize, pinch };
 
+    // `cursor` is told where the lens is while the glass is on top (null: nobody is).
     MagnifyingGlass(std::optional<int> tipKey, const QRectF& areaRect, QWidget* area,
-        MagnifyingGlassContentBuilder contentBuilder, QWidget* parent);
+        MagnifyingGlassContentBuilder contentBuilder, std::shared_ptr<MagnifyingGlassCursor> cursor,
+        QWidget* parent);
     ~MagnifyingGlass() override;
 
     // The area moved or changed size: the tip is kept inside it (not remembered).
@@ -86,6 +90,7 @@ private:
 
     std::optional<int> m_tipKey;
     QRectF m_areaRect;
+    std::shared_ptr<MagnifyingGlassCursor> m_cursor;
     QPointer<QWidget> m_area;
     MagnifyingGlassContentBuilder m_contentBuilder;
     QPointer<Navigator> m_navigator;

@@ -32,12 +32,12 @@ bool isEditableText(const QWidget* widget)
 } // namespace
 
 MagnifyingGlassOverlay::MagnifyingGlassOverlay(QWidget* window, std::optional<int> tipKey,
-    std::function<void()> onClose, MagnifyingGlassAreaKey* areaKey,
-    MagnifyingGlassContentBuilder contentBuilder)
+    MagnifyingGlassAreaKey* areaKey, MagnifyingGlassContentBuilder contentBuilder,
+    std::shared_ptr<MagnifyingGlassCursor> cursor)
     : QObject(window)
     , m_window(window)
     , m_tipKey(tipKey)
-    , m_onClose(std::move(onClose))
+    , m_cursor(std::move(cursor))
     , m_areaKey(areaKey)
     , m_contentBuilder(std::move(contentBuilder))
 {
@@ -80,13 +80,7 @@ void MagnifyingGlassOverlay::watchArea()
 void MagnifyingGlassOverlay::scheduleAreaCheck()
 {
     // After the layout has settled: one check for a burst of moves and resizes.
-    if (m_checkScheduled)
-        return;
-    m_checkScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_checkScheduled = false;
-        checkArea();
-    });
+    m_checkCall.schedule();
 }
 
 void MagnifyingGlassOverlay::checkArea()
@@ -105,7 +99,8 @@ void MagnifyingGlassOverlay::checkArea()
     if (m_glass)
         m_glass->setArea(*area, m_watchedArea);
     else
-        m_glass = new MagnifyingGlass(m_tipKey, *area, m_watchedArea, m_contentBuilder, m_window);
+        m_glass = new MagnifyingGlass(
+            m_tipKey, *area, m_watchedArea, m_contentBuilder, m_cursor, m_window);
     m_glass->show();
 }
 
@@ -144,10 +139,8 @@ bool MagnifyingGlassOverlay::handleKey(QKeyEvent* event)
         return false;
     if (focus && isEditableText(focus))
         return false;
-    if (m_onClose) {
-        // Closing deletes this overlay: finish the event first.
-        QTimer::singleShot(0, m_window, m_onClose);
-    }
+    // Closing deletes this overlay: finish the event first.
+    QTimer::singleShot(0, this, [this] { emit closeRequested(); });
     return true;
 }
 

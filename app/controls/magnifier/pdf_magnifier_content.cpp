@@ -150,15 +150,15 @@ qint64 PdfMagnifierContent::tileBytes() const
 
 void PdfMagnifierContent::scheduleRender()
 {
-    if (m_renderScheduled || m_disposed)
+    if (m_disposed)
         return;
-    m_renderScheduled = true;
     // Every request made in this turn of the event loop gives one pass.
-    QTimer::singleShot(0, this, [this] {
-        m_renderScheduled = false;
-        if (!m_disposed)
-            detach(renderPass(this));
-    });
+    m_renderCall.schedule();
+}
+
+void PdfMagnifierContent::startRenderPass()
+{
+    detach(renderPass(this));
 }
 
 std::optional<QRectF> PdfMagnifierContent::sourceDocumentRect() const

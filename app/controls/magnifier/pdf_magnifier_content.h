@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/controls/magnifier/magnifying_glass_content.h"
 #include "app/models/pdf_magnifier_tiles.h"
+#include "app/util/coalesced_call.h"
 
 #include <QColor>
 #include <QImage>
@@ -74,6 +75,7 @@ protected:
 private:
     static QCoro::Task<> renderPass(QPointer<PdfMagnifierContent> self);
     void scheduleRender();
+    void startRenderPass();
     void replaceTiles(QList<ShownTile> tiles);
     void attachSource();
     void releaseSource();
@@ -94,7 +96,7 @@ private:
     qreal m_devicePixelRatio = 1;
     bool m_rendering = false;
     bool m_renderAgain = false;
-    bool m_renderScheduled = false;
+    CoalescedCall m_renderCall {this, [this] { startRenderPass(); }};
     bool m_disposed = false;
     int m_passCount = 0;
     int m_renderedTileCount = 0;

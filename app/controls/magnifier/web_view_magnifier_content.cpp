@@ -37,11 +37,6 @@ WebViewMagnifierContent::WebViewMagnifierContent(QWebEnginePage* controller,
 {
     setObjectName(QStringLiteral("webViewMagnifierContent"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (!m_snapshot) {
-        m_snapshot = [](const QWebEnginePage* page, QRectF rect, double scale) {
-            return PlatformWebViewSnapshotter::instance().snapshot(page, rect, scale);
-        };
-    }
     m_refreshTimer->setInterval(refreshInterval);
     connect(m_refreshTimer, &QTimer::timeout, this, &WebViewMagnifierContent::handleRefreshTick);
     m_refreshTimer->start();
@@ -95,7 +90,8 @@ void WebViewMagnifierContent::handleRefreshTick()
 
 void WebViewMagnifierContent::requestSnapshot()
 {
-    detach(take(this));
+    if (m_snapshot)
+        detach(take(this));
 }
 
 QCoro::Task<> WebViewMagnifierContent::take(QPointer<WebViewMagnifierContent> self)
@@ -144,10 +140,17 @@ void WebViewMagnifierContent::paintEvent(QPaintEvent*)
     painter.drawImage(imageLensRect(), m_image);
 }
 
-MagnifyingGlassContent* webViewMagnifierContent(
-    QWebEnginePage* controller, QWidget* parent, const MagnifyingGlassContentParameters& parameters)
+MagnifyingGlassContent* webViewMagnifierContent(QWebEnginePage* controller,
+    std::shared_ptr<PlatformWebViewSnapshotter> snapshotter, QWidget* parent,
+    const MagnifyingGlassContentParameters& parameters)
 {
-    return new WebViewMagnifierContent(controller, parameters, parent);
+    WebViewMagnifierContent::Snapshot snapshot;
+    if (snapshotter) {
+        snapshot = [snapshotter](const QWebEnginePage* page, QRectF rect, double scale) {
+            return snapshotter->snapshot(page, rect, scale);
+        };
+    }
+    return new WebViewMagnifierContent(controller, parameters, parent, std::move(snapshot));
 }
 
 } // namespace veloran

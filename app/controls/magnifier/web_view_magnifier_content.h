@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +17,8 @@ class QTimer;
 class QWebEnginePage;
 
 namespace veloran {
+
+class PlatformWebViewSnapshotter;
 
 // The lens over a web page: a picture of the page under the lens, taken by the host at the
 // lens's magnification. Pictures are taken at once when the lens moves, changes magnification
@@ -36,10 +39,9 @@ public:
         const QWebEnginePage* page, QRectF rect, double scale)>;
     static constexpr std::chrono::milliseconds refreshInterval {100};
 
-    // `snapshot` empty: the host's, through PlatformWebViewSnapshotter.
+    // `snapshot` empty: the lens shows no picture.
     WebViewMagnifierContent(QWebEnginePage* controller,
-        const MagnifyingGlassContentParameters& parameters, QWidget* parent = nullptr,
-        Snapshot snapshot = {});
+        const MagnifyingGlassContentParameters& parameters, QWidget* parent, Snapshot snapshot);
     ~WebViewMagnifierContent() override;
 
     void setParameters(const MagnifyingGlassContentParameters& parameters) override;
@@ -81,8 +83,10 @@ private:
     int m_snapshotCount = 0;
 };
 
-// The builder of the web page lens for a page.
+// The builder of the web page lens for a page, with pictures the host takes through
+// `snapshotter` (null: no pictures).
 VELORAN_APP_EXPORT MagnifyingGlassContent* webViewMagnifierContent(QWebEnginePage* controller,
-    QWidget* parent, const MagnifyingGlassContentParameters& parameters);
+    std::shared_ptr<PlatformWebViewSnapshotter> snapshotter, QWidget* parent,
+    const MagnifyingGlassContentParameters& parameters);
 
 } // namespace veloran

@@ -50,7 +50,8 @@ QCoro::Task<> goToTypedPage(QPointer<PdfViewerController> controller,
 {
     if (!controller)
         co_return;
-    auto moving = ZoomPreservingPdfNavigation::goToPageKeepingZoom(*controller, page);
+    auto moving = settlePageAfter(
+        holder, ZoomPreservingPdfNavigation::goToPageKeepingZoom(*controller, page));
     co_await std::move(moving);
     if (bar) {
         bar->pageField()->clearFocus();
@@ -58,8 +59,6 @@ QCoro::Task<> goToTypedPage(QPointer<PdfViewerController> controller,
             = controller ? controller->currentPageNumber() : std::nullopt;
         bar->setPageFieldText(QString::number(current.value_or(page)));
     }
-    if (holder)
-        holder->notifyPageSettled();
 }
 
 QCoro::Task<> showZoomPopoverFor(QPointer<QWidget> anchor, QPointer<PdfViewerController> controller,

@@ -173,16 +173,7 @@ void WebSearchTab::scheduleRefresh()
 {
     // Coalesced, and never inside a call of the field's own callbacks, which setOptions
     // replaces.
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+    m_refreshCall.schedule();
 }
 
 void WebSearchTab::refresh()
@@ -270,13 +261,7 @@ void WebSearchTab::measurePass()
 
 void WebSearchTab::scheduleMeasurePass()
 {
-    if (m_measuringScheduled)
-        return;
-    m_measuringScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_measuringScheduled = false;
-        measurePass();
-    });
+    m_measureCall.schedule();
 }
 
 double WebSearchTab::measureRow(int index)

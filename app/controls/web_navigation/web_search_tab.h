@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/models/web_search_result_extents.h"
+#include "app/util/coalesced_call.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -43,7 +44,7 @@ public:
     QLabel* unavailableNote() const { return m_unavailable; }
     const WebSearchResultExtents& extents() const { return m_extents; }
     // Whether a pass of row measuring is waiting to run.
-    bool isMeasuring() const { return m_measuringScheduled; }
+    bool isMeasuring() const { return m_measureCall.isScheduled(); }
 
     // Escape closes the popover; other keys are left to the field.
     static bool handleSearchFieldKeyEvent(QWidget* context, QKeyEvent* event);
@@ -77,8 +78,8 @@ private:
     HighlightedText* m_measurer;
     WebSearchResultExtents m_extents;
     std::optional<int> m_lastCurrentMatchIndex;
-    bool m_refreshQueued = false;
-    bool m_measuringScheduled = false;
+    CoalescedCall m_refreshCall {this, [this] { refresh(); }};
+    CoalescedCall m_measureCall {this, [this] { measurePass(); }};
 };
 
 } // namespace veloran

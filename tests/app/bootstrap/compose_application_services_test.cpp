@@ -3,9 +3,7 @@
 #include "app/bootstrap/embedded_web_view_play_videos.h"
 #include "app/controllers/follow_pdf_link.h"
 #include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/controls/about_app_dialog.h"
 #include "app/pages/embedded_web_view_page.h"
-#include "app/pages/home_page.h"
 #include "app/services/application_messenger.h"
 #include "app/services/support_email_service.h"
 #include "app/services/update_check_service.h"
@@ -33,10 +31,8 @@ namespace {
 // What each part of the application that reaches outside it sees of the run's platform.
 struct Seen
 {
-    QString aboutVersion;
     bool pdfLinkOpened = false;
     bool webLinkOpened = false;
-    std::optional<QString> homeVersion;
     SupportComposeStatus supportStatus = SupportComposeStatus::fallback;
     BinaryMessenger* messenger = nullptr;
     bool playVideosInFullScreen = false;
@@ -51,10 +47,6 @@ Seen look()
 {
     Seen seen;
 
-    AboutAppDialog about(nullptr, false);
-    seen.aboutVersion = about.findChild<QLabel*>(QStringLiteral("versionText"))->text();
-    about.findChild<QPushButton*>(QStringLiteral("previousVersionsButton"))->click();
-
     SharedPdfViewerControllerHolder holder;
     bool pdfLinkFailed = false;
     PdfLink link;
@@ -67,11 +59,6 @@ Seen look()
 
     seen.webLinkOpened = awaitTask(defaultEmbeddedWebViewExternalUrlLauncher(
         QUrl(QStringLiteral("https://veloran.example/from-a-page"))));
-
-    HomePage home;
-    // The page reads its version once the event loop runs.
-    runPostedCalls();
-    seen.homeVersion = home.version();
 
     seen.supportStatus
         = awaitTask(SupportEmailService::instance().composeSupportEmail(
@@ -100,16 +87,13 @@ TEST(ComposeApplicationServices, EveryPartReachesTheRegisteredPlatform)
 
     composeApplicationServices(registry, ends.second.get(), settings);
     const Seen composed = look();
-    EXPECT_EQ(composed.aboutVersion, QStringLiteral("Version 3.2.1 (build 77)"));
     EXPECT_TRUE(composed.pdfLinkOpened);
     EXPECT_TRUE(composed.webLinkOpened);
-    EXPECT_EQ(composed.homeVersion, QStringLiteral("3.2.1+77"));
     EXPECT_EQ(composed.supportStatus, SupportComposeStatus::nativeComposerLaunched);
     EXPECT_EQ(composed.messenger, ends.second.get());
     EXPECT_TRUE(composed.playVideosInFullScreen);
     EXPECT_EQ(opener->opened,
-        QList<QUrl>({UpdateCheckService::previousVersionsPage(),
-            QUrl(QStringLiteral("https://veloran.example/from-a-document")),
+        QList<QUrl>({QUrl(QStringLiteral("https://veloran.example/from-a-document")),
             QUrl(QStringLiteral("https://veloran.example/from-a-page"))}));
     ASSERT_EQ(composer->drafts.size(), 1);
     EXPECT_EQ(
@@ -121,10 +105,8 @@ TEST(ComposeApplicationServices, EveryPartReachesTheRegisteredPlatform)
     resetComposedServices();
     opener->opened.clear();
     const Seen bare = look();
-    EXPECT_EQ(bare.aboutVersion, QString());
     EXPECT_FALSE(bare.pdfLinkOpened);
     EXPECT_FALSE(bare.webLinkOpened);
-    EXPECT_EQ(bare.homeVersion, std::nullopt);
     EXPECT_EQ(bare.supportStatus, SupportComposeStatus::fallback);
     EXPECT_EQ(bare.messenger, nullptr);
     EXPECT_FALSE(bare.playVideosInFullScreen);

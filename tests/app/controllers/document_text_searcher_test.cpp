@@ -93,7 +93,8 @@ public:
         Q_EMIT changed();
     }
     bool isActive() const override { return active; }
-    void paintMatches(QPainter&, const QRectF&, int) override { }
+    QList<PdfPageMatch> matchesOnPage(int) const override { return {}; }
+    void requestMatchBounds(int) override { }
     void dispose() override { disposed = true; }
 
     // The run takes up a page.

@@ -1,7 +1,7 @@
 #include "app/controllers/pdf_navigation_session_state.h"
 #include "app/controllers/pdf_navigation_settings_controller.h"
 #include "app/controllers/pdf_navigation_settings_scope.h"
-#include "app/controllers/settings_resetter.h"
+#include "app/controllers/settings_resetter_scope.h"
 #include "app/util/debug_print.h"
 #include "platform/json_file_preferences_store.h"
 #include "support/await.h"

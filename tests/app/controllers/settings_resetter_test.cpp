@@ -1,6 +1,6 @@
 #include "app/controllers/resources_menu_settings_controller.h"
 #include "app/controllers/resources_menu_settings_scope.h"
-#include "app/controllers/settings_resetter.h"
+#include "app/controllers/settings_resetter_scope.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/theme_controller_scope.h"
 #include "app/controllers/web_resources_settings_controller.h"
@@ -205,7 +205,7 @@ TEST_F(SettingsResetterTest, OfFindsAllFiveScopesAndNamesTheFirstMissingOne)
     ResourcesMenuSettingsScope::attach(screen, menu.get());
 
     try {
-        SettingsResetter::of(leaf);
+        settingsResetterOf(leaf);
         ADD_FAILURE() << "the reader settings scope is missing";
     } catch (const std::logic_error& error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith("PdfNavigationSettingsScope.of()"));
@@ -213,7 +213,7 @@ TEST_F(SettingsResetterTest, OfFindsAllFiveScopesAndNamesTheFirstMissingOne)
 
     PdfNavigationSettingsResetScope::attach(screen, &reader);
     reader.overlayHidden = true;
-    test::awaitTask(SettingsResetter::of(leaf).resetAll());
+    test::awaitTask(settingsResetterOf(leaf).resetAll());
     EXPECT_EQ(reader.resets, 1);
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace veloran {
@@ -87,6 +88,59 @@ TEST(SharedPdfViewerControllerHolder, SecondRequestInTheSameTurnIsDropped)
     awaitTask(navigateToPageKeepingZoom(holder, 2));
     EXPECT_EQ(holder.controller()->currentPageNumber(), 2);
     EXPECT_EQ(settled.size(), 1);
+}
+
+QCoro::Task<bool> answerWhenOpened(ValueNotifier<bool>* gate, bool moved)
+{
+    co_await qCoro(gate, &ValueNotifierBase::changed);
+    co_return moved;
+}
+
+// A navigation announces its page once, after the move, and only when the view moved.
+TEST(SharedPdfViewerControllerHolder, APageSettlesOnceAfterAMoveThatMoved)
+{
+    const struct
+    {
+        const char* name;
+        bool laidOut;
+        int page;
+        int settled;
+        std::optional<int> current;
+    } cases[] = {
+        {"a page", true, 3, 1, 3},
+        {"the page already shown", true, 1, 1, 1},
+        {"nowhere to go: not laid out", false, 3, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedPdfViewerControllerHolder holder;
+        holder.controller()->setDocument(openFixturePdf());
+        if (c.laidOut)
+            holder.controller()->setViewSize({429, 300});
+        QSignalSpy settled(&holder, &PdfViewerControllerHolding::pageSettled);
+        awaitTask(navigateToPageKeepingZoom(holder, c.page));
+        EXPECT_EQ(settled.size(), c.settled);
+        EXPECT_EQ(holder.controller()->currentPageNumber(), c.current);
+    }
+
+    // The settling waits for the move, and a holder gone meanwhile is left alone.
+    for (const bool moved : {true, false}) {
+        SCOPED_TRACE(moved);
+        ValueNotifier<bool> gate;
+        auto holder = std::make_unique<SharedPdfViewerControllerHolder>();
+        QSignalSpy settled(holder.get(), &PdfViewerControllerHolding::pageSettled);
+        QCoro::Task<bool> settling = settlePageAfter(holder.get(), answerWhenOpened(&gate, moved));
+        EXPECT_EQ(settled.size(), 0);
+        gate.setValue(!gate.value());
+        EXPECT_EQ(awaitTask(std::move(settling)), moved);
+        EXPECT_EQ(settled.size(), moved ? 1 : 0);
+
+        ValueNotifier<bool> late;
+        settling = settlePageAfter(holder.get(), answerWhenOpened(&late, moved));
+        holder.reset();
+        late.setValue(!late.value());
+        EXPECT_EQ(awaitTask(std::move(settling)), moved);
+    }
 }
 
 TEST(SharedPdfViewerControllerHolder, AHolderThatGoesWhileItsNavigationWaitsIsLeftAlone)
@@ -173,7 +227,6 @@ public:
     QCoro::Task<int> goToPrevMatch() override { co_return -1; }
     void stopTextSearch() override { }
     void resetTextSearch() override { }
-    void paintMatches(QPainter&, const QRectF&, int) const override { }
     void dispose() override { m_log->append("dispose " + m_name); }
 
 private:

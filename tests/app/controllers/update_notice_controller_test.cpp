@@ -1,4 +1,4 @@
-#include "app/controllers/update_notice_controller.h"
+#include "app/controllers/update_notice_scope.h"
 #include "app/util/debug_print.h"
 #include "platform/package_info.h"
 #include "support/await.h"

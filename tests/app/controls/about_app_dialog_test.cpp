@@ -1,5 +1,3 @@
-#include "app/bootstrap/bootstrap_application.h"
-#include "app/bootstrap/compose_application_services.h"
 #include "app/controllers/update_notice_controller.h"
 #include "app/controls/about_app_button.h"
 #include "app/controls/about_app_dialog.h"
@@ -14,7 +12,6 @@
 #include "app/util/debug_print.h"
 #include "engine/plugin_registry.h"
 #include "platform/package_info.h"
-#include "platform/plugin_keys.h"
 #include "platform/url_opener.h"
 #include "support/debug_print_capture.h"
 #include "support/fake_package_info.h"
@@ -46,13 +43,6 @@ struct AboutFixture : ::testing::Test
 {
     AboutFixture()
     {
-        // The platform's plug-ins, handed over as start-up does.
-        PluginRegistry registry;
-        registry.registerPlugin(packageInfoPluginKey,
-            std::shared_ptr<PackageInfo>(
-                std::make_shared<FakePackageInfo>(QStringLiteral("1.4.2"), 31, QString())));
-        registry.registerPlugin(urlOpenerPluginKey, std::shared_ptr<UrlOpener>(opener));
-        composeApplicationServices(registry, nullptr, InitialSettings {});
         KeyboardShortcutsScope::attach(&window, &shortcuts);
         dispatcher = new AppActionDispatcher(&shortcuts, &window);
         navigator = new Navigator(&window);
@@ -68,7 +58,6 @@ struct AboutFixture : ::testing::Test
     {
         navigator->popUntilFirst();
         EXPECT_TRUE(test::waitUntilOnlyFirstScreen(navigator));
-        composeApplicationServices(PluginRegistry(), nullptr, InitialSettings {});
     }
 
     void resize(int w, int h)
@@ -79,7 +68,7 @@ struct AboutFixture : ::testing::Test
     }
     void open()
     {
-        showAboutAppDialog(shell);
+        showAboutAppDialog(shell, services);
         QApplication::processEvents();
     }
     AboutAppDialog* dialog() const
@@ -114,6 +103,10 @@ struct AboutFixture : ::testing::Test
     }
 
     std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
+    // The platform's plug-ins, as the shell hands them over.
+    AboutAppDialogServices services {
+        .packageInfo = std::make_shared<FakePackageInfo>(QStringLiteral("1.4.2"), 31, QString()),
+        .urlOpener = opener};
     test::MemoryPreferencesStore store;
     KeyboardShortcutsController shortcuts {{}, &store};
     QWidget window;
@@ -316,7 +309,7 @@ TEST_F(AboutFixture, SearchShortcutSwitchesTabsAndLeavesThePackagePage)
 
 TEST_F(AboutFixture, AboutButtonOpensTheDialogAndNamesTheShortcut)
 {
-    auto* button = new AboutAppButton(shell);
+    auto* button = new AboutAppButton(services, shell);
     button->show();
     QApplication::processEvents();
     EXPECT_TRUE(button->toolTip().startsWith(QStringLiteral("About Veloran (")))

@@ -114,6 +114,51 @@ TEST_F(KeyboardShortcutsDialogTest, NameSearchOpensMatchingSectionsAndKeepsTheRe
     EXPECT_EQ(dialog->emptyText(), QStringLiteral("No shortcut name matches your search."));
 }
 
+// The rows report what the user does with them: a section header opens and closes its
+// section, and a chip's remove button drops that shortcut from the action.
+TEST_F(KeyboardShortcutsDialogTest, HeadersToggleTheirSectionAndChipsRemoveTheirShortcut)
+{
+    KeyboardShortcutsDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    const auto header = [&](S section) -> KeyboardShortcutsSectionHeader* {
+        for (auto* h : dialog->listContent()->findChildren<KeyboardShortcutsSectionHeader*>()) {
+            if (h->section() == section)
+                return h;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(header(S::pdfViewer));
+    QTest::mouseClick(header(S::pdfViewer), Qt::LeftButton);
+    dialog->refreshNow();
+    EXPECT_EQ(expandedListed(dialog), QList<S> {S::pdfViewer});
+    header(S::pdfViewer)->setFocus();
+    QTest::keyClick(header(S::pdfViewer), Qt::Key_Space);
+    dialog->refreshNow();
+    EXPECT_TRUE(expandedListed(dialog).isEmpty());
+
+    QTest::mouseClick(header(S::general), Qt::LeftButton);
+    dialog->refreshNow();
+    KeyboardShortcutChip* chip = nullptr;
+    KeyboardShortcutsActionRow* owner = nullptr;
+    for (auto* r : dialog->listContent()->findChildren<KeyboardShortcutsActionRow*>()) {
+        for (auto* c : r->findChildren<KeyboardShortcutChip*>()) {
+            if (!chip && c->kind() == KeyboardShortcutChip::Kind::replaceable) {
+                chip = c;
+                owner = r;
+            }
+        }
+    }
+    ASSERT_TRUE(chip && chip->deleteButton());
+    const A action = owner->action();
+    const QList<AppShortcut> before = controller.shortcutsFor(action);
+    const AppShortcut removed = chip->shortcut();
+    ASSERT_TRUE(before.contains(removed));
+    chip->deleteButton()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !controller.shortcutsFor(action).contains(removed); }));
+    EXPECT_EQ(controller.shortcutsFor(action).size(), before.size() - 1);
+}
+
 TEST_F(KeyboardShortcutsDialogTest, SearchByShortcut)
 {
     KeyboardShortcutsDialog* dialog = open();

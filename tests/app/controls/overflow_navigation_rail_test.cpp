@@ -86,7 +86,8 @@ struct RailFixture : ::testing::Test
             ++coverAcquired;
             return [this] { ++coverReleased; };
         });
-        rail->onDestinationSelected = [this](int p) { picked.append(p); };
+        QObject::connect(rail, &OverflowNavigationRail::destinationSelected, rail,
+            [this](int p) { picked.append(p); });
         host.resize(600, 564);
         host.show();
         // Keyboard focus needs the active window; nothing activates it without a window manager.

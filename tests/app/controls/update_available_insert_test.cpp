@@ -2,7 +2,7 @@
 #include "app/controls/update_available_insert.h"
 #include "app/controls/update_available_insert_overlay.h"
 
-#include "app/controllers/update_notice_controller.h"
+#include "app/controllers/update_notice_scope.h"
 #include "app/navigation/navigator.h"
 #include "app/navigation/overlay_route.h"
 #include "app/util/debug_print.h"

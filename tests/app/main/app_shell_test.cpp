@@ -1,10 +1,15 @@
 #include "app/controllers/zoom_preserving_pdf_navigation.h"
+#include "app/controls/about_app_button.h"
+#include "app/controls/about_app_dialog.h"
 #include "app/controls/app_bar.h"
 #include "app/controls/app_bar_button.h"
 #include "app/controls/overflow_navigation_rail.h"
+#include "app/controls/resources_hub_rail.h"
 #include "app/controls/side_menu_quit_row.h"
+#include "app/controls/snack_message_host.h"
 #include "app/navigation/active_root_destination_scope.h"
 #include "app/navigation/destinations.h"
+#include "app/navigation/navigator.h"
 #include "app/navigation/pdf_toolbar_history_tracker.h"
 #include "app/navigation/resources_hub_session_state.h"
 #include "app/navigation/web_view_navigation_generation_tracker.h"
@@ -121,6 +126,50 @@ TEST(AppShell, ToolShortcutsReachNothingWhileTheOthersNavigate)
             AppAction::threePIcsAndScales, AppAction::threePIcsMatrices, AppAction::sketch})
         EXPECT_FALSE(h.shell->actionHandlers()->actions().contains(tool));
     EXPECT_FALSE(h.shell->actionHandlers()->actions().contains(AppAction::openLogsFolder));
+}
+
+// The About dialog opened from the app bar shows the version of the registry's package
+// information that the shell was built with.
+TEST(AppShell, AboutShowsTheRegisteredPackageVersion)
+{
+    test::ShellHarness h;
+    h.show();
+    auto* button = h.shell->findChild<AboutAppButton*>();
+    ASSERT_NE(button, nullptr);
+    const auto shownVersion = [&]() -> QString {
+        auto* dialog = h.app->findChild<AboutAppDialog*>();
+        auto* version
+            = dialog ? dialog->findChild<QLabel*>(QStringLiteral("versionText")) : nullptr;
+        return version ? version->text() : QString();
+    };
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownVersion().isEmpty(); }));
+    EXPECT_EQ(shownVersion(), QStringLiteral("Version 1.0.0 (build 1)"));
+    h.app->navigator()->popUntilFirst();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.app->findChild<AboutAppDialog*>(); }));
+}
+
+// The hub's Open Logs Folder runs the opener the shell was built with, and a folder it could
+// not open is reported in a snack message.
+TEST(AppShell, TheHubOpensTheLogsFolderThroughTheShellsOpener)
+{
+    int opened = 0;
+    test::ShellHarness h([&](AppShellOptions& options) {
+        options.openLogsFolder = [&]() -> QCoro::Task<bool> {
+            ++opened;
+            co_return false;
+        };
+    });
+    h.show();
+    auto* hub = qobject_cast<ResourcesHubPage*>(h.shell->page(resourcesDestinationIndex));
+    ASSERT_NE(hub, nullptr);
+    // As the rail reports the user's pick of Open Logs Folder.
+    emit hub->rail()->openLogsFolderRequested();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return h.shell->snackMessages()->currentText()
+            == QStringLiteral("Unable to open the logs folder.");
+    }));
+    EXPECT_EQ(opened, 1);
 }
 
 TEST(AppShell, BackAndForwardWalkTheDestinationHistory)

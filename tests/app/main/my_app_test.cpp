@@ -1,9 +1,9 @@
 #include "app/controllers/resources_menu_settings_controller.h"
 #include "app/controllers/resources_menu_settings_scope.h"
-#include "app/controllers/settings_resetter.h"
+#include "app/controllers/settings_resetter_scope.h"
 #include "app/controllers/theme_controller.h"
 #include "app/controllers/theme_controller_scope.h"
-#include "app/controllers/update_notice_controller.h"
+#include "app/controllers/update_notice_scope.h"
 #include "app/controllers/web_resources_settings_controller.h"
 #include "app/controllers/web_resources_settings_scope.h"
 #include "app/main/my_app.h"
@@ -150,7 +150,7 @@ TEST_F(MyAppTest, DialogsSeeTheShortcutAndReleaseScopesAndTheDispatcherOnly)
     EXPECT_EQ(KeyboardShortcutsScope::maybeOf(shellProbe), app.keyboardShortcutsController());
     EXPECT_EQ(UpdateNoticeScope::maybeOf(shellProbe), app.updateNoticeController());
     EXPECT_EQ(AppActionDispatcher::maybeOf(shellProbe), app.dispatcher());
-    EXPECT_NO_THROW(SettingsResetter::of(shellProbe));
+    EXPECT_NO_THROW(settingsResetterOf(shellProbe));
 
     QWidget* dialogContent = nullptr;
     app.navigator()->push(std::make_unique<DialogRoute>([&](DialogRoute*, QWidget* parent) {
@@ -162,7 +162,7 @@ TEST_F(MyAppTest, DialogsSeeTheShortcutAndReleaseScopesAndTheDispatcherOnly)
     EXPECT_EQ(UpdateNoticeScope::maybeOf(dialogContent), app.updateNoticeController());
     EXPECT_EQ(AppActionDispatcher::maybeOf(dialogContent), app.dispatcher());
     EXPECT_THROW(ThemeControllerScope::of(dialogContent), std::logic_error);
-    EXPECT_THROW(SettingsResetter::of(dialogContent), std::logic_error);
+    EXPECT_THROW(settingsResetterOf(dialogContent), std::logic_error);
     EXPECT_EQ(&appThemeOf(dialogContent), &app.theme()) << "dialogs share the theme";
 }
 

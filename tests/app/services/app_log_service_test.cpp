@@ -130,6 +130,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_support.isValid());
+        m_clock.setWallTime(fixedTime);
         service = makeService(m_support.path());
     }
 
@@ -137,7 +138,7 @@ protected:
     {
         AppLogService::Options options;
         options.supportDirectoryProvider = [supportFolder] { return supportFolder; };
-        options.clock = [] { return fixedTime; };
+        options.clock = &m_clock;
         options.processRunner = [this](QString executable, QStringList arguments) {
             return runFakeProcess(&processes, std::move(executable), std::move(arguments));
         };
@@ -170,6 +171,7 @@ protected:
     }
 
     QTemporaryDir m_support;
+    veloran::test::FakeClock m_clock;
     FakeProcesses processes;
     FakeRevealer revealer;
     std::unique_ptr<AppLogService> service;
@@ -178,7 +180,7 @@ protected:
 TEST_F(AppLogServiceTest, FirstEntryOfARunAnnouncesThePrivateLogsFolder)
 {
     AppLogService::Options systemClock = options(m_support.path());
-    systemClock.clock = [] { return Clock::now(); };
+    systemClock.clock = &veloran::Clock::system();
     service->configure(std::move(systemClock));
     awaitTask(service->log(QStringLiteral("printed before the log was up")));
     awaitTask(service->initialize());

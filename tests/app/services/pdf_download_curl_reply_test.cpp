@@ -1,16 +1,18 @@
 // The libcurl-backed reply against the real local HTTPS server, made through the download
 // service's own HTTP client: flow control when the reader is slow, handing the body over to
-// a consumer on the transfer thread part-way, a consumer that refuses, and an abort while
-// the transfer waits for room.
+// a consumer on a thread of its own part-way, receiving while that consumer works, a
+// consumer that refuses, and an abort while the transfer waits for room.
 #include "app/services/pdf_download_curl_client.h"
 #include "app/services/pdf_download_curl_reply.h"
 #include "support/https_test_server.h"
 
+#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTest>
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -164,6 +166,47 @@ TEST_F(PdfDownloadCurlReplyTest, ARefusingConsumerStopsTheTransfer)
     EXPECT_TRUE(refused->load());
     EXPECT_EQ(callsAfterRefusal->load(), 0);
     EXPECT_EQ(reply->handedBytes(), taken->load());
+}
+
+TEST_F(PdfDownloadCurlReplyTest, ReceivingGoesOnWhileTheConsumerWorksAndTheReplyWaitsForIt)
+{
+    std::unique_ptr<PdfDownloadCurlReply> reply(get());
+    // The consumer holds its first chunk until the test lets it go.
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        bool entered = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    auto consumed = std::make_shared<QByteArray>();
+    reply->handBodyTo([gate, consumed](QByteArrayView chunk) {
+        std::unique_lock lock(gate->mutex);
+        gate->entered = true;
+        gate->changed.wait(lock, [&] { return gate->open; });
+        consumed->append(chunk);
+        return true;
+    });
+    // The whole body fits the hand-over ring: the server gets rid of all of it and the
+    // connection closes while the consumer still holds its first chunk.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::lock_guard lock(gate->mutex);
+            return gate->entered && server.children().isEmpty();
+        },
+        30000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reply->isFinished()) << "finished before the consumer took the body";
+    {
+        const std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 30000));
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+    EXPECT_EQ(reply->handedBytes(), body.size());
+    EXPECT_TRUE(*consumed == body);
 }
 
 TEST_F(PdfDownloadCurlReplyTest, OnlyTheConfiguredAuthorityIsTrusted)

@@ -254,6 +254,18 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
             PdfDownloadFailure::noConnection, timedOut,
             QStringLiteral("request timed out: PDF request timed out."), QString(), 0,
             shortTimeout},
+        // A hostile server could otherwise fill memory at line speed until the time-out.
+        {"manifest body without end",
+            [](auto& f) {
+                HttpTestResponse endless = HttpTestResponse::json(QByteArray(64 * 1024, ' '));
+                endless.endless = true;
+                f.server.setResponse(kManifestRoute, endless);
+            },
+            PdfDownloadFailure::server,
+            QStringLiteral("Brindlebook manifest request failed. Please retry."),
+            QStringLiteral("Brindlebook manifest request failed. Please retry."),
+            QStringLiteral("manifest response from %1 is larger than 1048576 bytes"), 0,
+            shortTimeout},
         {"PDF head never comes",
             [](auto& f) {
                 f.serveManifest(f.nextManifest);

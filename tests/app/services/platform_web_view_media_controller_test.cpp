@@ -8,6 +8,7 @@
 #include <QCborMap>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 using namespace veloran;

@@ -60,17 +60,25 @@ TEST_F(FetchFixture, BadAnswersGiveOneFailureLine)
     };
     const QString path = QStringLiteral("/latest.json");
     const QString url = server.url(path).toString();
+    // A hostile server could otherwise fill memory at line speed until the time-out.
+    test::HttpTestResponse endless = test::HttpTestResponse::json(QByteArray(64 * 1024, ' '));
+    endless.endless = true;
+    test::HttpTestResponse announcedHuge = test::HttpTestResponse::json("{}");
+    announcedHuge.announcedLength = 2 * 1024 * 1024;
+    announcedHuge.stallAfterBytes = 2;
     const Case cases[] = {
         {"not found", test::HttpTestResponse::withStatus(404), "HTTP error: status 404"},
         {"server error", test::HttpTestResponse::withStatus(500), "HTTP error: status 500"},
         {"malformed UTF-8",
-         test::HttpTestResponse::json("{\"version\":\"2.2.0\",\"build\":1,\"x\":\"\xff\"}"),
-         "not valid UTF-8"},
+            test::HttpTestResponse::json("{\"version\":\"2.2.0\",\"build\":1,\"x\":\"\xff\"}"),
+            "not valid UTF-8"},
         {"cut multi-byte sequence",
-         test::HttpTestResponse::json("{\"version\":\"2.2.0\",\"build\":1} \xc3"),
-         "not valid UTF-8"},
+            test::HttpTestResponse::json("{\"version\":\"2.2.0\",\"build\":1} \xc3"),
+            "not valid UTF-8"},
         {"an HTML page", test::HttpTestResponse::html("<html><body>maintenance</body></html>"),
-         "Invalid latest-release payload."},
+            "Invalid latest-release payload."},
+        {"a body without end", endless, "is larger than 1048576 bytes"},
+        {"a body announced larger than the limit", announcedHuge, "is larger than 1048576 bytes"},
     };
     for (const Case& c : cases) {
         printed.clear();

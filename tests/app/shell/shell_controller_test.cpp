@@ -15,11 +15,14 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "platform/window_control.h"
 #include "support/await.h"
+#include "support/cached_document.h"
 #include "support/debug_print_capture.h"
 #include "support/manual_gate.h"
+#include "support/memory_preferences_store.h"
 #include "support/posted_calls.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
@@ -284,6 +287,43 @@ TEST(ShellController, ActionsAndMenuCalls)
         EXPECT_TRUE(result.isSuccess());
         EXPECT_EQ(h.screen.calls, c.calls);
         EXPECT_EQ(h.location(), c.location);
+    }
+}
+
+// The glass stays with the page it was switched on for: leaving that page turns it off for
+// good, whether or not anything asked about the glass in between.
+TEST(ShellController, LeavingThePageTurnsTheMagnifyingGlassOffForGood)
+{
+    const struct
+    {
+        const char* name;
+        QList<int> away; // locations visited before coming back to the handbook (106)
+        bool onAfter;
+    } cases[] = {
+        {"stays", {}, true},
+        {"another destination", {9}, false},
+        {"another Resources page", {107}, false},
+        {"the side menu's Home", {0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MemoryPreferencesStore store;
+        QTemporaryDir support;
+        const std::unique_ptr<PdfDownloadService> handbook = test::cachedDocumentService(
+            store, support.path(), QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf"));
+        ControllerHarness h([&](ShellControllerOptions& options, QStringList&) {
+            options.handbookPdfDownloadService = handbook.get();
+        });
+        ShellController& shell = *h.controller;
+        shell.navigateFromShortcut(106);
+        ASSERT_TRUE(shell.canMagnify());
+        shell.toggleMagnifyingGlass();
+        ASSERT_TRUE(shell.isMagnifyingGlassOn());
+        for (int location : c.away)
+            shell.navigateFromShortcut(location);
+        shell.navigateFromShortcut(106);
+        EXPECT_EQ(shell.isMagnifyingGlassOn(), c.onAfter);
+        EXPECT_EQ(shell.magnifyingGlassSubDestinationIndex().has_value(), c.onAfter);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/controllers/web_view_zoom_target.h"
 #include "app/pages/embedded_web_view_page.h"
 #include "app/pages/resources_hub_page.h"
+#include "app/services/platform_web_view_snapshotter.h"
 #include "app/services/web_view_javascript.h"
 #include "app/services/web_view_platform.h"
 #include "engine/binary_messenger.h"
@@ -68,6 +69,12 @@ protected:
     {
         harness.emplace(
             [this](AppShellOptions& options) {
+                // The lens's pictures come through this test's host channels.
+                PluginRegistry platform;
+                platform.registerPlugin(
+                    webViewFactoryPluginKey, std::shared_ptr<WebViewFactory>(factory));
+                options.webViewSnapshotter = std::make_shared<PlatformWebViewSnapshotter>(
+                    composedWebViewServiceOptions(platform, ends.second.get()));
                 options.resourcesHubPageBuilder
                     = [this](QWidget* parent, const ResourcesHubPageArguments& arguments,
                           QWidget* current) { return buildHub(parent, arguments, current); };

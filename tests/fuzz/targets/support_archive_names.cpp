@@ -5,6 +5,7 @@
 
 #include "app/services/support_email_service.h"
 #include "fuzz/fuzz_target.h"
+#include "support/fake_clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +144,9 @@ VELORAN_FUZZ_TARGET(support_archive_names)
     options.metadataProvider = &noMetadata;
     options.errorLogger = &logged;
     options.temporaryDirectoryProvider = [&] { return QFile::decodeName(temporary); };
-    options.clock = [] { return kNow; };
+    test::FakeClock clock;
+    clock.setWallTime(std::chrono::system_clock::from_time_t(kNow.toSecsSinceEpoch()));
+    options.clock = &clock;
     SupportEmailService service(std::move(options));
     fuzz::await(service.deleteStaleLogsArchives());
 

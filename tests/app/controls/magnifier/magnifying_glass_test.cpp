@@ -41,6 +41,9 @@ struct GlassWindow
     QWidget* area = new QWidget(w.shell);
     MagnifyingGlassAreaKey key;
     int closes = 0;
+    test::FakeHostChannelPair host {QString::fromLatin1(MagnifyingGlassCursor::channelName)};
+    std::shared_ptr<MagnifyingGlassCursor> cursor
+        = std::make_shared<MagnifyingGlassCursor>([this] { return host.applicationEnd(); });
     std::unique_ptr<MagnifyingGlassOverlay> overlay;
 
     GlassWindow()
@@ -54,7 +57,9 @@ struct GlassWindow
     void open(std::optional<int> tipKey = 0)
     {
         overlay = std::make_unique<MagnifyingGlassOverlay>(
-            w.shell, tipKey, [this] { ++closes; }, &key, magnifyingGlassBackdrop);
+            w.shell, tipKey, &key, magnifyingGlassBackdrop, cursor);
+        QObject::connect(overlay.get(), &MagnifyingGlassOverlay::closeRequested, overlay.get(),
+            [this] { ++closes; });
     }
     MagnifyingGlass* glass() const { return overlay ? overlay->glass() : nullptr; }
     MagnifyingGlassLayout layout() const { return glass()->layout(); }
@@ -404,6 +409,22 @@ TEST(MagnifyingGlassCursor, ReportsTheLensOnlyWhenItChangesAndDropsFailures)
     EXPECT_EQ(host.calls[1].method, QStringLiteral("setLens"));
     EXPECT_EQ(host.calls[2].method, QStringLiteral("clearLens"));
     EXPECT_FALSE(cursor.reported());
+}
+
+TEST(MagnifyingGlass, TellsTheHostItWasGivenWhereTheLensIsUntilItGoes)
+{
+    GlassWindow g;
+    g.open();
+    ASSERT_TRUE(g.glass());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.host.calls.size() == 1; }));
+    EXPECT_EQ(g.host.calls.front().method, QStringLiteral("setLens"));
+    ASSERT_TRUE(g.cursor->reported());
+    EXPECT_EQ(g.cursor->reported()->first, g.layout().lensCenter);
+
+    g.overlay.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.host.calls.size() == 2; }));
+    EXPECT_EQ(g.host.calls.back().method, QStringLiteral("clearLens"));
+    EXPECT_FALSE(g.cursor->reported());
 }
 
 TEST(MagnifyingGlass, AWindowResizePlacesTheLensAgain)

@@ -1,3 +1,4 @@
+#include "app/controllers/pdf_text_searcher_handle.h"
 #include "app/controllers/pdf_viewer_magnifier_source.h"
 #include "app/controls/magnifier/magnifying_glass.h"
 #include "app/controls/magnifier/magnifying_glass_backdrop.h"
@@ -294,4 +295,51 @@ TEST(PdfMagnifierContent, ADocumentSwitchedMidRenderNeverShowsTheOldDocument)
     EXPECT_FALSE(shownDocuments.contains(first->id()));
     for (const PdfMagnifierContent::ShownTile& shown : content->tiles())
         EXPECT_EQ(shown.documentId, second->id());
+}
+
+TEST(PdfMagnifierContent, TheLensShowsTheSearchsCurrentMatch)
+{
+    LensApp app;
+    const PdfTextSearcherRef searcher
+        = HandbookPdfViewerControllerHolder::instance().textSearcher();
+    ASSERT_TRUE(searcher);
+    PdfMagnifierContent* content = app.switchOn();
+    ASSERT_TRUE(content);
+    // "hours" on the second line of page 1.
+    const std::string before = "of\x80"
+                               "ce ";
+    const QPointF word(pdf_fixtures::kTextLeft + pdf_fixtures::textWidth(before)
+            + pdf_fixtures::textWidth("hours") / 2,
+        pdf_fixtures::lineBaseline(1) - 3);
+    // Orange over the white page: the current match's fill; glyph ink stays dark.
+    const auto currentMatchPixels = [&] {
+        const QImage lens = content->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < lens.height(); ++y)
+            for (int x = 0; x < lens.width(); ++x) {
+                const QColor c = lens.pixelColor(x, y);
+                count += c.red() > 200 && c.green() > 150 && c.green() < 230 && c.blue() < 150;
+            }
+        return count;
+    };
+    const auto lensOverWord = [&] {
+        app.moveTipTo(app.shellPoint(word));
+        EXPECT_TRUE(app.waitForSettledTiles());
+        test::runPostedCalls();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !content->isRendering(); }));
+    };
+    lensOverWord();
+    EXPECT_EQ(currentMatchPixels(), 0) << "no search yet";
+
+    searcher->startTextSearch(QStringLiteral("hours"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return searcher->currentIndex() == 0 && !searcher->isSearching(); }, 20000));
+    ASSERT_EQ(searcher->matches().first().pageNumber, 1);
+    lensOverWord();
+    // Boxes are measured once the lens shows the page; it repaints when they arrive.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return currentMatchPixels() > 100; }, 20000))
+        << currentMatchPixels();
+
+    searcher->resetTextSearch();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return currentMatchPixels() == 0; }, 20000));
 }

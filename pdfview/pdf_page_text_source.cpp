@@ -1,0 +1,196 @@
+#include "pdfview/pdf_page_text_source.h"
+
+#include "engine/async.h"
+#include "pdfview/pdf_document.h"
+#include "pdfview/pdf_worker.h"
+
+#include <QElapsedTimer>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QPointer>
+
+namespace veloran {
+
+namespace {
+// A worker job reads up to this many pages and stops after this time slice, so renders can run
+// in between.
+constexpr int kPagesPerJob = 32;
+constexpr qint64 kJobMilliseconds = 20;
+} // namespace
+
+PdfPageTextSource::PdfPageTextSource(
+    PdfTextHelperOptions helpers, WantedPages wantedPages, QObject* parent)
+    : QObject(parent)
+    , m_helperOptions(std::move(helpers))
+    , m_wantedPages(std::move(wantedPages))
+{ }
+
+PdfPageTextSource::~PdfPageTextSource()
+{
+    // Before the members its page source reads.
+    stopHelpers();
+}
+
+void PdfPageTextSource::setDocument(std::shared_ptr<PdfDocument> document)
+{
+    stopHelpers();
+    m_document = std::move(document);
+    m_pageTexts.clear();
+    beginRun();
+}
+
+const QString* PdfPageTextSource::text(int pageIndex) const
+{
+    const auto it = m_pageTexts.constFind(pageIndex);
+    return it == m_pageTexts.constEnd() ? nullptr : &*it;
+}
+
+void PdfPageTextSource::beginRun()
+{
+    ++m_run;
+    m_failedPages.clear();
+}
+
+std::optional<int> PdfPageTextSource::takePageToRead()
+{
+    if (!m_document || !m_wantedPages)
+        return std::nullopt;
+    for (const int pageIndex : m_wantedPages()) {
+        if (!m_pageTexts.contains(pageIndex) && !m_reading.contains(pageIndex)
+            && !m_failedPages.contains(pageIndex)) {
+            m_reading.insert(pageIndex);
+            return pageIndex;
+        }
+    }
+    return std::nullopt;
+}
+
+void PdfPageTextSource::read(bool firstPageIn)
+{
+    if (!m_document)
+        return;
+    const bool workerFirst = m_helperOptions.workerReadsFirst;
+    if (!workerFirst)
+        startHelpersIfNeeded();
+    // The worker reads while no helper is ready: the start page does not wait for helpers to
+    // start, and the worker is left to the viewer's renders once they run.
+    const bool helpersRead
+        = m_helpers && (m_helpers->hasReadyHelper() || (!workerFirst && m_helpers->isUsable()));
+    if (!m_workerReading && !helpersRead) {
+        // The first page alone, so that the start page's matches do not wait for a whole job.
+        const int max = firstPageIn ? kPagesPerJob : 1;
+        QList<int> pages;
+        while (pages.size() < max) {
+            const std::optional<int> page = takePageToRead();
+            if (!page)
+                break;
+            pages.append(*page);
+        }
+        if (!pages.isEmpty()) {
+            m_workerReading = true;
+            detach(readOnWorker(m_document, pages));
+        }
+    }
+    // A document the worker has all but read needs no helpers.
+    if (firstPageIn)
+        startHelpersIfNeeded();
+    if (m_helpers)
+        m_helpers->wake();
+}
+
+void PdfPageTextSource::startHelpersIfNeeded()
+{
+    if (m_helpersStarted || m_helperOptions.count <= 0 || !m_wantedPages)
+        return;
+    for (const int pageIndex : m_wantedPages()) {
+        if (!m_pageTexts.contains(pageIndex) && !m_reading.contains(pageIndex)) {
+            startHelpers();
+            return;
+        }
+    }
+}
+
+void PdfPageTextSource::startHelpers()
+{
+    m_helpersStarted = true;
+    auto* pool = new PdfTextHelperPool(
+        m_document, m_helperOptions, [this] { return takePageToRead(); }, this);
+    m_helpers = pool;
+    // Taken in at once (a pool that goes takes its pending signals along), told while the
+    // helper's own call runs: listeners act on a later turn of the event loop.
+    connect(
+        pool, &PdfTextHelperPool::pageTextRead, this, [this](int pageIndex, const QString& text) {
+            m_reading.remove(pageIndex);
+            m_pageTexts.insert(pageIndex, text);
+            Q_EMIT textsArrived();
+        });
+    connect(pool, &PdfTextHelperPool::pageFailed, this, [this](int pageIndex) {
+        m_reading.remove(pageIndex);
+        m_failedPages.insert(pageIndex);
+        Q_EMIT textsArrived();
+    });
+    connect(pool, &PdfTextHelperPool::pagesReturned, this, [this](const QList<int>& pages) {
+        for (const int pageIndex : pages)
+            m_reading.remove(pageIndex);
+        Q_EMIT textsArrived();
+    });
+    connect(pool, &PdfTextHelperPool::helpersChanged, this, &PdfPageTextSource::textsArrived);
+}
+
+void PdfPageTextSource::stopHelpers()
+{
+    delete std::exchange(m_helpers, nullptr);
+    m_helpersStarted = false;
+    m_reading.clear();
+}
+
+QList<qint64> PdfPageTextSource::helperProcessIds() const
+{
+    return m_helpers ? m_helpers->processIds() : QList<qint64>();
+}
+
+QCoro::Task<> PdfPageTextSource::readOnWorker(
+    std::shared_ptr<PdfDocument> document, QList<int> pages)
+{
+    QPointer<PdfPageTextSource> self(this);
+    const int run = m_run;
+    // The job is made before the co_await: GCC 12 may destroy temporaries of a co_await
+    // expression twice.
+    auto job = PdfWorker::instance().run<QList<std::pair<int, QString>>>(
+        PdfWorkPriority::text, [document, pages]() {
+            QList<std::pair<int, QString>> texts;
+            QElapsedTimer clock;
+            clock.start();
+            for (int pageIndex : pages) {
+                if (!texts.isEmpty() && clock.elapsed() >= kJobMilliseconds)
+                    break;
+                texts.append({pageIndex, document->engineDocument()->getAllText(pageIndex).text()});
+            }
+            return texts;
+        });
+    QList<std::pair<int, QString>> texts;
+    bool read = true;
+    try {
+        texts = co_await std::move(job);
+    } catch (const std::exception&) {
+        read = false;
+    }
+    if (!self)
+        co_return;
+    m_workerReading = false;
+    if (document == m_document) {
+        for (int pageIndex : pages)
+            m_reading.remove(pageIndex);
+        // A failed read is not remembered as empty text: the next run tries those pages again;
+        // this run finds nothing on them.
+        if (!read && run == m_run) {
+            for (int pageIndex : pages)
+                m_failedPages.insert(pageIndex);
+        }
+        for (auto& [pageIndex, text] : texts)
+            m_pageTexts.insert(pageIndex, std::move(text));
+    }
+    Q_EMIT textsArrived();
+}
+
+} // namespace veloran
