@@ -5,7 +5,6 @@
 #include "pdfview/qpdf_outline.h"
 #include "pdfview/qpdf_page_labels.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,12 +18,14 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace veloran {
 
 namespace {
 std::atomic<quint64> s_nextDocumentId = 1;
-constexpr qint64 kReadChunk = 256 * 1024;
+// Bytes the engine reads between two progress reports.
+constexpr qint64 kProgressStep = 64 * 1024;
 // Pages measured while the document opens: the first screen shows them at their own size.
 constexpr int kPagesMeasuredAtOpen = 8;
 // How long one background job measures pages before it lets other work at the engine.
@@ -49,6 +50,55 @@ QString describeLoadError(QPdfDocument::Error error)
         break;
     }
     return QStringLiteral("unknown error");
+}
+
+// The open file as the engine reads it, telling how much it has read while the document
+// opens: the engine reads only what it needs, not the whole file.
+class EngineFile : public QFile
+{
+public:
+    using Report = std::function<void(qint64 bytesRead)>;
+    explicit EngineFile(const QString& path)
+        : QFile(path)
+    { }
+    void setReport(Report report) { m_report = std::move(report); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = QFile::readData(data, maxSize);
+        if (n > 0 && m_report) {
+            m_read += n;
+            if (m_read - m_reported >= kProgressStep) {
+                m_reported = m_read;
+                m_report(m_read);
+            }
+        }
+        return n;
+    }
+
+private:
+    Report m_report;
+    qint64 m_read = 0;
+    qint64 m_reported = 0;
+};
+
+// The whole file by its descriptor at explicit offsets, so the engine's reads through the
+// same descriptor on another thread keep their position.
+QByteArray readWhole(int descriptor, qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(descriptor, bytes.data() + done, size_t(size - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // cut short (the file shrank): what there is
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
 }
 
 // The engines' parsed pages, fonts and objects come back to the allocator as many small
@@ -78,16 +128,16 @@ void releaseFreedMemory()
 
 PdfDocument::~PdfDocument()
 {
-    m_engine.reset(); // before the bytes it reads
+    m_engine.reset(); // before the file it reads
     m_linkSource.reset();
-    m_data.reset();
+    m_file.reset();
+    m_bytes = QFuture<QByteArray>();
     releaseFreedMemory();
 }
 
 QByteArray PdfDocument::bytes() const
 {
-    // The engine only reads the buffer, so its array is never detached under us.
-    return m_data ? m_data->data() : QByteArray();
+    return m_bytes.isValid() ? m_bytes.result() : QByteArray();
 }
 
 QSizeF PdfDocument::pageSize(int pageIndex) const
@@ -112,10 +162,10 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     const QFileInfo info(filePath);
     if (!info.isFile())
         return {nullptr, QStringLiteral("file not found")};
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {nullptr, QStringLiteral("the file cannot be read: %1").arg(file.errorString())};
-    const qint64 total = file.size();
+    auto file = std::make_unique<EngineFile>(filePath);
+    if (!file->open(QIODevice::ReadOnly))
+        return {nullptr, QStringLiteral("the file cannot be read: %1").arg(file->errorString())};
+    const qint64 total = file->size();
     const auto report = [&progress](qint64 done, qint64 size) {
         if (!progress)
             return;
@@ -123,20 +173,23 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
             &PdfWorker::instance(), [progress, done, size]() { progress(done, size); },
             Qt::QueuedConnection);
     };
-    QByteArray bytes;
-    bytes.reserve(total);
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(kReadChunk);
-        if (chunk.isEmpty())
-            return {nullptr, QStringLiteral("the file cannot be read: %1").arg(file.errorString())};
-        bytes.append(chunk);
-        report(bytes.size(), total);
-    }
-    auto data = std::make_unique<QBuffer>();
-    data->setData(bytes);
-    data->open(QIODevice::ReadOnly);
+    // The whole file for the outline and search readers, read meanwhile through a descriptor
+    // of its own at explicit offsets, so the engine's reads keep their position.
+    const int descriptor = ::dup(file->handle());
+    QFuture<QByteArray> bytesRead = QtConcurrent::run([descriptor, total] {
+        if (descriptor < 0)
+            return QByteArray();
+        QByteArray bytes = readWhole(descriptor, total);
+        ::close(descriptor);
+        return bytes;
+    });
+    // Labels come from their own parser on the file meanwhile (see qpdf_page_labels.h).
+    QFuture<QList<QString>> labelsRead
+        = QtConcurrent::run([filePath] { return readQpdfPageLabels(filePath); });
+    file->setReport([&report, total](qint64 done) { report(std::min(done, total), total); });
     auto engine = std::make_unique<QPdfDocument>();
-    engine->load(data.get());
+    engine->load(file.get());
+    file->setReport({});
     if (engine->status() != QPdfDocument::Status::Ready) {
         const QPdfDocument::Error error = engine->error();
         return {nullptr,
@@ -147,10 +200,8 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_id = s_nextDocumentId++;
     document->m_filePath = filePath;
     document->m_fileSize = total;
+    document->m_bytes = std::move(bytesRead);
     const int count = engine->pageCount();
-    // Labels come from their own parser meanwhile (see qpdf_page_labels.h).
-    QFuture<QList<QString>> labelsRead
-        = QtConcurrent::run([bytes, count] { return readQpdfPageLabels(bytes, count); });
     QList<QSizeF> measured;
     for (int i = 0; i < std::min(count, kPagesMeasuredAtOpen); ++i)
         measured.append(engine->pagePointSize(i));
@@ -163,10 +214,11 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
         const QString label = i < labels.size() ? labels[i] : QString();
         document->m_pageLabels.append(label.isEmpty() ? QString::number(i + 1) : label);
     }
+    report(total, total);
     // The engine objects are used only by jobs on this thread; they take no events.
     engine->moveToThread(nullptr);
-    data->moveToThread(nullptr);
-    document->m_data = std::move(data);
+    file->moveToThread(nullptr);
+    document->m_file = std::move(file);
     document->m_engine = std::move(engine);
     document->m_linkSource = std::make_unique<QpdfLinkSource>(filePath);
     return {std::move(document), {}};
@@ -193,13 +245,15 @@ QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()
     // Its own parser on a pool thread: the engine's bookmark list would hold the PDF worker
     // for seconds on a long manual (it loads every page it points to) and keep those pages.
     // A damaged outline fails the load, told as a message rather than thrown across the future.
-    auto job = QtConcurrent::run([bytes = bytes()]() -> std::pair<QList<PdfOutlineNode>, QString> {
-        try {
-            return {readQpdfOutline(bytes), QString()};
-        } catch (const QpdfOutlineDamaged& e) {
-            return {{}, QString::fromUtf8(e.what())};
-        }
-    });
+    // The file's bytes are read there too, if they are not yet.
+    auto job = QtConcurrent::run(
+        [self = shared_from_this()]() -> std::pair<QList<PdfOutlineNode>, QString> {
+            try {
+                return {readQpdfOutline(self->bytes()), QString()};
+            } catch (const QpdfOutlineDamaged& e) {
+                return {{}, QString::fromUtf8(e.what())};
+            }
+        });
     auto [outline, failure] = co_await std::move(job);
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());

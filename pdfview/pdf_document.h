@@ -6,6 +6,7 @@
 #include "pdfview/pdfview_export.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSizeF>
@@ -15,7 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 QT_BEGIN_NAMESPACE
-class QBuffer;
+class QFile;
 class QPdfDocument;
 QT_END_NAMESPACE
 
@@ -50,8 +51,10 @@ public:
     // Bytes of the file read so far and its size; called on the GUI thread while it loads.
     using LoadProgress = std::function<void(qint64 bytesLoaded, qint64 totalBytes)>;
 
-    // Loads the file on the PDF worker: reads it into memory (telling `progress` as it goes),
-    // then parses it. Completes with the document or the reason it failed.
+    // Loads the file on the PDF worker: the engine reads what the first pages need from the
+    // open file (`progress` is told the bytes it read, then the whole size) and the document
+    // keeps the file open, so a file replaced by a newer one on disk goes on reading as the
+    // one opened. Completes with the document or the reason it failed.
     static QCoro::Task<PdfOpenResult> open(QString filePath, LoadProgress progress = {});
 
     ~PdfDocument();
@@ -84,7 +87,9 @@ public:
     // Links of a page already loaded, or null (GUI thread).
     const QList<PdfLink>* cachedLinks(int pageIndex) const;
 
-    // The file's bytes as read at open time (shared, not copied); any thread.
+    // The whole file's bytes (shared, not copied), read from the open file in the background
+    // beside the engine's own reads, so the open does not wait for them; a caller before that
+    // read ends waits for it. Any thread.
     QByteArray bytes() const;
 
     // Worker thread only.
@@ -105,8 +110,9 @@ private:
     std::unique_ptr<PdfPageSizes> m_sizes;
     QList<QString> m_pageLabels;
     QHash<int, QList<PdfLink>> m_links; // GUI thread
-    // The engine reads the file's bytes from here for as long as the document lives.
-    std::unique_ptr<QBuffer> m_data;
+    // The engine reads the file from here for as long as the document lives (worker thread).
+    std::unique_ptr<QFile> m_file;
+    QFuture<QByteArray> m_bytes;
     std::unique_ptr<QPdfDocument> m_engine;
     mutable std::unique_ptr<PdfLinkSource> m_linkSource; // made on first use, worker thread
 };

@@ -42,7 +42,7 @@ void PdfTileRenderer::beginPass()
 const QImage* PdfTileRenderer::preview(const PdfPagePlan& page)
 {
     const PdfImageKey key {m_documentId, page.pageIndex, pdfScaleKey(page.previewScale), QRect()};
-    return find(key, page.previewSize, QRect());
+    return find(key, page.previewSize, QRect(), !page.previewIsFinal);
 }
 
 const QImage* PdfTileRenderer::tile(const PdfPagePlan& page, double scale, const QRect& tile)
@@ -51,7 +51,8 @@ const QImage* PdfTileRenderer::tile(const PdfPagePlan& page, double scale, const
     return find(key, page.fullSize, tile);
 }
 
-const QImage* PdfTileRenderer::find(const PdfImageKey& key, QSize fullSize, QRect clip)
+const QImage* PdfTileRenderer::find(
+    const PdfImageKey& key, QSize fullSize, QRect clip, bool standIn)
 {
     if (m_failedPages.contains(key.pageIndex))
         return nullptr;
@@ -60,11 +61,12 @@ const QImage* PdfTileRenderer::find(const PdfImageKey& key, QSize fullSize, QRec
         return image;
     m_missing = true;
     if (m_document && !m_pending.contains(key))
-        m_missingTiles.append({key, fullSize, clip});
+        m_missingTiles.append({key, fullSize, clip, standIn});
     return nullptr;
 }
 
-void PdfTileRenderer::request(const QList<Missing>& images)
+void PdfTileRenderer::request(const QList<Missing>& images,
+    std::shared_ptr<std::atomic<bool>> drawn, std::shared_ptr<const std::atomic<bool>> skipWhenSet)
 {
     // Tiles of one page at one scale are drawn in one go: the engine parses a page anew for
     // every call, which on a page of dense vector graphics costs more than drawing it.
@@ -78,17 +80,23 @@ void PdfTileRenderer::request(const QList<Missing>& images)
     r.fullSize = first.fullSize;
     r.clip = first.clip.isEmpty() ? QRect() : area;
     r.annotations = m_annotations;
-    r.priority = PdfWorkPriority::viewer;
+    r.priority = first.standIn ? PdfWorkPriority::preview : PdfWorkPriority::viewer;
+    r.drawn = std::move(drawn);
+    r.skipWhenSet = skipWhenSet;
     QList<PdfImageKey> keys;
     for (const Missing& m : images)
         keys.append(m.key);
     const PdfRequestId id = PdfWorker::instance().render(
-        std::move(r), this, [this, keys, area](PdfRequestId requestId, QImage image) {
+        std::move(r), this, [this, keys, area, skipWhenSet](PdfRequestId requestId, QImage image) {
+            // A stand-in whose page was drawn sharp first came back undrawn, and is no failure.
+            const bool skipped = image.isNull() && skipWhenSet && skipWhenSet->load();
             for (const PdfImageKey& key : keys) {
                 const auto it = m_pending.find(key);
                 if (it == m_pending.end() || *it != requestId || key.documentId != m_documentId)
                     continue; // superseded request
                 m_pending.erase(it);
+                if (skipped)
+                    continue;
                 if (!image.isNull()) {
                     m_cache->insert(key,
                         keys.size() == 1 ? image
@@ -143,15 +151,23 @@ bool PdfTileRenderer::endPass()
     for (const PdfRequestId id : std::as_const(dropped))
         PdfWorker::instance().cancel(id);
 
-    // What the pass lacks, in the order it asked: previews alone, tiles by page and scale.
+    // What the pass lacks: the tiles by page and scale in the order the pass asked (a page small
+    // enough to be drawn whole counts as tiles), then the stand-in previews, each of which is
+    // skipped if its page's tiles were drawn before it.
     QList<Missing> missing = std::move(m_missingTiles);
     m_missingTiles.clear();
+    QHash<int, std::shared_ptr<std::atomic<bool>>> tilesDrawn;
+    QList<Missing> standIns;
     while (!missing.isEmpty()) {
         const Missing first = missing.takeFirst();
+        if (first.standIn) {
+            standIns.append(first);
+            continue;
+        }
         QList<Missing> group {first};
         if (!first.clip.isEmpty()) {
             for (auto it = missing.begin(); it != missing.end();) {
-                if (it->key.pageIndex == first.key.pageIndex
+                if (!it->standIn && it->key.pageIndex == first.key.pageIndex
                     && it->key.scaleKey == first.key.scaleKey && !it->clip.isEmpty()
                     && it->fullSize == first.fullSize) {
                     group.append(*it);
@@ -161,8 +177,15 @@ bool PdfTileRenderer::endPass()
                 }
             }
         }
-        if (!m_pending.contains(first.key))
-            request(group);
+        if (m_pending.contains(first.key))
+            continue;
+        auto drawn = std::make_shared<std::atomic<bool>>(false);
+        tilesDrawn.insert(first.key.pageIndex, drawn);
+        request(group, std::move(drawn), nullptr);
+    }
+    for (const Missing& standIn : std::as_const(standIns)) {
+        if (!m_pending.contains(standIn.key))
+            request({standIn}, nullptr, tilesDrawn.value(standIn.key.pageIndex));
     }
     return !m_missing && m_pending.isEmpty();
 }

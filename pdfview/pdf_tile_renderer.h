@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <atomic>
 #include <memory>
 
 namespace veloran {
@@ -21,7 +22,8 @@ struct PdfPagePlan;
 // once (pageFailed) instead of on every paint. GUI thread only.
 //
 // A paint pass is beginPass(), then preview()/tile() for what is in view, then endPass(),
-// which requests what the pass lacked.
+// which requests what the pass lacked: the tiles first, then the previews behind every view's
+// tiles. A preview is a stand-in; one whose page's tiles were drawn first is not drawn at all.
 class VELORAN_PDFVIEW_EXPORT PdfTileRenderer : public QObject
 {
     Q_OBJECT
@@ -60,9 +62,11 @@ private:
         PdfImageKey key;
         QSize fullSize;
         QRect clip;
+        bool standIn = false; // a preview shown only until the page's tiles arrive
     };
-    const QImage* find(const PdfImageKey& key, QSize fullSize, QRect clip);
-    void request(const QList<Missing>& images);
+    const QImage* find(const PdfImageKey& key, QSize fullSize, QRect clip, bool standIn = false);
+    void request(const QList<Missing>& images, std::shared_ptr<std::atomic<bool>> drawn,
+        std::shared_ptr<const std::atomic<bool>> skipWhenSet);
     void fail(int pageIndex);
 
     PdfDocumentRef m_document;

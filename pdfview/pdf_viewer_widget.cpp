@@ -291,13 +291,22 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
         if (params.pageShadow)
             drawShadow(painter, page.pageRect, *params.pageShadow);
         painter.fillRect(page.pageRect, Qt::white);
-        if (const QImage* preview = m_renderer->preview(page)) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, !page.previewIsFinal);
-            painter.drawImage(page.pageRect, *preview);
-        }
+        // The preview stands in only while a tile is missing, and is not asked for otherwise.
+        QList<const QImage*> tiles;
+        bool sharp = true;
         for (const QRect& tile : page.tiles) {
-            if (const QImage* image = m_renderer->tile(page, plan.scale, tile))
-                painter.drawImage(page.tileRect(tile), *image);
+            tiles.append(m_renderer->tile(page, plan.scale, tile));
+            sharp = sharp && tiles.last();
+        }
+        if (page.previewIsFinal || !sharp) {
+            if (const QImage* preview = m_renderer->preview(page)) {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, !page.previewIsFinal);
+                painter.drawImage(page.pageRect, *preview);
+            }
+        }
+        for (int i = 0; i < page.tiles.size(); ++i) {
+            if (tiles[i])
+                painter.drawImage(page.tileRect(page.tiles[i]), *tiles[i]);
         }
         paintPageOverlays(painter, page.pageRect, page.pageIndex);
     }

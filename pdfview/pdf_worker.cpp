@@ -70,9 +70,12 @@ struct PdfWorker::Private
 
 namespace {
 QPointer<PdfWorker> s_instance;
+std::atomic<quint64> s_engineRenders {0};
 
 QImage renderOnWorker(const PdfRenderRequest& request)
 {
+    if (request.skipWhenSet && request.skipWhenSet->load())
+        return {};
     QPdfDocument* engine = request.document ? request.document->engineDocument() : nullptr;
     if (!engine || request.pageIndex < 0 || request.pageIndex >= request.document->pageCount()
         || request.fullSize.isEmpty())
@@ -88,6 +91,7 @@ QImage renderOnWorker(const PdfRenderRequest& request)
     options.setScaledClipRect(clip);
     if (request.annotations)
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    ++s_engineRenders;
     const QImage drawn = engine->render(request.pageIndex, clip.size(), options);
     if (drawn.isNull())
         return {};
@@ -97,6 +101,8 @@ QImage renderOnWorker(const PdfRenderRequest& request)
     QPainter painter(&image);
     painter.drawImage(0, 0, drawn);
     painter.end();
+    if (request.drawn)
+        request.drawn->store(true);
     return image;
 }
 } // namespace
@@ -186,6 +192,11 @@ void PdfWorker::cancel(PdfRequestId id)
     }
     if (onCancel)
         onCancel();
+}
+
+quint64 PdfWorker::engineRenderCount() const
+{
+    return s_engineRenders;
 }
 
 int PdfWorker::pendingCount() const

@@ -20,9 +20,17 @@ namespace veloran {
 
 class PdfDocument;
 
-// Lower values run first. Background work (measuring pages after the first page shows) runs
-// only when nothing else waits.
-enum class PdfWorkPriority { lens = 0, viewer = 1, text = 2, thumbnail = 3, background = 4 };
+// Lower values run first. A view's stand-in previews wait for the sharp images of every view;
+// background work (measuring pages after the first page shows) runs only when nothing else
+// waits.
+enum class PdfWorkPriority {
+    lens = 0,
+    viewer = 1,
+    preview = 2,
+    text = 3,
+    thumbnail = 4,
+    background = 5
+};
 
 // A picture of part of a page. The page is drawn at `fullSize` pixels; `clip` (inside
 // that full size) is the part returned, so a tile of a huge zoom costs only its own pixels.
@@ -36,6 +44,11 @@ struct VELORAN_PDFVIEW_EXPORT PdfRenderRequest
     QColor background = Qt::white; // opaque page background drawn below the content
     bool annotations = true; // annotations and form fields drawn
     PdfWorkPriority priority = PdfWorkPriority::viewer;
+    // Set by the worker once this request's image is drawn.
+    std::shared_ptr<std::atomic<bool>> drawn = nullptr;
+    // When set before this request starts, another request drew what made it useless: the
+    // engine is not asked and a null image comes back.
+    std::shared_ptr<const std::atomic<bool>> skipWhenSet = nullptr;
 };
 
 using PdfRequestId = quint64;
@@ -75,6 +88,9 @@ public:
     // Render requests made since the worker started, of every requester (for tests and
     // diagnostics: a view that must stay idle can be checked against it).
     quint64 renderRequestCount() const { return m_renderRequests; }
+    // Pages the engine has drawn since the worker started (requests skipped or cancelled
+    // before they ran do not count).
+    quint64 engineRenderCount() const;
 
     ~PdfWorker() override;
 

@@ -25,7 +25,8 @@
 //   bytes freed but held, where they help tell a leak from memory not yet returned.
 //
 //   pdfview_pdf_real_documents_bench [folder|file] [--repetitions N] [--scroll] [--reopen N]
-//       [--search-memory]        (--repetitions 0 skips the table)
+//       [--search-memory] [--view-only]   (--repetitions 0 skips the table)
+//   --view-only leaves out the two search columns (quicker runs while working on the view).
 // folder: the PDFs to measure (default: what tools/benchmark_pdfs/fetch makes). Needs
 // poppler-utils (and GNU time for --search-memory).
 
@@ -263,7 +264,7 @@ const QRegularExpression& pattern()
     return p;
 }
 
-Row measure(const QString& path, int repetitions)
+Row measure(const QString& path, int repetitions, bool searching)
 {
     Row row;
     row.name = QFileInfo(path).fileName();
@@ -315,6 +316,8 @@ Row measure(const QString& path, int repetitions)
                 {"-f", QString::number(a + 1), "-l", QString::number(b + 1), "-r",
                     QString::number(dpi, 'f', 2), path, out.filePath("j")}));
         }
+        if (!searching)
+            continue;
         // First match and whole search, each from opening the file.
         {
             QElapsedTimer t;
@@ -533,12 +536,15 @@ int main(int argc, char** argv)
     QString folder = QDir::homePath() + "/.cache/veloran-benchmark-pdfs/documents";
     int repetitions = 5;
     bool scrolling = false;
+    bool searching = true;
     bool searchPeaks = false;
     int reopenTimes = 0;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--repetitions" && i + 1 < args.size())
             repetitions = std::max(0, args[++i].toInt());
+        else if (args[i] == "--view-only")
+            searching = false;
         else if (args[i] == "--scroll")
             scrolling = true;
         else if (args[i] == "--search-memory")
@@ -575,7 +581,7 @@ int main(int argc, char** argv)
             t.start();
             runUntil([&] { return t.elapsed() >= 1000; });
             std::printf("(idle event loop, longest gap: %lld ms)\n", idle.stop());
-            print(measure(file, repetitions));
+            print(measure(file, repetitions, searching));
         }
     }
     if (searchPeaks) {

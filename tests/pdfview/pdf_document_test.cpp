@@ -8,6 +8,7 @@
 #include <QPdfSelection>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace veloran {
@@ -24,6 +25,52 @@ TEST(PdfFixture, CommittedFileMatchesItsGenerator)
     const std::string generated = fx::buildFixturePdf();
     EXPECT_EQ(committed.toStdString(), generated)
         << "run tools/pdf_fixtures/generate after changing the generator";
+}
+
+// A large file opens without being read whole first: the engine reads what its first pages
+// need from the open file (the progress tells what it read), and the whole file's bytes come
+// to its other readers afterwards.
+TEST(PdfDocument, OpensALargeFileReadingOnlyWhatItsFirstPagesNeed)
+{
+    using fx::PdfBuilder;
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    // A picture of 12 MB on the last page, as a photograph or a map is in a real document.
+    const int side = 2000;
+    const int picture = pdf.add(PdfBuilder::stream("/Type /XObject /Subtype /Image /Width "
+            + std::to_string(side) + " /Height " + std::to_string(side)
+            + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+        std::string(size_t(side) * side * 3, '\x7f')));
+    const int drawing = pdf.add(PdfBuilder::stream("", "q 200 0 0 200 0 0 cm /Im1 Do Q"));
+    const int empty = pdf.add(PdfBuilder::stream("", "0 0 m"));
+    std::string kids;
+    for (int i = 0; i < 3; ++i) {
+        const bool last = i == 2;
+        kids += PdfBuilder::ref(pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(pages)
+                    + " /MediaBox [0 0 612 792] /Resources << "
+                    + (last ? "/XObject << /Im1 " + PdfBuilder::ref(picture) + " >> " : "")
+                    + ">> /Contents " + PdfBuilder::ref(last ? drawing : empty) + " >>"))
+            + " ";
+    }
+    pdf.set(pages, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(pages) + " >>");
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "pictures.pdf", pdf.finish(catalog));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+
+    QList<qint64> progress;
+    PdfOpenResult opened
+        = awaitTask(PdfDocument::open(path, [&](qint64 done, qint64) { progress.append(done); }));
+    ASSERT_TRUE(opened.document) << opened.error.toStdString();
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), whole.size());
+    const qint64 readBeforeTheEnd = *std::max_element(progress.begin(), progress.end() - 1);
+    EXPECT_LT(readBeforeTheEnd, 1024 * 1024) << "of " << whole.size() << " bytes";
+    EXPECT_EQ(renderWholePage(opened.document, 0).pixelColor(10, 10), QColor(Qt::white));
+    EXPECT_EQ(opened.document->bytes(), whole);
 }
 
 TEST(PdfDocument, OpensOnceWithSizesAndLabels)

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -70,12 +71,13 @@ TEST_F(PdfViewerWidgetTest, DrawsTheFixtureBoxesAtTwoZoomsAndOnlyVisibleTilesAtE
 }
 
 // The engine parses a page anew for every call, so the tiles of a page in view come from one
-// call: a screen costs a preview and one drawing per page, whatever the number of tiles.
+// call: a screen costs one drawing per page, whatever the number of tiles.
 TEST_F(PdfViewerWidgetTest, DrawsThePageTilesInViewInOneEngineCall)
 {
     settledGrab(*widget);
+    drainPdfWorker();
     awaitTask(controller.setZoom(controller.pageSpaceToDocument(0, kRed).center(), 2.5));
-    const quint64 before = PdfWorker::instance().renderRequestCount();
+    const quint64 before = PdfWorker::instance().engineRenderCount();
     const QImage image = settledGrab(*widget);
     EXPECT_EQ(pixelAt(image, onScreen(kRed.center())), QColor(Qt::red));
     EXPECT_EQ(pixelAt(image, onScreen(kRed.topLeft() + QPointF(2, 2))), QColor(Qt::red));
@@ -85,7 +87,57 @@ TEST_F(PdfViewerWidgetTest, DrawsThePageTilesInViewInOneEngineCall)
         controller.zoom(), widget->viewport()->devicePixelRatioF());
     ASSERT_EQ(plan.pages.size(), 1);
     ASSERT_GE(plan.pages[0].tiles.size(), 4) << "the case needs a page of several tiles";
-    EXPECT_LE(PdfWorker::instance().renderRequestCount() - before, 1u);
+    drainPdfWorker();
+    EXPECT_EQ(PdfWorker::instance().engineRenderCount() - before, 1u);
+}
+
+// A page the view has not shown is drawn sharp by one engine call: its low-resolution
+// stand-in waits behind the tiles and is dropped once they are in, since drawing it first
+// would parse the page and decode its images twice.
+TEST(PdfViewerWidgetNewPages, DrawsEachPageInViewOnceUntilItIsSharp)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "long.pdf", pdf_fixtures::buildLargePdf(60));
+    struct Case
+    {
+        const char* name;
+        int jumpTo; // page number; 0 keeps the first screen
+    };
+    const Case cases[] = {
+        {"the first screen of a document just opened", 0},
+        {"a jump to pages not shown before", 45},
+    };
+    PdfViewerController controller;
+    PdfViewerWidget widget(&controller);
+    widget.resize(600, 500);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    const PdfDocumentRef document = openPdf(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint64 before = PdfWorker::instance().engineRenderCount();
+        if (c.jumpTo == 0) {
+            controller.setDocument(document);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
+        } else {
+            ASSERT_TRUE(awaitTask(controller.goToPage(c.jumpTo)));
+        }
+        const QImage image = settledGrab(widget);
+        const PdfTilePlan plan = planPdfTiles(controller.layout(), controller.visibleRect(),
+            controller.zoom(), widget.viewport()->devicePixelRatioF());
+        ASSERT_FALSE(plan.pages.isEmpty());
+        ASSERT_FALSE(plan.pages[0].tiles.isEmpty()) << "the case needs pages drawn in tiles";
+        // The page's first line of text is in view and drawn.
+        const QRectF title = controller.documentToWidget(
+            controller.pageSpaceToDocument(plan.pages[0].pageIndex, QRectF(72, 40, 200, 24)));
+        bool inked = false;
+        for (int x = int(title.left()); x < int(title.right()) && !inked; ++x)
+            for (int y = int(title.top()); y < int(title.bottom()) && !inked; ++y)
+                inked = image.pixelColor(QPoint(x, y) * image.devicePixelRatio()).lightness() < 128;
+        EXPECT_TRUE(inked);
+        drainPdfWorker();
+        EXPECT_EQ(PdfWorker::instance().engineRenderCount() - before, quint64(plan.pages.size()));
+    }
 }
 
 TEST_F(PdfViewerWidgetTest, PaintsHooksTintsLinksAndFollowsClicks)
