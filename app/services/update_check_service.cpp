@@ -53,6 +53,15 @@ QCoro::Task<QString> fetchOverNetwork(QUrl url, std::optional<QSslConfiguration>
             tooLarge = true;
             reply->abort();
         });
+    // A length announced in the headers is refused at once, before any of the body is read.
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
+        [&tooLarge, reply = reply.get()] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (tooLarge || !length.isValid() || length.toLongLong() <= feedSizeLimit)
+                return;
+            tooLarge = true;
+            reply->abort();
+        });
     co_await reply.get();
     if (tooLarge)
         throw ReleaseFetchError(QStringLiteral("the response from %1 is larger than %2 bytes")

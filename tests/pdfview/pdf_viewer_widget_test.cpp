@@ -118,7 +118,7 @@ TEST(PdfViewerWidgetNewPages, DrawsEachPageInViewOnceUntilItIsSharp)
         const quint64 before = PdfWorker::instance().engineRenderCount();
         if (c.jumpTo == 0) {
             controller.setDocument(document);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isReady(); }));
+            ASSERT_TRUE(test::waitFor([&] { return controller.isReady(); }));
         } else {
             ASSERT_TRUE(awaitTask(controller.goToPage(c.jumpTo)));
         }
