@@ -10,7 +10,8 @@
 include(GNUInstallDirs)
 
 set(veloran_install_dir "${CMAKE_INSTALL_LIBDIR}/veloran")
-set(veloran_installed_targets veloran veloran-pdf-text host_core engine platform pdfview App)
+set(veloran_installed_targets veloran veloran-pdf-text host_core engine platform pdfview pdfview_widgets
+    AppCore App)
 set_target_properties(${veloran_installed_targets} PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS ${veloran_installed_targets}
     RUNTIME DESTINATION "${veloran_install_dir}"

@@ -5,16 +5,59 @@ function(veloran_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# veloran_shared_library(NAME <name> DIR <folder> EXPORT_MACRO <MACRO> [LINK libs...])
+# veloran_shared_library(NAME <name> DIR <folder> EXPORT_MACRO <MACRO> [SOURCES files...]
+#                        [LINK libs...] [PRIVATE_LINK libs...])
+# Without SOURCES, every source under DIR.
 function(veloran_shared_library)
-    cmake_parse_arguments(ARG "" "NAME;DIR;EXPORT_MACRO" "LINK" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-        ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
+    cmake_parse_arguments(ARG "" "NAME;DIR;EXPORT_MACRO" "SOURCES;LINK;PRIVATE_LINK" ${ARGN})
+    if(ARG_SOURCES)
+        set(sources ${ARG_SOURCES})
+    else()
+        file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+            ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
+    endif()
     add_library(${ARG_NAME} SHARED ${sources})
     target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${ARG_NAME} PRIVATE ${ARG_EXPORT_MACRO}_BUILDING)
-    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINK})
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
     veloran_warnings(${ARG_NAME})
+endfunction()
+
+# veloran_split_widgets(<dir> <core-var> <widgets-var>): the sources under <dir>, split into
+# the widget-free core and those in a widgets/ folder at any depth.
+function(veloran_split_widgets dir core_var widgets_var)
+    file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    set(widgets ${all})
+    list(FILTER widgets INCLUDE REGEX "/widgets/")
+    list(FILTER all EXCLUDE REGEX "/widgets/")
+    set(${core_var} ${all} PARENT_SCOPE)
+    set(${widgets_var} ${widgets} PARENT_SCOPE)
+endfunction()
+
+# veloran_widget_free_exceptions(<target> <folder>): the core files of <folder> that
+# cmake/widget_free_exceptions.txt still lets include a widget header get the Qt Widgets
+# headers (they alone), and the target links the Qt Widgets libraries while any is left.
+function(veloran_widget_free_exceptions target folder)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/widget_free_exceptions.txt lines)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/cmake/widget_free_exceptions.txt)
+    set(files)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^(${folder}/[^ #]+) ")
+            list(APPEND files ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1})
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES files)
+    if(files)
+        # Without the system folder, which must stay last for the C library's include_next.
+        set(dirs $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>
+            $<TARGET_PROPERTY:Qt6::WebEngineWidgets,INTERFACE_INCLUDE_DIRECTORIES>)
+        set_property(SOURCE ${files} TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES
+            "$<FILTER:${dirs},EXCLUDE,^/usr/include/?$>")
+        # By file, not by target: a target would give every file of the core its headers.
+        target_link_libraries(${target} PRIVATE
+            $<TARGET_FILE:Qt6::Widgets> $<TARGET_FILE:Qt6::WebEngineWidgets>)
+    endif()
 endfunction()
 
 # lld links the many test executables several times faster than the default linker.

@@ -24,8 +24,8 @@ void reportUncaughtError(const QString& error, const QString& stack)
     const UncaughtErrorHandler handler = currentHandler();
     if (handler && handler(error, stack))
         return;
-    std::fprintf(stderr, "Uncaught error: %s\n%s\n", error.toUtf8().constData(),
-                 stack.toUtf8().constData());
+    std::fprintf(
+        stderr, "Uncaught error: %s\n%s\n", error.toUtf8().constData(), stack.toUtf8().constData());
 }
 
 QString describeException(const std::exception_ptr& error)

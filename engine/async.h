@@ -3,10 +3,9 @@
 #include "engine/engine_export.h"
 
 #include <QString>
-#include <qcoro/qcorotask.h>
-
 #include <exception>
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 
@@ -20,8 +19,7 @@ VELORAN_ENGINE_EXPORT void reportUncaughtError(const QString& error, const QStri
 VELORAN_ENGINE_EXPORT QString describeException(const std::exception_ptr& error);
 
 namespace detail {
-template<class T>
-QCoro::Task<> runDetached(QCoro::Task<T> task)
+template<class T> QCoro::Task<> runDetached(QCoro::Task<T> task)
 {
     try {
         co_await std::move(task);
@@ -36,8 +34,7 @@ inline QCoro::Task<> readyTask()
 {
     co_return;
 }
-template<class T>
-QCoro::Task<T> readyTask(T value)
+template<class T> QCoro::Task<T> readyTask(T value)
 {
     co_return value;
 }
@@ -48,8 +45,7 @@ QCoro::Task<T> readyTask(T value)
 // Coroutine rule for this code base: never write a coroutine lambda with captures (the
 // lambda object dies at the first suspension); write a function taking its values as
 // parameters, and after every co_await check QPointer guards of the widgets it touches.
-template<class T>
-void detach(QCoro::Task<T>&& task)
+template<class T> void detach(QCoro::Task<T>&& task)
 {
     detail::runDetached(std::move(task));
 }

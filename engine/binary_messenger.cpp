@@ -13,7 +13,8 @@ namespace {
 class ReplyState
 {
 public:
-    ReplyState() : m_promise(std::make_unique<QPromise<std::optional<QByteArray>>>())
+    ReplyState()
+        : m_promise(std::make_unique<QPromise<std::optional<QByteArray>>>())
     {
         m_promise->start();
     }

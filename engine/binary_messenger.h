@@ -8,11 +8,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <utility>
 
 namespace veloran {

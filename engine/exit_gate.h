@@ -2,9 +2,8 @@
 
 #include "engine/engine_export.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 

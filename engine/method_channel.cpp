@@ -8,8 +8,8 @@ namespace veloran {
 
 namespace {
 
-QCoro::Task<> answerCall(MethodChannel::Handler handler, QByteArray message,
-                         BinaryMessenger::Reply reply)
+QCoro::Task<> answerCall(
+    MethodChannel::Handler handler, QByteArray message, BinaryMessenger::Reply reply)
 {
     const std::optional<MethodCall> call = MethodCodec::decodeCall(message);
     if (!call) {
@@ -33,15 +33,14 @@ QCoro::Task<> answerCall(MethodChannel::Handler handler, QByteArray message,
 MethodChannel::MethodChannel(QString name, BinaryMessenger* messenger)
     : m_name(std::move(name))
     , m_messenger(messenger)
-{
-}
+{ }
 
 QCoro::Task<MethodResult> MethodChannel::invokeMethod(QString method, QCborValue arguments)
 {
     QPointer<BinaryMessenger> messenger = m_messenger;
     if (!messenger)
         co_return MethodResult::notImplemented();
-    const QByteArray bytes = MethodCodec::encodeCall(MethodCall{method, arguments});
+    const QByteArray bytes = MethodCodec::encodeCall(MethodCall {method, arguments});
     const std::optional<QByteArray> reply = co_await messenger->send(m_name, bytes);
     if (!reply)
         co_return MethodResult::notImplemented();
@@ -56,9 +55,8 @@ void MethodChannel::setMethodCallHandler(Handler handler)
         m_messenger->setMessageHandler(m_name, {});
         return;
     }
-    m_messenger->setMessageHandler(
-        m_name, [handler = std::move(handler)](const QByteArray& message,
-                                               BinaryMessenger::Reply reply) {
+    m_messenger->setMessageHandler(m_name,
+        [handler = std::move(handler)](const QByteArray& message, BinaryMessenger::Reply reply) {
             // The task runs eagerly; dropping it lets it finish on its own.
             answerCall(handler, message, std::move(reply));
         });

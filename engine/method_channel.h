@@ -6,9 +6,8 @@
 
 #include <QPointer>
 #include <QString>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 
@@ -27,8 +26,8 @@ public:
 
     // Resolves with the other side's result. A side without a handler for this channel
     // answers not-implemented.
-    QCoro::Task<MethodResult> invokeMethod(QString method,
-                                           QCborValue arguments = QCborValue(QCborValue::Null));
+    QCoro::Task<MethodResult> invokeMethod(
+        QString method, QCborValue arguments = QCborValue(QCborValue::Null));
 
     // A handler that throws answers the error "error" with the exception's text. An empty
     // handler removes the channel's handler.

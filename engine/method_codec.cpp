@@ -10,7 +10,7 @@ enum ReplyTag : int { SuccessTag = 0, ErrorTag = 1, NotImplementedTag = 2 };
 
 QByteArray encodeCall(const MethodCall& call)
 {
-    return QCborValue(QCborArray{call.method, call.arguments}).toCbor();
+    return QCborValue(QCborArray {call.method, call.arguments}).toCbor();
 }
 
 std::optional<MethodCall> decodeCall(const QByteArray& bytes)
@@ -22,7 +22,7 @@ std::optional<MethodCall> decodeCall(const QByteArray& bytes)
     const QCborArray array = value.toArray();
     if (array.size() != 2 || !array.at(0).isString())
         return std::nullopt;
-    return MethodCall{array.at(0).toString(), array.at(1)};
+    return MethodCall {array.at(0).toString(), array.at(1)};
 }
 
 QByteArray encodeResult(const MethodResult& result)
@@ -49,8 +49,8 @@ MethodResult decodeResult(const QByteArray& bytes)
     const QCborArray array = value.toArray();
     if (error.error != QCborError::NoError || !value.isArray() || array.isEmpty()
         || !array.at(0).isInteger()) {
-        return MethodResult::error(QStringLiteral("BAD_REPLY"),
-                                   QStringLiteral("The reply could not be decoded."));
+        return MethodResult::error(
+            QStringLiteral("BAD_REPLY"), QStringLiteral("The reply could not be decoded."));
     }
     switch (array.at(0).toInteger()) {
     case SuccessTag:
@@ -60,8 +60,8 @@ MethodResult decodeResult(const QByteArray& bytes)
     case NotImplementedTag:
         return MethodResult::notImplemented();
     default:
-        return MethodResult::error(QStringLiteral("BAD_REPLY"),
-                                   QStringLiteral("The reply could not be decoded."));
+        return MethodResult::error(
+            QStringLiteral("BAD_REPLY"), QStringLiteral("The reply could not be decoded."));
     }
 }
 

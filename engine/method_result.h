@@ -22,8 +22,8 @@ public:
     enum class Kind { Success, Error, NotImplemented };
 
     static MethodResult success(QCborValue value = QCborValue(QCborValue::Null));
-    static MethodResult error(QString code, QString message = {},
-                              QCborValue details = QCborValue(QCborValue::Null));
+    static MethodResult error(
+        QString code, QString message = {}, QCborValue details = QCborValue(QCborValue::Null));
     static MethodResult notImplemented();
 
     Kind kind() const { return m_kind; }

@@ -4,15 +4,13 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 
 namespace veloran {
 
 // A typed key under which one platform plug-in is registered.
-template<class T>
-struct PluginKey
+template<class T> struct PluginKey
 {
     const char* name;
 };
@@ -22,8 +20,7 @@ struct PluginKey
 class VELORAN_ENGINE_EXPORT PluginRegistry
 {
 public:
-    template<class T>
-    void registerPlugin(PluginKey<T> key, std::shared_ptr<T> plugin)
+    template<class T> void registerPlugin(PluginKey<T> key, std::shared_ptr<T> plugin)
     {
         registerEntry(QString::fromLatin1(key.name), std::static_pointer_cast<void>(plugin));
     }
@@ -31,8 +28,7 @@ public:
     void registerSlot(const QString& key) { registerEntry(key, nullptr); }
 
     // Null when the key was not registered or holds no plug-in.
-    template<class T>
-    std::shared_ptr<T> plugin(PluginKey<T> key) const
+    template<class T> std::shared_ptr<T> plugin(PluginKey<T> key) const
     {
         return std::static_pointer_cast<T>(entry(QString::fromLatin1(key.name)));
     }

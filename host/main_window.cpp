@@ -3,16 +3,16 @@
 #include "engine/engine_view.h"
 #include "host/app_delegate.h"
 #include "host/channels/app_menu_channel.h"
+#include "host/channels/lens_cursor_channel.h"
 #include "host/channels/web_view_barrier_channel.h"
 #include "host/channels/web_view_cover_channel.h"
 #include "host/channels/web_view_media_channel.h"
 #include "host/channels/web_view_snapshot_channel.h"
 #include "host/channels/web_view_zoom_channel.h"
+#include "platform/platform_plugins.h"
 #include "platform/plugin_keys.h"
 #include "platform/web_view_factory.h"
 #include "platform/web_view_window_surface.h"
-#include "host/channels/lens_cursor_channel.h"
-#include "platform/platform_plugins.h"
 
 #include <QAction>
 #include <QCloseEvent>

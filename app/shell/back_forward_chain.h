@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 
 #include <qcoro/qcorotask.h>
 
 namespace veloran {
 
 // One of the histories the shell's Back and Forward walk.
-class VELORAN_APP_EXPORT BackForwardHistory
+class VELORAN_APP_CORE_EXPORT BackForwardHistory
 {
 public:
     virtual ~BackForwardHistory() = default;
@@ -22,7 +22,7 @@ public:
 // Back and Forward take the active document's page history first, then the active web page's
 // own history, then the destination history. The first two are null when no document or no
 // reporting web page is shown.
-struct VELORAN_APP_EXPORT BackForwardChain
+struct VELORAN_APP_CORE_EXPORT BackForwardChain
 {
     bool navigationInFlight = false;
     BackForwardHistory* pageHistory = nullptr;

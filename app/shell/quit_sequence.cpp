@@ -1,6 +1,6 @@
 #include "app/shell/quit_sequence.h"
 
-#include "app/util/debug_print.h"
+#include "app/log/debug_print.h"
 #include "engine/async.h"
 
 namespace veloran {

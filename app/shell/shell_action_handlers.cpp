@@ -1,7 +1,7 @@
 #include "app/shell/shell_action_handlers.h"
 
-#include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/controllers/zoom_preserving_pdf_navigation.h"
+#include "app/reader/shared_pdf_viewer_controller_holder.h"
+#include "app/reader/zoom_preserving_pdf_navigation.h"
 #include "engine/async.h"
 #include "pdfview/pdf_viewer_controller.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -16,15 +16,15 @@ class PdfViewerControllerHolding;
 // one-at-a-time navigation. Both objects must outlive the handler.
 using PdfActionHandler = std::function<QCoro::Task<>()>;
 
-VELORAN_APP_EXPORT PdfActionHandler pdfZoomInHandler(PdfViewerController* controller);
-VELORAN_APP_EXPORT PdfActionHandler pdfZoomOutHandler(PdfViewerController* controller);
-VELORAN_APP_EXPORT PdfActionHandler pdfFirstPageHandler(
+VELORAN_APP_CORE_EXPORT PdfActionHandler pdfZoomInHandler(PdfViewerController* controller);
+VELORAN_APP_CORE_EXPORT PdfActionHandler pdfZoomOutHandler(PdfViewerController* controller);
+VELORAN_APP_CORE_EXPORT PdfActionHandler pdfFirstPageHandler(
     PdfViewerController* controller, PdfViewerControllerHolding* holder);
-VELORAN_APP_EXPORT PdfActionHandler pdfPreviousPageHandler(
+VELORAN_APP_CORE_EXPORT PdfActionHandler pdfPreviousPageHandler(
     PdfViewerController* controller, PdfViewerControllerHolding* holder);
-VELORAN_APP_EXPORT PdfActionHandler pdfNextPageHandler(
+VELORAN_APP_CORE_EXPORT PdfActionHandler pdfNextPageHandler(
     PdfViewerController* controller, PdfViewerControllerHolding* holder);
-VELORAN_APP_EXPORT PdfActionHandler pdfLastPageHandler(
+VELORAN_APP_CORE_EXPORT PdfActionHandler pdfLastPageHandler(
     PdfViewerController* controller, PdfViewerControllerHolding* holder);
 
 } // namespace veloran

@@ -1,8 +1,8 @@
 #include "app/shell/shell_app_menu.h"
 
+#include "app/log/debug_print.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/mac_menu_shortcut.h"
-#include "app/util/debug_print.h"
 #include "engine/async.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 #include "engine/method_result.h"
 
 #include <QMetaObject>
@@ -20,7 +20,7 @@ class KeyboardShortcutsController;
 // while it lives, and mirrors the Settings action's shortcut into the host's Settings item,
 // sending it only when it differs from what was sent last. Without a messenger it does
 // nothing.
-class VELORAN_APP_EXPORT ShellAppMenu : public QObject
+class VELORAN_APP_CORE_EXPORT ShellAppMenu : public QObject
 {
     Q_OBJECT
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/app_export.h"
-#include "app/models/pdf_document_config.h"
-#include "app/models/pdf_navigation_tab_id.h"
-#include "app/navigation/web_view_destination_navigation_state.h"
+#include "app/app_core_export.h"
+#include "app/documents/pdf_document_config.h"
+#include "app/reader/pdf_navigation_tab_id.h"
+#include "app/shell/web_view_destination_navigation_state.h"
 #include "app/shortcuts/app_action_handlers.h"
 #include "engine/method_result.h"
 
@@ -71,7 +71,7 @@ struct ShellControllerOptions
 // Reports that arrive while the screen is being built (the Resources hub reports its first
 // selection from its own construction) are applied after the current event, each checked
 // again then (see BuildScope).
-class VELORAN_APP_EXPORT ShellController : public QObject
+class VELORAN_APP_CORE_EXPORT ShellController : public QObject
 {
     Q_OBJECT
 

@@ -1,6 +1,6 @@
 #include "app/shell/shell_general_action_map.h"
 
-#include "app/navigation/destinations.h"
+#include "app/shell/destinations.h"
 #include "app/shell/shell_controller.h"
 #include "app/shell/shell_screen.h"
 #include "engine/async.h"

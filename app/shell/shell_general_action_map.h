@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 #include "app/shortcuts/app_action_handlers.h"
 
 namespace veloran {
@@ -12,7 +12,7 @@ class ShellScreen;
 // and the shortcuts to Settings, Home, Resources, each finished tool page and each Resources
 // page but the logs folder (the hub's own action). Both objects outlive the map and its
 // callbacks.
-class VELORAN_APP_EXPORT ShellGeneralActionMap
+class VELORAN_APP_CORE_EXPORT ShellGeneralActionMap
 {
 public:
     ShellGeneralActionMap(ShellController& controller, ShellScreen& screen);

@@ -1,7 +1,7 @@
 #include "app/shell/shell_histories.h"
 
-#include "app/navigation/navigation_history_controller.h"
-#include "app/navigation/pdf_toolbar_history_tracker.h"
+#include "app/reader/pdf_toolbar_history_tracker.h"
+#include "app/shell/navigation_history_controller.h"
 #include "engine/async.h"
 
 namespace veloran {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/app_export.h"
-#include "app/navigation/web_view_destination_navigation_state.h"
+#include "app/app_core_export.h"
 #include "app/shell/back_forward_chain.h"
+#include "app/shell/web_view_destination_navigation_state.h"
 
 #include <memory>
 
@@ -15,7 +15,7 @@ class PdfToolbarHistoryTracker;
 // history (none without a document), the shown web page's latest report (a copy; none without
 // one) and the destination history, chained in that order. Made for each decision; the page
 // and destination histories outlive it.
-class VELORAN_APP_EXPORT ShellHistories
+class VELORAN_APP_CORE_EXPORT ShellHistories
 {
 public:
     ShellHistories(PdfToolbarHistoryTracker* pageHistory,

@@ -1,7 +1,7 @@
 #include "app/shell/shell_pdf_action_map.h"
 
-#include "app/controllers/pdf_navigation_session_state.h"
-#include "app/controllers/shared_pdf_viewer_controller_holder.h"
+#include "app/reader/pdf_navigation_session_state.h"
+#include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/shell/shell_action_handlers.h"
 #include "app/shell/shell_controller.h"
 #include "engine/async.h"

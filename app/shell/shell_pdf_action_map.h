@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 #include "app/shortcuts/app_action_handlers.h"
 
 namespace veloran {
@@ -11,7 +11,7 @@ class ShellController;
 // the page distributions, the zoom steps, the page moves (through the holder's one-at-a-time
 // navigation), the navigation popover and its tabs, and the magnifying glass. The controller
 // outlives the map and its callbacks.
-class VELORAN_APP_EXPORT ShellPdfActionMap
+class VELORAN_APP_CORE_EXPORT ShellPdfActionMap
 {
 public:
     explicit ShellPdfActionMap(ShellController& controller);

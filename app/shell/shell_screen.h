@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/models/pdf_document_config.h"
+#include "app/documents/pdf_document_config.h"
 #include "app/theme/brightness.h"
 
 #include <qcoro/qcorotask.h>
@@ -40,8 +40,7 @@ public:
     // Whether the app bar shows the Web View Navigation button, the web popover's anchor.
     virtual bool hasWebViewNavigationButton() const { return false; }
     // Opens the shown web page's navigation popover under that button.
-    virtual void showWebViewNavigationPopover(WebViewNavigationController*, WebViewZoomTarget*)
-    { }
+    virtual void showWebViewNavigationPopover(WebViewNavigationController*, WebViewZoomTarget*) { }
 };
 
 } // namespace veloran

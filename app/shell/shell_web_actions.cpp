@@ -1,8 +1,8 @@
 #include "app/shell/shell_web_actions.h"
 
-#include "app/controllers/web_view_navigation_controller.h"
-#include "app/controllers/web_view_zoom_target.h"
-#include "app/models/web_zoom_steps.h"
+#include "app/web_pages/web_view_navigation_controller.h"
+#include "app/web_pages/web_view_zoom_target.h"
+#include "app/web_pages/web_zoom_steps.h"
 #include "engine/async.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 #include "app/shortcuts/app_action_handlers.h"
 
 namespace veloran {
@@ -10,7 +10,7 @@ class ShellController;
 // The shown web page's actions, present while the page has reported its bridge: its paging
 // and zoom steps, its navigation popover (also for the search field) and the magnifying
 // glass. The controller outlives the map and its callbacks.
-class VELORAN_APP_EXPORT ShellWebViewActionMap
+class VELORAN_APP_CORE_EXPORT ShellWebViewActionMap
 {
 public:
     explicit ShellWebViewActionMap(ShellController& controller);

@@ -1,6 +1,6 @@
 #include "app/shell/shell_window_persistence.h"
 
-#include "app/services/window_state_service.h"
+#include "app/shell/window_state_service.h"
 #include "engine/async.h"
 #include "platform/window_control.h"
 

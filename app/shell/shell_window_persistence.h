@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -19,7 +19,7 @@ class WindowStateService;
 // The shell's window placement: saved a while after the window last moved, resized,
 // maximised or unmaximised, and at once when it closes. Inactive unless the preferences store
 // and the window are given.
-class VELORAN_APP_EXPORT ShellWindowPersistence : public QObject
+class VELORAN_APP_CORE_EXPORT ShellWindowPersistence : public QObject
 {
     Q_OBJECT
 

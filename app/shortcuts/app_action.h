@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 #include "app/shortcuts/app_action_section.h"
 #include "app/shortcuts/app_shortcut.h"
 
@@ -85,27 +85,27 @@ constexpr int indexOf(AppAction action)
 }
 
 // Every action, in declaration order.
-VELORAN_APP_EXPORT const std::array<AppAction, appActionCount>& allAppActions();
+VELORAN_APP_CORE_EXPORT const std::array<AppAction, appActionCount>& allAppActions();
 
 // The stable identifier: key of the stored overrides and part of change-notice ids.
-VELORAN_APP_EXPORT QString actionId(AppAction action);
-VELORAN_APP_EXPORT std::optional<AppAction> actionFromId(const QString& id);
-VELORAN_APP_EXPORT QString label(AppAction action);
-VELORAN_APP_EXPORT AppActionSection actionSection(AppAction action);
+VELORAN_APP_CORE_EXPORT QString actionId(AppAction action);
+VELORAN_APP_CORE_EXPORT std::optional<AppAction> actionFromId(const QString& id);
+VELORAN_APP_CORE_EXPORT QString label(AppAction action);
+VELORAN_APP_CORE_EXPORT AppActionSection actionSection(AppAction action);
 // A held key runs the action again on every key repeat.
-VELORAN_APP_EXPORT bool isRepeatable(AppAction action);
+VELORAN_APP_CORE_EXPORT bool isRepeatable(AppAction action);
 // The user may add, change and remove the action's shortcuts.
-VELORAN_APP_EXPORT bool isCustomizable(AppAction action);
+VELORAN_APP_CORE_EXPORT bool isCustomizable(AppAction action);
 
 // The default shortcuts the user may replace, in order.
-VELORAN_APP_EXPORT QList<AppShortcut> factoryShortcuts(AppAction action);
+VELORAN_APP_CORE_EXPORT QList<AppShortcut> factoryShortcuts(AppAction action);
 // The built-in shortcuts that always stay with the action.
-VELORAN_APP_EXPORT QList<AppShortcut> lockedShortcuts(AppAction action);
+VELORAN_APP_CORE_EXPORT QList<AppShortcut> lockedShortcuts(AppAction action);
 // The built-in shortcuts the PDF or web viewer handles itself while it has the focus, so the
 // application never dispatches them. All of them are also locked.
-VELORAN_APP_EXPORT QList<AppShortcut> viewerShortcuts(AppAction action);
+VELORAN_APP_CORE_EXPORT QList<AppShortcut> viewerShortcuts(AppAction action);
 
 // "AppAction.quit" and so on.
-VELORAN_APP_EXPORT QString toString(AppAction action);
+VELORAN_APP_CORE_EXPORT QString toString(AppAction action);
 
 } // namespace veloran

@@ -1,7 +1,7 @@
 #include "app/shortcuts/app_action_handlers.h"
 
-#include "app/shortcuts/app_action_dispatcher.h"
-#include "app/shortcuts/route_context.h"
+#include "app/shortcuts/widgets/app_action_dispatcher.h"
+#include "app/widgets/route_context.h"
 
 #include <QEvent>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 #include "app/shortcuts/app_action.h"
 
 #include <QObject>
@@ -20,7 +20,7 @@ using AppActionCallbacks = std::map<AppAction, AppActionCallback>;
 // the AppActionDispatcher above host as soon as host is placed under one; the newest
 // registration is asked first. A map answers only while it is enabled, its route (if any) is
 // the current one, and host is visible or `whenHidden` is set.
-class VELORAN_APP_EXPORT AppActionHandlers : public QObject
+class VELORAN_APP_CORE_EXPORT AppActionHandlers : public QObject
 {
     Q_OBJECT
 

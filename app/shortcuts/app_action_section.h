@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 
 #include <QString>
 #include <array>
@@ -14,17 +14,17 @@ inline constexpr std::array<AppActionSection, 6> allAppActionSections
     = {AppActionSection::general, AppActionSection::resources, AppActionSection::pdfViewer,
         AppActionSection::webViewer, AppActionSection::settings, AppActionSection::about};
 
-VELORAN_APP_EXPORT QString label(AppActionSection section);
+VELORAN_APP_CORE_EXPORT QString label(AppActionSection section);
 
 // Orders the actions one key combination dispatches: a higher rank is more specific and is
 // asked first.
-VELORAN_APP_EXPORT int sectionRank(AppActionSection section);
+VELORAN_APP_CORE_EXPORT int sectionRank(AppActionSection section);
 
 // Whether actions of the two sections can be active on the same screen and so compete for a
 // shortcut.
-VELORAN_APP_EXPORT bool overlaps(AppActionSection a, AppActionSection b);
+VELORAN_APP_CORE_EXPORT bool overlaps(AppActionSection a, AppActionSection b);
 
 // "AppActionSection.general" and so on.
-VELORAN_APP_EXPORT QString toString(AppActionSection section);
+VELORAN_APP_CORE_EXPORT QString toString(AppActionSection section);
 
 } // namespace veloran

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 
 #include <QFlags>
 #include <QHashFunctions>
@@ -22,7 +22,7 @@ Q_DECLARE_FLAGS(ShortcutModifiers, ShortcutModifier)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ShortcutModifiers)
 
 // One key combination: a logical key (see logical_key.h) and its modifiers.
-class VELORAN_APP_EXPORT AppShortcut
+class VELORAN_APP_CORE_EXPORT AppShortcut
 {
 public:
     constexpr explicit AppShortcut(qint64 key, ShortcutModifiers modifiers = {})

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 
 #include <QObject>
 
@@ -8,7 +8,7 @@ namespace veloran {
 
 // A one-shot request with which a search-field action asks a search tab to focus its field.
 // The tab listens to changed(), consumes the request and focuses its field when it was set.
-class VELORAN_APP_EXPORT FocusRequest : public QObject
+class VELORAN_APP_CORE_EXPORT FocusRequest : public QObject
 {
     Q_OBJECT
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 #include "app/shortcuts/app_action.h"
 #include "app/shortcuts/app_shortcut.h"
 #include "app/shortcuts/shortcut_overrides.h"
@@ -27,7 +27,7 @@ class PreferencesStore;
 //
 // Changes update the state and emit `changed()` synchronously, then write the preferences;
 // the returned task fails (std::runtime_error) when that write fails, with the change kept.
-class VELORAN_APP_EXPORT KeyboardShortcutsController : public QObject
+class VELORAN_APP_CORE_EXPORT KeyboardShortcutsController : public QObject
 {
     Q_OBJECT
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -44,13 +44,13 @@ constexpr qint64 function(int number)
 
 // The key's own label: its printable character in upper case ("Q", ","), or its name
 // ("F5", "Arrow Left"). Empty for an identifier that names no known key.
-VELORAN_APP_EXPORT QString logicalKeyLabel(qint64 key);
+VELORAN_APP_CORE_EXPORT QString logicalKeyLabel(qint64 key);
 
 // The logical key of a Qt key code, as the US layout's unshifted key (Shift+1 reports '!',
 // which is the key "1"). None for keys that never form a shortcut by themselves (modifiers,
 // Caps Lock) and for unknown keys. Backtab is Tab; `qtKeyImpliesShift` tells that Shift
 // is part of such a key.
-VELORAN_APP_EXPORT std::optional<qint64> logicalKeyFromQtKey(int qtKey);
-VELORAN_APP_EXPORT bool qtKeyImpliesShift(int qtKey);
+VELORAN_APP_CORE_EXPORT std::optional<qint64> logicalKeyFromQtKey(int qtKey);
+VELORAN_APP_CORE_EXPORT bool qtKeyImpliesShift(int qtKey);
 
 } // namespace veloran

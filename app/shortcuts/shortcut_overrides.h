@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 #include "app/shortcuts/app_action.h"
 #include "app/shortcuts/app_shortcut.h"
 
@@ -12,7 +12,7 @@ namespace veloran {
 
 // The user's shortcut list of each action that has one, in insertion order. The order is
 // kept in the stored JSON and decides which customised action owns a shared default.
-class VELORAN_APP_EXPORT ShortcutOverrides
+class VELORAN_APP_CORE_EXPORT ShortcutOverrides
 {
 public:
     using Entry = std::pair<AppAction, QList<AppShortcut>>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 #include "app/shortcuts/app_action.h"
 #include "app/shortcuts/app_shortcut.h"
 
@@ -10,7 +10,7 @@ namespace veloran {
 
 // A default shortcut an action lost after an update: `holder` has `shortcut`, `affected`
 // no longer runs from it. `reserved` means the holder has it built in.
-struct VELORAN_APP_EXPORT ShortcutUpdateNotice
+struct VELORAN_APP_CORE_EXPORT ShortcutUpdateNotice
 {
     AppShortcut shortcut;
     AppAction holder;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 #include "app/theme/brightness.h"
 
 #include <QColor>
 #include <QRgb>
-
 #include <cstddef>
 
 namespace veloran {
@@ -18,7 +17,7 @@ extern const QRgb darkColorRoles[colorRoleCount];
 } // namespace detail
 
 // The colour roles of one brightness of the application's seed-generated scheme.
-struct VELORAN_APP_EXPORT AppColorScheme
+struct VELORAN_APP_CORE_EXPORT AppColorScheme
 {
     Brightness brightness = Brightness::light;
 
@@ -39,9 +38,9 @@ struct VELORAN_APP_EXPORT AppColorScheme
 inline constexpr QRgb appSeedColor = 0xFFC9A84C;
 
 // A copy of `color` with its opacity set to `opacity` (0..1).
-VELORAN_APP_EXPORT QColor withOpacity(const QColor& color, qreal opacity);
+VELORAN_APP_CORE_EXPORT QColor withOpacity(const QColor& color, qreal opacity);
 // `base` with `layer` laid over it at `opacity` (a state layer); the result is opaque when
 // `base` is.
-VELORAN_APP_EXPORT QColor overlay(const QColor& base, const QColor& layer, qreal opacity);
+VELORAN_APP_CORE_EXPORT QColor overlay(const QColor& base, const QColor& layer, qreal opacity);
 
 } // namespace veloran

@@ -31,11 +31,11 @@ QString loadFamily(const QString& path, const QString& expected)
 
 const LoadedFonts& loadedFonts()
 {
-    static const LoadedFonts fonts{
+    static const LoadedFonts fonts {
         loadFamily(QStringLiteral(":/assets/fonts/MaterialSymbolsOutlined-Fill0.ttf"),
-                   QStringLiteral("Material Symbols Outlined")),
+            QStringLiteral("Material Symbols Outlined")),
         loadFamily(QStringLiteral(":/assets/fonts/MaterialSymbolsOutlined-Fill1.ttf"),
-                   QStringLiteral("Material Symbols Outlined Filled")),
+            QStringLiteral("Material Symbols Outlined Filled")),
     };
     return fonts;
 }
@@ -44,7 +44,10 @@ class GlyphIconEngine : public QIconEngine
 {
 public:
     GlyphIconEngine(IconGlyph glyph, IconFill fill, QColor color, QColor disabledColor)
-        : m_glyph(glyph), m_fill(fill), m_color(color), m_disabledColor(disabledColor)
+        : m_glyph(glyph)
+        , m_fill(fill)
+        , m_color(color)
+        , m_disabledColor(disabledColor)
     {
         if (!m_disabledColor.isValid())
             m_disabledColor = withOpacity(m_color, m_color.alphaF() * 0.38);
@@ -53,8 +56,7 @@ public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
         paintIconGlyph(*painter, rect, m_glyph, m_fill,
-                       mode == QIcon::Disabled ? m_disabledColor : m_color,
-                       painter->layoutDirection());
+            mode == QIcon::Disabled ? m_disabledColor : m_color, painter->layoutDirection());
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
@@ -62,8 +64,8 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
 
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
-                         qreal scale) override
+    QPixmap scaledPixmap(
+        const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
         QPixmap pixmap(size * scale);
         pixmap.setDevicePixelRatio(scale);
@@ -101,7 +103,7 @@ QFont iconFont(IconFill fill, qreal pixelSize)
 }
 
 void paintIconGlyph(QPainter& painter, const QRectF& rect, IconGlyph glyph, IconFill fill,
-                    const QColor& color, Qt::LayoutDirection direction)
+    const QColor& color, Qt::LayoutDirection direction)
 {
     // Font pixel sizes are whole numbers.
     const qreal side = qRound(qMin(rect.width(), rect.height()));

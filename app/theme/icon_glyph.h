@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 
 #include <QColor>
 #include <QFont>
@@ -26,18 +26,17 @@ struct IconGlyph
 enum class IconFill { outlined, filled };
 
 // The family of the static font instance for `fill` (loaded on first use).
-VELORAN_APP_EXPORT QString iconFontFamily(IconFill fill);
+VELORAN_APP_CORE_EXPORT QString iconFontFamily(IconFill fill);
 // The icon font at a size where one em, the icon's box, is `pixelSize` pixels.
-VELORAN_APP_EXPORT QFont iconFont(IconFill fill, qreal pixelSize);
+VELORAN_APP_CORE_EXPORT QFont iconFont(IconFill fill, qreal pixelSize);
 
 // Draws the glyph so that its em box fills the largest square centred in `rect`.
-VELORAN_APP_EXPORT void paintIconGlyph(QPainter& painter, const QRectF& rect, IconGlyph glyph,
-                                       IconFill fill, const QColor& color,
-                                       Qt::LayoutDirection direction = Qt::LeftToRight);
+VELORAN_APP_CORE_EXPORT void paintIconGlyph(QPainter& painter, const QRectF& rect, IconGlyph glyph,
+    IconFill fill, const QColor& color, Qt::LayoutDirection direction = Qt::LeftToRight);
 
 // A QIcon that draws the glyph at any size: in `color`, and in `disabledColor` (or `color` at
 // 38 % opacity when invalid) in the disabled mode.
-VELORAN_APP_EXPORT QIcon glyphIcon(IconGlyph glyph, IconFill fill, const QColor& color,
-                                   const QColor& disabledColor = QColor());
+VELORAN_APP_CORE_EXPORT QIcon glyphIcon(
+    IconGlyph glyph, IconFill fill, const QColor& color, const QColor& disabledColor = QColor());
 
 } // namespace veloran

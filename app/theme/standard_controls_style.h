@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 #include "app/theme/app_color_scheme.h"
 
 #include <QString>
@@ -13,6 +13,6 @@ namespace veloran {
 // disabled. Combo and spin boxes, which a style sheet cannot give a drawn arrow, are drawn
 // by AppStyle in the same colours. Controls with a style of their own (frameless fields inside
 // the application's pills, buttons with a buttonStyle) keep it.
-VELORAN_APP_EXPORT QString standardControlsStyleSheet(const AppColorScheme& scheme);
+VELORAN_APP_CORE_EXPORT QString standardControlsStyleSheet(const AppColorScheme& scheme);
 
 } // namespace veloran

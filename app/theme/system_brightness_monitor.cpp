@@ -34,19 +34,19 @@ QVariant unwrap(QVariant value)
 
 } // namespace
 
-SystemBrightnessMonitor::SystemBrightnessMonitor(QDBusConnection bus, int initialReadTimeoutMs,
-                                                 QObject* parent)
-    : QObject(parent), m_bus(std::move(bus))
+SystemBrightnessMonitor::SystemBrightnessMonitor(
+    QDBusConnection bus, int initialReadTimeoutMs, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
 {
     if (!m_bus.isConnected())
         return;
-    const bool listening = m_bus.connect(
-        portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-        SLOT(onSettingChanged(QDBusMessage)));
+    const bool listening = m_bus.connect(portalService, portalPath, settingsInterface,
+        QStringLiteral("SettingChanged"), this, SLOT(onSettingChanged(QDBusMessage)));
     if (!listening)
         qWarning("Unable to follow the desktop's appearance setting");
-    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath,
-                                                       settingsInterface, QStringLiteral("Read"));
+    QDBusMessage read = QDBusMessage::createMethodCall(
+        portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     read << appearanceGroup << colorSchemeKey;
     const QDBusMessage reply = m_bus.call(read, QDBus::Block, initialReadTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 #include "app/theme/brightness.h"
 
 #include <QDBusConnection>
@@ -9,13 +9,12 @@
 #include <QObject>
 #include <QVariant>
 
-
 namespace veloran {
 
 // The desktop's light or dark preference, read from the desktop portal's appearance setting
 // ("org.freedesktop.appearance" "color-scheme") and followed while the application runs.
 // Light when there is no portal, no answer or no preference.
-class VELORAN_APP_EXPORT SystemBrightnessMonitor : public QObject
+class VELORAN_APP_CORE_EXPORT SystemBrightnessMonitor : public QObject
 {
     Q_OBJECT
 
@@ -23,7 +22,7 @@ public:
     // The first value is read at construction, waiting at most `initialReadTimeoutMs` so the
     // first frame is drawn in the right brightness.
     explicit SystemBrightnessMonitor(QDBusConnection bus = QDBusConnection::sessionBus(),
-                                     int initialReadTimeoutMs = 300, QObject* parent = nullptr);
+        int initialReadTimeoutMs = 300, QObject* parent = nullptr);
 
     Brightness brightness() const { return m_brightness; }
 

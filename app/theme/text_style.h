@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QFont>
 #include <QTextCharFormat>
-
 #include <optional>
 
 namespace veloran {

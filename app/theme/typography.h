@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "app/app_core_export.h"
 
 #include <QFont>
 
@@ -23,6 +23,6 @@ enum class TypeScale {
 };
 
 // `base` with the size and weight of the type-scale entry.
-VELORAN_APP_EXPORT QFont typeScaleFont(TypeScale scale, const QFont& base = QFont());
+VELORAN_APP_CORE_EXPORT QFont typeScaleFont(TypeScale scale, const QFont& base = QFont());
 
 } // namespace veloran

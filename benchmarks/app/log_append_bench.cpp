@@ -1,4 +1,4 @@
-#include "app/services/app_log_service.h"
+#include "app/log/app_log_service.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

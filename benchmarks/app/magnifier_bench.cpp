@@ -7,14 +7,14 @@
 //   --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 // for medians.
 
-#include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/controls/magnifier/magnifying_glass.h"
-#include "app/controls/magnifier/magnifying_glass_overlay.h"
-#include "app/controls/magnifier/magnifying_glass_scope.h"
-#include "app/controls/magnifier/pdf_magnifier_content.h"
-#include "app/models/pdf_document_config.h"
-#include "app/pages/embedded_pdf_view_page.h"
-#include "app/pages/pdf_viewer_visibility_scope.h"
+#include "app/documents/pdf_document_config.h"
+#include "app/magnifier/widgets/magnifying_glass.h"
+#include "app/magnifier/widgets/magnifying_glass_overlay.h"
+#include "app/magnifier/widgets/magnifying_glass_scope.h"
+#include "app/magnifier/widgets/pdf_magnifier_content.h"
+#include "app/reader/shared_pdf_viewer_controller_holder.h"
+#include "app/reader/widgets/embedded_pdf_view_page.h"
+#include "app/widgets/pdf_viewer_visibility_scope.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 

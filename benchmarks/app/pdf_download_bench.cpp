@@ -3,10 +3,10 @@
 // with the document's size.
 //
 //   app_pdf_download_bench [--benchmark_repetitions=5]
-#include "app/models/pdf_document_config.h"
-#include "app/services/pdf_download_cache.h"
-#include "app/services/pdf_download_service.h"
-#include "app/util/debug_print.h"
+#include "app/documents/pdf_document_config.h"
+#include "app/documents/pdf_download_cache.h"
+#include "app/documents/pdf_download_service.h"
+#include "app/log/debug_print.h"
 #include "support/https_test_server.h"
 #include "support/memory_preferences_store.h"
 
@@ -61,7 +61,8 @@ QString documentOfSize(qint64 size)
 
 PdfDownloadManifest manifestOf(const QString& path)
 {
-    return {QStringLiteral("bench"), *pdf_download_cache::sha256HexOfFile(path), QFile(path).size()};
+    return {
+        QStringLiteral("bench"), *pdf_download_cache::sha256HexOfFile(path), QFile(path).size()};
 }
 
 // Kilobytes of a /proc/self/status line ("VmHWM", "VmRSS").

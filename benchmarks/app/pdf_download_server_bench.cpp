@@ -7,9 +7,9 @@
 //
 //   app_pdf_download_server_bench BASE_URL CA_FILE [RUNS]
 //   (BASE_URL serves /documents/brindlebook.manifest.json and /documents/brindlebook.pdf)
-#include "app/models/pdf_document_config.h"
-#include "app/services/pdf_download_service.h"
-#include "app/util/debug_print.h"
+#include "app/documents/pdf_document_config.h"
+#include "app/documents/pdf_download_service.h"
+#include "app/log/debug_print.h"
 #include "support/memory_preferences_store.h"
 
 #include <QCoreApplication>

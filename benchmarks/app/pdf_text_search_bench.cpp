@@ -14,8 +14,8 @@
 //   --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 // for medians.
 
-#include "app/controllers/document_text_searcher.h"
-#include "app/controllers/shared_pdf_viewer_controller_holder.h"
+#include "app/reader/document_text_searcher.h"
+#include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_text_searching.h"

@@ -10,20 +10,20 @@
 //   the strip's engine renders during a jump.
 // Run with --benchmark_repetitions=9 --benchmark_report_aggregates_only=true for medians.
 
-#include "app/controllers/handbook_pdf_viewer_params.h"
-#include "app/controllers/pdf_navigation_session_state.h"
-#include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/controls/pdf_navigation/pdf_thumbnail_strip.h"
-#include "app/controls/pdf_navigation/pdf_thumbnails_tab.h"
-#include "app/models/pdf_document_config.h"
-#include "app/pages/embedded_pdf_view_page.h"
-#include "app/pages/pdf_viewer_visibility_scope.h"
+#include "app/documents/pdf_document_config.h"
+#include "app/navigation_popover/widgets/pdf_thumbnail_strip.h"
+#include "app/navigation_popover/widgets/pdf_thumbnails_tab.h"
+#include "app/reader/handbook_pdf_viewer_params.h"
+#include "app/reader/pdf_navigation_session_state.h"
+#include "app/reader/shared_pdf_viewer_controller_holder.h"
+#include "app/reader/widgets/embedded_pdf_view_page.h"
+#include "app/widgets/pdf_viewer_visibility_scope.h"
 #include "benchmarks/app/unseen_pages.h"
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_thumbnail_images.h"
 #include "pdfview/pdf_viewer_controller.h"
-#include "pdfview/pdf_viewer_widget.h"
 #include "pdfview/pdf_worker.h"
+#include "pdfview/widgets/pdf_viewer_widget.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 //
 //   app_pdf_verify_file_bench FILE SHA256 SIZE
 //   (pdf_verify_file_compare.sh beside this file times it against sha256sum and openssl)
-#include "app/services/file_verification.h"
+#include "app/documents/file_verification.h"
 
 #include <cstdio>
 

@@ -7,9 +7,9 @@
 //
 // Each cold start prints its pages' timeline to stderr.
 
-#include "app/pages/embedded_web_view_page.h"
-#include "app/pages/resources_hub_page.h"
-#include "app/services/web_view_platform.h"
+#include "app/resources_hub/widgets/resources_hub_page.h"
+#include "app/web_pages/web_view_platform.h"
+#include "app/web_pages/widgets/embedded_web_view_page.h"
 #include "engine/binary_messenger.h"
 #include "host/channels/web_view_media_channel.h"
 #include "host/channels/web_view_zoom_channel.h"

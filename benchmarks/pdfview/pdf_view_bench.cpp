@@ -10,8 +10,8 @@
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_viewer_controller.h"
-#include "pdfview/pdf_viewer_widget.h"
 #include "pdfview/pdf_worker.h"
+#include "pdfview/widgets/pdf_viewer_widget.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
 #include <QApplication>

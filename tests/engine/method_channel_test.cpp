@@ -7,17 +7,15 @@
 #include <QCborMap>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
-
 #include <limits>
+#include <qcoro/qcorotask.h>
 
 using namespace veloran;
 
 namespace {
 
 // Runs the event loop until the task is done; tests only.
-template<class T>
-T await(QCoro::Task<T> task)
+template<class T> T await(QCoro::Task<T> task)
 {
     std::optional<T> result;
     bool done = false;
@@ -34,7 +32,7 @@ T await(QCoro::Task<T> task)
 TEST(MethodCodec, RoundTripsEveryValueKind)
 {
     QCborMap nested;
-    nested.insert(QStringLiteral("list"), QCborArray{1, 2.5, QStringLiteral("x"), QCborValue()});
+    nested.insert(QStringLiteral("list"), QCborArray {1, 2.5, QStringLiteral("x"), QCborValue()});
     nested.insert(QStringLiteral("bytes"), QByteArray("\x00\xff\x10", 3));
     const QCborValue cases[] = {
         QCborValue(QCborValue::Null),

@@ -153,7 +153,8 @@ TEST_F(InstalledProgram, InstallsWhereTheDesktopFindsItAndStartsFromThere)
     // runs after it, and fails here: no download server), using the installed libraries.
     start(command.absoluteFilePath());
     const QByteArray afterFirstFrame = "[UpdateCheck] check failed: ";
-    EXPECT_TRUE(veloran::test::waitFor([&] { return readLog().contains(afterFirstFrame); }, veloran::test::waitLimitMs))
+    EXPECT_TRUE(veloran::test::waitFor(
+        [&] { return readLog().contains(afterFirstFrame); }, veloran::test::waitLimitMs))
         << readLog().toStdString() << program.readAllStandardError().toStdString();
     const QByteArray maps = mappedFiles();
     for (const char* name : {"/veloran\n", "/libApp.so\n", "/libengine.so\n", "/libpdfview.so\n"})

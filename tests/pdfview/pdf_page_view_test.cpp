@@ -1,5 +1,5 @@
 #include "pdf_test_support.h"
-#include "pdfview/pdf_page_view.h"
+#include "pdfview/widgets/pdf_page_view.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -4,8 +4,8 @@
 // waiting for worker results.
 
 #include "pdfview/pdf_document.h"
-#include "pdfview/pdf_viewer_widget.h"
 #include "pdfview/pdf_worker.h"
+#include "pdfview/widgets/pdf_viewer_widget.h"
 #include "support/await.h"
 #include "support/wait.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
@@ -134,8 +134,8 @@ inline void drainPdfWorker()
     QCoro::Task<int> drain
         = PdfWorker::instance().run<int>(PdfWorkPriority::thumbnail, [] { return 0; });
     auto noted = drain.then([&drained](int) { drained = true; });
-    EXPECT_TRUE(waitFor(
-        [&] { return drained && PdfWorker::instance().pendingCount() == 0; }, waitLimitMs))
+    EXPECT_TRUE(
+        waitFor([&] { return drained && PdfWorker::instance().pendingCount() == 0; }, waitLimitMs))
         << "the worker is stuck";
 }
 

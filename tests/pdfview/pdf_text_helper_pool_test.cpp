@@ -1,4 +1,4 @@
-#include "app/controllers/pdf_search_pattern.h"
+#include "app/reader/pdf_search_pattern.h"
 #include "pdf_test_support.h"
 #include "pdfview/pdf_text_helper_pool.h"
 #include "pdfview/pdf_text_search.h"
@@ -100,7 +100,8 @@ TEST(PdfTextHelperPoolTest, HelpersReadEveryPageAsTheViewersEngineDoes)
             &pool, &PdfTextHelperPool::pageFailed, [&](int page) { failed.append(page); });
         pool.wake();
         ASSERT_TRUE(waitFor([&] { return pool.processIds().size() == 3; }, waitLimitMs));
-        ASSERT_TRUE(waitFor([&] { return texts.size() + failed.size() == count; }, longWaitLimitMs));
+        ASSERT_TRUE(
+            waitFor([&] { return texts.size() + failed.size() == count; }, longWaitLimitMs));
         EXPECT_TRUE(failed.isEmpty());
         EXPECT_TRUE(pool.hasReadyHelper());
         EXPECT_EQ(texts.values(), textsInProcess(document));

@@ -1,8 +1,8 @@
 #include "pdf_test_support.h"
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_viewer_controller.h"
-#include "pdfview/pdf_viewer_widget.h"
 #include "pdfview/pdf_worker.h"
+#include "pdfview/widgets/pdf_viewer_widget.h"
 #include "support/wait.h"
 
 #include <QSignalSpy>

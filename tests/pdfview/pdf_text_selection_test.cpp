@@ -1,7 +1,7 @@
 #include "pdf_test_support.h"
 #include "pdfview/pdf_text_selection.h"
 #include "pdfview/pdf_viewer_controller.h"
-#include "pdfview/pdf_viewer_widget.h"
+#include "pdfview/widgets/pdf_viewer_widget.h"
 #include "support/wait.h"
 
 #include <QApplication>
@@ -80,8 +80,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
         ASSERT_TRUE(waitFor([&] { return controller.isReady(); }));
         // The first page's text lines are read once it is shown.
-        ASSERT_TRUE(
-            waitFor([&] { return widget->textSelection()->lineBoxes(0) != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return widget->textSelection()->lineBoxes(0) != nullptr; }));
         QGuiApplication::clipboard()->clear();
     }
 

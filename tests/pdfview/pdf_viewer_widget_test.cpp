@@ -2,7 +2,7 @@
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_tile_plan.h"
 #include "pdfview/pdf_viewer_controller.h"
-#include "pdfview/pdf_viewer_widget.h"
+#include "pdfview/widgets/pdf_viewer_widget.h"
 #include "support/wait.h"
 
 #include <QDir>

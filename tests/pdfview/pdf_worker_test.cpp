@@ -6,7 +6,6 @@
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
-
 #include <semaphore>
 #include <thread>
 

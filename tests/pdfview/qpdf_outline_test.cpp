@@ -61,8 +61,9 @@ TEST(QpdfOutline, FindsOutlinesThatLeadBackToTheirOwnEntries)
 {
     for (const Case& c : cases)
         EXPECT_EQ(!readsAsDamaged(damaged(c)), c.walkable) << c.name;
-    EXPECT_TRUE(readQpdfOutline(QByteArrayLiteral(
-        "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"))
+    EXPECT_TRUE(readQpdfOutline(
+        QByteArrayLiteral(
+            "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"))
                     .isEmpty());
     EXPECT_TRUE(readQpdfOutline(QByteArrayLiteral("not a PDF")).isEmpty());
 }

@@ -7,21 +7,21 @@
 // the shell and the hub's pages share the process-wide ones, which each harness first returns
 // to the state of a new run (no document, nothing published).
 
-#include "app/controllers/pdf_navigation_settings_controller.h"
-#include "app/controllers/pdf_navigation_settings_scope.h"
-#include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/controls/side_menu.h"
-#include "app/controls/side_menu_destination.h"
-#include "app/main/app_shell.h"
-#include "app/main/my_app.h"
-#include "app/navigation/navigation_history_controller.h"
-#include "app/services/web_view_cover.h"
-#include "app/shortcuts/app_action_dispatcher.h"
+#include "app/reader/pdf_navigation_settings_controller.h"
+#include "app/reader/shared_pdf_viewer_controller_holder.h"
+#include "app/shell/navigation_history_controller.h"
+#include "app/shell/widgets/app_shell.h"
+#include "app/shell/widgets/my_app.h"
+#include "app/shell/widgets/side_menu.h"
+#include "app/shell/widgets/side_menu_destination.h"
+#include "app/shortcuts/widgets/app_action_dispatcher.h"
 #include "app/theme/system_brightness_monitor.h"
+#include "app/web_pages/web_view_cover.h"
+#include "app/widgets/pdf_navigation_settings_scope.h"
 #include "engine/plugin_registry.h"
+#include "pdfview/pdf_viewer_controller.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/plugin_keys.h"
-#include "pdfview/pdf_viewer_controller.h"
 #include "platform/web_view_window_surface.h"
 #include "support/await.h"
 #include "support/fake_package_info.h"
@@ -52,8 +52,7 @@ public:
     ShellHarness(Customize customize, MyApp::Config config, ThemeMode initialThemeMode)
         : ShellHarness(std::move(customize), withThemeMode(std::move(config), initialThemeMode),
             std::make_unique<SystemBrightnessMonitor>(QDBusConnection(QStringLiteral("none"))))
-    {
-    }
+    { }
 
     // `desktop`: the desktop's brightness to follow, with the theme mode of `config`; without
     // one there is no desktop and the theme is light.

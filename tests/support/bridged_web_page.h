@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/controllers/web_view_navigation_controller.h"
-#include "app/services/web_view_javascript.h"
+#include "app/web_pages/web_view_javascript.h"
+#include "app/web_pages/web_view_navigation_controller.h"
 #include "engine/async.h"
 #include "support/await.h"
 #include "support/wait.h"

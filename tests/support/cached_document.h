@@ -3,9 +3,9 @@
 // A document's download service whose cache already holds a copy of a PDF, so the shell and
 // the Resources hub show it at once, without a network.
 
-#include "app/models/pdf_document_config.h"
-#include "app/models/pdf_download_manifest.h"
-#include "app/services/pdf_download_service.h"
+#include "app/documents/pdf_document_config.h"
+#include "app/documents/pdf_download_manifest.h"
+#include "app/documents/pdf_download_service.h"
 #include "platform/preferences_store.h"
 #include "support/await.h"
 

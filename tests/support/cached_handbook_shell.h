@@ -4,9 +4,9 @@
 // over a handbook download service whose cache already holds a copy (the User's Manual has
 // none), with a fresh magnifying-glass session, shown.
 
-#include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/models/magnifying_glass_session.h"
-#include "app/services/pdf_download_service.h"
+#include "app/documents/pdf_download_service.h"
+#include "app/magnifier/magnifying_glass_session.h"
+#include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "platform/json_file_preferences_store.h"
 #include "support/app_shell_harness.h"

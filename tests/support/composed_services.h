@@ -3,8 +3,8 @@
 // Hands the run's services their plug-ins and messenger through the application's own
 // composition, as start-up does, and takes them back.
 
-#include "app/bootstrap/bootstrap_application.h"
-#include "app/bootstrap/compose_application_services.h"
+#include "app/startup/widgets/bootstrap_application.h"
+#include "app/startup/widgets/compose_application_services.h"
 #include "engine/plugin_registry.h"
 #include "platform/plugin_keys.h"
 #include "platform/web_view_factory.h"

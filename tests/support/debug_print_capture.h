@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/util/debug_print.h"
+#include "app/log/debug_print.h"
 
 #include <QStringList>
 

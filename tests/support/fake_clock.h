@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/util/clock.h"
+#include "app/common/clock.h"
 
 #include <algorithm>
 #include <chrono>

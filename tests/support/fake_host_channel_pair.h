@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/util/await_with_timeout.h"
+#include "app/common/await_with_timeout.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 

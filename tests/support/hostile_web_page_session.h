@@ -7,14 +7,14 @@
 // nested event loops, the memory of the application and of the page's process, and windows
 // outside the main one.
 
-#include "app/controllers/web_view_navigation_controller.h"
-#include "app/controllers/web_view_zoom_target.h"
-#include "app/controls/circular_progress_indicator.h"
-#include "app/pages/embedded_web_view_page.h"
-#include "app/pages/embedded_web_view_panels.h"
-#include "app/services/platform_web_view_snapshotter.h"
-#include "app/services/web_view_javascript.h"
-#include "app/services/web_view_platform.h"
+#include "app/web_pages/platform_web_view_snapshotter.h"
+#include "app/web_pages/web_view_javascript.h"
+#include "app/web_pages/web_view_navigation_controller.h"
+#include "app/web_pages/web_view_platform.h"
+#include "app/web_pages/web_view_zoom_target.h"
+#include "app/web_pages/widgets/embedded_web_view_page.h"
+#include "app/web_pages/widgets/embedded_web_view_panels.h"
+#include "app/widgets/circular_progress_indicator.h"
 #include "engine/binary_messenger.h"
 #include "host/channels/web_view_channel_support.h"
 #include "host/channels/web_view_media_channel.h"
@@ -188,8 +188,7 @@ public:
         stalls.reset();
         page->controller()->load(hostileWebPageUrl(server, name));
         const bool opened
-            = waitFor(
-                  [&] { return page->controller()->url().fileName() == name; }, waitLimitMs)
+            = waitFor([&] { return page->controller()->url().fileName() == name; }, waitLimitMs)
             && settled();
         if (!opened)
             std::fprintf(stderr, "%s not settled: at %s, loading %d, error card %d, ready %d\n",
@@ -227,8 +226,7 @@ public:
         WebViewNavigationController* bridge = navigation();
         bridge->search(query);
         EXPECT_TRUE(waitFor(
-            [&] { return !bridge->isLoadingText() && !bridge->matches().isEmpty(); },
-            waitLimitMs))
+            [&] { return !bridge->isLoadingText() && !bridge->matches().isEmpty(); }, waitLimitMs))
             << "search for " << query.toStdString() << ": loading " << bridge->isLoadingText()
             << ", text of " << bridge->pageText().value_or(QString()).size() << ", log "
             << logged.join(QLatin1Char('\n')).toStdString();
@@ -259,8 +257,7 @@ public:
         SCOPED_TRACE("paging");
         if (!bridge->atEnd()) {
             awaitTask(bridge->scrollPage(true), waitLimitMs);
-            EXPECT_TRUE(waitFor([&] { return !bridge->atTop(); }, waitLimitMs))
-                << "a page down";
+            EXPECT_TRUE(waitFor([&] { return !bridge->atTop(); }, waitLimitMs)) << "a page down";
             awaitTask(bridge->scrollToEdge(false), waitLimitMs);
             EXPECT_TRUE(waitFor([&] { return bridge->atTop(); }, waitLimitMs));
         }
@@ -269,8 +266,8 @@ public:
         registry.registerPlugin(webViewFactoryPluginKey, std::shared_ptr<WebViewFactory>(factory));
         PlatformWebViewSnapshotter snapshotter(
             composedWebViewServiceOptions(registry, ends.second.get()));
-        const std::optional<QByteArray> png = awaitTask(
-            snapshotter.snapshot(controller(), QRectF(0, 0, 200, 100), 2), waitLimitMs);
+        const std::optional<QByteArray> png
+            = awaitTask(snapshotter.snapshot(controller(), QRectF(0, 0, 200, 100), 2), waitLimitMs);
         ASSERT_TRUE(png.has_value()) << "a snapshot for the glass";
         EXPECT_EQ(QImage::fromData(*png).size(), QSize(400, 200));
     }

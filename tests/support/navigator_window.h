@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/navigation/navigator.h"
+#include "app/widgets/navigator.h"
 
 #include <QSize>
 #include <QTest>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/navigation/navigator.h"
-#include "app/navigation/navigator_observer.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/navigator_observer.h"
 #include "support/wait.h"
 
 #include <QPointer>
@@ -39,8 +39,7 @@ private:
 // Waits until only the first screen is left: every overlay route popped and its exit over.
 inline bool waitUntilOnlyFirstScreen(Navigator* navigator, int timeoutMs = 5000)
 {
-    return waitFor(
-        [navigator] { return navigator->overlayLayer()->isHidden(); }, timeoutMs);
+    return waitFor([navigator] { return navigator->overlayLayer()->isHidden(); }, timeoutMs);
 }
 
 } // namespace veloran::test

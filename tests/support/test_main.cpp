@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QByteArray>
 #include <QEvent>
 #include <QObject>
 #include <QSet>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,8 +17,7 @@ class TestTierGuard : public QObject
 public:
     explicit TestTierGuard(QByteArray tier)
         : m_tier(std::move(tier))
-    {
-    }
+    { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

@@ -1,6 +1,6 @@
 // The development server as the demo runs it: its stand-in documents read as handbooks in
 // the real engine, and its release feed answers the application's own release check.
-#include "app/services/update_check_service.h"
+#include "app/release_check/update_check_service.h"
 #include "pdfview/qpdf_link_source.h"
 #include "platform/compiled_package_info.h"
 #include "support/await.h"
@@ -119,7 +119,8 @@ TEST_F(DevServer, TheReleaseFeedAnswersTheReleaseCheck)
         UpdateCheckService service(preferences, package, UpdateCheckService::networkFetch(ssl),
             QUrl(origin + QStringLiteral("/latest.json")));
         DebugPrintCapture log;
-        const std::optional<AppRelease> release = awaitTask(service.findNewerRelease(), waitLimitMs);
+        const std::optional<AppRelease> release
+            = awaitTask(service.findNewerRelease(), waitLimitMs);
         const QString lines = log.lines.join('\n');
         EXPECT_FALSE(lines.contains(QStringLiteral("check failed"))) << lines.toStdString();
         if (c.newer) {

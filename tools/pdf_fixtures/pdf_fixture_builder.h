@@ -411,15 +411,15 @@ inline std::string buildLargePdf(int pageCount, bool outline = false)
             for (size_t i = 0; i < sections.size(); ++i)
                 kids.push_back(pdf.reserve());
             for (size_t i = 0; i < sections.size(); ++i) {
-                std::string item = "<< /Title " + pdfString("Section " + std::to_string(k + 1)
-                                       + sections[i].first)
+                std::string item = "<< /Title "
+                    + pdfString("Section " + std::to_string(k + 1) + sections[i].first)
                     + " /Parent " + PdfBuilder::ref(chapters[k]);
                 if (i > 0)
                     item += " /Prev " + PdfBuilder::ref(kids[i - 1]);
                 if (i + 1 < kids.size())
                     item += " /Next " + PdfBuilder::ref(kids[i + 1]);
-                item += " /Dest " + destArray(pageObjs[size_t(sections[i].second)], "/XYZ 0 792 null")
-                    + " >>";
+                item += " /Dest "
+                    + destArray(pageObjs[size_t(sections[i].second)], "/XYZ 0 792 null") + " >>";
                 pdf.set(kids[i], item);
             }
             std::string item = "<< /Title " + pdfString("Chapter " + std::to_string(k + 1))

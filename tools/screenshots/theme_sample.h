@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/main/my_app.h"
+#include "app/shell/widgets/my_app.h"
 
 #include <QString>
 #include <functional>

@@ -1,16 +1,16 @@
 // The shell's rules without a widget: the controller over its real histories and holders, with
 // a recording stand-in for the screen and the window.
 
-#include "app/controllers/shared_pdf_viewer_controller_holder.h"
-#include "app/controllers/zoom_preserving_pdf_navigation.h"
-#include "app/navigation/destinations.h"
-#include "app/navigation/navigation_history_controller.h"
-#include "app/navigation/pdf_toolbar_history_tracker.h"
-#include "app/navigation/resources_hub_session_state.h"
-#include "app/navigation/web_view_navigation_generation_tracker.h"
-#include "app/services/web_view_cover.h"
+#include "app/reader/pdf_toolbar_history_tracker.h"
+#include "app/reader/shared_pdf_viewer_controller_holder.h"
+#include "app/reader/zoom_preserving_pdf_navigation.h"
+#include "app/resources_hub/resources_hub_session_state.h"
+#include "app/shell/destinations.h"
+#include "app/shell/navigation_history_controller.h"
 #include "app/shell/shell_controller.h"
 #include "app/shell/shell_screen.h"
+#include "app/shell/web_view_navigation_generation_tracker.h"
+#include "app/web_pages/web_view_cover.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "platform/window_control.h"
@@ -231,8 +231,7 @@ TEST(ShellController, DocumentPageHistoryFirstAndNothingWhileItsNavigationRuns)
     EXPECT_TRUE(test::waitFor([&] { return pages.history().pages() == QList<int> {1, 3}; }));
 
     test::ManualGate gate;
-    QCoro::Task<> navigation
-        = h.handbook.runSerializedNavigation([&gate] { return gate.wait(); });
+    QCoro::Task<> navigation = h.handbook.runSerializedNavigation([&gate] { return gate.wait(); });
     h.settle();
     EXPECT_FALSE(shell.effectiveCanGoBack());
     EXPECT_FALSE(shell.effectiveCanGoForward());
@@ -399,4 +398,3 @@ TEST(ShellController, SideMenuCoverAndStartupNotices)
 }
 
 } // namespace
-

@@ -1,15 +1,15 @@
 // Back and Forward through the shell with the real Resources hub and real web pages: first
 // inside a page's own history, then across destinations; and the web page actions.
 
-#include "app/controllers/theme_controller.h"
-#include "app/controllers/web_view_navigation_controller.h"
-#include "app/controllers/web_view_zoom_target.h"
-#include "app/pages/embedded_web_view_page.h"
-#include "app/pages/embedded_web_view_panels.h"
-#include "app/pages/resources_hub_page.h"
-#include "app/services/web_view_platform.h"
+#include "app/resources_hub/widgets/resources_hub_page.h"
 #include "app/shell/shell_web_actions.h"
-#include "app/theme/app_theme.h"
+#include "app/theme/theme_controller.h"
+#include "app/web_pages/web_view_navigation_controller.h"
+#include "app/web_pages/web_view_platform.h"
+#include "app/web_pages/web_view_zoom_target.h"
+#include "app/web_pages/widgets/embedded_web_view_page.h"
+#include "app/web_pages/widgets/embedded_web_view_panels.h"
+#include "app/widgets/app_theme.h"
 #include "engine/binary_messenger.h"
 #include "host/channels/web_view_media_channel.h"
 #include "host/channels/web_view_zoom_channel.h"
@@ -146,8 +146,7 @@ TEST_F(ShellWebPageTest, BackAndForwardInsideTheWebPageThenAcrossDestinations)
 {
     const int start = harness->location();
     harness->shell->history().navigateTo(lumenhall);
-    ASSERT_TRUE(
-        waitFor([&] { return harness->location() == lumenhall; }, waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return harness->location() == lumenhall; }, waitLimitMs));
     EmbeddedWebViewPage* web = lumenhallPage();
     ASSERT_TRUE(web);
     // Six pages start at once: on a busy machine their processes take a while.
@@ -168,8 +167,7 @@ TEST_F(ShellWebPageTest, BackAndForwardInsideTheWebPageThenAcrossDestinations)
 
     // Forward: back to the destination, then inside the page.
     run(AppAction::forward);
-    ASSERT_TRUE(
-        waitFor([&] { return harness->location() == lumenhall; }, waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return harness->location() == lumenhall; }, waitLimitMs));
     ASSERT_TRUE(waitFor(
         [&] {
             return harness->shell->controller()
@@ -179,8 +177,8 @@ TEST_F(ShellWebPageTest, BackAndForwardInsideTheWebPageThenAcrossDestinations)
         waitLimitMs));
     ASSERT_TRUE(waitFor([&] { return shellWebState().canGoForward; }, waitLimitMs));
     run(AppAction::forward);
-    ASSERT_TRUE(waitFor(
-        [&] { return shownUrl() == server.plainUrl(QStringLiteral("/b")); }, waitLimitMs));
+    ASSERT_TRUE(
+        waitFor([&] { return shownUrl() == server.plainUrl(QStringLiteral("/b")); }, waitLimitMs));
     EXPECT_EQ(harness->location(), lumenhall);
 }
 
@@ -189,8 +187,7 @@ TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
     EXPECT_FALSE(hasAction(AppAction::webNextPage));
     harness->shell->history().navigateTo(lumenhall);
     EmbeddedWebViewPage* web = nullptr;
-    ASSERT_TRUE(
-        waitFor([&] { return (web = lumenhallPage()) != nullptr; }, waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return (web = lumenhallPage()) != nullptr; }, waitLimitMs));
     ASSERT_TRUE(waitFor(
         [&] {
             return web->navigation() && web->navigation()->isReady()
@@ -209,21 +206,18 @@ TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
     // Zoom steps through the host; at the top step Zoom In does nothing.
     ASSERT_TRUE(waitFor([&] { return web->zoomTarget()->isReady(); }, waitLimitMs));
     run(AppAction::webZoomIn);
-    ASSERT_TRUE(
-        waitFor([&] { return web->zoomTarget()->zoom() == 1.1; }, waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return web->zoomTarget()->zoom() == 1.1; }, waitLimitMs));
     EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 1.1);
     awaitTask(web->zoomTarget()->setZoom(3.0), waitLimitMs);
     run(AppAction::webZoomIn);
     awaitTask(stepWebZoom(web->zoomTarget(), true), waitLimitMs);
     EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 3.0);
     run(AppAction::webZoomOut);
-    ASSERT_TRUE(
-        waitFor([&] { return web->zoomTarget()->zoom() == 2.5; }, waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return web->zoomTarget()->zoom() == 2.5; }, waitLimitMs));
 
     // Home: the web actions are gone.
     harness->shell->history().navigateTo(0);
-    ASSERT_TRUE(
-        waitFor([&] { return !hasAction(AppAction::webNextPage); }, waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return !hasAction(AppAction::webNextPage); }, waitLimitMs));
 }
 
 TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)

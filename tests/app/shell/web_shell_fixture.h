@@ -6,13 +6,13 @@
 // Lumenhall shows the chords fixture, the Classroom a page that never answers, Quorvel has no
 // web view, the others a plain page.
 
-#include "app/controllers/web_view_navigation_controller.h"
-#include "app/controllers/web_view_zoom_target.h"
-#include "app/pages/embedded_web_view_page.h"
-#include "app/pages/resources_hub_page.h"
-#include "app/services/platform_web_view_snapshotter.h"
-#include "app/services/web_view_javascript.h"
-#include "app/services/web_view_platform.h"
+#include "app/resources_hub/widgets/resources_hub_page.h"
+#include "app/web_pages/platform_web_view_snapshotter.h"
+#include "app/web_pages/web_view_javascript.h"
+#include "app/web_pages/web_view_navigation_controller.h"
+#include "app/web_pages/web_view_platform.h"
+#include "app/web_pages/web_view_zoom_target.h"
+#include "app/web_pages/widgets/embedded_web_view_page.h"
 #include "engine/binary_messenger.h"
 #include "host/channels/web_view_media_channel.h"
 #include "host/channels/web_view_snapshot_channel.h"
@@ -142,8 +142,7 @@ protected:
 
     QVariant evaluate(EmbeddedWebViewPage* web, const QString& script)
     {
-        return awaitTask(
-            runWebViewJavaScriptForResult(web->controller(), script), waitLimitMs);
+        return awaitTask(runWebViewJavaScriptForResult(web->controller(), script), waitLimitMs);
     }
 
     std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends

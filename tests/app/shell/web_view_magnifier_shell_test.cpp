@@ -1,10 +1,10 @@
 // The magnifying glass over a web page as the application composes it: the lens shows the
 // page's own pixels, taken by the host's snapshot channel and enlarged.
 
-#include "app/controls/magnifier/magnifying_glass.h"
-#include "app/controls/magnifier/magnifying_glass_overlay.h"
-#include "app/controls/magnifier/web_view_magnifier_content.h"
-#include "app/models/magnifying_glass_session.h"
+#include "app/magnifier/magnifying_glass_session.h"
+#include "app/magnifier/widgets/magnifying_glass.h"
+#include "app/magnifier/widgets/magnifying_glass_overlay.h"
+#include "app/magnifier/widgets/web_view_magnifier_content.h"
 #include "support/wait.h"
 #include "web_shell_fixture.h"
 
@@ -110,9 +110,9 @@ TEST_F(WebViewMagnifierShellTest, TheLensShowsThePageEnlargedAndFollowsItsChange
     // The page changes under a still lens: the lens follows.
     evaluate(web, QStringLiteral("document.getElementById('board').style.background = '#000';"));
     const QPoint centre = content->rect().center();
-    ASSERT_TRUE(waitFor(
-        [&] { return close(content->grab().toImage().pixelColor(centre), Qt::black); },
-        waitLimitMs));
+    ASSERT_TRUE(
+        waitFor([&] { return close(content->grab().toImage().pixelColor(centre), Qt::black); },
+            waitLimitMs));
 
     // Control+L again switches it off.
     ASSERT_TRUE(harness->press(Qt::Key_L, control));
@@ -135,6 +135,5 @@ TEST_F(WebViewMagnifierShellTest, ClosingTheLensWhileAPictureIsTakenIsClean)
     // The pictures come back to nobody; a new lens works as before.
     ASSERT_TRUE(harness->press(Qt::Key_L, control));
     ASSERT_TRUE(lens());
-    ASSERT_TRUE(
-        waitFor([&] { return lens() && !lens()->image().isNull(); }, waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return lens() && !lens()->image().isNull(); }, waitLimitMs));
 }

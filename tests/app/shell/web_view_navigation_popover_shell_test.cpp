@@ -1,18 +1,18 @@
 // The web navigation popover as the running application has it: opened by its shortcuts over a
 // real web page in the Resources hub, searching the page through its bridge.
 
-#include "app/controllers/theme_controller.h"
-#include "app/controls/about_app_dialog.h"
-#include "app/controls/app_bar_button.h"
-#include "app/controls/app_search_field.h"
-#include "app/controls/highlighted_text.h"
-#include "app/controls/popover/navigation_popover_action_button.h"
-#include "app/controls/search_result_tile.h"
-#include "app/controls/web_navigation/web_search_result_list.h"
-#include "app/controls/web_navigation/web_search_tab.h"
-#include "app/controls/web_navigation/web_view_navigation_bottom_bar.h"
-#include "app/controls/web_navigation/web_view_navigation_popover_body.h"
-#include "app/theme/app_theme.h"
+#include "app/about/widgets/about_app_dialog.h"
+#include "app/popovers/widgets/navigation_popover_action_button.h"
+#include "app/theme/theme_controller.h"
+#include "app/web_pages/widgets/web_search_result_list.h"
+#include "app/web_pages/widgets/web_search_tab.h"
+#include "app/web_pages/widgets/web_view_navigation_bottom_bar.h"
+#include "app/web_pages/widgets/web_view_navigation_popover_body.h"
+#include "app/widgets/app_bar_button.h"
+#include "app/widgets/app_search_field.h"
+#include "app/widgets/app_theme.h"
+#include "app/widgets/highlighted_text.h"
+#include "app/widgets/search_result_tile.h"
 #include "engine/async.h"
 #include "support/wait.h"
 #include "web_shell_fixture.h"
@@ -187,9 +187,8 @@ TEST_F(WebViewNavigationPopoverShellTest, FollowsTheDarkTheme)
     WebSearchTab* tab = popover()->searchTab();
     ASSERT_EQ(appThemeOf(tab).brightness(), Brightness::dark);
     tab->field()->setText(QStringLiteral("chord"));
-    ASSERT_TRUE(
-        waitFor([&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); },
-            waitLimitMs));
+    ASSERT_TRUE(waitFor(
+        [&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); }, waitLimitMs));
     ASSERT_TRUE(currentIs(web, 0));
     saveScreenshot("web-popover-dark.png");
 }
@@ -221,8 +220,7 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     for (const Case& c : withoutBridge) {
         SCOPED_TRACE(c.name);
         harness->shell->history().navigateTo(c.location);
-        ASSERT_TRUE(
-            waitFor([&] { return harness->location() == c.location; }, waitLimitMs));
+        ASSERT_TRUE(waitFor([&] { return harness->location() == c.location; }, waitLimitMs));
         ShellHarness::settle();
         EXPECT_TRUE(shellAnswers(false));
         EXPECT_FALSE(harness->press(Qt::Key_N, control));
@@ -262,11 +260,10 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     ASSERT_TRUE(waitForPopover(true));
     WebViewNavigationBottomBar* bar = popover()->bottomBar();
     // The script measures the page again once its view is laid out on screen.
-    ASSERT_TRUE(
-        waitFor([&] { return web->navigation()->atTop() && !web->navigation()->atEnd(); },
-            waitLimitMs));
     ASSERT_TRUE(waitFor(
-        [&] { return bar->button(AppAction::webNextPage)->isEnabled(); }, waitLimitMs));
+        [&] { return web->navigation()->atTop() && !web->navigation()->atEnd(); }, waitLimitMs));
+    ASSERT_TRUE(
+        waitFor([&] { return bar->button(AppAction::webNextPage)->isEnabled(); }, waitLimitMs));
     struct Enabled
     {
         AppAction action;
@@ -286,17 +283,15 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     // The bar pages and zooms the page.
     bar->button(AppAction::webLastPage)->click();
     ASSERT_TRUE(waitFor([&] { return web->navigation()->atEnd(); }, waitLimitMs));
-    ASSERT_TRUE(waitFor(
-        [&] { return !bar->button(AppAction::webLastPage)->isEnabled(); }, waitLimitMs));
+    ASSERT_TRUE(
+        waitFor([&] { return !bar->button(AppAction::webLastPage)->isEnabled(); }, waitLimitMs));
     EXPECT_TRUE(bar->button(AppAction::webFirstPage)->isEnabled());
     awaitTask(web->zoomTarget()->setZoom(2.99), waitLimitMs);
-    ASSERT_TRUE(waitFor(
-        [&] { return bar->button(AppAction::webZoomIn)->isEnabled(); }, waitLimitMs));
+    ASSERT_TRUE(
+        waitFor([&] { return bar->button(AppAction::webZoomIn)->isEnabled(); }, waitLimitMs));
     bar->button(AppAction::webZoomIn)->click();
-    ASSERT_TRUE(
-        waitFor([&] { return web->zoomTarget()->zoom() == 3.0; }, waitLimitMs));
-    ASSERT_TRUE(
-        waitFor([&] { return !answered(AppAction::webZoomIn); }, waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return web->zoomTarget()->zoom() == 3.0; }, waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return !answered(AppAction::webZoomIn); }, waitLimitMs));
     EXPECT_FALSE(bar->button(AppAction::webZoomIn)->isEnabled());
     EXPECT_DOUBLE_EQ(web->webView()->zoomFactor(), 3.0);
 
@@ -350,8 +345,7 @@ TEST_F(WebViewNavigationPopoverShellTest, TheCoveredPageScrollsAndGetsTheKeysBac
         [&] { return harness->app->findChild<AboutAppDialog*>() != nullptr; }, waitLimitMs));
     const int beforeDialogWheel = scrollY(web);
     wheelAt(overPage, QPoint(0, -120));
-    ASSERT_TRUE(
-        waitFor([&] { return scrollY(web) > beforeDialogWheel; }, waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return scrollY(web) > beforeDialogWheel; }, waitLimitMs));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
     // The glass toggle names the web page's action.

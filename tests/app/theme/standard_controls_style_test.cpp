@@ -1,10 +1,10 @@
 // The toolkit's standard controls on the theme's sample window, composed as the application
 // themes its window: each drawn in the theme's colours and shapes, in each state, in light
 // and dark, and again after a live flip of the theme.
-#include "app/controllers/theme_controller.h"
-#include "app/main/my_app.h"
-#include "app/theme/app_theme.h"
+#include "app/shell/widgets/my_app.h"
 #include "app/theme/system_brightness_monitor.h"
+#include "app/theme/theme_controller.h"
+#include "app/widgets/app_theme.h"
 #include "engine/async.h"
 #include "platform/json_file_preferences_store.h"
 #include "support/wait.h"

@@ -1,10 +1,10 @@
 // A document manifest as the download server answers it, and as it comes back from the
 // manifest preference and the sidecar file beside the cached document.
 
-#include "app/models/pdf_document_config.h"
-#include "app/models/pdf_download_manifest.h"
-#include "app/services/pdf_download_cache.h"
-#include "app/services/pdf_download_service.h"
+#include "app/documents/pdf_document_config.h"
+#include "app/documents/pdf_download_cache.h"
+#include "app/documents/pdf_download_manifest.h"
+#include "app/documents/pdf_download_service.h"
 #include "fuzz/fuzz_target.h"
 
 #include <QDir>

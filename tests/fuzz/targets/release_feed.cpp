@@ -2,7 +2,7 @@
 // of a running application, which compares it with the installed release and the user's
 // skipped one.
 
-#include "app/services/update_check_service.h"
+#include "app/release_check/update_check_service.h"
 #include "fuzz/fuzz_target.h"
 #include "support/fake_package_info.h"
 #include "support/memory_preferences_store.h"

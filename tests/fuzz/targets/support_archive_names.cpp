@@ -3,7 +3,7 @@
 // archive. Entries of every name, kind and age, links to folders elsewhere among them; nothing
 // but the service's own stale folders may go, and nothing outside may be touched.
 
-#include "app/services/support_email_service.h"
+#include "app/support/support_email_service.h"
 #include "fuzz/fuzz_target.h"
 #include "support/fake_clock.h"
 

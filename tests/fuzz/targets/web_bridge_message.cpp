@@ -2,8 +2,8 @@
 // on its own, then the whole sequence through the page's navigation controller, which joins
 // text parts and searches the page text.
 
-#include "app/controllers/web_view_navigation_controller.h"
-#include "app/controllers/web_view_navigation_message.h"
+#include "app/web_pages/web_view_navigation_controller.h"
+#include "app/web_pages/web_view_navigation_message.h"
 #include "fuzz/fuzz_target.h"
 
 #include <chrono>

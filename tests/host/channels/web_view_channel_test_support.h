@@ -102,9 +102,8 @@ public:
         evaluate(view,
             QStringLiteral("window.inputProbe = 0; document.addEventListener('mouseup', "
                            "function () { window.inputProbe += 1; }, true); 0"));
-        const auto seen = [view] {
-            return evaluate(view, QStringLiteral("window.inputProbe")).toInt();
-        };
+        const auto seen
+            = [view] { return evaluate(view, QStringLiteral("window.inputProbe")).toInt(); };
         int sent = 0;
         const bool arrived = waitFor(
             [&] {

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/reader/pdf_page_distribution.h"
+#include "pdfview/pdf_document.h"
+
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QRectF>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace veloran {
+
+class PdfImageCacheBudget;
+class PdfThumbnailImages;
+
+// Where the groups of a thumbnail list stand, in content coordinates (logical pixels, origin at
+// the list's scrolled start). Items follow one another down the list, or sideways for the
+// horizontal distribution, 8 apart.
+struct VELORAN_APP_EXPORT PdfThumbnailStripGeometry
+{
+    static constexpr qreal tileHeight = 220;
+    static constexpr qreal pairGap = 8;
+    static constexpr qreal groupGap = 8;
+    static constexpr qreal horizontalItemWidth = 160;
+    static constexpr qreal labelHeight = 24;
+
+    bool horizontal = false;
+    // The view's width (vertical list) or height (horizontal strip).
+    qreal crossExtent = 0;
+    int groupCount = 0;
+
+    qreal itemExtent() const { return horizontal ? horizontalItemWidth : tileHeight + labelHeight; }
+    qreal contentLength() const;
+    QRectF itemRect(int group) const;
+    // The card inside an item: the tiles' row and the label below it.
+    QRectF cardRect(int group) const;
+    // Tile `slot` of `groupSize` in a card, 220 high, the tiles sharing the width equally.
+    QRectF tileRect(int group, int slot, int groupSize) const;
+    // The groups that meet [start, end) along the list, as a first and an end index.
+    std::pair<int, int> groupsIn(qreal start, qreal end) const;
+};
+
+// The scrolling list of page thumbnails: built and rendered only for what is in view, each page
+// inside a white frame with a rounded border, the group's page numbers below. A click on a page
+// calls `onTap` with its number.
+class VELORAN_APP_EXPORT PdfThumbnailStrip : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    static constexpr qreal maxDpi = 300;
+    static constexpr qint64 ownImageBytes = 32 * 1024 * 1024;
+
+    PdfThumbnailStrip(PdfDocumentRef document, PdfPageDistribution distribution,
+        std::function<void(int pageNumber)> onTap,
+        std::shared_ptr<PdfImageCacheBudget> sharedBudget, QWidget* parent = nullptr);
+    ~PdfThumbnailStrip() override;
+
+    PdfPageDistribution distribution() const { return m_distribution; }
+    // Regroups and reorients at once, keeping the first page in view in view.
+    void setDistribution(PdfPageDistribution distribution);
+    const QList<QList<int>>& groups() const { return m_groups; }
+    PdfThumbnailStripGeometry geometry() const;
+    PdfThumbnailImages& images() const { return *m_images; }
+
+    // Where page `pageNumber` is drawn in the viewport (its frame), or none when not in view.
+    std::optional<QRectF> pageRectInView(int pageNumber) const;
+    // Scrolls so that the page's group starts the view.
+    void scrollToPage(int pageNumber);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct PagePlace
+    {
+        int pageNumber = 0;
+        QRectF tile; // the 220-high area of the page, in the viewport
+        QRectF page; // the page's frame inside it
+    };
+    QList<PagePlace> placesInView() const;
+    std::optional<int> pageAt(QPointF point) const;
+    qreal scrollOffset() const;
+    void updateScrollRange();
+
+    PdfDocumentRef m_document;
+    PdfPageDistribution m_distribution;
+    std::function<void(int)> m_onTap;
+    std::unique_ptr<PdfThumbnailImages> m_images;
+    QList<QList<int>> m_groups;
+    std::optional<int> m_hovered;
+    std::optional<int> m_pressed;
+};
+
+} // namespace veloran

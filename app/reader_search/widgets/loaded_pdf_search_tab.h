@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/reader/pdf_search_result_rows.h"
+#include "app/reader/shared_pdf_viewer_controller_holder.h"
+#include "app/theme/text_style.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QKeyEvent;
+class QProgressBar;
+
+namespace veloran {
+
+class AppSearchField;
+class FocusRequest;
+class HighlightedText;
+class PdfSearchResultList;
+struct SearchSnippet;
+
+// What a measured row height depends on: heights are kept while these stay equal.
+struct PdfSearchItemLayout
+{
+    int width = 0;
+    QFont font;
+    QFont headerFont;
+    TextStyle highlightStyle;
+
+    bool measuresLike(const PdfSearchItemLayout& other) const;
+};
+
+// The snippet a result row shows: its context around the match, cleaned for display.
+VELORAN_APP_EXPORT SearchSnippet searchResultSnippet(const PdfTextMatch& result);
+
+// The search screen of one searcher: progress strip, search field and the matches under
+// "Page N" headers. Drives the searcher; the searcher outlives it (closing the popover keeps
+// the search).
+class VELORAN_APP_EXPORT LoadedPdfSearchTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    LoadedPdfSearchTab(PdfTextSearcherRef searcher, FocusRequest* focusRequest, QWidget* parent);
+    ~LoadedPdfSearchTab() override;
+
+    const PdfTextSearcherRef& searcher() const { return m_searcher; }
+    AppSearchField* field() const { return m_field; }
+    QProgressBar* progressBar() const { return m_progress; }
+    PdfSearchResultList* list() const { return m_list; }
+    const PdfSearchResultRows& rows() const { return m_rows; }
+
+    // Escape closes the popover; other keys are left to it.
+    static bool handleSearchFieldKeyEvent(QWidget* context, QKeyEvent* event);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void searchTextUpdated(const QString& text);
+    void searchResultUpdated();
+    void handleFocusRequest();
+    void refresh();
+    void applyRefresh();
+    QCoro::Task<> goToNextMatch();
+    QCoro::Task<> goToPreviousMatch();
+    QCoro::Task<> tapResult(PdfTextMatch result);
+    void conditionScrollPosition();
+    void scrollToItem(int row);
+    void measurePass();
+    PdfSearchItemLayout currentItemLayout() const;
+    double measureItem(int row);
+    QWidget* makeRow(int row, QWidget* parent);
+    std::optional<int> shownCurrentIndex() const;
+
+    PdfTextSearcherRef m_searcher;
+    QPointer<FocusRequest> m_focusRequest;
+    QProgressBar* m_progress;
+    AppSearchField* m_field;
+    PdfSearchResultList* m_list;
+    HighlightedText* m_measurer;
+    QString m_searchedText;
+    PdfSearchResultRows m_rows;
+    std::optional<PdfSearchItemLayout> m_itemLayout;
+    bool m_measuringScheduled = false;
+    bool m_refreshQueued = false;
+};
+
+} // namespace veloran

@@ -1,0 +1,227 @@
+#pragma once
+
+#include "app/about/widgets/about_app_dialog.h"
+#include "app/app_export.h"
+#include "app/documents/pdf_document_config.h"
+#include "app/shell/shell_controller.h"
+#include "app/shell/shell_screen.h"
+#include "app/shell/web_view_destination_navigation_state.h"
+#include "app/shell/widgets/app_shell_pages.h"
+#include "app/shell/widgets/my_app.h"
+#include "app/shortcuts/app_action_handlers.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QStackedWidget;
+
+namespace veloran {
+
+struct ResourcesHubPageConfig;
+
+class ActiveRootDestinationScope;
+class AppBar;
+class AppBarButton;
+class KeyboardShortcutsController;
+class MagnifyingGlassAreaKey;
+class MagnifyingGlassCursor;
+class MagnifyingGlassOverlay;
+class NavigationHistoryController;
+class PdfToolbarHistoryTracker;
+class PlatformWebViewSnapshotter;
+class PluginRegistry;
+class SideMenu;
+class SnackMessageHost;
+class UpdateAvailableInsertOverlay;
+class WebViewNavigationGenerationTracker;
+
+// What the shell is built from: the controller's services and outside effects, and the
+// widgets' own builders.
+struct AppShellOptions : ShellControllerOptions
+{
+    DestinationPageBuilder pageBuilder; // empty: buildPageForDestination
+    ResourcesHubPageBuilder resourcesHubPageBuilder; // empty: defaultResourcesHubPageBuilder
+    // Once after the first frame: shows the keyboard-shortcut change notices (if any) and
+    // completes when they are closed; the release check waits for it. Empty:
+    // showNewShortcutUpdateNotices.
+    std::function<QCoro::Task<>(QWidget* context)> showShortcutUpdateNotices;
+    // The host's ends of the magnifying glass: where the lens is, and pictures of a web page
+    // under it. Null: the host is told nothing, and a web page's lens shows no picture.
+    std::shared_ptr<MagnifyingGlassCursor> magnifyingGlassCursor;
+    std::shared_ptr<PlatformWebViewSnapshotter> webViewSnapshotter;
+    // What the About dialog shows and opens pages with.
+    AboutAppDialogServices about;
+    // What the hub's Support page prepares messages with.
+    SupportPageServices support;
+    // The run's web-view cover, taken while the hub's rail menu is over the pages; not owned.
+    WebViewCover* webViewCover = nullptr;
+    // The Resources hub's Open Logs Folder: opens the run's log folder, answers whether it did.
+    std::function<QCoro::Task<bool>()> openLogsFolder;
+};
+
+// The application's only top-level screen: the app bar, the side menu and the ten root pages,
+// all built at once and kept alive with one shown, and the snack messages of the pages in it.
+// It renders what its ShellController decides (histories, Back and Forward, actions, the
+// application menu, start-up notices and quit) and hands it what the user does.
+class VELORAN_APP_EXPORT AppShell : public QWidget, private ShellScreen
+{
+    Q_OBJECT
+
+public:
+    explicit AppShell(AppShellOptions options = {}, QWidget* parent = nullptr);
+    ~AppShell() override;
+
+    // The hub's configuration as the program makes it: the arguments as given and the Open
+    // Logs Folder setting of ResourcesMenuSettingsScope. A builder of its own changes only what
+    // it must (a test's web pages, for instance).
+    static ResourcesHubPageConfig resourcesHubPageConfig(
+        QWidget* parent, const ResourcesHubPageArguments& arguments);
+    // A Resources hub with that configuration.
+    static QWidget* defaultResourcesHubPageBuilder(
+        QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current);
+    static bool isDestinationVisible(int destinationIndex, bool desktopPlatform)
+    {
+        return ShellController::isDestinationVisible(destinationIndex, desktopPlatform);
+    }
+    static constexpr std::chrono::milliseconds pdfHistoryDebounce
+        = ShellController::pdfHistoryDebounce;
+
+    ShellController& controller() const { return *m_controller; }
+
+    // --- the controller's state, as the screen shows it ----------------------------------
+    NavigationHistoryController& history() const { return m_controller->history(); }
+    int currentLocation() const { return m_controller->currentLocation(); }
+    int rootIndex() const { return m_controller->rootIndex(); }
+    int activeResourcesSubDestinationIndex() const
+    {
+        return m_controller->activeResourcesSubDestinationIndex();
+    }
+    bool isActivePdfDocumentAvailable() const
+    {
+        return m_controller->isActivePdfDocumentAvailable();
+    }
+    bool effectiveCanGoBack() { return m_controller->effectiveCanGoBack(); }
+    bool effectiveCanGoForward() { return m_controller->effectiveCanGoForward(); }
+    QString title() const { return m_controller->title(); }
+    bool isDrawerOpen() const { return m_controller->isDrawerOpen(); }
+    const std::map<int, WebViewDestinationNavigationState>& webViewNavigationStates() const
+    {
+        return m_controller->webViewNavigationStates();
+    }
+    const WebViewNavigationGenerationTracker& webViewGenerationTracker() const
+    {
+        return m_controller->webViewGenerationTracker();
+    }
+    PdfToolbarHistoryTracker& pdfHistory(PdfDocumentType type) const
+    {
+        return m_controller->pdfHistory(type);
+    }
+
+    // --- widgets -------------------------------------------------------------------------
+    AppBar* appBar() const { return m_appBar; }
+    SideMenu* sideMenu() const { return m_sideMenu; }
+    QStackedWidget* pageStack() const { return m_pages; }
+    QWidget* page(int destinationIndex) const;
+    AppActionHandlers* actionHandlers() const { return m_actionHandlers; }
+    AppBarButton* magnifyingGlassButton() const { return m_magnifyingGlassButton; }
+    AppBarButton* pdfNavigationButton() const { return m_pdfNavigationButton; }
+    AppBarButton* webViewNavigationButton() const { return m_webViewNavigationButton; }
+    SnackMessageHost* snackMessages() const { return m_snackMessages; }
+    // The magnifying glass over the window while it is on (and the side menu closed).
+    MagnifyingGlassOverlay* magnifyingGlass() const;
+
+    void openDrawer();
+    void closeDrawer();
+
+    // Reports from the Resources hub and the pages in it.
+    void handleWebViewNavigationStateChanged(const WebViewDestinationNavigationState& state)
+    {
+        m_controller->handleWebViewNavigationStateChanged(state);
+    }
+    void handleResourcesSubDestinationChanged(int subDestinationIndex)
+    {
+        m_controller->handleResourcesSubDestinationChanged(subDestinationIndex);
+    }
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // ShellScreen
+    void closeSideMenu() override { closeDrawer(); }
+    void showAboutDialog() override;
+    void closeRoutesAboveFirst() override;
+    ThemeController& themeController() override;
+    Brightness brightnessInForce() const override;
+    QCoro::Task<> showShortcutUpdateNotices() override;
+    QCoro::Task<> checkForNewerRelease() override;
+    bool hasPdfNavigationButton() const override;
+    void showPdfNavigationPopover(
+        PdfDocumentType type, PdfViewerControllerHolding* holder) override;
+    bool hasWebViewNavigationButton() const override;
+    void showWebViewNavigationPopover(
+        WebViewNavigationController* navigation, WebViewZoomTarget* zoomTarget) override;
+
+    void buildScreen();
+    void buildPages();
+    void refresh();
+    void refreshActions();
+    void refreshResourcesHub();
+    void refreshAppBar();
+    void refreshMagnifyingGlass();
+    void lookUpShortcutsController();
+    ResourcesHubPageArguments resourcesHubArguments();
+    DestinationPageArguments pageArguments();
+
+    DestinationPageBuilder m_pageBuilder;
+    ResourcesHubPageBuilder m_resourcesHubPageBuilder;
+    std::function<QCoro::Task<>(QWidget* context)> m_showShortcutUpdateNotices;
+    std::shared_ptr<MagnifyingGlassCursor> m_magnifyingGlassCursor;
+    std::shared_ptr<PlatformWebViewSnapshotter> m_webViewSnapshotter;
+    AboutAppDialogServices m_aboutServices;
+    std::function<QCoro::Task<bool>()> m_openLogsFolder;
+    WebViewCover* m_webViewCover = nullptr;
+    SupportPageServices m_supportServices;
+    std::unique_ptr<ShellController> m_controller;
+    QPointer<KeyboardShortcutsController> m_shortcutsController;
+    QMetaObject::Connection m_shortcutsConnection;
+
+    UpdateAvailableInsertOverlay* m_appBarOverlay = nullptr;
+    AppBar* m_appBar = nullptr;
+    QWidget* m_aboutButton = nullptr;
+    QWidget* m_resetAllSettingsButton = nullptr;
+    AppBarButton* m_magnifyingGlassButton = nullptr;
+    AppBarButton* m_pdfNavigationButton = nullptr;
+    AppBarButton* m_webViewNavigationButton = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_resourcesHub = nullptr;
+    ActiveRootDestinationScope* m_activeRootScope = nullptr;
+    SideMenu* m_sideMenu = nullptr;
+    AppActionHandlers* m_actionHandlers = nullptr;
+    SnackMessageHost* m_snackMessages = nullptr;
+    MagnifyingGlassAreaKey* m_magnifierAreaKey = nullptr;
+    QPointer<MagnifyingGlassOverlay> m_magnifyingGlass;
+    // What the lens content was built for: the document holder, the web page, or none for the
+    // backdrop.
+    const void* m_magnifierContentFor = nullptr;
+};
+
+// Stand-ins a test puts in place of outside effects it must control (the quit steps, the
+// document holders, the hub's web pages), applied over the run's own options.
+using AppShellStandIns = std::function<void(AppShellOptions& options)>;
+
+// The root application's shell builder for a run: the shell over the registry's window,
+// displays and the application's messenger end, with the root application's services and
+// preferences. The run passes no stand-ins.
+VELORAN_APP_EXPORT MyApp::ShellBuilder makeAppShellBuilder(
+    const PluginRegistry& registry, BinaryMessenger* messenger, AppShellStandIns standIns = {});
+
+} // namespace veloran

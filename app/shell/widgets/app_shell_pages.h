@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/shell/web_view_destination_navigation_state.h"
+#include "app/support/widgets/support_page.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace veloran {
+
+class PackageInfo;
+class PdfDownloadService;
+class WebViewCover;
+
+using WebViewNavigationStateCallback
+    = std::function<void(const WebViewDestinationNavigationState&)>;
+
+// What the shell hands the page of a root destination; only the Resources hub uses it.
+struct DestinationPageArguments
+{
+    int activeDestinationIndex = 0;
+    std::map<int, int> webViewPageGenerations; // web location → generation
+    WebViewNavigationStateCallback onWebViewNavigationStateChanged;
+};
+
+// Builds the page of root destination `destinationIndex` as a child of `parent`.
+using DestinationPageBuilder = std::function<QWidget*(
+    int destinationIndex, const DestinationPageArguments& arguments, QWidget* parent)>;
+
+// 0 the home page, 1-7 the tool pages' placeholders, 8 a Resources hub with no web page
+// generations and without Open Logs Folder (the shell builds its own through its hub builder),
+// 9 the Settings page. Throws std::invalid_argument ("Unknown
+// destination index: " and the index) for any other index.
+VELORAN_APP_EXPORT QWidget* buildPageForDestination(
+    int destinationIndex, const DestinationPageArguments& arguments, QWidget* parent);
+
+// The same pages, the home page reading its version from `packageInfo` (the registry's
+// package-information plug-in) instead of the compiled-in one.
+VELORAN_APP_EXPORT DestinationPageBuilder destinationPageBuilder(
+    std::shared_ptr<PackageInfo> packageInfo);
+
+// What the shell hands the Resources hub on every rebuild.
+struct ResourcesHubPageArguments
+{
+    int initialSubDestinationIndex = 0;
+    // The sub-destination the shell wants shown (after Back or a shortcut).
+    int selectedSubDestinationIndex = 0;
+    // The hub reports its first selection once, then every selection made in it; never 8.
+    std::function<void(int)> onSubDestinationChanged;
+    // The web location the shell treats as visible, if any.
+    std::optional<int> activeWebViewDestinationIndex;
+    std::map<int, int> webViewPageGenerations;
+    WebViewNavigationStateCallback onWebViewNavigationStateChanged;
+    PdfDownloadService* handbookPdfDownloadService = nullptr;
+    PdfDownloadService* userManualPdfDownloadService = nullptr;
+    // A web page's "Go Back": returns the shell to that page's location.
+    std::function<void(int)> onReturnToWebViewDestination;
+    // What the Support page prepares messages with.
+    SupportPageServices support;
+    // Covers the web views while the hub's rail menu is open; not owned.
+    WebViewCover* webViewCover = nullptr;
+    // Opens the run's log folder; answers whether it did.
+    std::function<QCoro::Task<bool>()> openLogsFolder;
+};
+
+// Builds the Resources hub as a child of `parent`, or hands new arguments to `current`, the
+// hub it built before (null the first time). Answers the hub to show; answering `current`
+// keeps it.
+using ResourcesHubPageBuilder = std::function<QWidget*(
+    QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)>;
+
+} // namespace veloran

@@ -1,0 +1,53 @@
+#include "app/shell/widgets/pdf_navigation_popover_launch.h"
+
+#include "app/navigation_popover/widgets/pdf_navigation_popover_body.h"
+#include "app/popovers/widgets/anchored_popover.h"
+#include "app/reader/pdf_navigation_session_state.h"
+#include "app/shell/shell_action_handlers.h"
+#include "app/widgets/app_theme.h"
+#include "engine/async.h"
+
+namespace veloran {
+
+PdfNavigationPopoverConfig pdfNavigationPopoverConfig(
+    PdfDocumentType type, PdfViewerControllerHolding* holder)
+{
+    PdfNavigationSessionState* session = &PdfNavigationSessionState::of(type);
+    PdfViewerController* controller = holder->controller();
+    PdfNavigationPopoverConfig config;
+    config.initialTab = session->tab();
+    config.initialPageDistribution = session->pageDistribution();
+    config.onTabChanged = [session](PdfNavigationTabId tab) { session->rememberTab(tab); };
+    config.onPageDistributionChanged = [session](PdfPageDistribution distribution) {
+        session->rememberPageDistribution(distribution);
+    };
+    config.onZoomIn = pdfZoomInHandler(controller);
+    config.onZoomOut = pdfZoomOutHandler(controller);
+    config.onFirstPage = pdfFirstPageHandler(controller, holder);
+    config.onLastPage = pdfLastPageHandler(controller, holder);
+    config.onPreviousPage = pdfPreviousPageHandler(controller, holder);
+    config.onNextPage = pdfNextPageHandler(controller, holder);
+    config.controller = controller;
+    config.holder = holder;
+    config.pageDistributionListenable = &session->pageDistributionListenable();
+    return config;
+}
+
+void openPdfNavigationPopover(
+    QWidget* anchor, PdfDocumentType type, PdfViewerControllerHolding* holder)
+{
+    if (!anchor || !holder)
+        return;
+    PdfNavigationPopoverRequest request
+        = themedPopoverRequest(anchor, appThemeOf(anchor), AnchoredPopoverSide::bottom);
+    // The body reads the remembered tab when it is built.
+    request.bodyBuilder = [type, holder = QPointer<PdfViewerControllerHolding>(holder)](
+                              QWidget* parent) -> QWidget* {
+        if (!holder)
+            return nullptr;
+        return new PdfNavigationPopoverBody(pdfNavigationPopoverConfig(type, holder), parent);
+    };
+    detach(showPdfNavigationPopover(std::move(request)));
+}
+
+} // namespace veloran

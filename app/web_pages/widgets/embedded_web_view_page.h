@@ -1,0 +1,145 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/common/coalesced_call.h"
+#include "app/resources_hub/widgets/resources_hub_content_panel.h"
+#include "app/web_pages/web_resource_error.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QProgressBar;
+class QWebEnginePage;
+class QWebEngineView;
+
+namespace veloran {
+
+class CircularProgressIndicator;
+class PlatformWebViewMediaController;
+class PlatformWebViewZoomController;
+class WebViewErrorCard;
+class WebViewNavigationController;
+class WebViewUnsupportedPanel;
+class WebViewZoomTarget;
+
+// A new embedded web view, made by the bound web-view plug-in, as a child of `parent`.
+VELORAN_APP_EXPORT QWebEngineView* defaultEmbeddedWebViewControllerBuilder(QWidget* parent);
+// Whether a web-view plug-in is bound for this run.
+VELORAN_APP_EXPORT bool canBuildEmbeddedWebViewController();
+// Opens the address in the user's default application for it through the registered
+// URL-opener plug-in; answers whether it opened (never before start-up registered one).
+VELORAN_APP_EXPORT QCoro::Task<bool> defaultEmbeddedWebViewExternalUrlLauncher(QUrl url);
+
+struct EmbeddedWebViewPageOptions
+{
+    // Makes the web view (its page is the page's controller); default: the plug-in's.
+    std::function<QWebEngineView*(QWidget* parent)> controllerBuilder;
+    std::function<bool()> isWebViewAvailable; // default: canBuildEmbeddedWebViewController
+    std::function<QCoro::Task<bool>(QUrl)> externalUrlLauncher;
+    PlatformWebViewZoomController* zoomController = nullptr; // default: the instance
+    PlatformWebViewMediaController* mediaController = nullptr; // default: the instance
+    std::function<void(const QString& message, const QString& stackTrace)> log;
+};
+
+// One of the six web resources inside the window: the web view, with the page-script bridge
+// and zoom target over it, a progress bar along the top and a spinner while loading, and an
+// error card over the view when a load fails. Its history and bridge objects reach the shell
+// as reports (at most one per frame, dropped when a newer navigation read superseded it);
+// its media is paused while it is not the page the user sees. Results of waits are applied
+// only while the page exists and, for media, only while its activity is unchanged. The web
+// view is made, and starts loading, right after the window's first frame.
+class VELORAN_APP_EXPORT EmbeddedWebViewPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    EmbeddedWebViewPage(ResourcesWebViewPanelArguments arguments,
+        EmbeddedWebViewPageOptions options, QWidget* parent);
+    ~EmbeddedWebViewPage() override;
+
+    // The hub's builder of its web panels: a new page, or `current` given the new arguments.
+    static QWidget* build(
+        QWidget* parent, const ResourcesWebViewPanelArguments& arguments, QWidget* current);
+
+    // The hub rebuilt the page with these arguments.
+    void reconfigure(const ResourcesWebViewPanelArguments& arguments);
+
+    const ResourcesWebViewPanelArguments& arguments() const { return m_arguments; }
+    QWebEngineView* webView() const { return m_view; }
+    QWebEnginePage* controller() const;
+    WebViewNavigationController* navigation() const { return m_navigation; }
+    WebViewZoomTarget* zoomTarget() const { return m_zoomTarget; }
+
+    bool isLoading() const { return m_isLoading; }
+    int progress() const { return m_progress; }
+    const std::optional<WebResourceError>& lastError() const { return m_lastError; }
+    bool canGoBack() const { return m_canGoBack; }
+    bool canGoForward() const { return m_canGoForward; }
+    int navigationRevision() const { return m_navigationRevision; }
+
+    QProgressBar* progressBar() const { return m_progressBar; }
+    CircularProgressIndicator* spinner() const { return m_spinner; }
+    WebViewErrorCard* errorCard() const { return m_errorCard; }
+    WebViewUnsupportedPanel* unsupportedPanel() const { return m_unsupported; }
+
+    // The address Retry and Open in Browser use: the failing address when it is a web
+    // address, else the view's current one when it is, else the start address.
+    QUrl failedPageUri() const;
+    void retryLoad();
+    void openFailedPageInBrowser();
+
+    // The loading events, as the web view reports them.
+    void handlePageStarted();
+    void handleProgress(int progress);
+    void handlePageFinished();
+    void handleWebResourceError(const WebResourceError& error);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createController();
+    void showUnsupportedPanel();
+    void handleLoadingChanged(const WebLoadOutcome& outcome);
+    QCoro::Task<> refreshNavigationState();
+    void scheduleNavigationStateNotification();
+    void notifyNavigationState();
+    void notifyScheduledNavigationState();
+    QCoro::Task<> goBack();
+    QCoro::Task<> goForward();
+    QCoro::Task<> pauseMedia();
+    QCoro::Task<> openExternally(QUrl url);
+    void refreshScreen();
+    void refreshBlankPageColour();
+    void place();
+
+    ResourcesWebViewPanelArguments m_arguments;
+    EmbeddedWebViewPageOptions m_options;
+
+    QWebEngineView* m_view = nullptr; // a child: lives as long as the page
+    bool m_isLoading = true;
+    int m_progress = 0;
+    CoalescedCall m_notificationCall {this, [this] { notifyScheduledNavigationState(); }};
+    int m_scheduledRevision = 0;
+    int m_navigationRevision = 0;
+    bool m_canGoBack = false;
+    bool m_canGoForward = false;
+    std::optional<WebResourceError> m_lastError;
+    int m_mediaActivityGeneration = 0;
+    int m_loadStarts = 0; // page starts so far: tells a replaced load from a stopped one
+    bool m_loggedSuppressedDialog = false;
+    WebViewNavigationController* m_navigation = nullptr;
+    WebViewZoomTarget* m_zoomTarget = nullptr;
+
+    QProgressBar* m_progressBar = nullptr;
+    CircularProgressIndicator* m_spinner = nullptr;
+    WebViewErrorCard* m_errorCard = nullptr;
+    WebViewUnsupportedPanel* m_unsupported = nullptr;
+};
+
+} // namespace veloran

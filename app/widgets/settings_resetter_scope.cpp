@@ -1,0 +1,32 @@
+#include "app/widgets/settings_resetter_scope.h"
+
+#include "app/widgets/keyboard_shortcuts_scope.h"
+#include "app/widgets/resources_menu_settings_scope.h"
+#include "app/widgets/theme_controller_scope.h"
+#include "app/widgets/web_resources_settings_scope.h"
+
+namespace veloran {
+
+SettingsResetter settingsResetterOf(const QWidget* context)
+{
+    ThemeController& theme = ThemeControllerScope::of(context);
+    SettingsResetTarget& pdfNavigation = PdfNavigationSettingsResetScope::of(context);
+    WebResourcesSettingsController& webResources = WebResourcesSettingsScope::of(context);
+    ResourcesMenuSettingsController& resourcesMenu = ResourcesMenuSettingsScope::of(context);
+    KeyboardShortcutsController* keyboard = KeyboardShortcutsScope::of(context);
+    return SettingsResetter(&theme, &pdfNavigation, &webResources, &resourcesMenu, keyboard);
+}
+
+std::optional<SettingsResetter> maybeSettingsResetterOf(const QWidget* context)
+{
+    ThemeController* theme = ThemeControllerScope::maybeOf(context);
+    SettingsResetTarget* pdfNavigation = PdfNavigationSettingsResetScope::maybeOf(context);
+    WebResourcesSettingsController* webResources = WebResourcesSettingsScope::maybeOf(context);
+    ResourcesMenuSettingsController* resourcesMenu = ResourcesMenuSettingsScope::maybeOf(context);
+    KeyboardShortcutsController* keyboard = KeyboardShortcutsScope::maybeOf(context);
+    if (!theme || !pdfNavigation || !webResources || !resourcesMenu || !keyboard)
+        return std::nullopt;
+    return SettingsResetter(theme, pdfNavigation, webResources, resourcesMenu, keyboard);
+}
+
+} // namespace veloran

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/widgets/widget_scope.h"
+
+#include <QString>
+#include <stdexcept>
+#include <string>
+
+namespace veloran {
+
+// The message with which a settings scope's `of` fails when no scope is found.
+inline std::string missingSettingsScopeMessage(const QString& scope)
+{
+    return QStringLiteral(
+        "%1.of() called with a context that does not contain a %1.\n"
+        "No %1 ancestor could be found starting from the context that was passed to "
+        "%1.of(). This usually happens when the widget requesting the controller is not "
+        "a descendant of the %1 installed in main.")
+        .arg(scope)
+        .toStdString();
+}
+
+// Hands a settings controller down the widget tree. `Scope` names itself with the static
+// members `propertyName` and `scopeName`.
+template<class Scope, class Controller> class SettingsControllerScope
+{
+public:
+    static void attach(QWidget* host, Controller* controller)
+    {
+        WidgetScope<Scope, Controller>::attach(host, controller);
+    }
+
+    // The controller of the nearest scope at or above `context`; throws std::logic_error
+    // naming the scope when there is none.
+    static Controller& of(const QWidget* context)
+    {
+        if (Controller* controller = WidgetScope<Scope, Controller>::find(context))
+            return *controller;
+        throw std::logic_error(missingSettingsScopeMessage(QString::fromLatin1(Scope::scopeName)));
+    }
+
+    // The same, or null when there is none.
+    static Controller* maybeOf(const QWidget* context)
+    {
+        return WidgetScope<Scope, Controller>::find(context);
+    }
+};
+
+} // namespace veloran

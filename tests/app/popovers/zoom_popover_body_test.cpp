@@ -1,0 +1,298 @@
+#include "app/popovers/widgets/anchored_popover_frame.h"
+#include "app/zoom/widgets/zoom_popover_body.h"
+#include "app/zoom/widgets/zoom_popover_slider.h"
+#include "popover_test_support.h"
+#include "support/wait.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace veloran;
+using test::FakeZoomTarget;
+using test::PopoverWindow;
+using test::sendMouse;
+
+namespace {
+
+class ZoomPopoverTest : public ::testing::Test
+{
+protected:
+    // Opens the popover the way the navigation popovers do and waits until it is shown.
+    ZoomPopoverBody* open(Brightness brightness = Brightness::light)
+    {
+        w = std::make_unique<PopoverWindow>(brightness);
+        // The popover can end after this case: its flag outlives the fixture.
+        showZoomPopover(w->anchor, &target).then([closedFlag = closed] { *closedFlag = true; });
+        EXPECT_TRUE(test::waitFor([&] {
+            auto* frame = w->window.findChild<AnchoredPopoverFrame*>();
+            return frame && !frame->graphicsEffect();
+        }));
+        body = w->window.findChild<ZoomPopoverBody*>();
+        return body;
+    }
+
+    void type(const QString& text, Qt::Key end = Qt::Key_Return)
+    {
+        QLineEdit* field = body->percentField();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, end);
+    }
+
+    FakeZoomTarget target;
+    std::unique_ptr<PopoverWindow> w;
+    QPointer<ZoomPopoverBody> body;
+    std::shared_ptr<bool> closed = std::make_shared<bool>(false);
+};
+
+TEST_F(ZoomPopoverTest, TypedPercentValues)
+{
+    struct Case
+    {
+        const char* name;
+        QString typed;
+        QList<double> requested;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a percent", "250", {2.5}, "250"},
+        {"above the largest zoom", "9999", {8}, "800"},
+        {"below the smallest zoom", "1", {0.25}, "25"},
+        {"letters are not taken", "1a5b0", {1.5}, "150"},
+        {"empty puts the zoom back", "", {}, "100"},
+        {"the shown value again", "100", {}, "100"},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target.current = 1;
+        target.notify();
+        target.requested.clear();
+        type(c.typed);
+        // As standard vectors: QList's comparison of two empty lists passes null to memcmp.
+        EXPECT_EQ(std::vector<double>(target.requested.begin(), target.requested.end()),
+            std::vector<double>(c.requested.begin(), c.requested.end()));
+        EXPECT_EQ(body->percentField()->text(), c.shown);
+    }
+    // Leaving the field applies it too.
+    type("175", Qt::Key_Tab);
+    EXPECT_EQ(target.requested, QList<double> {1.75});
+    EXPECT_FALSE(*closed);
+}
+
+TEST_F(ZoomPopoverTest, EscapeFirstRevertsAnEditThenCloses)
+{
+    open();
+    QLineEdit* field = body->percentField();
+    field->setFocus();
+    QTest::keyClicks(field, "5");
+    EXPECT_EQ(field->text(), "1005");
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(field->text(), "100");
+    EXPECT_EQ(w->navigator->routes().size(), 2) << "the popover stays open";
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(w->navigator->routes().size(), 1);
+    EXPECT_TRUE(test::waitFor([&] { return *closed; }));
+    EXPECT_TRUE(target.requested.isEmpty());
+}
+
+TEST_F(ZoomPopoverTest, SliderPositionsAndZoomBothWays)
+{
+    open();
+    ZoomPopoverSlider* slider = body->slider();
+    struct Tap
+    {
+        const char* name;
+        qreal x;
+        Qt::KeyboardModifiers modifiers;
+        QList<double> requested;
+    };
+    // 0.25 … 8 on a logarithmic track 216 long from x = 12: the middle is 1.414.
+    const Tap taps[] = {
+        {"start", 12, Qt::NoModifier, {0.25}},
+        {"end", 228, Qt::NoModifier, {8}},
+        {"left padding clamps to the start", 2, Qt::NoModifier, {0.25}},
+        {"middle, 5 % steps", 120, Qt::NoModifier, {1.4}},
+        {"middle with Option, 1 % steps", 120, Qt::AltModifier, {1.41}},
+        {"the same percent as shown: no zoom work", 98.5, Qt::NoModifier, {}},
+    };
+    for (const Tap& t : taps) {
+        SCOPED_TRACE(t.name);
+        target.current = 1;
+        target.notify();
+        target.requested.clear();
+        sendMouse(slider, QEvent::MouseButtonPress, {t.x, 24}, Qt::LeftButton, t.modifiers);
+        sendMouse(slider, QEvent::MouseButtonRelease, {t.x, 24}, Qt::LeftButton, t.modifiers);
+        ASSERT_EQ(target.requested.size(), t.requested.size());
+        for (qsizetype i = 0; i < t.requested.size(); ++i)
+            EXPECT_NEAR(target.requested[i], t.requested[i], 1e-9);
+    }
+    struct Shown
+    {
+        double zoom;
+        double value;
+    };
+    for (const Shown s :
+        {Shown {0.25, 0}, Shown {1, 0.4}, Shown {2, 0.6}, Shown {8, 1}, Shown {20, 1}}) {
+        target.current = s.zoom;
+        target.notify();
+        EXPECT_NEAR(slider->value(), s.value, 1e-9) << s.zoom;
+    }
+}
+
+TEST_F(ZoomPopoverTest, DragsMoveRelativelyAndFineFarFromTheTrack)
+{
+    open();
+    ZoomPopoverSlider* slider = body->slider();
+    struct Case
+    {
+        const char* name;
+        qreal endY;
+        Qt::KeyboardModifiers modifiers;
+        double last;
+    };
+    // The drag is taken up at x = 131 (1.687, shown as 1.70); then 43 further right.
+    const Case cases[] = {
+        {"along the track, 5 % steps", 24, Qt::NoModifier, 3.35},
+        {"far below: a quarter of the way, 1 % steps", 24 + 49, Qt::NoModifier, 2.0},
+        {"far above", 24 - 49, Qt::NoModifier, 2.0},
+        {"with Option on the track", 24, Qt::AltModifier, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target.current = 1;
+        target.notify();
+        target.requested.clear();
+        sendMouse(slider, QEvent::MouseButtonPress, {120, 24});
+        sendMouse(slider, QEvent::MouseMove, {131, 24});
+        sendMouse(slider, QEvent::MouseMove, {174, c.endY}, Qt::LeftButton, c.modifiers);
+        sendMouse(slider, QEvent::MouseButtonRelease, {174, c.endY});
+        ASSERT_EQ(target.requested.size(), 2);
+        EXPECT_NEAR(target.requested[0], 1.7, 1e-9);
+        EXPECT_NEAR(target.requested[1], c.last, 1e-9);
+    }
+}
+
+TEST_F(ZoomPopoverTest, ArrowKeysStepTheZoom)
+{
+    open();
+    ZoomPopoverSlider* slider = body->slider();
+    slider->setFocus();
+    struct Step
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double zoom;
+    };
+    const Step steps[] = {
+        {Qt::Key_Right, Qt::NoModifier, 1.05},
+        {Qt::Key_Up, Qt::NoModifier, 1.10},
+        {Qt::Key_Left, Qt::AltModifier, 1.09},
+        {Qt::Key_Down, Qt::NoModifier, 1.05},
+        {Qt::Key_Down, Qt::NoModifier, 1.00},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(slider, s.key, s.modifiers);
+        EXPECT_NEAR(target.current, s.zoom, 1e-9);
+    }
+    EXPECT_EQ(body->percentField()->text(), "100");
+    target.current = 7.98;
+    target.notify();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_NEAR(target.current, 8, 1e-9) << "clamped to the largest zoom";
+}
+
+TEST_F(ZoomPopoverTest, ATargetThatIsNotReady)
+{
+    target.ready = false;
+    target.fitList = {ZoomFit {"Width", "Fit the Page Width", 1.5, [] { return readyTask(); }}};
+    open();
+    EXPECT_EQ(body->percentField()->text(), "");
+    EXPECT_FALSE(body->percentField()->isEnabled());
+    EXPECT_EQ(body->slider()->value(), 0);
+    ASSERT_EQ(body->fitButtons().size(), 1);
+    EXPECT_FALSE(body->fitButtons().first()->isEnabled());
+    body->slider()->setFocus();
+    QTest::keyClick(body->slider(), Qt::Key_Right);
+    sendMouse(body->slider(), QEvent::MouseButtonPress, {200, 24});
+    sendMouse(body->slider(), QEvent::MouseButtonRelease, {200, 24});
+    EXPECT_TRUE(target.requested.isEmpty());
+    EXPECT_EQ(w->navigator->routes().size(), 2) << "the arrow key was taken";
+
+    target.ready = true;
+    target.notify();
+    EXPECT_EQ(body->percentField()->text(), "100");
+    EXPECT_TRUE(body->fitButtons().first()->isEnabled());
+}
+
+TEST_F(ZoomPopoverTest, FitRows)
+{
+    QStringList applied;
+    const auto fit = [&](QString label, double zoom) {
+        return ZoomFit {label, "Fit " + label, zoom, [&applied, label] {
+                            applied << label;
+                            return readyTask();
+                        }};
+    };
+    target.fitList = {fit("Width", 1.5), fit("Page", 0.6)};
+    open();
+    QList<QPushButton*> buttons = body->fitButtons();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), "Width");
+    EXPECT_EQ(buttons[1]->text(), "Page");
+    EXPECT_EQ(buttons[1]->toolTip(), "Fit Page");
+    auto* caption = body->findChild<QLabel*>("zoomCaption");
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), "Fit");
+    EXPECT_TRUE(caption->isVisible());
+
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(applied, QStringList {"Page"});
+
+    // The target moved on without telling yet: a stale button does nothing.
+    target.fitList = {fit("Height", 1.2), fit("Page", 0.7)};
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(applied, QStringList {"Page"});
+    target.notify();
+    buttons = body->fitButtons();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), "Height");
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_EQ(applied, (QStringList {"Page", "Height"}));
+
+    // A web page has no fits: no row and no captions.
+    target.fitList.clear();
+    target.notify();
+    EXPECT_TRUE(body->fitButtons().isEmpty());
+    EXPECT_FALSE(caption->isVisible());
+}
+
+TEST_F(ZoomPopoverTest, ItTakesTheThemeOfTheOtherBrightness)
+{
+    for (const Brightness app : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(app == Brightness::light ? "light application" : "dark application");
+        *closed = false;
+        open(app);
+        const AppTheme other
+            = buildAppTheme(app == Brightness::light ? Brightness::dark : Brightness::light);
+        EXPECT_EQ(appThemeOf(body).brightness(), other.brightness());
+        auto* frame = w->window.findChild<AnchoredPopoverFrame*>();
+        const AnchoredPopoverPlacement& p = frame->placement();
+        EXPECT_EQ(p.side, AnchoredPopoverSide::top);
+        // Inside the arrow, just above its tip.
+        EXPECT_EQ(test::pixelAt(w->window, (p.tip - QPointF(0, 6)).toPoint()),
+            popoverBackgroundColor(other));
+        EXPECT_EQ(
+            body->percentField()->palette().color(QPalette::Text), other.colorScheme.onSurface);
+        w->navigator->popUntilFirst();
+        ASSERT_TRUE(test::waitFor([&] { return *closed; }));
+    }
+}
+
+} // namespace

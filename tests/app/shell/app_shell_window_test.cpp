@@ -1,0 +1,393 @@
+// The shell in the real program: the host's main window loading the application library,
+// driven in this process, and the `veloran` executable driven through its own X server.
+
+#include "app/shell/destinations.h"
+#include "app/shell/navigation_history_controller.h"
+#include "app/shell/widgets/app_shell.h"
+#include "app/shell/widgets/my_app.h"
+#include "app/shell/widgets/side_menu.h"
+#include "app/shell/widgets/side_menu_destination.h"
+#include "app/shell/widgets/side_menu_quit_row.h"
+#include "app/web_pages/widgets/embedded_web_view_page.h"
+#include "app/widgets/app_bar.h"
+#include "app/widgets/app_bar_button.h"
+#include "app/widgets/navigator.h"
+#include "engine/engine_view.h"
+#include "engine/exit_gate.h"
+#include "host/app_delegate.h"
+#include "host/main_window.h"
+#include "support/requirement.h"
+#include "support/wait.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace veloran;
+using namespace std::chrono_literals;
+
+namespace {
+
+QJsonObject readPreferences(const QString& configHome)
+{
+    QFile file(configHome + QStringLiteral("/com.corvessa.veloran/preferences.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+double storedNumber(const QJsonObject& preferences, const QString& key)
+{
+    return preferences.value(key).toObject().value(QStringLiteral("value")).toDouble(-1);
+}
+
+TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
+{
+    QTemporaryDir home;
+    const QString configHome = home.filePath("config");
+    qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    int quits = 0;
+    AppDelegate delegate(AppDelegate::Options {[&quits] { ++quits; }, 3000ms});
+    MainWindow window(&delegate);
+    delegate.setWindow(&window);
+    window.show();
+    ASSERT_TRUE(
+        test::waitFor([&] { return window.findChild<AppShell*>() != nullptr; }, test::waitLimitMs))
+        << window.engineView()->errorText().toStdString();
+    AppShell& shell = *window.findChild<AppShell*>();
+    ASSERT_TRUE(test::waitFor([&] { return shell.isVisible(); }, test::waitLimitMs));
+
+    // Home first.
+    EXPECT_EQ(shell.currentLocation(), 0);
+    EXPECT_EQ(shell.appBar()->title(), "Veloran");
+    EXPECT_TRUE(shell.page(0)->isVisible());
+
+    // Every entry of the side menu.
+    for (int i = 0; i < rootDestinationCount; ++i) {
+        SCOPED_TRACE(i);
+        QTest::mouseClick(shell.appBar()->menuButton(), Qt::LeftButton);
+        ASSERT_TRUE(shell.isDrawerOpen());
+        SideMenuDestination* entry = shell.sideMenu()->destination(i);
+        const int before = shell.currentLocation();
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        if (appDestinations()[size_t(i)].isToDo) {
+            EXPECT_FALSE(entry->isEnabled());
+            EXPECT_EQ(shell.currentLocation(), before);
+            // A click beside the panel closes the menu.
+            QTest::mouseClick(shell.sideMenu(), Qt::LeftButton, {},
+                QPoint(shell.sideMenu()->width() - 20, shell.sideMenu()->height() / 2));
+            EXPECT_FALSE(shell.isDrawerOpen());
+            continue;
+        }
+        EXPECT_EQ(shell.rootIndex(), i);
+        EXPECT_TRUE(shell.page(i)->isVisible());
+        EXPECT_FALSE(shell.isDrawerOpen());
+    }
+    ASSERT_TRUE(test::waitFor([&] { return !shell.sideMenu()->isVisible(); }, test::waitLimitMs));
+
+    // The tool pages' shortcuts reach nothing; Home's does.
+    for (int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_0}) {
+        QTest::keyClick(window.windowHandle(), key, Qt::MetaModifier);
+        EXPECT_EQ(shell.currentLocation(), 9);
+    }
+    QTest::keyClick(window.windowHandle(), Qt::Key_H, Qt::MetaModifier);
+    EXPECT_EQ(shell.currentLocation(), 0);
+
+    // Back and Forward over [0, 103, 9, 0].
+    EXPECT_EQ(shell.history().locations(), (QList<int> {0, 103, 9, 0}));
+    QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return shell.currentLocation() == 9; }, test::waitLimitMs));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitFor([&] { return shell.currentLocation() == 103; }, test::waitLimitMs));
+    EXPECT_EQ(shell.appBar()->title(), "The Lumenhall");
+    QTest::mouseClick(shell.appBar()->forwardButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return shell.currentLocation() == 9; }, test::waitLimitMs));
+
+    // Quit from the side menu: the window closes, the exit gate lets the process end and the
+    // placement is stored.
+    window.resize(900, 700);
+    ASSERT_TRUE(test::waitFor([&] { return window.size() == QSize(900, 700); }, test::waitLimitMs));
+    QTest::mouseClick(shell.appBar()->menuButton(), Qt::LeftButton);
+    SideMenuQuitRow* quit = shell.sideMenu()->quitRow();
+    ASSERT_NE(quit, nullptr);
+    QTest::mouseClick(quit, Qt::LeftButton, {}, quit->rect().center());
+    ASSERT_TRUE(test::waitFor([&] { return quits == 1; }, test::waitLimitMs));
+    EXPECT_FALSE(window.isVisible());
+    const QJsonObject preferences = readPreferences(configHome);
+    EXPECT_EQ(storedNumber(preferences, "window_state_width"), 900);
+    EXPECT_EQ(storedNumber(preferences, "window_state_height"), 700);
+    ExitGate::instance().setListener({});
+}
+
+// The Settings keys are the menu item's too: over a dialog (where the shell's handlers do not
+// answer) they still reach Settings through the menu, and without one the dispatcher runs
+// Settings and the menu item stays quiet, so it never runs twice.
+TEST(AppShellWindow, SettingsKeysReachSettingsOverADialogAndRunOnce)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    AppDelegate delegate(AppDelegate::Options {[] {}, 3000ms});
+    MainWindow window(&delegate);
+    delegate.setWindow(&window);
+    window.show();
+    ASSERT_TRUE(
+        test::waitFor([&] { return window.findChild<AppShell*>() != nullptr; }, test::waitLimitMs))
+        << window.engineView()->errorText().toStdString();
+    AppShell& shell = *window.findChild<AppShell*>();
+    Navigator& navigator = *window.findChild<MyApp*>()->navigator();
+    ASSERT_TRUE(test::waitFor([&] { return shell.isVisible(); }, test::waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::waitLimitMs));
+    const QKeySequence settingsKeys(Qt::CTRL | Qt::Key_Comma);
+    ASSERT_TRUE(test::waitFor(
+        [&] { return window.settingsAction()->shortcut() == settingsKeys; }, test::waitLimitMs));
+    QSignalSpy menuRuns(window.settingsAction(), &QAction::triggered);
+
+    // No dialog: the application's own handler.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(shell.currentLocation(), 9);
+    EXPECT_EQ(menuRuns.count(), 0);
+
+    // Home, then the About dialog with its keys.
+    QTest::keyClick(window.windowHandle(), Qt::Key_H, Qt::MetaModifier);
+    ASSERT_EQ(shell.currentLocation(), 0);
+    QTest::keyClick(window.windowHandle(), Qt::Key_I, Qt::MetaModifier);
+    ASSERT_TRUE(test::waitFor([&] { return navigator.routes().size() == 2; }, test::waitLimitMs));
+
+    // Over the dialog: the menu's shortcut closes it and shows Settings.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitFor(
+        [&] { return navigator.routes().size() == 1 && shell.currentLocation() == 9; },
+        test::waitLimitMs));
+    EXPECT_EQ(menuRuns.count(), 1);
+    EXPECT_EQ(shell.history().locations(), (QList<int> {0, 9, 0, 9}));
+
+    // Settings shown, no dialog: the dispatcher again, not the menu.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(menuRuns.count(), 1);
+    ExitGate::instance().setListener({});
+}
+
+// The web pages' views arrive after the first frame; the window they arrive in is the one
+// first shown, with the keyboard still on it.
+TEST(AppShellWindow, TheWindowIsMadeOnceThroughTheWebViewsArrival)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    AppDelegate delegate(AppDelegate::Options {[] {}, 3000ms});
+    MainWindow window(&delegate);
+    delegate.setWindow(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::waitLimitMs));
+    const QWindow* shown = window.windowHandle();
+    const WId shownId = shown->winId();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::waitLimitMs));
+
+    const auto webViewsMade = [&] {
+        const QList<EmbeddedWebViewPage*> pages = window.findChildren<EmbeddedWebViewPage*>();
+        return pages.size() == 6
+            && std::all_of(pages.begin(), pages.end(),
+                [](const EmbeddedWebViewPage* page) { return page->webView() != nullptr; });
+    };
+    ASSERT_TRUE(test::waitFor(webViewsMade, test::waitLimitMs))
+        << window.engineView()->errorText().toStdString();
+    EXPECT_EQ(window.windowHandle(), shown);
+    EXPECT_EQ(window.windowHandle()->winId(), shownId);
+    EXPECT_TRUE(window.isActiveWindow());
+
+    // The keyboard reaches the application: Settings.
+    AppShell& shell = *window.findChild<AppShell*>();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(shell.currentLocation(), 9);
+    ExitGate::instance().setListener({});
+}
+
+// An X server of our own, so that no other window takes the keys and clicks.
+// An X server of its own with a small window manager on it, which gives a new window the
+// keyboard focus as a desktop does; without one, synthetic keys reach no window.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        m_server.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(5000) || !m_server.waitForReadyRead(10000))
+            return;
+        const QString name
+            = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), name);
+        m_windowManager.setProcessEnvironment(environment);
+        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_windowManager.waitForStarted(5000))
+            return;
+        // Ready once it answers for the desktop it manages.
+        const bool managing = test::waitFor(
+            [&] {
+                QProcess query;
+                query.setProcessEnvironment(environment);
+                query.start(QStringLiteral("xdotool"), {QStringLiteral("get_num_desktops")});
+                return query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit
+                    && query.exitCode() == 0;
+            },
+            test::waitLimitMs);
+        if (managing)
+            m_name = name;
+    }
+    ~PrivateDisplay()
+    {
+        for (QProcess* process : {&m_windowManager, &m_server}) {
+            process->terminate();
+            process->waitForFinished(5000);
+        }
+    }
+    // Empty when the server or its window manager did not start.
+    const QString& name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QProcess m_windowManager;
+    QString m_name;
+};
+
+// Whether one of the process's children is the web engine's helper.
+bool hasWebEngineHelper(qint64 pid)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(status.readAll());
+        const qint64 parent
+            = text.section(QStringLiteral("PPid:"), 1).section('\n', 0, 0).trimmed().toLongLong();
+        if (parent == pid && text.startsWith("Name:\tQtWebEngineProc"))
+            return true;
+    }
+    return false;
+}
+
+class Program
+{
+public:
+    Program(const QString& display, const QString& home)
+    {
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert("DISPLAY", display);
+        m_environment.insert("HOME", home);
+        m_environment.insert("XDG_CONFIG_HOME", home + "/config");
+        m_environment.insert("XDG_DATA_HOME", home + "/data");
+        m_environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        m_environment.remove("QT_QPA_PLATFORM");
+        m_process.setProcessEnvironment(m_environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationDirPath() + "/veloran", {});
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Runs xdotool on the program's display; its output.
+    QString xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_environment);
+        tool.start("xdotool", arguments);
+        tool.waitForFinished(30000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    QProcess& process() { return m_process; }
+
+private:
+    QProcessEnvironment m_environment;
+    QProcess m_process;
+};
+
+// Quitting the program ends it with status 0 and keeps its placement for the next start.
+TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/veloran";
+    ASSERT_TRUE(QFile::exists(program)) << "the veloran program is built beside the tests";
+    VELORAN_REQUIRE(!QStandardPaths::findExecutable("xdotool").isEmpty(), "xdotool");
+    VELORAN_REQUIRE(!QStandardPaths::findExecutable("Xvfb").isEmpty(), "Xvfb");
+    VELORAN_REQUIRE(!QStandardPaths::findExecutable("openbox").isEmpty(), "openbox");
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+
+    struct Case
+    {
+        const char* name;
+        QList<QStringList> quit; // xdotool commands; "click-menu" clicks the Main Menu button
+    };
+    const Case cases[] = {
+        {"quit shortcut", {{"key", "ctrl+q"}}},
+        // Main Menu, then the quit row reached with the keyboard: Home, Resources, Settings,
+        // Quit Application (the TO DO entries take no focus).
+        {"side menu", {{"click-menu"}, {"sleep", "0.5"}, {"key", "Tab", "Tab", "Tab", "Return"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        Program veloran(display.name(), home.path());
+        ASSERT_TRUE(veloran.process().waitForStarted(10000));
+        const auto visibleWindow = [&] {
+            return veloran.xdotool({"search", "--onlyvisible", "--name", "^Veloran$"})
+                .section('\n', 0, 0);
+        };
+        QString window;
+        ASSERT_TRUE(test::waitFor(
+            [&] { return !(window = visibleWindow()).isEmpty(); }, test::waitLimitMs));
+        // The web views start the web engine's helper processes once made; the window they
+        // arrived in is the one first shown, and it still has the keyboard.
+        ASSERT_TRUE(test::waitFor(
+            [&] { return hasWebEngineHelper(veloran.process().processId()); }, test::waitLimitMs));
+        EXPECT_EQ(visibleWindow(), window);
+        EXPECT_EQ(veloran.xdotool({"getwindowfocus"}), window);
+        veloran.xdotool({"windowsize", window, "1000", "900"});
+        // Positions relative to the window itself: the window manager's frame lies around it.
+        veloran.xdotool({"mousemove", "--window", window, "500", "400"});
+        QTest::qWait(100);
+        for (const QStringList& command : c.quit) {
+            if (command.first() == "click-menu") {
+                // The Main Menu button: 28 from the left, in the bar below the menu bar.
+                veloran.xdotool({"mousemove", "--window", window, "28", "51", "click", "1"});
+            } else if (command.first() == "sleep") {
+                QTest::qWait(int(command.at(1).toDouble() * 1000));
+            } else {
+                veloran.xdotool(command);
+            }
+        }
+        ASSERT_TRUE(veloran.process().waitForFinished(test::waitLimitMs))
+            << "the program did not end";
+        EXPECT_EQ(veloran.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(veloran.process().exitCode(), 0);
+        const QJsonObject preferences = readPreferences(home.path() + "/config");
+        EXPECT_EQ(storedNumber(preferences, "window_state_width"), 1000);
+        EXPECT_EQ(storedNumber(preferences, "window_state_height"), 900);
+    }
+}
+
+} // namespace

@@ -1,0 +1,465 @@
+// The document reader's navigation popover as the running application has it: the shell over
+// the real Resources hub, the cached handbook (a generated document with an outline and 320
+// pages) opened by the real PDF page on the run's holder. The holders live for the process, so
+// each test needs a process of its own (as ctest runs them).
+
+#include "app/documents/pdf_download_manifest.h"
+#include "app/documents/pdf_download_service.h"
+#include "app/navigation_popover/widgets/pdf_navigation_bottom_bar.h"
+#include "app/navigation_popover/widgets/pdf_navigation_popover_body.h"
+#include "app/navigation_popover/widgets/pdf_outline_tab.h"
+#include "app/navigation_popover/widgets/pdf_thumbnail_strip.h"
+#include "app/navigation_popover/widgets/pdf_thumbnails_tab.h"
+#include "app/popovers/widgets/navigation_popover_scaffold.h"
+#include "app/reader/document_text_searcher.h"
+#include "app/reader/pdf_navigation_session_state.h"
+#include "app/reader/widgets/pdf_distribution_selector.h"
+#include "app/reader/zoom_preserving_pdf_navigation.h"
+#include "app/reader_search/widgets/loaded_pdf_search_tab.h"
+#include "app/reader_search/widgets/pdf_search_tab.h"
+#include "app/theme/theme_mode.h"
+#include "app/widgets/app_bar.h"
+#include "app/widgets/app_bar_button.h"
+#include "app/widgets/app_search_field.h"
+#include "app/widgets/app_theme.h"
+#include "pdfview/pdf_text_search.h"
+#include "pdfview/pdf_thumbnail_images.h"
+#include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/pdf_worker.h"
+#include "pdfview/widgets/pdf_viewer_widget.h"
+#include "support/app_shell_harness.h"
+#include "support/cached_document.h"
+#include "support/cached_handbook_shell.h"
+#include "support/wait.h"
+#include "tools/pdf_fixtures/pdf_fixture_builder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QThread>
+#include <QToolButton>
+#include <QTreeView>
+#include <atomic>
+#include <semaphore>
+
+using namespace veloran;
+using veloran::test::ShellHarness;
+
+namespace {
+
+constexpr int pageCount = 320;
+constexpr Qt::KeyboardModifiers control = Qt::MetaModifier;
+
+std::unique_ptr<PdfDownloadService> cachedHandbook(
+    PreferencesStore& store, const QString& support, const std::string& bytes)
+{
+    return test::cachedDocumentServiceFromBytes(store, support, QByteArray::fromStdString(bytes));
+}
+
+class PdfNavigationPopoverShellTest : public ::testing::Test
+{
+protected:
+    // `cached`: whether the handbook has a copy.
+    void start(bool cached = true, ThemeMode theme = ThemeMode::light)
+    {
+        const auto cache = [cached](PreferencesStore& store, const QTemporaryDir& home) {
+            auto service = cachedHandbook(store, home.filePath("support"),
+                cached ? pdf_fixtures::buildLargePdf(pageCount, true) : std::string());
+            if (!cached) {
+                QFile::remove(
+                    home.filePath("support/pdf/") + PdfDocumentConfig::handbook().pdfFileName);
+                test::awaitTask(service->initialize(), test::waitLimitMs);
+            }
+            return service;
+        };
+        app = std::make_unique<test::CachedHandbookShell>(cache, theme);
+        h = app->h.get();
+    }
+
+    SharedPdfViewerControllerHolder& holder() { return handbookPdfViewerControllerHolder(); }
+    PdfViewerController& viewer() { return *holder().controller(); }
+
+    void showHandbook()
+    {
+        EXPECT_TRUE(h->press(Qt::Key_H, control | Qt::ShiftModifier));
+        ASSERT_EQ(h->location(), 106);
+    }
+
+    void waitUntilReady()
+    {
+        ASSERT_TRUE(test::waitFor(
+            [&] {
+                return viewer().isReady() && holder().outline().value() && holder().textSearcher()
+                    && holder().documentRef().value();
+            },
+            test::waitLimitMs));
+        ASSERT_EQ(viewer().pageCount(), pageCount);
+    }
+
+    PdfNavigationPopoverBody* popover() const
+    {
+        return h->app->findChild<PdfNavigationPopoverBody*>();
+    }
+
+    // Some handler in the window answers the action now.
+    bool answered(AppAction action) const
+    {
+        for (const AppActionHandlers* handlers : h->app->findChildren<AppActionHandlers*>()) {
+            if (handlers->callbackFor(action))
+                return true;
+        }
+        return false;
+    }
+
+    void waitForSettled(QSignalSpy& settled, int count)
+    {
+        ASSERT_TRUE(test::waitFor([&] { return settled.count() == count; }, test::waitLimitMs))
+            << settled.count() << " of " << count;
+    }
+
+    std::unique_ptr<test::CachedHandbookShell> app;
+    ShellHarness* h = nullptr;
+};
+
+TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
+{
+    start();
+    showHandbook();
+    waitUntilReady();
+    AppShell& shell = *h->shell;
+    EXPECT_TRUE(shell.pdfNavigationButton()->isVisible());
+    QSignalSpy settled(&holder(), &PdfViewerControllerHolding::pageSettled);
+
+    // Control+N opens the popover on the remembered tab.
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->currentTab(), PdfNavigationTabId::tableOfContent);
+    const double zoom = viewer().zoom();
+
+    // Search: the searcher's first jump lands on the only match.
+    auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder().textSearcher().get());
+    ASSERT_TRUE(searcher);
+    searcher->startTextSearch(QStringLiteral("Chapter page 250"));
+    // A whole-document run: on a machine full of sanitizer processes it can take a while.
+    ASSERT_TRUE(
+        test::waitFor([&] { return searcher->matches().size() == 1; }, test::longWaitLimitMs));
+    waitForSettled(settled, 1);
+    EXPECT_EQ(viewer().currentPageNumber(), 250);
+    EXPECT_EQ(body->bottomBar()->pageField()->text(), "250");
+
+    // The table of content: Chapter 3 starts on page 101.
+    QTreeView* tree = body->outlineTab()->treeView();
+    ASSERT_TRUE(tree);
+    const QModelIndex chapter3 = tree->model()->index(2, 0);
+    ASSERT_EQ(chapter3.data().toString(), "Chapter 3");
+    const QRect row = tree->visualRect(chapter3);
+    QTest::mouseClick(
+        tree->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 20, row.center().y()));
+    waitForSettled(settled, 2);
+    EXPECT_EQ(viewer().currentPageNumber(), 101);
+
+    // A thumbnail.
+    QTest::mouseClick(body->scaffold()->tabButtons().at(2), Qt::LeftButton);
+    PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(
+        test::waitFor([&] { return strip->pageRectInView(2).has_value(); }, test::waitLimitMs));
+    QTest::mouseClick(
+        strip->viewport(), Qt::LeftButton, {}, strip->pageRectInView(2)->center().toPoint());
+    waitForSettled(settled, 3);
+    EXPECT_EQ(viewer().currentPageNumber(), 2);
+
+    // A typed page number.
+    QLineEdit* field = body->bottomBar()->pageField();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "77");
+    QTest::keyClick(field, Qt::Key_Return);
+    waitForSettled(settled, 4);
+    EXPECT_EQ(viewer().currentPageNumber(), 77);
+    EXPECT_DOUBLE_EQ(viewer().zoom(), zoom) << "every jump kept the zoom";
+
+    // The same shortcut closes it; Back and Forward walk the jumps.
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    ASSERT_TRUE(test::waitFor([&] { return popover() == nullptr; }, test::waitLimitMs));
+    for (const int page : {2, 101, 250}) {
+        ASSERT_TRUE(test::waitFor(
+            [&] { return shell.appBar()->backButton()->isEnabled(); }, test::waitLimitMs));
+        QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
+        ASSERT_TRUE(
+            test::waitFor([&] { return viewer().currentPageNumber() == page; }, test::waitLimitMs))
+            << "back to " << page;
+    }
+    for (const int page : {101, 2}) {
+        ASSERT_TRUE(test::waitFor(
+            [&] { return shell.appBar()->forwardButton()->isEnabled(); }, test::waitLimitMs));
+        QTest::mouseClick(shell.appBar()->forwardButton(), Qt::LeftButton);
+        ASSERT_TRUE(
+            test::waitFor([&] { return viewer().currentPageNumber() == page; }, test::waitLimitMs))
+            << "forward to " << page;
+    }
+    EXPECT_EQ(h->location(), 106);
+
+    // The double-page distribution: the viewer lays the spreads out at once, at their cover
+    // scale, and the thumbnails pair up.
+    QTest::mouseClick(shell.pdfNavigationButton(), Qt::LeftButton);
+    body = popover();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->currentTab(), PdfNavigationTabId::thumbnails) << "the last tab picked";
+    QTest::mouseClick(body->bottomBar()->selector()->segment(PdfPageDistribution::verticalDouble),
+        Qt::LeftButton);
+    EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::handbook).pageDistribution(),
+        PdfPageDistribution::verticalDouble);
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return viewer().isReady() && viewer().pageRect(1).top() == viewer().pageRect(2).top();
+        },
+        test::waitLimitMs));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return qAbs(viewer().zoom() - viewer().coverScale()) < 1e-9; }, test::waitLimitMs));
+    EXPECT_EQ(body->thumbnailsTab()->strip()->groups().size(), pageCount / 2 + 1);
+    const std::optional<int> page = viewer().currentPageNumber();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(*page == 2 || *page == 3) << *page;
+}
+
+// Which document actions someone answers, in each state of the shell.
+TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenItMayBe)
+{
+    const QList<AppAction> popoverActions = {AppAction::pdfNavigation, AppAction::pdfSearchTab,
+        AppAction::pdfTableOfContentTab, AppAction::pdfThumbnailsTab, AppAction::pdfSearchField};
+    const QList<AppAction> distributions = {AppAction::verticalSinglePage,
+        AppAction::verticalDoublePage, AppAction::horizontalSinglePage};
+    const QList<AppAction> zoom = {AppAction::zoomIn, AppAction::zoomOut};
+    const QList<AppAction> backward = {AppAction::firstPage, AppAction::previousPage};
+    const QList<AppAction> forward = {AppAction::nextPage, AppAction::lastPage};
+    const QList<AppAction> all = popoverActions + distributions + zoom + backward + forward;
+    const auto check = [&](const char* state, const QList<AppAction>& expected) {
+        SCOPED_TRACE(state);
+        for (AppAction action : all)
+            EXPECT_EQ(answered(action), expected.contains(action))
+                << toString(action).toStdString();
+    };
+
+    // Keep the PDF worker busy so that the document stays loading until released.
+    std::binary_semaphore release {0};
+    QCoro::Task<int> busy = PdfWorker::instance().run<int>(PdfWorkPriority::lens, [&release] {
+        release.acquire();
+        return 0;
+    });
+    start();
+    check("home, another root", {});
+    EXPECT_FALSE(h->shell->pdfNavigationButton()->isVisible());
+
+    showHandbook();
+    ASSERT_FALSE(viewer().isReady());
+    check("loading", all);
+    EXPECT_TRUE(h->shell->pdfNavigationButton()->isVisible());
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    ASSERT_TRUE(popover());
+    check("popover open while loading", popoverActions + distributions);
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    ASSERT_TRUE(test::waitFor([&] { return popover() == nullptr; }, test::waitLimitMs));
+
+    release.release();
+    test::awaitTask(std::move(busy), test::waitLimitMs);
+    waitUntilReady();
+    check("ready on page 1", all);
+    // The Search Field shortcut opens on the Search tab and leaves it remembered.
+    EXPECT_TRUE(h->press(Qt::Key_F, Qt::ControlModifier));
+    ASSERT_TRUE(popover());
+    EXPECT_EQ(popover()->currentTab(), PdfNavigationTabId::search);
+    EXPECT_EQ(
+        PdfNavigationSessionState::of(PdfDocumentType::handbook).tab(), PdfNavigationTabId::search);
+    check("popover open on page 1", popoverActions + distributions + zoom + forward);
+    test::awaitTask(navigateToPageKeepingZoom(holder(), pageCount), test::waitLimitMs);
+    check("popover open on the last page", popoverActions + distributions + zoom + backward);
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    ASSERT_TRUE(test::waitFor([&] { return popover() == nullptr; }, test::waitLimitMs));
+
+    h->chooseInSideMenu(0);
+    ASSERT_EQ(h->location(), 0);
+    check("home again", {});
+}
+
+// However the popover closes, the keys go back to the document that had them: PageDown turns
+// its page again (and Space does not reopen the popover through its button).
+TEST_F(PdfNavigationPopoverShellTest, ClosingGivesTheFocusBackToTheDocument)
+{
+    start();
+    showHandbook();
+    waitUntilReady();
+    AppShell& shell = *h->shell;
+    auto* document = shell.page(8)->findChild<PdfViewerWidget*>();
+    ASSERT_NE(document, nullptr);
+    // The keyboard, as a window manager gives it.
+    h->app->activateWindow();
+    QApplication::setActiveWindow(h->app.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get(), test::waitLimitMs));
+    document->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(test::waitFor([&] { return document->hasFocus(); }, test::waitLimitMs));
+    QWidget* window = h->app.get();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Escape", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"a click outside",
+            [window] {
+                const QPoint outside(20, window->height() - 20);
+                QWidget* under = window->childAt(outside);
+                ASSERT_NE(under, nullptr);
+                QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, outside));
+            }},
+        {"the dismiss action", [this] { EXPECT_TRUE(h->press(Qt::Key_N, control)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(shell.pdfNavigationButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitFor([&] { return popover() != nullptr; }, test::waitLimitMs));
+        c.close();
+        ASSERT_TRUE(test::waitFor([&] { return popover() == nullptr; }, test::waitLimitMs));
+        EXPECT_EQ(QApplication::focusWidget(), document);
+
+        const int page = viewer().currentPageNumber().value_or(0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        ASSERT_TRUE(test::waitFor(
+            [&] { return viewer().currentPageNumber().value_or(0) > page; }, test::waitLimitMs));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        h->settle();
+        EXPECT_EQ(popover(), nullptr);
+    }
+}
+
+TEST_F(PdfNavigationPopoverShellTest, WithoutACopyNothingAnswers)
+{
+    start(false);
+    showHandbook();
+    EXPECT_FALSE(h->shell->isActivePdfDocumentAvailable());
+    EXPECT_FALSE(h->shell->pdfNavigationButton()->isVisible());
+    for (AppAction action : {AppAction::pdfNavigation, AppAction::pdfSearchField, AppAction::zoomIn,
+             AppAction::nextPage, AppAction::verticalDoublePage})
+        EXPECT_FALSE(answered(action)) << toString(action).toStdString();
+    EXPECT_FALSE(h->press(Qt::Key_N, control));
+    EXPECT_FALSE(popover());
+}
+
+// Each tab in both brightnesses.
+class PdfNavigationPopoverThemeTest : public PdfNavigationPopoverShellTest,
+                                      public ::testing::WithParamInterface<ThemeMode>
+{
+};
+
+TEST_P(PdfNavigationPopoverThemeTest, EachTab)
+{
+    start(true, GetParam());
+    showHandbook();
+    waitUntilReady();
+    test::awaitTask(navigateToPageKeepingZoom(holder(), 12), test::waitLimitMs);
+    QTest::mouseClick(h->shell->pdfNavigationButton(), Qt::LeftButton);
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    const QColor background = popoverBackgroundColor(h->app->theme());
+    const QPoint inside = body->mapTo(h->app.get(), QPoint(body->width() / 2, 30));
+    for (const PdfNavigationTabId tab : allPdfNavigationTabIds) {
+        SCOPED_TRACE(pdfNavigationTabIdName(tab).toStdString());
+        body->selectTab(tab);
+        if (tab == PdfNavigationTabId::tableOfContent) {
+            QTreeView* tree = body->outlineTab()->treeView();
+            ASSERT_TRUE(tree);
+            tree->expand(tree->model()->index(0, 0));
+        }
+        if (tab == PdfNavigationTabId::thumbnails) {
+            PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
+            ASSERT_TRUE(test::waitFor(
+                [&] {
+                    return strip->images().cache().count() > 0
+                        && strip->images().pendingCount() == 0;
+                },
+                test::waitLimitMs));
+        }
+        QImage shot;
+        ASSERT_TRUE(test::waitFor(
+            [&] {
+                // Still while the popover grows: two grabs in a row differ.
+                const QImage previous = std::exchange(shot, h->app->grab().toImage());
+                if (previous != shot)
+                    return false;
+                const QColor pixel = shot.pixelColor(inside * shot.devicePixelRatio());
+                return qAbs(pixel.red() - background.red()) <= 2
+                    && qAbs(pixel.green() - background.green()) <= 2
+                    && qAbs(pixel.blue() - background.blue()) <= 2;
+            },
+            test::waitLimitMs))
+            << "the popover has grown and faded in over its theme's colour";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Brightness, PdfNavigationPopoverThemeTest,
+    ::testing::Values(ThemeMode::light, ThemeMode::dark));
+
+// A word typed into the search tab's field lists its matches; Escape in the field closes the
+// popover, not only the field's focus. With VELORAN_SCREENSHOT_DIR set, the tab with its
+// results is saved there.
+class PdfNavigationSearchTabShellTest : public PdfNavigationPopoverShellTest,
+                                        public ::testing::WithParamInterface<ThemeMode>
+{
+};
+
+TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldClosesThePopover)
+{
+    start(true, GetParam());
+    h->app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get(), test::waitLimitMs));
+    showHandbook();
+    waitUntilReady();
+    QTest::mouseClick(h->shell->pdfNavigationButton(), Qt::LeftButton);
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    body->selectTab(PdfNavigationTabId::search);
+    LoadedPdfSearchTab* tab = body->searchTab()->loadedTab();
+    ASSERT_TRUE(tab);
+    QLineEdit* field = tab->field()->lineEdit();
+    ASSERT_TRUE(test::waitFor([&] { return field->hasFocus(); }, test::waitLimitMs))
+        << "the field takes focus";
+    QTest::keyClicks(field, QStringLiteral("quiet prose"));
+    auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder().textSearcher().get());
+    ASSERT_TRUE(searcher);
+    ASSERT_TRUE(
+        test::waitFor([&] { return !searcher->isSearching() && !searcher->matches().isEmpty(); },
+            test::longWaitLimitMs));
+    EXPECT_EQ(searcher->matches().first().context.mid(
+                  searcher->matches().first().start - searcher->matches().first().contextStart, 11),
+        "quiet prose");
+
+    const QByteArray dir = qgetenv("VELORAN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QImage shot;
+        ASSERT_TRUE(test::waitFor(
+            [&] {
+                const QImage previous = std::exchange(shot, h->app->grab().toImage());
+                return previous == shot;
+            },
+            test::waitLimitMs));
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/pdf-search-results"
+            + (GetParam() == ThemeMode::dark ? "-dark.png" : "-light.png")));
+    }
+
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitFor([&] { return !popover(); }, test::waitLimitMs))
+        << "Escape closes the popover";
+    EXPECT_FALSE(searcher->matches().isEmpty()) << "the search stays for the next opening";
+}
+
+INSTANTIATE_TEST_SUITE_P(Brightness, PdfNavigationSearchTabShellTest,
+    ::testing::Values(ThemeMode::light, ThemeMode::dark));
+
+} // namespace
