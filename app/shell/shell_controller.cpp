@@ -1,7 +1,6 @@
 #include "app/shell/shell_controller.h"
 
 #include "app/documents/pdf_download_service.h"
-#include "app/log/app_log_service.h"
 #include "app/reader/pdf_navigation_session_state.h"
 #include "app/reader/pdf_toolbar_history_tracker.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
@@ -18,7 +17,6 @@
 #include "app/shell/shell_window_persistence.h"
 #include "app/shell/web_view_navigation_generation_tracker.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
-#include "app/support/support_email_service.h"
 #include "app/theme/theme_controller.h"
 #include "app/web_pages/web_view_cover.h"
 #include "engine/async.h"
@@ -27,6 +25,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <stdexcept>
 
 namespace veloran {
 
@@ -45,6 +44,13 @@ QCoro::Task<> deleteArchiveThenFlushLog(
     co_await std::move(deleting);
     QCoro::Task<> flushing = flushLog();
     co_await std::move(flushing);
+}
+
+PdfViewerControllerHolding* requiredHolder(PdfViewerControllerHolding* holder)
+{
+    if (!holder)
+        throw std::logic_error("ShellController needs both documents' holders");
+    return holder;
 }
 
 } // namespace
@@ -68,11 +74,8 @@ ShellController::ShellController(
     , m_options(std::move(options))
     , m_screen(screen)
     , m_history(std::make_unique<NavigationHistoryController>())
-    , m_handbookHolder(m_options.handbookHolder ? m_options.handbookHolder
-                                                : &HandbookPdfViewerControllerHolder::instance())
-    , m_userManualHolder(m_options.userManualHolder
-              ? m_options.userManualHolder
-              : &UserManualPdfViewerControllerHolder::instance())
+    , m_handbookHolder(requiredHolder(m_options.handbookHolder))
+    , m_userManualHolder(requiredHolder(m_options.userManualHolder))
     , m_activeResourcesSubDestinationIndex(
           ResourcesHubSessionState::lastSelectedSubDestinationIndex())
     , m_generalActions(std::make_unique<ShellGeneralActionMap>(*this, *screen))
@@ -430,8 +433,8 @@ void ShellController::handleDrawerChanged(bool open)
 {
     releaseDrawerWebViewCover();
     // The side menu is drawn above the native web views: they stay covered while it is open.
-    if (open)
-        m_releaseDrawerWebViewCover = WebViewCover::instance().cover();
+    if (open && m_options.webViewCover)
+        m_releaseDrawerWebViewCover = m_options.webViewCover->cover();
     m_isDrawerOpen = open;
     notifyChanged();
 }
@@ -556,14 +559,14 @@ std::function<QCoro::Task<>()> ShellController::deleteLogsArchiveStep() const
 {
     if (m_options.deleteLogsArchive)
         return m_options.deleteLogsArchive;
-    return [] { return SupportEmailService::instance().deleteLogsArchive(); };
+    return [] { return readyTask(); };
 }
 
 std::function<QCoro::Task<>()> ShellController::flushLogStep() const
 {
     if (m_options.flushLog)
         return m_options.flushLog;
-    return [] { return AppLogService::instance().flushAndClose(); };
+    return [] { return readyTask(); };
 }
 
 QCoro::Task<> ShellController::quitApplication()

@@ -34,6 +34,7 @@ class ShellPdfActionMap;
 class ShellScreen;
 class ShellWebViewActionMap;
 class ShellWindowPersistence;
+class WebViewCover;
 class WebViewNavigationGenerationTracker;
 class WindowControl;
 
@@ -51,11 +52,14 @@ struct ShellControllerOptions
     PreferencesStore* preferences = nullptr;
     std::shared_ptr<WindowControl> windowControl;
     std::shared_ptr<DisplayList> displays;
-    // The documents' shared holders; empty: the process-wide ones.
+    // The documents' shared holders, both required; not owned.
     PdfViewerControllerHolding* handbookHolder = nullptr;
     PdfViewerControllerHolding* userManualHolder = nullptr;
-    // Quit and window-close steps; empty: SupportEmailService::instance().deleteLogsArchive()
-    // and AppLogService::instance().flushAndClose().
+    // The run's web-view cover, held while the side menu is open; not owned. Null: the side
+    // menu covers nothing.
+    WebViewCover* webViewCover = nullptr;
+    // Quit and window-close steps: delete the support archive, then flush and close the log.
+    // Empty: that step is skipped.
     std::function<QCoro::Task<>()> deleteLogsArchive;
     std::function<QCoro::Task<>()> flushLog;
 };
@@ -64,7 +68,7 @@ struct ShellControllerOptions
 // page histories, the remembered Resources page, the web pages' latest reports, Back and
 // Forward over the three histories, the action maps (composed of ShellGeneralActionMap,
 // ShellPdfActionMap and ShellWebViewActionMap), the application menu's calls, the side
-// menu's web-view cover (the process-wide WebViewCover), the start-up notices and the quit
+// menu's web-view cover (the run's WebViewCover), the start-up notices and the quit
 // sequence. The screen (ShellScreen) observes `changed()` and renders; what only a widget can do
 // it asks of the screen.
 //

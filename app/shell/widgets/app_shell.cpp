@@ -11,6 +11,7 @@
 #include "app/magnifier/widgets/web_view_magnifier_content.h"
 #include "app/reader/handbook_pdf_viewer_params.h"
 #include "app/reader/pdf_toolbar_history_tracker.h"
+#include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/release_check/widgets/update_available_insert_overlay.h"
 #include "app/resources_hub/resources_hub_session_state.h"
 #include "app/resources_hub/widgets/resources_hub_page.h"
@@ -485,7 +486,14 @@ MyApp::ShellBuilder makeAppShellBuilder(
         AppShellOptions options;
         options.about = about;
         options.openLogsFolder = [] { return AppLogService::instance().openLogsFolder(); };
+        // One cover for the run: the side menu, the hub's rail menu and the pop-up routes count
+        // on the same holder.
         options.webViewCover = &WebViewCover::instance();
+        options.handbookHolder = &handbookPdfViewerControllerHolder();
+        options.userManualHolder = &userManualPdfViewerControllerHolder();
+        options.deleteLogsArchive
+            = [] { return SupportEmailService::instance().deleteLogsArchive(); };
+        options.flushLog = [] { return AppLogService::instance().flushAndClose(); };
         options.support
             = {.supportEmail = &SupportEmailService::instance(), .log = &AppLogService::instance()};
         options.magnifyingGlassCursor = std::make_shared<MagnifyingGlassCursor>(

@@ -60,8 +60,6 @@ struct AppShellOptions : ShellControllerOptions
     AboutAppDialogServices about;
     // What the hub's Support page prepares messages with.
     SupportPageServices support;
-    // The run's web-view cover, taken while the hub's rail menu is over the pages; not owned.
-    WebViewCover* webViewCover = nullptr;
     // The Resources hub's Open Logs Folder: opens the run's log folder, answers whether it did.
     std::function<QCoro::Task<bool>()> openLogsFolder;
 };

@@ -104,6 +104,7 @@ struct ControllerHarness
         ShellControllerOptions options;
         options.handbookHolder = &handbook;
         options.userManualHolder = &userManual;
+        options.webViewCover = &cover;
         options.deleteLogsArchive = [this] {
             steps << "deleteLogsArchive";
             return done();
@@ -123,6 +124,8 @@ struct ControllerHarness
 
     QStringList steps;
     RecordingScreen screen;
+    WebViewCover cover {{.messenger = [] { return static_cast<BinaryMessenger*>(nullptr); },
+        .log = [](const QString&, const QString&) {}}};
     SharedPdfViewerControllerHolder handbook;
     SharedPdfViewerControllerHolder userManual;
     std::unique_ptr<ShellController> controller;
@@ -368,15 +371,17 @@ TEST(ShellController, QuitRunsEveryStepAndClosesTheWindow)
 // the first frame, and the release check waits for the shortcut notice.
 TEST(ShellController, SideMenuCoverAndStartupNotices)
 {
-    const WebViewCover& cover = WebViewCover::instance();
+    const WebViewCover& processWide = WebViewCover::instance();
     test::ManualGate noticesClosed;
     ControllerHarness h;
+    const WebViewCover& cover = h.cover;
     h.screen.noticesClosed = &noticesClosed;
     ShellController& shell = *h.controller;
     ASSERT_EQ(cover.count(), 0);
     shell.handleDrawerChanged(true);
     EXPECT_TRUE(shell.isDrawerOpen());
-    EXPECT_EQ(cover.count(), 1) << "the program's own cover";
+    EXPECT_EQ(cover.count(), 1) << "the cover the controller was given";
+    EXPECT_EQ(processWide.count(), 0) << "no other cover";
     shell.handleDrawerChanged(false);
     EXPECT_EQ(cover.count(), 0);
 
