@@ -7,6 +7,7 @@
 // the shell and the hub's pages share the process-wide ones, which each harness first returns
 // to the state of a new run (no document, nothing published).
 
+#include "app/popovers/widgets/popover_web_view_click_guard.h"
 #include "app/reader/pdf_navigation_settings_controller.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/shell/navigation_history_controller.h"
@@ -16,6 +17,7 @@
 #include "app/shell/widgets/side_menu_destination.h"
 #include "app/shortcuts/widgets/app_action_dispatcher.h"
 #include "app/theme/system_brightness_monitor.h"
+#include "app/web_pages/web_view_click_barrier.h"
 #include "app/web_pages/web_view_cover.h"
 #include "app/widgets/pdf_navigation_settings_scope.h"
 #include "engine/plugin_registry.h"
@@ -95,7 +97,9 @@ public:
                   return shell;
               };
         app = std::make_unique<MyApp>(config, std::move(readerSettings), std::move(shellBuilder),
-            &WebViewCover::instance().navigatorObserver(), std::move(desktop));
+            std::vector<NavigatorObserver*> {
+                &WebViewCover::instance().navigatorObserver(), &popoverClickGuard},
+            std::move(desktop));
         app->resize(1024, 768);
         // As the host readies its window: the web pages' views arrive after the first frame.
         prepareWindowForWebViews(app.get());
@@ -149,6 +153,8 @@ public:
     SharedPdfViewerControllerHolder& handbook = handbookPdfViewerControllerHolder();
     SharedPdfViewerControllerHolder& userManual = userManualPdfViewerControllerHolder();
     QStringList steps;
+    // As the root attaches it; outlives the app.
+    PopoverWebViewClickGuard popoverClickGuard {WebViewClickBarrier::instance()};
     std::unique_ptr<MyApp> app;
     AppShell* shell = nullptr;
 

@@ -201,7 +201,7 @@ int takeThemeSamples(const QString& folder, const std::function<void(const QStri
         MyApp::Config config;
         config.preferences = &store;
         config.initialThemeMode = dark ? ThemeMode::dark : ThemeMode::light;
-        MyApp app(config, {}, buildThemeSample, nullptr,
+        MyApp app(config, {}, buildThemeSample, {},
             std::make_unique<SystemBrightnessMonitor>(QDBusConnection(QStringLiteral("none"))));
         app.resize(760, 900);
         app.show();

@@ -1,7 +1,6 @@
 #include "app/popovers/widgets/anchored_popover.h"
 
 #include "app/popovers/widgets/anchored_popover_frame.h"
-#include "app/web_pages/web_view_click_barrier.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/overlay_route.h"
@@ -33,7 +32,7 @@ protected:
         auto* frame = new AnchoredPopoverFrame(m_anchor,
             {m_request.backgroundColor, m_request.borderColor, m_request.direction}, parent);
         QPointer<PdfNavigationPopoverRoute> self(this);
-        frame->setOutsidePressHandler([self] {
+        QObject::connect(frame, &AnchoredPopoverFrame::outsidePressed, this, [self] {
             if (self && self->isCurrentRoute() && self->navigator())
                 self->navigator()->maybePopRoute(self);
         });
@@ -70,27 +69,20 @@ private:
 
 QCoro::Task<QVariant> showPdfNavigationPopover(PdfNavigationPopoverRequest request)
 {
-    // Filled in once pushed; a click on a web view closes the popover only while it is on top.
-    auto shown = std::make_shared<QPointer<OverlayRoute>>();
-    WebViewClickBarrier::Release release = WebViewClickBarrier::instance().raise([shown] {
-        OverlayRoute* route = shown->data();
-        if (route && route->isCurrentRoute() && route->navigator())
-            route->navigator()->maybePopRoute(route);
-    });
     Navigator* navigator = Navigator::maybeOf(request.context);
-    if (!navigator) {
-        release();
+    if (!navigator)
         co_return QVariant();
-    }
     // The navigator gives the focus back to what had it at the push: the document or web page
     // being read, so its keys work again once the popover closes (the anchors take no focus
     // on a click).
     auto route = std::make_unique<PdfNavigationPopoverRoute>(std::move(request));
-    *shown = route.get();
     QCoro::Task<QVariant> closed = navigator->pushAndWait(std::move(route));
-    const QVariant result = co_await std::move(closed);
-    release();
-    co_return result;
+    co_return co_await std::move(closed);
+}
+
+bool isAnchoredPopoverRoute(const Route* route)
+{
+    return dynamic_cast<const PdfNavigationPopoverRoute*>(route) != nullptr;
 }
 
 PdfNavigationPopoverRequest themedPopoverRequest(

@@ -15,6 +15,7 @@ class QWidget;
 namespace veloran {
 
 class AppTheme;
+class Route;
 
 struct PdfNavigationPopoverRequest
 {
@@ -38,11 +39,15 @@ VELORAN_APP_EXPORT PdfNavigationPopoverRequest themedPopoverRequest(
 // Opens a panel with an arrow pointing at its anchor, as a pop-up route on the anchor's
 // navigator. It keeps to the preferred side while it fits there, grows and fades in over
 // 200 ms, follows a moving anchor, and closes on Escape, on a click outside it and on a click
-// into a web view (while it is the topmost route). Web-view clicks are blocked from before the
-// push until it has closed. Completes with the route's result once it has closed and the block
-// is released; at once with none when the anchor has no navigator.
+// into a web view (while it is the topmost route, through the PopoverWebViewClickGuard the root
+// attaches to the navigator: web-view clicks are blocked from its push until it has closed).
+// Completes with the route's result once it has closed; at once with none when the anchor has
+// no navigator.
 VELORAN_APP_EXPORT QCoro::Task<QVariant> showPdfNavigationPopover(
     PdfNavigationPopoverRequest request);
+
+// Whether `route` is a popover that showPdfNavigationPopover pushed.
+VELORAN_APP_EXPORT bool isAnchoredPopoverRoute(const Route* route);
 
 // Escape inside a popover: asks the navigator of `context` to pop its topmost route if that
 // route allows it.

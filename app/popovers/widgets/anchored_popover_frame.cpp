@@ -123,11 +123,6 @@ void AnchoredPopoverFrame::setBody(QWidget* body)
     layoutPanel();
 }
 
-void AnchoredPopoverFrame::setOutsidePressHandler(std::function<void()> handler)
-{
-    m_outsidePress = std::move(handler);
-}
-
 void AnchoredPopoverFrame::place(const QRect& area)
 {
     m_area = area;
@@ -241,8 +236,8 @@ void AnchoredPopoverFrame::paintEvent(QPaintEvent*)
 void AnchoredPopoverFrame::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (!bodyInFrame().contains(event->position()) && m_outsidePress)
-        m_outsidePress();
+    if (!bodyInFrame().contains(event->position()))
+        emit outsidePressed();
 }
 
 void AnchoredPopoverFrame::keyPressEvent(QKeyEvent* event)

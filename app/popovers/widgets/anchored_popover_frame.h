@@ -39,8 +39,6 @@ public:
     // Takes the body (reparented) as the content.
     void setBody(QWidget* body);
     QWidget* body() const { return m_body; }
-    // Run for a press outside the body.
-    void setOutsidePressHandler(std::function<void()> handler);
 
     // Measures the anchor and lays the panel out in `area` (window coordinates of the parent).
     void place(const QRect& area);
@@ -55,6 +53,10 @@ public:
     const AnchoredPopoverPlacement& placement() const { return m_placement; }
     // The anchor's rectangle as last measured (empty at the origin before the first measure).
     QRectF anchorRect() const { return m_anchorRect; }
+
+signals:
+    // A press outside the body.
+    void outsidePressed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,7 +77,6 @@ private:
     QPointer<QWidget> m_body;
     Border* m_border;
     GrowEffect* m_effect = nullptr;
-    std::function<void()> m_outsidePress;
     QRect m_area;
     QRectF m_anchorRect;
     AnchoredPopoverPlacement m_placement;

@@ -46,14 +46,14 @@ QVBoxLayout* fill(QWidget* host)
 } // namespace
 
 MyApp::MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder shellBuilder,
-    NavigatorObserver* navigatorObserver, std::unique_ptr<SystemBrightnessMonitor> systemBrightness,
-    QWidget* parent)
+    std::vector<NavigatorObserver*> navigatorObservers,
+    std::unique_ptr<SystemBrightnessMonitor> systemBrightness, QWidget* parent)
     : QWidget(parent)
     , m_config(std::move(config))
     , m_controllers(std::make_unique<Controllers>())
     , m_systemBrightness(std::move(systemBrightness))
     , m_theme(std::make_unique<AppTheme>())
-    , m_navigatorObserver(navigatorObserver)
+    , m_navigatorObservers(std::move(navigatorObservers))
 {
     setWindowTitle(QStringLiteral("Veloran"));
     m_previousPalette = QApplication::palette();
@@ -94,8 +94,10 @@ MyApp::MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder s
     fill(this)->addWidget(m_application);
     m_navigator = new Navigator(m_application);
     fill(m_application)->addWidget(m_navigator);
-    if (m_navigatorObserver)
-        m_navigator->addObserver(m_navigatorObserver);
+    for (NavigatorObserver* observer : m_navigatorObservers) {
+        if (observer)
+            m_navigator->addObserver(observer);
+    }
 
     ThemeControllerScope::attach(m_firstScreen, c.theme.get());
     WebResourcesSettingsScope::attach(m_firstScreen, c.webResourcesSettings.get());
@@ -119,8 +121,10 @@ MyApp::~MyApp()
     qApp->removeEventFilter(m_tooltipTiming);
     qApp->setStyleSheet(m_previousStyleSheet);
     QApplication::setPalette(m_previousPalette);
-    if (m_navigatorObserver)
-        m_navigator->removeObserver(m_navigatorObserver);
+    for (NavigatorObserver* observer : m_navigatorObservers) {
+        if (observer)
+            m_navigator->removeObserver(observer);
+    }
     // The screens go first: they hold on to the controllers.
     delete m_application;
     m_application = nullptr;

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace veloran {
 
@@ -58,11 +59,12 @@ public:
     using ReaderSettingsFactory = std::function<std::unique_ptr<QObject>(
         PreferencesStore* preferences, QWidget* firstScreen)>;
 
-    // `shellBuilder` empty: an empty first screen. `navigatorObserver` (not owned; null: none) is
-    // the navigator's one observer: the run's web-view cover's. `systemBrightness` defaults to
-    // the desktop portal on the session bus.
+    // `shellBuilder` empty: an empty first screen. `navigatorObservers` (not owned; they live until
+    // the app's destructor has begun) are the navigator's observers: the run's web-view cover's and
+    // its popovers' click guard. `systemBrightness` defaults to the desktop portal on the session
+    // bus.
     MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder shellBuilder = {},
-        NavigatorObserver* navigatorObserver = nullptr,
+        std::vector<NavigatorObserver*> navigatorObservers = {},
         std::unique_ptr<SystemBrightnessMonitor> systemBrightness = {}, QWidget* parent = nullptr);
     ~MyApp() override;
 
@@ -97,7 +99,7 @@ private:
     Navigator* m_navigator = nullptr;
     QWidget* m_firstScreen = nullptr;
     QWidget* m_shell = nullptr;
-    NavigatorObserver* m_navigatorObserver = nullptr;
+    std::vector<NavigatorObserver*> m_navigatorObservers;
     bool m_themeApplied = false;
     QPalette m_previousPalette;
     QString m_previousStyleSheet;

@@ -2,6 +2,7 @@
 
 #include "app/documents/pdf_download_log.h"
 #include "app/log/app_log_service.h"
+#include "app/popovers/widgets/popover_web_view_click_guard.h"
 #include "app/reader/pdf_navigation_session_state.h"
 #include "app/reader/pdf_navigation_settings_controller.h"
 #include "app/release_check/update_check_service.h"
@@ -15,6 +16,7 @@
 #include "app/theme/system_brightness_monitor.h"
 #include "app/theme/theme_controller.h"
 #include "app/web_pages/web_resources_settings_controller.h"
+#include "app/web_pages/web_view_click_barrier.h"
 #include "app/web_pages/web_view_cover.h"
 #include "app/widgets/pdf_navigation_settings_scope.h"
 #include "engine/async.h"
@@ -113,8 +115,10 @@ MyApp* buildRootApplication(
     MyApp::ShellBuilder shell;
     if (context.registry)
         shell = makeAppShellBuilder(*context.registry, context.messenger);
+    auto* popoverClickGuard = new PopoverWebViewClickGuard(WebViewClickBarrier::instance());
     auto* app = new MyApp(config, std::move(readerSettings), std::move(shell),
-        &WebViewCover::instance().navigatorObserver(), {}, root);
+        {&WebViewCover::instance().navigatorObserver(), popoverClickGuard}, {}, root);
+    popoverClickGuard->setParent(app);
     QLayout* layout = root->layout();
     if (!layout) {
         layout = new QVBoxLayout(root);

@@ -1,9 +1,11 @@
 #include "app/popovers/widgets/anchored_popover.h"
 #include "app/popovers/widgets/anchored_popover_frame.h"
+#include "app/popovers/widgets/popover_web_view_click_guard.h"
 #include "app/startup/widgets/bootstrap_application.h"
 #include "app/startup/widgets/compose_application_services.h"
 #include "app/web_pages/web_view_click_barrier.h"
 #include "app/web_pages/web_view_cover.h"
+#include "app/widgets/dialog_route.h"
 #include "app/widgets/navigator_observer.h"
 #include "app/widgets/overlay_route.h"
 #include "engine/plugin_registry.h"
@@ -196,6 +198,36 @@ TEST_F(AnchoredPopoverTest, AClickOnAWebViewClosesTheTopmostPopoverOnly)
     ASSERT_TRUE(barrierHost.waitForCalls(2));
     EXPECT_EQ(barrierHost.calls(),
         (QStringList {R"(setBlocking {"blocking": true})", R"(setBlocking {"blocking": false})"}));
+}
+
+// The guard the root attaches raises its barrier for each anchored popover from the push until
+// the pop, for no other route, and gives back whatever it still holds when it goes.
+TEST_F(AnchoredPopoverTest, TheRootsGuardBlocksWebViewClicksForPopoversOnly)
+{
+    WebViewClickBarrier barrier({.messenger = [] { return static_cast<BinaryMessenger*>(nullptr); },
+        .log = [](const QString&, const QString&) {}});
+    auto guard = std::make_unique<PopoverWebViewClickGuard>(barrier);
+    w.navigator->addObserver(guard.get());
+
+    w.navigator->push(std::make_unique<DialogRoute>(
+        [](DialogRoute*, QWidget* parent) { return new QWidget(parent); }));
+    EXPECT_EQ(barrier.raisedCount(), 0) << "a dialog";
+    w.navigator->pop();
+
+    auto outer = open(w.anchor, AnchoredPopoverSide::bottom, "outer");
+    EXPECT_EQ(barrier.raisedCount(), 1);
+    auto top
+        = open(w.window.findChild<QToolButton*>("outerAnchor"), AnchoredPopoverSide::top, "top");
+    EXPECT_EQ(barrier.raisedCount(), 2);
+    w.navigator->pop();
+    EXPECT_EQ(barrier.raisedCount(), 1) << "released at the pop";
+    ASSERT_TRUE(test::waitFor([&] { return top->closed; }));
+
+    w.navigator->removeObserver(guard.get());
+    guard.reset();
+    EXPECT_EQ(barrier.raisedCount(), 0) << "released with the guard";
+    w.navigator->pop();
+    ASSERT_TRUE(test::waitFor([&] { return outer->closed; }));
 }
 
 TEST_F(AnchoredPopoverTest, TheWebViewsStayCoveredUntilTheClosingTransitionHasEnded)

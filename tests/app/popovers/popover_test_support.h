@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/popovers/widgets/popover_web_view_click_guard.h"
+#include "app/web_pages/web_view_click_barrier.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/navigator.h"
 #include "app/zoom/zoom_target.h"
@@ -51,6 +53,8 @@ public:
         window.setPalette(theme.palette);
         window.setStyleSheet(theme.styleSheet);
         navigator = new Navigator(&window);
+        // As the program's root does.
+        navigator->addObserver(&clickGuard);
         auto* screen = new QWidget;
         screen->setObjectName(QStringLiteral("shell"));
         anchor = new QToolButton(screen);
@@ -74,6 +78,7 @@ public:
     }
 
     AppTheme theme;
+    PopoverWebViewClickGuard clickGuard {WebViewClickBarrier::instance()};
     QWidget window;
     Navigator* navigator;
     QToolButton* anchor;

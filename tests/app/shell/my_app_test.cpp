@@ -109,7 +109,7 @@ TEST_F(MyAppTest, InSystemModeTheDesktopsAppearanceDrivesTheThemeWithoutAWrite)
     PrivateDesktopBus bus;
     VELORAN_REQUIRE(bus.ok(), "dbus-daemon");
     bus.startPortal(2);
-    MyApp app(config(), fakeReaderSettings(), {}, nullptr,
+    MyApp app(config(), fakeReaderSettings(), {}, {},
         std::make_unique<SystemBrightnessMonitor>(bus.client(), 2000));
     EXPECT_EQ(app.brightness(), Brightness::light);
 
@@ -139,7 +139,7 @@ TEST_F(MyAppTest, DialogsSeeTheShortcutAndReleaseScopesAndTheDispatcherOnly)
             shellProbe = new QWidget(parent);
             return shellProbe;
         },
-        nullptr, noDesktop());
+        {}, noDesktop());
 
     ASSERT_NE(shellProbe, nullptr);
     EXPECT_EQ(&ThemeControllerScope::of(shellProbe), app.themeController());
@@ -171,7 +171,7 @@ TEST_F(MyAppTest, TheChosenModeSetsTheThemeAndControllersGoInOrder)
     store.setBool(ThemeController::darkModeKey, true);
     QStringList disposed;
     {
-        MyApp app(config(), fakeReaderSettings(), {}, nullptr, noDesktop());
+        MyApp app(config(), fakeReaderSettings(), {}, {}, noDesktop());
         EXPECT_EQ(app.brightness(), Brightness::dark);
         EXPECT_EQ(app.windowTitle(), "Veloran");
         const std::pair<QObject*, QString> controllers[] = {

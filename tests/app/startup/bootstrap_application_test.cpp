@@ -1,6 +1,7 @@
 #include "app/documents/pdf_download_manifest.h"
 #include "app/home/widgets/home_page.h"
 #include "app/log/debug_print.h"
+#include "app/popovers/widgets/anchored_popover.h"
 #include "app/reader/pdf_navigation_session_state.h"
 #include "app/reader/pdf_navigation_settings_controller.h"
 #include "app/release_check/update_check_service.h"
@@ -10,6 +11,9 @@
 #include "app/theme/theme_controller.h"
 #include "app/web_pages/embedded_web_view_play_videos.h"
 #include "app/web_pages/web_resources_settings_controller.h"
+#include "app/web_pages/web_view_click_barrier.h"
+#include "app/web_pages/web_view_cover.h"
+#include "app/widgets/navigator.h"
 #include "engine/exit_gate.h"
 #include "engine/plugin_registry.h"
 #include "platform/display_list.h"
@@ -609,6 +613,23 @@ TEST_F(BootstrapApplicationTest, AFirstRunGetsEveryFactoryDefaultAndACentredWind
     EXPECT_TRUE(test::waitFor([&] {
         return home->versionText() == QStringLiteral("Ver. 3.2.1+77");
     })) << home->versionText().toStdString();
+
+    // The root's navigator covers the web views and blocks clicks on them while a popover shows.
+    const int covered = WebViewCover::instance().count();
+    const int raised = WebViewClickBarrier::instance().raisedCount();
+    PdfNavigationPopoverRequest popover;
+    popover.context = app.shell();
+    popover.bodyBuilder = [](QWidget* parent) { return new QWidget(parent); };
+    bool popoverClosed = false;
+    showPdfNavigationPopover(std::move(popover)).then([&](const QVariant&) {
+        popoverClosed = true;
+    });
+    EXPECT_EQ(WebViewCover::instance().count(), covered + 1);
+    EXPECT_EQ(WebViewClickBarrier::instance().raisedCount(), raised + 1);
+    app.navigator()->pop();
+    EXPECT_EQ(WebViewClickBarrier::instance().raisedCount(), raised);
+    ASSERT_TRUE(test::waitFor([&] { return popoverClosed; }));
+    ASSERT_TRUE(test::waitFor([&] { return WebViewCover::instance().count() == covered; }));
 
     ASSERT_TRUE(test::waitFor([&] { return started->documentsRefreshed(); }, 10000));
     ExitGate::instance().setListener({});

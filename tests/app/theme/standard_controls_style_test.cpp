@@ -59,7 +59,7 @@ protected:
         config.preferences = store.get();
         config.initialThemeMode = dark ? ThemeMode::dark : ThemeMode::light;
         app = std::make_unique<MyApp>(config, MyApp::ReaderSettingsFactory {},
-            screenshots::buildThemeSample, nullptr,
+            screenshots::buildThemeSample, std::vector<NavigatorObserver*> {},
             std::make_unique<SystemBrightnessMonitor>(QDBusConnection(QStringLiteral("none"))));
         app->resize(760, 900);
         app->show();
