@@ -179,13 +179,8 @@ void LoadedPdfSearchTab::measurePass()
     clock.start();
     const bool remaining = m_rows.measure([this](int row) { return measureItem(row); },
         [&clock] { return clock.nsecsElapsed() < kMeasureNanosecondsPerPass; });
-    if (remaining && !m_measuringScheduled) {
-        m_measuringScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            m_measuringScheduled = false;
-            measurePass();
-        });
-    }
+    if (remaining)
+        m_measureCall.schedule();
     m_list->placeRows();
 }
 
@@ -240,16 +235,7 @@ void LoadedPdfSearchTab::refresh()
 {
     // Coalesced, and never inside a call of the field's own callbacks, which setOptions
     // replaces.
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            applyRefresh();
-        },
-        Qt::QueuedConnection);
+    m_refreshCall.schedule();
 }
 
 void LoadedPdfSearchTab::applyRefresh()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/common/coalesced_call.h"
 #include "app/reader/pdf_search_result_rows.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/theme/text_style.h"
@@ -85,8 +86,8 @@ private:
     QString m_searchedText;
     PdfSearchResultRows m_rows;
     std::optional<PdfSearchItemLayout> m_itemLayout;
-    bool m_measuringScheduled = false;
-    bool m_refreshQueued = false;
+    CoalescedCall m_measureCall {this, [this] { measurePass(); }};
+    CoalescedCall m_refreshCall {this, [this] { applyRefresh(); }};
 };
 
 } // namespace veloran
