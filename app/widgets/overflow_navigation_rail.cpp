@@ -401,18 +401,17 @@ void OverflowNavigationRail::reportFocusNodes()
 {
     for (auto it = m_reportedFocusNodes.begin(); it != m_reportedFocusNodes.end();) {
         const bool stillWanted
-            = it.key() < m_destinations.size() && m_destinations[it.key()].onFocusNodeResolved;
+            = it.key() < m_destinations.size() && m_destinations[it.key()].reportsFocusNode;
         it = stillWanted ? std::next(it) : m_reportedFocusNodes.erase(it);
     }
     for (int p = 0; p < m_destinations.size(); ++p) {
-        const auto& callback = m_destinations[p].onFocusNodeResolved;
-        if (!callback)
+        if (!m_destinations[p].reportsFocusNode)
             continue;
         QWidget* node = p < m_layout.visibleCount ? static_cast<QWidget*>(m_entries[p]) : m_more;
         if (m_reportedFocusNodes.value(p) == node)
             continue;
         m_reportedFocusNodes.insert(p, node);
-        callback(node);
+        emit focusNodeResolved(p, node);
     }
 }
 

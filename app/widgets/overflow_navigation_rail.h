@@ -39,9 +39,9 @@ struct OverflowNavigationRailDestination
     QString label;
     QString tooltip;
     bool startsGroup = false;
-    // Told which widget takes the keyboard focus for this entry: its rail button, or the More
-    // button while the entry sits in the menu.
-    std::function<void(QWidget* focusNode)> onFocusNodeResolved;
+    // Whether the rail reports (focusNodeResolved) which widget takes the keyboard focus for
+    // this entry: its rail button, or the More button while the entry sits in the menu.
+    bool reportsFocusNode = false;
 };
 
 // Sizes that follow from the labels and the extension (pixels).
@@ -114,6 +114,9 @@ signals:
     // A destination was picked, on the rail or in the More menu.
     void destinationSelected(int position);
     void toggleExtendedRequested();
+    // The widget that takes the keyboard focus for the destination at `position` changed; only
+    // for destinations that ask for it.
+    void focusNodeResolved(int position, QWidget* focusNode);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -11,11 +11,10 @@
 
 namespace veloran {
 
-SearchResultTile::SearchResultTile(const QList<TextSpan>& spans, std::function<void()> onTap,
-    bool selected, const TextStyle& style, std::optional<int> maxLines, QWidget* parent)
+SearchResultTile::SearchResultTile(const QList<TextSpan>& spans, bool selected,
+    const TextStyle& style, std::optional<int> maxLines, QWidget* parent)
     : QWidget(parent)
     , m_text(new HighlightedText(this))
-    , m_onTap(std::move(onTap))
     , m_selected(selected)
     , m_animation(new QVariantAnimation(this))
 {
@@ -82,10 +81,8 @@ void SearchResultTile::mousePressEvent(QMouseEvent* event)
 
 void SearchResultTile::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
-        && m_onTap) {
-        m_onTap();
-    }
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
 }
 
 void SearchResultTile::enterEvent(QEnterEvent*)

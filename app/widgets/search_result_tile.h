@@ -17,15 +17,14 @@ namespace veloran {
 class HighlightedText;
 
 // One search result: the snippet on a rounded surface that shows the selection colour while
-// the result is the current match (animated over 200 ms); a click calls onTap.
+// the result is the current match (animated over 200 ms); a click emits tapped().
 class VELORAN_APP_EXPORT SearchResultTile : public QWidget
 {
     Q_OBJECT
 
 public:
-    SearchResultTile(const QList<TextSpan>& spans, std::function<void()> onTap, bool selected,
-        const TextStyle& style = {}, std::optional<int> maxLines = std::nullopt,
-        QWidget* parent = nullptr);
+    SearchResultTile(const QList<TextSpan>& spans, bool selected, const TextStyle& style = {},
+        std::optional<int> maxLines = std::nullopt, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
@@ -33,6 +32,9 @@ public:
     HighlightedText* textView() const { return m_text; }
     // The surface colour now drawn (it moves during the selection animation).
     QColor surfaceColor() const { return m_surface; }
+
+signals:
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,7 +47,6 @@ private:
     QColor targetColor() const;
 
     HighlightedText* m_text;
-    std::function<void()> m_onTap;
     bool m_selected;
     bool m_hovered = false;
     QColor m_surface;

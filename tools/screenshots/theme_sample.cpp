@@ -153,11 +153,11 @@ QWidget* buildThemeSample(QWidget* parent, const MyApp::Config&)
     const AppTheme& theme = appThemeOf(parent);
     const TextStyle highlight = ApplicationConstants::searchHighlightStyle(theme.colorScheme);
     layout->addWidget(new SearchResultTile(
-        searchSnippetSpans({"…the first page mentions the ", "café", " twice"}, highlight), [] {},
-        true, searchSnippetRootStyle(), std::nullopt, page));
+        searchSnippetSpans({"…the first page mentions the ", "café", " twice"}, highlight), true,
+        searchSnippetRootStyle(), std::nullopt, page));
     layout->addWidget(new SearchResultTile(
         searchSnippetSpans({"and the ", "Cafe", " again on a later line of the text"}, highlight),
-        [] {}, false, searchSnippetRootStyle(), 2, page));
+        false, searchSnippetRootStyle(), 2, page));
 
     layout->addWidget(new IconStrip(page));
 

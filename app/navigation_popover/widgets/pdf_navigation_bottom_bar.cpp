@@ -90,8 +90,9 @@ PdfNavigationBottomBar::PdfNavigationBottomBar(PdfNavigationPopoverConfig config
           std::make_shared<ValueNotifier<PdfPageDistribution>>(m_config.initialPageDistribution))
 {
     setObjectName(QStringLiteral("pdfNavigationBottomBar"));
-    m_selector = new PdfDistributionSelector(
-        [this](PdfPageDistribution chosen) { handleDistributionChanged(chosen); });
+    m_selector = new PdfDistributionSelector;
+    connect(m_selector, &PdfDistributionSelector::distributionChosen, this,
+        &PdfNavigationBottomBar::handleDistributionChanged);
     m_selector->setSelected(m_distribution->value());
 
     QList<QWidget*> zoomButtons;

@@ -63,11 +63,11 @@ PdfNavigationPopoverBody::PdfNavigationPopoverBody(
     options.tabs = std::move(tabs);
     options.bottomBar = m_bottomBar;
     options.initialIndex = positionOf(m_config.initialTab);
-    options.onTabTap = [this](int index) {
+    m_scaffold = new NavigationPopoverScaffold(std::move(options), this);
+    connect(m_scaffold, &NavigationPopoverScaffold::tabTapped, this, [this](int index) {
         if (m_config.onTabChanged && index >= 0 && index < int(allPdfNavigationTabIds.size()))
             m_config.onTabChanged(allPdfNavigationTabIds.at(size_t(index)));
-    };
-    m_scaffold = new NavigationPopoverScaffold(std::move(options), this);
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_scaffold);

@@ -69,12 +69,10 @@ std::pair<int, int> PdfThumbnailStripGeometry::groupsIn(qreal start, qreal end) 
 // --- the strip --------------------------------------------------------------------------------
 
 PdfThumbnailStrip::PdfThumbnailStrip(PdfDocumentRef document, PdfPageDistribution distribution,
-    std::function<void(int pageNumber)> onTap, std::shared_ptr<PdfImageCacheBudget> sharedBudget,
-    QWidget* parent)
+    std::shared_ptr<PdfImageCacheBudget> sharedBudget, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_document(std::move(document))
     , m_distribution(distribution)
-    , m_onTap(std::move(onTap))
     , m_images(
           std::make_unique<PdfThumbnailImages>(m_document, ownImageBytes, std::move(sharedBudget)))
     , m_groups(thumbnailPageGroups(m_document ? m_document->pageCount() : 0, distribution))
@@ -306,8 +304,8 @@ void PdfThumbnailStrip::mouseReleaseEvent(QMouseEvent* event)
     }
     const std::optional<int> pressed = std::exchange(m_pressed, std::nullopt);
     viewport()->update();
-    if (pressed && pageAt(event->position()) == pressed && m_onTap)
-        m_onTap(*pressed);
+    if (pressed && pageAt(event->position()) == pressed)
+        emit pageTapped(*pressed);
     event->accept();
 }
 

@@ -45,7 +45,7 @@ struct VELORAN_APP_EXPORT PdfThumbnailStripGeometry
 
 // The scrolling list of page thumbnails: built and rendered only for what is in view, each page
 // inside a white frame with a rounded border, the group's page numbers below. A click on a page
-// calls `onTap` with its number.
+// emits pageTapped() with its number.
 class VELORAN_APP_EXPORT PdfThumbnailStrip : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -55,7 +55,6 @@ public:
     static constexpr qint64 ownImageBytes = 32 * 1024 * 1024;
 
     PdfThumbnailStrip(PdfDocumentRef document, PdfPageDistribution distribution,
-        std::function<void(int pageNumber)> onTap,
         std::shared_ptr<PdfImageCacheBudget> sharedBudget, QWidget* parent = nullptr);
     ~PdfThumbnailStrip() override;
 
@@ -70,6 +69,9 @@ public:
     std::optional<QRectF> pageRectInView(int pageNumber) const;
     // Scrolls so that the page's group starts the view.
     void scrollToPage(int pageNumber);
+
+signals:
+    void pageTapped(int pageNumber);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -96,7 +98,6 @@ private:
 
     PdfDocumentRef m_document;
     PdfPageDistribution m_distribution;
-    std::function<void(int)> m_onTap;
     std::unique_ptr<PdfThumbnailImages> m_images;
     QList<QList<int>> m_groups;
     std::optional<int> m_hovered;

@@ -61,14 +61,8 @@ void PdfThumbnailsTab::rebuild()
         m_layers->setCurrentIndex(0);
         return;
     }
-    QPointer<PdfThumbnailsTab> self(this);
-    m_strip = new PdfThumbnailStrip(
-        document, m_distribution.value(),
-        [self](int page) {
-            if (self)
-                self->handleThumbnailTap(page);
-        },
-        m_sharedBudget);
+    m_strip = new PdfThumbnailStrip(document, m_distribution.value(), m_sharedBudget);
+    connect(m_strip, &PdfThumbnailStrip::pageTapped, this, &PdfThumbnailsTab::handleThumbnailTap);
     m_layers->addWidget(m_strip);
     m_layers->setCurrentWidget(m_strip);
 }

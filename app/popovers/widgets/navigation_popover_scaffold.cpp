@@ -32,7 +32,6 @@ QWidget* NavigationPopoverScaffold::build(Options options, const Wrapper& wrappe
 
 NavigationPopoverScaffold::NavigationPopoverScaffold(Options options, QWidget* parent)
     : QWidget(parent)
-    , m_onTabTap(std::move(options.onTabTap))
     , m_tabs(std::move(options.tabs))
     , m_group(new QButtonGroup(this))
     , m_pages(new QStackedWidget(this))
@@ -80,8 +79,7 @@ NavigationPopoverScaffold::NavigationPopoverScaffold(Options options, QWidget* p
     }
     connect(m_group, &QButtonGroup::idClicked, this, [this](int index) {
         setCurrentIndex(index);
-        if (m_onTabTap)
-            m_onTabTap(index);
+        emit tabTapped(index);
     });
     column->addWidget(tabBar);
     column->addWidget(m_pages, 1);

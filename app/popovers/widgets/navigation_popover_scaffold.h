@@ -53,8 +53,6 @@ public:
         QWidget* bottomBar = nullptr;
         // Clamped into the tabs.
         int initialIndex = 0;
-        // Told after the user has tapped a tab and it is selected.
-        std::function<void(int index)> onTabTap;
     };
     // Wraps the finished scaffold (for example to bind keys that select tabs); what it returns,
     // made a child of `parent`, is what the panel shows.
@@ -77,6 +75,8 @@ public:
 
 signals:
     void currentIndexChanged(int index);
+    // The user tapped the tab at `index`, and it is now selected.
+    void tabTapped(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,7 +85,6 @@ private:
     void refreshTabIcons();
     QPixmap pagePicture(QWidget* page) const;
 
-    std::function<void(int)> m_onTabTap;
     QList<NavigationPopoverTab> m_tabs;
     QList<QToolButton*> m_tabButtons;
     QButtonGroup* m_group;

@@ -28,10 +28,8 @@ const QList<std::pair<PdfPageDistribution, NavigationPopoverAction>>& pdfDistrib
     return choices;
 }
 
-PdfDistributionSelector::PdfDistributionSelector(
-    std::function<void(PdfPageDistribution)> onChosen, QWidget* parent)
+PdfDistributionSelector::PdfDistributionSelector(QWidget* parent)
     : QWidget(parent)
-    , m_onChosen(std::move(onChosen))
     , m_group(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("pdfDistributionSelector"));
@@ -58,8 +56,7 @@ PdfDistributionSelector::PdfDistributionSelector(
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
         // The owner decides; until it does the old segment stays selected.
         setSelected(m_selected);
-        if (m_onChosen)
-            m_onChosen(pdfDistributionChoices().at(id).first);
+        emit distributionChosen(pdfDistributionChoices().at(id).first);
     });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     applyTheme();

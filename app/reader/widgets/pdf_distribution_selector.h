@@ -19,7 +19,7 @@ VELORAN_APP_EXPORT const QList<std::pair<PdfPageDistribution, NavigationPopoverA
 pdfDistributionChoices();
 
 // A segmented button with one segment per distribution; the selected one is filled (no check
-// mark). Choosing a segment calls `onChosen`; the owner decides what is selected.
+// mark). Choosing a segment emits distributionChosen(); the owner decides what is selected.
 class VELORAN_APP_EXPORT PdfDistributionSelector : public QWidget
 {
     Q_OBJECT
@@ -28,8 +28,7 @@ public:
     static constexpr int segmentWidth = 48;
     static constexpr int segmentHeight = 40;
 
-    PdfDistributionSelector(
-        std::function<void(PdfPageDistribution)> onChosen, QWidget* parent = nullptr);
+    explicit PdfDistributionSelector(QWidget* parent = nullptr);
 
     void setSelected(PdfPageDistribution distribution);
     PdfPageDistribution selected() const { return m_selected; }
@@ -39,6 +38,9 @@ public:
     // Reads the shortcut hints again.
     void refreshHints();
 
+signals:
+    void distributionChosen(PdfPageDistribution distribution);
+
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -46,7 +48,6 @@ protected:
 private:
     void applyTheme();
 
-    std::function<void(PdfPageDistribution)> m_onChosen;
     QButtonGroup* m_group;
     QList<class AutoDismissTooltip*> m_tooltips;
     QMetaObject::Connection m_shortcutsChanged;

@@ -215,13 +215,12 @@ QWidget* LoadedPdfSearchTab::makeRow(int row, QWidget* parent)
     const PdfTextMatch result = (*m_rows.shownMatches())[entry];
     const TextStyle highlight = m_itemLayout ? m_itemLayout->highlightStyle : TextStyle {};
     QPointer<LoadedPdfSearchTab> self(this);
-    auto* tile = new SearchResultTile(
-        searchSnippetSpans(searchResultSnippet(result), highlight),
-        [self, result] {
-            if (self)
-                detach(self->tapResult(result));
-        },
+    auto* tile = new SearchResultTile(searchSnippetSpans(searchResultSnippet(result), highlight),
         shownCurrentIndex() == entry, searchSnippetRootStyle(), std::nullopt, parent);
+    connect(tile, &SearchResultTile::tapped, this, [self, result] {
+        if (self)
+            detach(self->tapResult(result));
+    });
     tile->setProperty("matchIndex", entry);
     return tile;
 }

@@ -181,6 +181,13 @@ ResourcesHubRail::ResourcesHubRail(QWidget* parent)
     });
     connect(m_rail, &OverflowNavigationRail::toggleExtendedRequested, this,
         &ResourcesHubRail::toggleExpandedRequested);
+    connect(m_rail, &OverflowNavigationRail::focusNodeResolved, this,
+        [this](int position, QWidget* node) {
+            if (position >= 0 && position < m_indices.size()
+                && m_indices[position] == supportSubDestinationIndex) {
+                m_supportFocusNode = node;
+            }
+        });
     // Tooltips name the current shortcuts.
     new SettingsChangeFollower(
         this, [this] { refresh(); }, [] {});
@@ -237,13 +244,7 @@ void ResourcesHubRail::refresh()
         d.label = entry.railLabel;
         d.tooltip = KeyboardShortcutsScope::hintFor(this, entry.action, entry.railLabel);
         d.startsGroup = resourcesRailStartsGroup(previous, index);
-        if (index == supportSubDestinationIndex) {
-            QPointer<ResourcesHubRail> self(this);
-            d.onFocusNodeResolved = [self](QWidget* node) {
-                if (self)
-                    self->m_supportFocusNode = node;
-            };
-        }
+        d.reportsFocusNode = index == supportSubDestinationIndex;
         destinations.append(std::move(d));
         previous = index;
     }

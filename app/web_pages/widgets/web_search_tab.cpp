@@ -279,13 +279,12 @@ QWidget* WebSearchTab::makeRow(int index, QWidget* parent)
         = ApplicationConstants::searchHighlightStyle(appThemeOf(this).colorScheme);
     const std::optional<int> current = m_navigation->currentMatchIndex();
     QPointer<WebViewNavigationController> navigation = m_navigation;
-    auto* tile = new SearchResultTile(
-        rowSpans(*m_navigation, index, highlight),
-        [navigation, index] {
-            if (navigation)
-                navigation->goToMatch(index);
-        },
-        current == index, searchSnippetRootStyle(), maxLines, parent);
+    auto* tile = new SearchResultTile(rowSpans(*m_navigation, index, highlight), current == index,
+        searchSnippetRootStyle(), maxLines, parent);
+    connect(tile, &SearchResultTile::tapped, this, [navigation, index] {
+        if (navigation)
+            navigation->goToMatch(index);
+    });
     tile->setProperty("matchIndex", index);
     return tile;
 }

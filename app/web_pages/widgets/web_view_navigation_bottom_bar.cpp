@@ -30,7 +30,7 @@ QWidget* makeDistributionPlace()
 {
     auto* place = new QWidget;
     place->setObjectName(QStringLiteral("webDistributionSelectorPlace"));
-    auto* selector = new PdfDistributionSelector([](PdfPageDistribution) {}, place);
+    auto* selector = new PdfDistributionSelector(place);
     place->setFixedSize(selector->sizeHint());
     selector->hide();
     place->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -84,8 +84,9 @@ TEST_F(NavigationPopoverTest, InitialIndexIsClampedAndTapsSelectTabs)
     for (const Case c : {Case {-1, 0}, Case {0, 0}, Case {1, 1}, Case {2, 2}, Case {7, 2}}) {
         SCOPED_TRACE(c.initialIndex);
         QList<int> tapped;
-        NavigationPopoverScaffold scaffold(
-            {threeTabs(), nullptr, c.initialIndex, [&](int index) { tapped << index; }});
+        NavigationPopoverScaffold scaffold({threeTabs(), nullptr, c.initialIndex});
+        QObject::connect(
+            &scaffold, &NavigationPopoverScaffold::tabTapped, [&](int index) { tapped << index; });
         EXPECT_EQ(scaffold.currentIndex(), c.selected);
         EXPECT_TRUE(scaffold.tabButtons().at(c.selected)->isChecked());
         QTest::mouseClick(scaffold.tabButtons().at(1), Qt::LeftButton);
@@ -103,7 +104,7 @@ TEST_F(NavigationPopoverTest, TheWrapperGetsTheScaffoldAndIsWhatThePanelShows)
     QPointer<NavigationPopoverScaffold> seen;
     open([&](QWidget* parent) {
         return NavigationPopoverScaffold::build(
-            {threeTabs(), nullptr, 0, {}},
+            {threeTabs(), nullptr, 0},
             [&](NavigationPopoverScaffold* scaffold, QWidget* p) {
                 seen = scaffold;
                 auto* wrapper = new QWidget(p);
@@ -133,7 +134,7 @@ protected:
 TEST_F(SmallWindowNavigationPopoverTest, TheScaffoldShrinksToAWindowThatCannotHoldIt)
 {
     open([](QWidget* parent) {
-        return new NavigationPopoverScaffold({threeTabs(), nullptr, 0, {}}, parent);
+        return new NavigationPopoverScaffold({threeTabs(), nullptr, 0}, parent);
     });
     auto* frame = w.window.findChild<AnchoredPopoverFrame*>();
     ASSERT_TRUE(frame);
@@ -191,7 +192,7 @@ TEST_F(NavigationPopoverTest, LongPressOrRightClickOpensTheZoomPopoverOnTheButto
                 enabled, [&](QWidget* anchor) { showZoomPopover(anchor, &target); },
                 QString("Hold or right-click to set the zoom.")});
             return new NavigationPopoverScaffold(
-                {threeTabs(), new NavigationPopoverBottomBar({}, {button.data()}), 0, {}}, parent);
+                {threeTabs(), new NavigationPopoverBottomBar({}, {button.data()}), 0}, parent);
         };
     };
     const auto zoomBodyOpen = [&] { return w.window.findChild<ZoomPopoverBody*>() != nullptr; };
@@ -250,7 +251,7 @@ TEST_F(NavigationPopoverTest, BottomBarActionsAnswerOnlyWhileItsRouteIsCurrent)
         auto* bottomBar = new NavigationPopoverBottomBar(
             {{AppAction::verticalSinglePage, [&] { ++distributed; }}}, {});
         bar = bottomBar;
-        return new NavigationPopoverScaffold({threeTabs(), bottomBar, 0, {}}, parent);
+        return new NavigationPopoverScaffold({threeTabs(), bottomBar, 0}, parent);
     });
     ASSERT_TRUE(bar);
     const auto pressShortcut = [&] {
@@ -286,7 +287,7 @@ TEST_F(NavigationPopoverTest, TabChangesSlideWithoutLosingAClick)
         scaffold = new NavigationPopoverScaffold(
             {{{searchGlyph, "Search", new QLabel("search page")},
                  {IconGlyph {0xE241}, "Table of Content", go.data()}},
-                nullptr, 0, {}},
+                nullptr, 0},
             parent);
         return scaffold;
     });

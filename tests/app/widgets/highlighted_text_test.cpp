@@ -102,7 +102,8 @@ TEST_F(HighlightedTextTest, ResultTileShowsTheSelectionColourAndAnswersClicks)
     const SearchSnippet snippet {"…before ", "match", " after"};
     SearchResultTile tile(
         searchSnippetSpans(snippet, ApplicationConstants::searchHighlightStyle(theme.colorScheme)),
-        [&] { ++taps; }, false, searchSnippetRootStyle(), 2, &host);
+        false, searchSnippetRootStyle(), 2, &host);
+    QObject::connect(&tile, &SearchResultTile::tapped, [&] { ++taps; });
     tile.resize(300, 60);
     EXPECT_EQ(tile.surfaceColor().alpha(), 0);
     EXPECT_EQ(tile.textView()->text(), "…before match after");

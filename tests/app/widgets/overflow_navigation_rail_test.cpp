@@ -291,7 +291,12 @@ TEST_F(RailFixture, FocusNodesFollowTheEntry)
 {
     QList<QWidget*> reported;
     auto destinations = tenEntries();
-    destinations[9].onFocusNodeResolved = [&reported](QWidget* node) { reported.append(node); };
+    destinations[9].reportsFocusNode = true;
+    QObject::connect(
+        rail, &OverflowNavigationRail::focusNodeResolved, [&reported](int position, QWidget* node) {
+            EXPECT_EQ(position, 9) << "only the entry that asks";
+            reported.append(node);
+        });
     rail->setDestinations(destinations);
     QApplication::processEvents();
     ASSERT_EQ(reported.size(), 1);
