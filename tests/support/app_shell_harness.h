@@ -17,6 +17,7 @@
 #include "app/shortcuts/widgets/app_action_dispatcher.h"
 #include "app/theme/system_brightness_monitor.h"
 #include "app/web_pages/web_view_cover.h"
+#include "app/web_pages/widgets/web_view_cover_observer.h"
 #include "app/widgets/pdf_navigation_settings_scope.h"
 #include "engine/plugin_registry.h"
 #include "pdfview/pdf_viewer_controller.h"
@@ -95,7 +96,7 @@ public:
                   return shell;
               };
         app = std::make_unique<MyApp>(config, std::move(readerSettings), std::move(shellBuilder),
-            &WebViewCover::instance().navigatorObserver(), std::move(desktop));
+            &applicationWebViewCoverObserver(), std::move(desktop));
         app->resize(1024, 768);
         // As the host readies its window: the web pages' views arrive after the first frame.
         prepareWindowForWebViews(app.get());

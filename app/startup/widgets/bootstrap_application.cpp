@@ -15,7 +15,7 @@
 #include "app/theme/system_brightness_monitor.h"
 #include "app/theme/theme_controller.h"
 #include "app/web_pages/web_resources_settings_controller.h"
-#include "app/web_pages/web_view_cover.h"
+#include "app/web_pages/widgets/web_view_cover_observer.h"
 #include "app/widgets/pdf_navigation_settings_scope.h"
 #include "engine/async.h"
 #include "engine/plugin_registry.h"
@@ -114,7 +114,7 @@ MyApp* buildRootApplication(
     if (context.registry)
         shell = makeAppShellBuilder(*context.registry, context.messenger);
     auto* app = new MyApp(config, std::move(readerSettings), std::move(shell),
-        &WebViewCover::instance().navigatorObserver(), {}, root);
+        &applicationWebViewCoverObserver(), {}, root);
     QLayout* layout = root->layout();
     if (!layout) {
         layout = new QVBoxLayout(root);
