@@ -123,7 +123,7 @@ AboutAppDialog::AboutAppDialog(
     m_tabs->setCurrentIndex(0);
     layout->addWidget(m_tabs, 1);
 
-    m_handlers = new AppActionHandlers(this,
+    new AppActionHandlers(this,
         {{AppAction::aboutLibrariesSearchField, [this] { focusLibrariesSearch(); }}}, true, false);
 
     detach(loadLegalTexts(this));

@@ -104,18 +104,6 @@ void PdfMagnifierContent::releaseSource()
     ++m_sourceGeneration;
 }
 
-void PdfMagnifierContent::setHolder(PdfViewerControllerHolding* holder)
-{
-    if (holder == m_holder)
-        return;
-    m_holder = holder;
-    releaseSource();
-    attachSource();
-    replaceTiles({});
-    update();
-    scheduleRender();
-}
-
 void PdfMagnifierContent::setLinkColor(QColor linkColor)
 {
     if (linkColor == m_linkColor)

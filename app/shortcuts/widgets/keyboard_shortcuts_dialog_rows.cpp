@@ -347,9 +347,4 @@ KeyboardShortcutsActionRow::KeyboardShortcutsActionRow(KeyboardShortcutsControll
     layout->addWidget(buttons, 0, Qt::AlignVCenter);
 }
 
-QList<KeyboardShortcutChip*> KeyboardShortcutsActionRow::chips() const
-{
-    return findChildren<KeyboardShortcutChip*>();
-}
-
 } // namespace veloran

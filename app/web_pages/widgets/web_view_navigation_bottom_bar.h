@@ -40,7 +40,6 @@ public:
 
     NavigationPopoverActionButton* button(AppAction action) const;
     NavigationPopoverBottomBar* bar() const { return m_bar; }
-    QWidget* distributionPlace() const { return m_distributionPlace; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,7 +50,6 @@ private:
 
     QPointer<WebViewNavigationController> m_navigation;
     QPointer<WebViewZoomTarget> m_zoomTarget;
-    QWidget* m_distributionPlace = nullptr;
     QList<NavigationPopoverActionButton*> m_buttons;
     NavigationPopoverBottomBar* m_bar = nullptr;
     std::optional<WebNavigationBarState> m_shown;
