@@ -34,32 +34,6 @@ function(veloran_split_widgets dir core_var widgets_var)
     set(${widgets_var} ${widgets} PARENT_SCOPE)
 endfunction()
 
-# veloran_widget_free_exceptions(<target> <folder>): the core files of <folder> that
-# cmake/widget_free_exceptions.txt still lets include a widget header get the Qt Widgets
-# headers (they alone), and the target links the Qt Widgets libraries while any is left.
-function(veloran_widget_free_exceptions target folder)
-    file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/widget_free_exceptions.txt lines)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-        ${PROJECT_SOURCE_DIR}/cmake/widget_free_exceptions.txt)
-    set(files)
-    foreach(line IN LISTS lines)
-        if(line MATCHES "^(${folder}/[^ #]+) ")
-            list(APPEND files ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1})
-        endif()
-    endforeach()
-    list(REMOVE_DUPLICATES files)
-    if(files)
-        # Without the system folder, which must stay last for the C library's include_next.
-        set(dirs $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>
-            $<TARGET_PROPERTY:Qt6::WebEngineWidgets,INTERFACE_INCLUDE_DIRECTORIES>)
-        set_property(SOURCE ${files} TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES
-            "$<FILTER:${dirs},EXCLUDE,^/usr/include/?$>")
-        # By file, not by target: a target would give every file of the core its headers.
-        target_link_libraries(${target} PRIVATE
-            $<TARGET_FILE:Qt6::Widgets> $<TARGET_FILE:Qt6::WebEngineWidgets>)
-    endif()
-endfunction()
-
 # lld links the many test executables several times faster than the default linker.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld VELORAN_HAVE_LLD)

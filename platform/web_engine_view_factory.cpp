@@ -98,6 +98,11 @@ qint64 WebEngineViewFactory::webViewId(const QWebEngineView* view) const
     return 0;
 }
 
+qint64 WebEngineViewFactory::webViewIdOfPage(const QWebEnginePage* page) const
+{
+    return page ? webViewId(QWebEngineView::forPage(page)) : 0;
+}
+
 QWebEngineView* WebEngineViewFactory::lookup(qint64 webViewId) const
 {
     return m_views.value(webViewId).data();

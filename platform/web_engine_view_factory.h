@@ -32,6 +32,7 @@ public:
 
     QWebEngineView* createWebView(QWidget* parent, QWebEngineProfile* profile = nullptr) override;
     qint64 webViewId(const QWebEngineView* view) const override;
+    qint64 webViewIdOfPage(const QWebEnginePage* page) const override;
     QWebEngineView* lookup(qint64 webViewId) const override;
 
     // The profile views get by default (made on first use).

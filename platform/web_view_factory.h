@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWidget;
@@ -22,6 +23,8 @@ public:
         = 0;
     // 0 for a view this factory did not make.
     virtual qint64 webViewId(const QWebEngineView* view) const = 0;
+    // The id of the view showing `page`; 0 for a page of no view this factory made.
+    virtual qint64 webViewIdOfPage(const QWebEnginePage* page) const = 0;
     // Null once the view is gone.
     virtual QWebEngineView* lookup(qint64 webViewId) const = 0;
 };

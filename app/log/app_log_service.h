@@ -115,7 +115,6 @@ private:
 
     // Queues one entry stamped now; safe from any thread. Answers its sequence number.
     quint64 enqueueLogLine(const QString& message, const QString& stackTrace);
-    QCoro::Task<> waitUntilWritten(quint64 sequence);
     void onEntriesWritten();
     void resumeWrittenWaiters();
     QString normalizePathForHostPlatform(const QString& path) const;

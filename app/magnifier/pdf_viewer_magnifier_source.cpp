@@ -3,11 +3,9 @@
 #include "app/reader/pdf_text_searcher_handle.h"
 #include "engine/async.h"
 #include "pdfview/pdf_document.h"
-#include "pdfview/pdf_match_painter.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_worker.h"
 
-#include <QPainter>
 #include <cmath>
 
 namespace veloran {
@@ -161,35 +159,28 @@ const QList<PdfLink>* PdfViewerMagnifierSource::linksOf(int pageIndex)
     return nullptr;
 }
 
-void PdfViewerMagnifierSource::paintOverlays(
-    QPainter& painter, const QRectF& pageRect, int pageIndex, QColor linkColor)
+PdfMagnifierPageOverlays PdfViewerMagnifierSource::overlays(int pageIndex, bool withLinks)
 {
+    PdfMagnifierPageOverlays overlays;
     const PdfDocumentRef shown = document();
     if (!shown || pageIndex < 0 || pageIndex >= shown->pageCount())
-        return;
+        return overlays;
     const QSizeF points = shown->pageSize(pageIndex);
     if (points.isEmpty())
-        return;
-    const qreal sx = pageRect.width() / points.width();
-    const qreal sy = pageRect.height() / points.height();
-    if (linkColor.alpha() > 0) {
+        return overlays;
+    overlays.pagePoints = points;
+    if (withLinks) {
         if (const QList<PdfLink>* links = linksOf(pageIndex)) {
-            for (const PdfLink& link : *links) {
-                for (const QRectF& r : link.rects) {
-                    painter.fillRect(
-                        QRectF(pageRect.left() + r.left() * sx, pageRect.top() + r.top() * sy,
-                            r.width() * sx, r.height() * sy),
-                        linkColor);
-                }
-            }
+            for (const PdfLink& link : *links)
+                overlays.linkBoxes.append(link.rects);
         }
     }
     if (m_searcher) {
-        const QList<PdfPageMatch> matches = m_searcher->matchesOnPage(pageIndex);
-        if (!matches.isEmpty())
+        overlays.matches = m_searcher->matchesOnPage(pageIndex);
+        if (!overlays.matches.isEmpty())
             m_searcher->requestMatchBounds(pageIndex + 1);
-        paintPdfPageMatches(painter, pageRect, points, matches);
     }
+    return overlays;
 }
 
 } // namespace veloran

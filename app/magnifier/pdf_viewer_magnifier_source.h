@@ -3,6 +3,7 @@
 #include "app/app_core_export.h"
 #include "app/magnifier/pdf_magnifier_tiles.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
+#include "pdfview/pdf_text_match.h"
 
 #include <QColor>
 #include <QImage>
@@ -11,14 +12,21 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QSizeF>
 #include <optional>
 #include <qcoro/qcorotask.h>
-
-class QPainter;
 
 namespace veloran {
 
 class PdfViewerController;
+
+// The marks over one page, in its space (points): none when the page has no size.
+struct PdfMagnifierPageOverlays
+{
+    QSizeF pagePoints;
+    QList<QRectF> linkBoxes;
+    QList<PdfPageMatch> matches;
+};
 
 // What the magnifying glass needs of a document's viewer, without widgets: coordinate
 // conversion, the page layout, renders of page parts at the lens's scale (on the PDF worker,
@@ -57,9 +65,9 @@ public:
     // The tile's pixels of its page, opaque white below, at the lens's priority; a null image
     // when the page does not exist or cannot be drawn.
     QCoro::Task<QImage> render(PdfMagnifierTile tile);
-    // Tints the page's links (once loaded) with `linkColor` and paints the searcher's matches,
-    // for the page standing at `pageRect` in the painter's coordinates.
-    void paintOverlays(QPainter& painter, const QRectF& pageRect, int pageIndex, QColor linkColor);
+    // What the lens draws over the page: its links' boxes when `withLinks` (once loaded; asked
+    // for on the first call) and the searcher's matches (their boxes asked for when shown).
+    PdfMagnifierPageOverlays overlays(int pageIndex, bool withLinks);
 
 signals:
     void changed();

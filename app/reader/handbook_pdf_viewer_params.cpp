@@ -6,7 +6,6 @@
 #include "app/theme/app_color_scheme.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_image_cache_budget.h"
-#include "pdfview/pdf_match_painter.h"
 #include "pdfview/pdf_viewer_controller.h"
 
 #include <algorithm>
@@ -31,19 +30,17 @@ QColor pdfLinkColor(const AppColorScheme& colorScheme)
     return color;
 }
 
-void pdfSearchMatchPaintCallback(
-    QPainter& painter, const QRectF& pageRect, int pageIndex, PdfViewerControllerHolding& holder)
+QList<PdfPageMatch> pdfSearchMatchesOnPage(int pageIndex, PdfViewerControllerHolding& holder)
 {
     const PdfTextSearcherRef& searcher = holder.textSearcher();
     const PdfViewerController* controller = holder.controller();
     if (!searcher || !controller || !controller->document())
-        return;
+        return {};
     const QList<PdfPageMatch> matches = searcher->matchesOnPage(pageIndex);
-    if (matches.isEmpty())
-        return;
     // Boxes are measured when a page's matches are first shown.
-    searcher->requestMatchBounds(pageIndex + 1);
-    paintPdfPageMatches(painter, pageRect, controller->document()->pageSize(pageIndex), matches);
+    if (!matches.isEmpty())
+        searcher->requestMatchBounds(pageIndex + 1);
+    return matches;
 }
 
 PdfPageLayout handbookHorizontalPageLayoutGeometry(const QList<QSizeF>& pageSizes)
@@ -131,10 +128,8 @@ PdfViewerParams handbookPdfViewerParams(const HandbookPdfViewerParamsInput& inpu
     params.onLinkTap = input.onLinkTap;
     params.linkColor = input.linkColor;
     PdfViewerControllerHolding* holder = input.holder;
-    params.pagePaintCallbacks.push_back(
-        [holder](QPainter& painter, const QRectF& pageRect, int pageIndex) {
-            pdfSearchMatchPaintCallback(painter, pageRect, pageIndex, *holder);
-        });
+    params.pageMatchSources.push_back(
+        [holder](int pageIndex) { return pdfSearchMatchesOnPage(pageIndex, *holder); });
     params.onKey = [holder](int key, Qt::KeyboardModifiers modifiers) {
         return handlePdfViewerPageKey(*holder, key, modifiers.testFlag(Qt::ShiftModifier))
             .value_or(false);

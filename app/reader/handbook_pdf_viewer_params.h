@@ -13,8 +13,6 @@
 #include <functional>
 #include <memory>
 
-class QPainter;
-
 namespace veloran {
 
 class PdfImageCacheBudget;
@@ -33,10 +31,10 @@ VELORAN_APP_CORE_EXPORT std::shared_ptr<PdfImageCacheBudget> sharedPdfImageCache
 // The scheme's primary colour at alpha 0.12: the tint of link areas.
 VELORAN_APP_CORE_EXPORT QColor pdfLinkColor(const AppColorScheme& colorScheme);
 
-// Paints the matches of the holder's current text searcher, if any, on the page drawn at
-// `pageRect` (painter coordinates), and asks for their boxes; `pageIndex` counts from 0.
-VELORAN_APP_CORE_EXPORT void pdfSearchMatchPaintCallback(
-    QPainter& painter, const QRectF& pageRect, int pageIndex, PdfViewerControllerHolding& holder);
+// The matches of the holder's current text searcher, if any, on the page `pageIndex` (counting
+// from 0), for the viewer to fill; asks for their boxes when there are some.
+VELORAN_APP_CORE_EXPORT QList<PdfPageMatch> pdfSearchMatchesOnPage(
+    int pageIndex, PdfViewerControllerHolding& holder);
 
 // The application's page layouts; page sizes in points, one point per layout unit.
 // One row scrolling sideways: 8 before, between and after the pages, each centred vertically

@@ -22,7 +22,7 @@ namespace veloran {
 using PdfSearcherPattern = std::variant<QString, QRegularExpression>;
 
 // One document's text searcher as the holder, the PDF page, the search tab, the popover's
-// badge and the magnifier see it. Listeners connect to changed() (or addListener). Indexes
+// badge and the magnifier see it. Listeners connect to changed(). Indexes
 // count matches from 0; page numbers count from 1, page indexes from 0. GUI thread only.
 class VELORAN_APP_CORE_EXPORT PdfTextSearcherHandle : public QObject
 {
@@ -55,9 +55,6 @@ public:
     virtual void stopTextSearch() = 0;
     // Clears the query, the matches and the current match.
     virtual void resetTextSearch() = 0;
-
-    // Calls `listener` on every change until the returned action is run or `context` dies.
-    std::function<void()> addListener(QObject* context, std::function<void()> listener);
 
     // The matches on page `pageIndex`, in order, as views draw them: boxes in page space
     // (points, origin at the page's top-left corner; empty until measured) and whether each is

@@ -32,7 +32,6 @@ public:
 
     // Follows `controller` (null: none); sends its Settings shortcut now and on every change.
     void setShortcutsController(KeyboardShortcutsController* controller);
-    KeyboardShortcutsController* shortcutsController() const { return m_shortcutsController; }
 
     // Removes the handler; later calls find none.
     void dispose();

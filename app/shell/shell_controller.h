@@ -4,7 +4,7 @@
 #include "app/documents/pdf_document_config.h"
 #include "app/reader/pdf_navigation_tab_id.h"
 #include "app/shell/web_view_destination_navigation_state.h"
-#include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/app_action_callbacks.h"
 #include "engine/method_result.h"
 
 #include <QList>

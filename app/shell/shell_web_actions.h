@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_core_export.h"
-#include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/app_action_callbacks.h"
 
 #include <qcoro/qcorotask.h>
 

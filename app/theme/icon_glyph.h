@@ -4,10 +4,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QIcon>
-#include <QRectF>
-
-class QPainter;
 
 namespace veloran {
 
@@ -29,14 +25,5 @@ enum class IconFill { outlined, filled };
 VELORAN_APP_CORE_EXPORT QString iconFontFamily(IconFill fill);
 // The icon font at a size where one em, the icon's box, is `pixelSize` pixels.
 VELORAN_APP_CORE_EXPORT QFont iconFont(IconFill fill, qreal pixelSize);
-
-// Draws the glyph so that its em box fills the largest square centred in `rect`.
-VELORAN_APP_CORE_EXPORT void paintIconGlyph(QPainter& painter, const QRectF& rect, IconGlyph glyph,
-    IconFill fill, const QColor& color, Qt::LayoutDirection direction = Qt::LeftToRight);
-
-// A QIcon that draws the glyph at any size: in `color`, and in `disabledColor` (or `color` at
-// 38 % opacity when invalid) in the disabled mode.
-VELORAN_APP_CORE_EXPORT QIcon glyphIcon(
-    IconGlyph glyph, IconFill fill, const QColor& color, const QColor& disabledColor = QColor());
 
 } // namespace veloran

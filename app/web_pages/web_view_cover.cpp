@@ -2,14 +2,10 @@
 
 #include "app/common/application_messenger.h"
 #include "app/log/app_log_service.h"
-#include "app/widgets/navigator_observer.h"
-#include "app/widgets/route.h"
 #include "engine/async.h"
 #include "engine/method_channel.h"
 
 #include <QCborMap>
-#include <QObject>
-#include <map>
 
 namespace veloran {
 
@@ -32,65 +28,6 @@ QCoro::Task<> sendCovered(BinaryMessenger* messenger, bool covered, WebViewCover
 }
 
 } // namespace
-
-// Keeps one cover per pop-up route. A modal route keeps its cover through its exit transition;
-// a route that goes away without the navigator telling (its navigator stopped observing first)
-// gives its cover back when it is destroyed, so no cover outlives its route.
-class WebViewCover::PopupRouteObserver : public QObject, public NavigatorObserver
-{
-public:
-    explicit PopupRouteObserver(WebViewCover& cover)
-        : m_cover(cover)
-    { }
-
-    void didPush(Route* route, Route*) override
-    {
-        if (!route || !route->isPopup() || m_shown.contains(route) || m_exiting.contains(route))
-            return;
-        m_shown.emplace(route, m_cover.cover());
-        connect(route, &QObject::destroyed, this, [this, route] { releaseAll(route); });
-    }
-
-    void didPop(Route* route, Route*) override
-    {
-        const auto it = m_shown.find(route);
-        if (it == m_shown.end())
-            return;
-        Release release = std::move(it->second);
-        m_shown.erase(it);
-        if (route->isModal())
-            m_exiting.emplace(route, std::move(release));
-        else
-            release();
-    }
-
-    void didFinishExit(Route* route) override
-    {
-        const auto it = m_exiting.find(route);
-        if (it == m_exiting.end())
-            return;
-        Release release = std::move(it->second);
-        m_exiting.erase(it);
-        release();
-    }
-
-private:
-    void releaseAll(Route* route)
-    {
-        for (auto* map : {&m_shown, &m_exiting}) {
-            const auto it = map->find(route);
-            if (it == map->end())
-                continue;
-            Release release = std::move(it->second);
-            map->erase(it);
-            release();
-        }
-    }
-
-    WebViewCover& m_cover;
-    std::map<Route*, Release> m_shown;
-    std::map<Route*, Release> m_exiting;
-};
 
 WebViewCover& WebViewCover::instance()
 {
@@ -136,13 +73,6 @@ void WebViewCover::release()
         return;
     if (--m_count == 0)
         send(false);
-}
-
-NavigatorObserver& WebViewCover::navigatorObserver()
-{
-    if (!m_observer)
-        m_observer = std::make_unique<PopupRouteObserver>(*this);
-    return *m_observer;
 }
 
 void WebViewCover::send(bool covered)

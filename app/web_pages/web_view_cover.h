@@ -9,7 +9,6 @@
 namespace veloran {
 
 class BinaryMessenger;
-class NavigatorObserver;
 
 // Covers every embedded web view while something is drawn over them, so the host keeps the
 // pointer away from the pages. Holders are counted: only the first cover and the last release
@@ -45,20 +44,13 @@ public:
     // Unreleased covers.
     int count() const { return m_count; }
 
-    // For the root navigator: covers while any pop-up route is shown, and for a modal one until
-    // its exit transition has finished. Made on first use; lives as long as the cover.
-    NavigatorObserver& navigatorObserver();
-
 private:
-    class PopupRouteObserver;
-
     void release();
     void send(bool covered);
 
     Options m_options;
     int m_count = 0;
     std::shared_ptr<bool> m_alive;
-    std::unique_ptr<PopupRouteObserver> m_observer;
 };
 
 } // namespace veloran

@@ -9,7 +9,6 @@
 #include "platform/web_view_factory.h"
 
 #include <QPointer>
-#include <QWebEngineView>
 
 namespace veloran {
 
@@ -29,7 +28,7 @@ std::optional<qint64> webViewIdentifier(const WebViewFactory* factory, const QWe
 {
     if (!factory || !page)
         return std::nullopt;
-    const qint64 id = factory->webViewId(QWebEngineView::forPage(page));
+    const qint64 id = factory->webViewIdOfPage(page);
     if (id == 0)
         return std::nullopt;
     return id;

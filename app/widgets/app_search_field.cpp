@@ -3,6 +3,7 @@
 #include "app/theme/application_constants.h"
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/theme_follower.h"
 #include "app/widgets/typing_panel_field.h"
 

@@ -2,6 +2,7 @@
 
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/overflow_navigation_rail_entry.h"
 #include "app/widgets/overflow_navigation_rail_menu.h"
 #include "app/widgets/overflow_navigation_rail_toggle.h"

@@ -3,6 +3,7 @@
 #include "app/theme/icon_glyph.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/overflow_navigation_rail_entry.h"
 
 #include <QFontMetricsF>

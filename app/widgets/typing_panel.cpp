@@ -3,6 +3,7 @@
 #include "app/theme/app_color_scheme.h"
 #include "app/theme/icon_glyph.h"
 #include "app/widgets/app_theme.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/typing_panel_text_copy.h"
 
 #include <QAbstractButton>

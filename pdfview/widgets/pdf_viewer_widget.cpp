@@ -353,6 +353,10 @@ void PdfViewerWidget::paintPageOverlays(QPainter& painter, const QRectF& pageRec
                     c.documentToWidget(c.pageSpaceToDocument(pageIndex, r)), params.linkColor);
         }
     }
+    for (const PdfPageMatchSource& matchesOf : params.pageMatchSources) {
+        if (matchesOf)
+            paintPdfPageMatches(painter, pageRect, points, matchesOf(pageIndex), m_matchColors);
+    }
     for (const PdfPagePaintCallback& paint : params.pagePaintCallbacks) {
         if (!paint)
             continue;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "pdfview/pdf_link.h"
-#include "pdfview/pdf_match_painter.h"
 #include "pdfview/pdfview_export.h"
+#include "pdfview/widgets/pdf_match_painter.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "pdfview/pdf_match_painter.h"
+#include "pdfview/widgets/pdf_match_painter.h"
 
 #include <QImage>
 #include <QPainter>

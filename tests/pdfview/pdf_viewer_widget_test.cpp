@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +139,33 @@ TEST(PdfViewerWidgetNewPages, DrawsEachPageInViewOnceUntilItIsSharp)
         drainPdfWorker();
         EXPECT_EQ(PdfWorker::instance().engineRenderCount() - before, quint64(plan.pages.size()));
     }
+}
+
+TEST_F(PdfViewerWidgetTest, FillsTheMatchesOfItsMatchSourcesOverEachPage)
+{
+    // Two boxes on white beside the red box: the current match and another.
+    const QRectF other(20, 430, 30, 20);
+    const QRectF current(230, 430, 30, 20);
+    const QImage before = settledGrab(*widget);
+    ASSERT_EQ(pixelAt(before, onScreen(other.center())), QColor(Qt::white));
+    ASSERT_EQ(pixelAt(before, onScreen(current.center())), QColor(Qt::white));
+
+    QSet<int> asked;
+    PdfViewerParams params;
+    params.pageMatchSources.push_back([&](int pageIndex) {
+        asked.insert(pageIndex);
+        if (pageIndex != 0)
+            return QList<PdfPageMatch> {};
+        return QList<PdfPageMatch> {{{other}, false}, {{current}, true}};
+    });
+    params.pageMatchSources.push_back({}); // an empty source is skipped
+    controller.setParams(params);
+    widget->setMatchColors(QColor(0, 0, 255), QColor(255, 0, 255));
+    const QImage image = settledGrab(*widget);
+    EXPECT_EQ(pixelAt(image, onScreen(other.center())), QColor(0, 0, 255));
+    EXPECT_EQ(pixelAt(image, onScreen(current.center())), QColor(255, 0, 255));
+    EXPECT_EQ(pixelAt(image, onScreen(kRed.center())), QColor(Qt::red)) << "the page itself";
+    EXPECT_TRUE(asked.contains(0));
 }
 
 TEST_F(PdfViewerWidgetTest, PaintsHooksTintsLinksAndFollowsClicks)

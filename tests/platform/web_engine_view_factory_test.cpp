@@ -59,6 +59,11 @@ TEST(WebEngineViewFactory, IdsNameLiveViewsOnly)
     EXPECT_EQ(factory.lookup(secondId), second);
     EXPECT_EQ(factory.lookup(0), nullptr);
     EXPECT_EQ(factory.lookup(secondId + 100), nullptr);
+    // A page is named by the view that shows it; a page no view of the factory shows, by none.
+    EXPECT_EQ(factory.webViewIdOfPage(second->page()), secondId);
+    QWebEngineView stranger;
+    EXPECT_EQ(factory.webViewIdOfPage(stranger.page()), 0);
+    EXPECT_EQ(factory.webViewIdOfPage(nullptr), 0);
 
     delete first;
     EXPECT_EQ(factory.lookup(firstId), nullptr);

@@ -19,6 +19,7 @@
 #include "app/theme/system_brightness_monitor.h"
 #include "app/web_pages/web_view_click_barrier.h"
 #include "app/web_pages/web_view_cover.h"
+#include "app/web_pages/widgets/web_view_cover_observer.h"
 #include "app/widgets/pdf_navigation_settings_scope.h"
 #include "engine/plugin_registry.h"
 #include "pdfview/pdf_viewer_controller.h"
@@ -98,7 +99,7 @@ public:
               };
         app = std::make_unique<MyApp>(config, std::move(readerSettings), std::move(shellBuilder),
             std::vector<NavigatorObserver*> {
-                &WebViewCover::instance().navigatorObserver(), &popoverClickGuard},
+                &applicationWebViewCoverObserver(), &popoverClickGuard},
             std::move(desktop));
         app->resize(1024, 768);
         // As the host readies its window: the web pages' views arrive after the first frame.

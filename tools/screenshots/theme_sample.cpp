@@ -12,6 +12,7 @@
 #include "app/widgets/app_search_field.h"
 #include "app/widgets/confirmation_dialog.h"
 #include "app/widgets/highlighted_text.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/search_result_tile.h"
 #include "app/widgets/snack_message_host.h"

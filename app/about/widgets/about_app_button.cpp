@@ -5,6 +5,7 @@
 #include "app/theme/icon_glyph.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
 #include "app/widgets/theme_follower.h"
 #include "engine/async.h"

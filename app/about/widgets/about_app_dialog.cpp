@@ -6,12 +6,13 @@
 #include "app/log/debug_print.h"
 #include "app/release_check/update_check_service.h"
 #include "app/release_check/widgets/update_available_insert.h"
-#include "app/shortcuts/app_action_handlers.h"
 #include "app/shortcuts/focus_request.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 #include "app/theme/icon_glyph.h"
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/loading_pages.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/overlay_route.h"
@@ -122,7 +123,7 @@ AboutAppDialog::AboutAppDialog(
     m_tabs->setCurrentIndex(0);
     layout->addWidget(m_tabs, 1);
 
-    m_handlers = new AppActionHandlers(this,
+    new AppActionHandlers(this,
         {{AppAction::aboutLibrariesSearchField, [this] { focusLibrariesSearch(); }}}, true, false);
 
     detach(loadLegalTexts(this));

@@ -20,7 +20,6 @@ class QStackedWidget;
 namespace veloran {
 
 class AboutLibrariesTab;
-class AppActionHandlers;
 class FocusRequest;
 class OverlayRoute;
 class PackageInfo;
@@ -51,7 +50,6 @@ public:
     AboutLibrariesTab* librariesTab() const { return m_libraries; }
     QTextBrowser* licenseText() const { return m_licenseText; }
     // Narrow windows get the icon-only "Previous Versions" button.
-    bool isCompact() const { return m_compact; }
     void setCompact(bool compact);
     void placed(const QSize& area, bool fullScreen) override;
 
@@ -70,7 +68,6 @@ private:
     QToolButton* m_previousIcon = nullptr;
     QPushButton* m_previousText = nullptr;
     FocusRequest* m_librariesSearchRequest;
-    AppActionHandlers* m_handlers = nullptr;
     QTabWidget* m_tabs = nullptr;
     QStackedWidget* m_licenseStack = nullptr;
     QTextBrowser* m_licenseText = nullptr;

@@ -9,6 +9,7 @@
 #include "app/theme/typography.h"
 #include "app/widgets/app_search_field.h"
 #include "app/widgets/app_theme.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/loading_pages.h"
 #include "engine/async.h"
 

@@ -39,7 +39,6 @@ public:
     QListView* list() const { return m_list; }
     // The packages listed for the current search.
     QStringList listedPackages() const;
-    std::optional<QString> selectedPackage() const { return m_selectedPackage; }
     AboutPackageLicenses* packagePage() const { return m_packagePage; }
 
     void selectPackage(const QString& name);

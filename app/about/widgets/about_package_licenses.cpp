@@ -4,6 +4,7 @@
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/theme_follower.h"
 
 #include <QHBoxLayout>

@@ -5,6 +5,7 @@
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/centred_label.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/transparent_scroll_content.h"
 #include "engine/async.h"
 

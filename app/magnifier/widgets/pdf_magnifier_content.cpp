@@ -10,6 +10,7 @@
 #include "pdfview/pdf_image_cache.h"
 #include "pdfview/pdf_tile_plan.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "pdfview/widgets/pdf_match_painter.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -33,6 +34,23 @@ std::optional<QRectF> toDocument(
     if (!topLeft || !bottomRight)
         return std::nullopt;
     return QRectF(*topLeft, *bottomRight).normalized();
+}
+
+// Tints the links with `linkColor` and fills the matches over the page standing at `pageRect`.
+void paintOverlays(QPainter& painter, const QRectF& pageRect,
+    const PdfMagnifierPageOverlays& overlays, QColor linkColor)
+{
+    const QSizeF points = overlays.pagePoints;
+    if (points.isEmpty())
+        return;
+    const qreal sx = pageRect.width() / points.width();
+    const qreal sy = pageRect.height() / points.height();
+    for (const QRectF& r : overlays.linkBoxes) {
+        painter.fillRect(QRectF(pageRect.left() + r.left() * sx, pageRect.top() + r.top() * sy,
+                             r.width() * sx, r.height() * sy),
+            linkColor);
+    }
+    paintPdfPageMatches(painter, pageRect, points, overlays.matches);
 }
 
 } // namespace
@@ -84,18 +102,6 @@ void PdfMagnifierContent::releaseSource()
     m_source->dispose();
     m_source.reset();
     ++m_sourceGeneration;
-}
-
-void PdfMagnifierContent::setHolder(PdfViewerControllerHolding* holder)
-{
-    if (holder == m_holder)
-        return;
-    m_holder = holder;
-    releaseSource();
-    attachSource();
-    replaceTiles({});
-    update();
-    scheduleRender();
 }
 
 void PdfMagnifierContent::setLinkColor(QColor linkColor)
@@ -321,7 +327,8 @@ void PdfMagnifierContent::paintEvent(QPaintEvent*)
         if (overlap.width() <= 0 || overlap.height() <= 0)
             continue;
         if (const std::optional<QRectF> page = lensRectOf(pages[i]))
-            m_source->paintOverlays(painter, *page, i, m_linkColor);
+            paintOverlays(
+                painter, *page, m_source->overlays(i, m_linkColor.alpha() > 0), m_linkColor);
     }
 }
 

@@ -42,8 +42,6 @@ public:
     ~PdfMagnifierContent() override;
 
     void setParameters(const MagnifyingGlassContentParameters& parameters) override;
-    // Another document's holder: a new source, no tiles until they are rendered again.
-    void setHolder(PdfViewerControllerHolding* holder);
     void setLinkColor(QColor linkColor);
 
     struct ShownTile

@@ -3,7 +3,7 @@
 #include "app/app_export.h"
 #include "app/navigation_popover/pdf_navigation_popover_config.h"
 #include "app/reader/pdf_navigation_rules.h"
-#include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/navigation_popover/pdf_navigation_popover_config.h"
-#include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 
 #include <QWidget>
 

@@ -5,6 +5,7 @@
 #include "app/theme/icon_glyph.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/centred_label.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "engine/async.h"
 
 #include <QEvent>

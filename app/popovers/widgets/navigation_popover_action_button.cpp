@@ -3,6 +3,7 @@
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
 #include "engine/async.h"
 

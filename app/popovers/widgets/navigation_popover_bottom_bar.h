@@ -2,7 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/shortcuts/app_action.h"
-#include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 #include "app/theme/icon_glyph.h"
 
 #include <QList>

@@ -3,6 +3,7 @@
 #include "app/popovers/widgets/tab_page_transition.h"
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
+#include "app/widgets/icon_glyph_painter.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

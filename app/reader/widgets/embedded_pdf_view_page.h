@@ -51,7 +51,6 @@ public:
     QWidget* viewer() const { return m_viewer; }
     PdfErrorBanner* errorBanner() const { return m_error; }
     HandbookPageIndicatorOverlay* pageIndicator() const { return m_overlay; }
-    bool isShownVisible() const { return m_visible; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -38,7 +38,6 @@ public:
     ~EmbeddedPdfViewer() override;
 
     PdfViewerWidget* viewerWidget() const { return m_viewer; }
-    PdfLoadingBanner* loadingBanner() const { return m_loading; }
     PdfErrorBanner* errorBanner() const { return m_error; }
     PdfDocumentSession* session() const { return m_session; }
     // The layer shown: the viewer, the loading banner or the error banner.

@@ -5,6 +5,7 @@
 #include "app/widgets/app_theme.h"
 #include "app/widgets/centred_label.h"
 #include "app/widgets/circular_progress_indicator.h"
+#include "app/widgets/icon_glyph_painter.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "app/app_export.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
 #include "app/resources_hub/resources_sub_destinations.h"
-#include "app/shell/web_view_destination_navigation_state.h"
+#include "app/web_pages/widgets/resources_web_view_panel_arguments.h"
 
 #include <QPointer>
 #include <QString>
@@ -15,24 +15,6 @@ namespace veloran {
 
 class PdfDownloadService;
 class PdfViewerVisibilityScope;
-
-using WebViewNavigationStateCallback
-    = std::function<void(const WebViewDestinationNavigationState&)>;
-
-// What a web panel of the hub is built from.
-struct ResourcesWebViewPanelArguments
-{
-    int destination = 100; // web location
-    int generation = 0;
-    QString url;
-    QString unavailableTitle;
-    QString unavailableDescription;
-    bool isActive = false;
-    WebViewNavigationStateCallback onNavigationStateChanged;
-    // The page's "Go Back"; empty when the shell gave none.
-    std::function<void()> onReturnToPage;
-    QString mediaLabel;
-};
 
 // Builds a web panel as a child of `parent`, or hands new arguments to `current`, the panel
 // it built before (null the first time); answers the panel to show.

@@ -5,7 +5,7 @@
 #include "app/resources_hub/resources_hub_session_state.h"
 #include "app/resources_hub/widgets/resources_hub_rail.h"
 #include "app/shell/destinations.h"
-#include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 #include "app/web_pages/web_view_cover.h"
 #include "app/widgets/active_root_destination_scope.h"
 #include "app/widgets/app_theme.h"

@@ -3,6 +3,7 @@
 #include "app/documents/widgets/pdf_download_status_icon.h"
 #include "app/resources_hub/resources_sub_destinations.h"
 #include "app/widgets/app_theme.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
 #include "app/widgets/settings_change_follower.h"
 

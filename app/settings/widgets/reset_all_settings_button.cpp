@@ -1,10 +1,11 @@
 #include "app/settings/widgets/reset_all_settings_button.h"
 
-#include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 #include "app/theme/icon_glyph.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
 #include "app/widgets/confirmation_dialog.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
 #include "app/widgets/settings_change_follower.h"
 #include "app/widgets/settings_resetter_scope.h"

@@ -8,7 +8,7 @@
 #include "app/shell/web_view_destination_navigation_state.h"
 #include "app/shell/widgets/app_shell_pages.h"
 #include "app/shell/widgets/my_app.h"
-#include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "app/shell/widgets/side_menu_row.h"
 
 #include "app/widgets/app_theme.h"
+#include "app/widgets/icon_glyph_painter.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "app/shortcuts/widgets/app_action_dispatcher.h"
 
-#include "app/shortcuts/app_action_handlers.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/logical_key.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 #include "app/widgets/widget_scope.h"
 #include "engine/async.h"
 

@@ -11,6 +11,7 @@
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
 #include "app/widgets/confirmation_dialog.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/overlay_route.h"

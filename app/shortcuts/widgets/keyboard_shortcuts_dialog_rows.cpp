@@ -6,6 +6,7 @@
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
 #include "app/widgets/highlighted_text.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "engine/async.h"
 
 #include <QAccessible>
@@ -344,11 +345,6 @@ KeyboardShortcutsActionRow::KeyboardShortcutsActionRow(KeyboardShortcutsControll
         buttonLayout->addWidget(m_add);
     }
     layout->addWidget(buttons, 0, Qt::AlignVCenter);
-}
-
-QList<KeyboardShortcutChip*> KeyboardShortcutsActionRow::chips() const
-{
-    return findChildren<KeyboardShortcutChip*>();
 }
 
 } // namespace veloran

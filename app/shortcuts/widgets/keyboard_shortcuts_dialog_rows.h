@@ -31,8 +31,6 @@ public:
 
     AppActionSection section() const { return m_section; }
     bool isExpanded() const { return m_expanded; }
-    bool showsConflictWarning() const { return m_conflictWarning; }
-    bool showsSuppressedWarning() const { return m_suppressedWarning; }
 
 signals:
     // Pressed, by the pointer or Space/Return: the section should become `expanded`.
@@ -97,7 +95,6 @@ public:
         std::function<void(std::optional<AppShortcut>)> record, QWidget* parent);
 
     AppAction action() const { return m_action; }
-    QList<KeyboardShortcutChip*> chips() const;
     QToolButton* restoreButton() const { return m_restore; }
     QToolButton* addButton() const { return m_add; }
 

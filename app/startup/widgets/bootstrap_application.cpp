@@ -17,7 +17,7 @@
 #include "app/theme/theme_controller.h"
 #include "app/web_pages/web_resources_settings_controller.h"
 #include "app/web_pages/web_view_click_barrier.h"
-#include "app/web_pages/web_view_cover.h"
+#include "app/web_pages/widgets/web_view_cover_observer.h"
 #include "app/widgets/pdf_navigation_settings_scope.h"
 #include "engine/async.h"
 #include "engine/plugin_registry.h"
@@ -117,7 +117,7 @@ MyApp* buildRootApplication(
         shell = makeAppShellBuilder(*context.registry, context.messenger);
     auto* popoverClickGuard = new PopoverWebViewClickGuard(WebViewClickBarrier::instance());
     auto* app = new MyApp(config, std::move(readerSettings), std::move(shell),
-        {&WebViewCover::instance().navigatorObserver(), popoverClickGuard}, {}, root);
+        {&applicationWebViewCoverObserver(), popoverClickGuard}, {}, root);
     popoverClickGuard->setParent(app);
     QLayout* layout = root->layout();
     if (!layout) {

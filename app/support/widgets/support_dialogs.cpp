@@ -5,6 +5,7 @@
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
 #include "app/widgets/dialog_route.h"
+#include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/rounded_surface.h"
 #include "app/widgets/transparent_scroll_content.h"

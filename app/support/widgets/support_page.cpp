@@ -100,7 +100,6 @@ public:
         connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
 
-    bool isBusy() const { return m_busy; }
     void setBusy(bool busy)
     {
         if (busy == m_busy)

@@ -2,8 +2,8 @@
 
 #include "app/app_export.h"
 #include "app/common/coalesced_call.h"
-#include "app/resources_hub/widgets/resources_hub_content_panel.h"
 #include "app/web_pages/web_resource_error.h"
+#include "app/web_pages/widgets/resources_web_view_panel_arguments.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -74,7 +74,7 @@ WebViewNavigationBottomBar::WebViewNavigationBottomBar(
     , m_zoomTarget(zoomTarget)
 {
     setObjectName(QStringLiteral("webViewNavigationBottomBar"));
-    m_distributionPlace = makeDistributionPlace();
+    QWidget* distributionPlace = makeDistributionPlace();
 
     QList<QWidget*> zoomButtons;
     for (const NavigationPopoverBarEntry& entry : zoomButtonEntries) {
@@ -105,7 +105,7 @@ WebViewNavigationBottomBar::WebViewNavigationBottomBar(
         pagingButtons.append(widget);
     }
     m_bar = new NavigationPopoverBottomBar(actions(),
-        {m_distributionPlace, navigationPopoverBarGap(groupGap),
+        {distributionPlace, navigationPopoverBarGap(groupGap),
             new NavigationPopoverButtonGroup(zoomButtons), navigationPopoverBarGap(groupGap),
             new NavigationPopoverButtonGroup(pagingButtons), navigationPopoverBarGap(endGap)},
         this);

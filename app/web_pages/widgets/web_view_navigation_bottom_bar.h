@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 #include "app/web_pages/web_navigation_bar_state.h"
 
 #include <QList>
@@ -40,7 +40,6 @@ public:
 
     NavigationPopoverActionButton* button(AppAction action) const;
     NavigationPopoverBottomBar* bar() const { return m_bar; }
-    QWidget* distributionPlace() const { return m_distributionPlace; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,7 +50,6 @@ private:
 
     QPointer<WebViewNavigationController> m_navigation;
     QPointer<WebViewZoomTarget> m_zoomTarget;
-    QWidget* m_distributionPlace = nullptr;
     QList<NavigationPopoverActionButton*> m_buttons;
     NavigationPopoverBottomBar* m_bar = nullptr;
     std::optional<WebNavigationBarState> m_shown;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 // One key press through the dispatcher with the full action table and a realistic set of
 // registrations: the shell's maps, ten kept-alive pages (one shown) and an open dialog route.
-#include "app/shortcuts/app_action_handlers.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/widgets/app_action_dispatcher.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 #include "app/widgets/route_context.h"
 #include "tests/support/memory_preferences_store.h"
 

@@ -5,6 +5,7 @@
 #include "app/startup/widgets/compose_application_services.h"
 #include "app/web_pages/web_view_click_barrier.h"
 #include "app/web_pages/web_view_cover.h"
+#include "app/web_pages/widgets/web_view_cover_observer.h"
 #include "app/widgets/dialog_route.h"
 #include "app/widgets/navigator_observer.h"
 #include "app/widgets/overlay_route.h"
@@ -233,7 +234,7 @@ TEST_F(AnchoredPopoverTest, TheRootsGuardBlocksWebViewClicksForPopoversOnly)
 TEST_F(AnchoredPopoverTest, TheWebViewsStayCoveredUntilTheClosingTransitionHasEnded)
 {
     WebViewCover& cover = WebViewCover::instance();
-    w.navigator->addObserver(&cover.navigatorObserver());
+    w.navigator->addObserver(&applicationWebViewCoverObserver());
     const int before = cover.count();
     auto shown = open(w.anchor, std::nullopt, "outer");
     EXPECT_EQ(cover.count(), before + 1);
@@ -246,7 +247,7 @@ TEST_F(AnchoredPopoverTest, TheWebViewsStayCoveredUntilTheClosingTransitionHasEn
     EXPECT_EQ(shown->coveredWhenClosed, before + 1) << "closed, but still fading out";
     ASSERT_TRUE(test::waitFor([&] { return cover.count() == before; }));
     EXPECT_FALSE(frame) << "uncovered only once the panel is gone";
-    w.navigator->removeObserver(&cover.navigatorObserver());
+    w.navigator->removeObserver(&applicationWebViewCoverObserver());
 }
 
 TEST_F(AnchoredPopoverTest, ItFollowsAMovingAnchorUntilItHoldsStill)

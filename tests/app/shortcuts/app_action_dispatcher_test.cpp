@@ -1,8 +1,8 @@
 // The dispatcher driven by real key events sent to a real window, as the platform sends them.
-#include "app/shortcuts/app_action_handlers.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/logical_key.h"
 #include "app/shortcuts/widgets/app_action_dispatcher.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 #include "app/widgets/route_context.h"
 #include "engine/async.h"
 #include "support/await.h"

@@ -1,4 +1,5 @@
 #include "app/web_pages/web_view_cover.h"
+#include "app/web_pages/widgets/web_view_cover_observer.h"
 #include "app/widgets/dialog_route.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/navigator_observer.h"
@@ -114,9 +115,10 @@ class CoveredNavigatorTest : public WebViewCoverTest
 protected:
     CoveredNavigatorTest()
     {
+        observer = std::make_unique<WebViewCoverObserver>(*cover);
         navigator = new Navigator(&window);
         navigator->setFirstScreen(new QWidget);
-        navigator->addObserver(&cover->navigatorObserver());
+        navigator->addObserver(observer.get());
         window.resize(640, 480);
         navigator->resize(640, 480);
         window.show();
@@ -125,7 +127,7 @@ protected:
     ~CoveredNavigatorTest() override
     {
         if (navigator)
-            navigator->removeObserver(&cover->navigatorObserver());
+            navigator->removeObserver(observer.get());
     }
 
     QPointer<OverlayRoute> pushDialog()
@@ -138,6 +140,7 @@ protected:
         return navigator->push(std::move(route));
     }
 
+    std::unique_ptr<WebViewCoverObserver> observer;
     QWidget window;
     QPointer<Navigator> navigator;
 };
@@ -189,7 +192,7 @@ TEST_F(CoveredNavigatorTest, ARouteThatGoesUnheardGivesItsCoverBackWhenDestroyed
     pushDialog();
     EXPECT_EQ(cover->count(), 1);
     // The navigator stops telling the cover before it goes, as the root application does.
-    navigator->removeObserver(&cover->navigatorObserver());
+    navigator->removeObserver(observer.get());
     delete navigator;
     EXPECT_EQ(cover->count(), 0);
 }

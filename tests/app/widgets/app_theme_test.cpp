@@ -1,6 +1,7 @@
 #include "app/theme/application_constants.h"
 #include "app/theme/icon_glyph.h"
 #include "app/widgets/app_theme.h"
+#include "app/widgets/icon_glyph_painter.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,4 +1,4 @@
-#include "app/shortcuts/app_action_handlers.h"
+#include "app/shortcuts/widgets/app_action_handlers.h"
 
 #include "app/shortcuts/widgets/app_action_dispatcher.h"
 #include "app/widgets/route_context.h"

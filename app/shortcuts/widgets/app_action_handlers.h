@@ -1,11 +1,9 @@
 #pragma once
 
-#include "app/app_core_export.h"
-#include "app/shortcuts/app_action.h"
+#include "app/app_export.h"
+#include "app/shortcuts/app_action_callbacks.h"
 
 #include <QObject>
-#include <functional>
-#include <map>
 
 class QWidget;
 
@@ -13,14 +11,11 @@ namespace veloran {
 
 class AppActionDispatcher;
 
-using AppActionCallback = std::function<void()>;
-using AppActionCallbacks = std::map<AppAction, AppActionCallback>;
-
 // What a screen does for each action. It lives on `host` (as its child) and registers with
 // the AppActionDispatcher above host as soon as host is placed under one; the newest
 // registration is asked first. A map answers only while it is enabled, its route (if any) is
 // the current one, and host is visible or `whenHidden` is set.
-class VELORAN_APP_CORE_EXPORT AppActionHandlers : public QObject
+class VELORAN_APP_EXPORT AppActionHandlers : public QObject
 {
     Q_OBJECT
 
