@@ -72,10 +72,10 @@ public:
     SharedDocument(int descriptor, qint64 size)
     {
         constexpr int kSealed = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
-        struct stat status
-        {
-        };
-        if (descriptor < 0 || size <= 0 || (::fcntl(descriptor, F_GET_SEALS) & kSealed) != kSealed
+        struct stat status;
+        // Any other file (one that takes no seals) could change under the helper.
+        const int seals = descriptor < 0 ? -1 : ::fcntl(descriptor, F_GET_SEALS);
+        if (seals < 0 || size <= 0 || (seals & kSealed) != kSealed
             || ::fstat(descriptor, &status) != 0 || status.st_size != size)
             return;
         void* data = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, descriptor, 0);

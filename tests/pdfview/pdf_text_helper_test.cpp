@@ -10,6 +10,7 @@
 #include <QtEndian>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string_view>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -164,10 +165,14 @@ TEST(PdfTextHelperTest, ReadsADocumentSharedAsASealedMemoryFileAndNoOtherFile)
         {"not sealed: it could still change", false, 0, true, {}, 2},
         {"sealed, but its size is not the one said", true, -1, true, {}, 2},
         {"a descriptor the helper does not have", true, 0, false, {}, 2},
+        {"the document's file itself: it takes no seals", true, 0, true, {}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int descriptor = memoryFile(pdf, c.seal);
+        const int descriptor = std::string_view(c.name).starts_with("the document's file")
+            ? ::open(QFile::encodeName(fixturePdfPath()).constData(), O_RDONLY | O_CLOEXEC)
+            : memoryFile(pdf, c.seal);
+        ASSERT_GE(descriptor, 0);
         const Conversation conversation = talk(
             sharedDocumentFrame(descriptor, pdf.size() + c.sizeAdded) + pageFrame(3) + pageFrame(1),
             c.passDescriptor ? descriptor : -1);
