@@ -24,9 +24,10 @@ struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
     int count = 0;
     // A helper that owes an answer and says nothing for this long is killed.
     std::chrono::milliseconds silenceLimit {15000};
-    // Each helper holds a copy of the document: together they hold at most this many bytes,
-    // so fewer helpers start for a large document and none for one larger than this (its
-    // pages are then read in the application).
+    // Helpers times the document's size stays within this many bytes (each helper's engine
+    // parses the document, and each holds a copy when it cannot be shared), so fewer helpers
+    // start for a large document and none for one larger than this (its pages are then read
+    // in the application).
     qint64 documentCopiesLimitBytes = qint64(256) << 20;
     // The PDF worker reads the run's first pages while the helpers start. Without it every
     // page waits for the helpers, and is read in the application only when they fail.
