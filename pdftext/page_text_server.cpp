@@ -6,7 +6,10 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace veloran::pdftext {
@@ -60,6 +63,48 @@ std::optional<QByteArray> readFrame(int input, quint32 maxFrame, bool& tooLarge)
     return payload;
 }
 
+// The pages of a sealed memory file, mapped read-only and shared with the application and the
+// other helpers. Only a file that can no longer change is taken: the text read must stay that
+// of the document shown.
+class SharedDocument
+{
+public:
+    SharedDocument(int descriptor, qint64 size)
+    {
+        constexpr int kSealed = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
+        struct stat status;
+        // Any other file (one that takes no seals) could change under the helper.
+        const int seals = descriptor < 0 ? -1 : ::fcntl(descriptor, F_GET_SEALS);
+        if (seals < 0 || size <= 0 || (seals & kSealed) != kSealed
+            || ::fstat(descriptor, &status) != 0 || status.st_size != size)
+            return;
+        void* data = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, descriptor, 0);
+        ::close(descriptor);
+        if (data == MAP_FAILED)
+            return;
+        m_data = data;
+        m_size = size;
+    }
+    ~SharedDocument()
+    {
+        if (m_data)
+            ::munmap(m_data, size_t(m_size));
+    }
+    SharedDocument(const SharedDocument&) = delete;
+    SharedDocument& operator=(const SharedDocument&) = delete;
+
+    std::optional<QByteArray> bytes() const
+    {
+        if (!m_data)
+            return std::nullopt;
+        return QByteArray::fromRawData(static_cast<const char*>(m_data), qsizetype(m_size));
+    }
+
+private:
+    void* m_data = nullptr;
+    qint64 m_size = 0;
+};
+
 } // namespace
 
 ExitCode servePageText(int input, int output)
@@ -68,7 +113,17 @@ ExitCode servePageText(int input, int output)
     std::optional<QByteArray> first = readFrame(input, kMaxRequestFrame, tooLarge);
     if (!first)
         return tooLarge ? brokenInput : done;
-    std::optional<QByteArray> bytes = takeDocument(std::move(*first));
+    std::optional<SharedDocument> shared;
+    std::optional<QByteArray> bytes;
+    if (!first->isEmpty() && quint8(first->at(0)) == quint8(FrameKind::sharedDocument)) {
+        const std::optional<Frame> frame = parseFrame(*first);
+        if (!frame)
+            return brokenInput;
+        shared.emplace(frame->number, frame->size);
+        bytes = shared->bytes();
+    } else {
+        bytes = takeDocument(std::move(*first));
+    }
     if (!bytes)
         return brokenInput;
     QBuffer buffer(&*bytes);

@@ -5,9 +5,10 @@
 //
 // A frame is a 4-byte big-endian payload length, then the payload: a kind byte and the kind's
 // fields in QDataStream form (little-endian). The application sends one `document` frame first
-// (the document's bytes), then `page` requests; the helper answers the document with `opened`
-// (its page count) or `openFailed`, and each request, in the order asked, with `text` or
-// `pageFailed`. Either side drops a peer whose frame is oversized or malformed.
+// (the document's bytes, or `sharedDocument`: where the helper finds them), then `page` requests;
+// the helper answers the document with `opened` (its page count) or `openFailed`, and each request,
+// in the order asked, with `text` or `pageFailed`. Either side drops a peer whose frame is
+// oversized or malformed.
 
 #include <QByteArray>
 #include <QDataStream>
@@ -25,6 +26,7 @@ enum class FrameKind : quint8 {
     openFailed = 4,
     text = 5,
     pageFailed = 6,
+    sharedDocument = 7,
 };
 
 // Largest frame the helper takes (a document) and the application takes (a page's text).
@@ -35,7 +37,9 @@ inline constexpr int kHeaderSize = 4;
 struct Frame
 {
     FrameKind kind = FrameKind::openFailed;
-    qint32 number = 0; // the page index, or the page count of `opened`
+    qint32 number = 0; // the page index, the page count of `opened`, or the descriptor of
+                       // `sharedDocument`
+    qint64 size = 0; // the document's size in bytes (`sharedDocument`)
     QString text;
 };
 
@@ -89,6 +93,18 @@ inline std::optional<QByteArray> takeDocument(QByteArray payload)
     return payload;
 }
 
+// Instead of a document frame: the document is in a sealed memory file (memfd) the helper
+// inherited as `descriptor`, `size` bytes long. Every helper maps the same pages read-only, so
+// the document is held once however many helpers read it.
+inline QByteArray sharedDocumentFrame(qint32 descriptor, qint64 size)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    detail::prepare(out);
+    out << quint8(FrameKind::sharedDocument) << descriptor << size;
+    return detail::withHeader(payload);
+}
+
 inline QByteArray pageFrame(qint32 pageIndex)
 {
     return detail::numbered(FrameKind::page, pageIndex);
@@ -114,8 +130,8 @@ inline QByteArray textFrame(qint32 pageIndex, const QString& text)
     return detail::withHeader(payload);
 }
 
-// A page, opened, openFailed, text or pageFailed frame; none when malformed (unknown kind,
-// short, trailing bytes). Document frames go through takeDocument().
+// A sharedDocument, page, opened, openFailed, text or pageFailed frame; none when malformed
+// (unknown kind, short, trailing bytes). Document frames go through takeDocument().
 inline std::optional<Frame> parseFrame(const QByteArray& payload)
 {
     QDataStream in(payload);
@@ -126,6 +142,9 @@ inline std::optional<Frame> parseFrame(const QByteArray& payload)
     switch (FrameKind(kind)) {
     case FrameKind::text:
         in >> frame.text;
+        break;
+    case FrameKind::sharedDocument:
+        in >> frame.size;
         break;
     case FrameKind::page:
     case FrameKind::opened:

@@ -10,6 +10,10 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace veloran {
 
@@ -19,6 +23,36 @@ namespace {
 // frame to draw: with two requests each, four helpers read ~100 pages a second instead of
 // thousands). Pages a superseded run asked for are still kept for the next query.
 constexpr int kOwedPerHelper = 16;
+
+// A sealed memory file with the document's bytes, closed on exec (each helper's start lets
+// its own child keep it); -1 when it cannot be made.
+int makeSharedDocument(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return -1;
+    const int descriptor = ::memfd_create("veloran-pdf-document", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (descriptor < 0)
+        return -1;
+    const char* from = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(descriptor, from, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        from += n;
+        left -= n;
+    }
+    if (left > 0
+        || ::fcntl(
+               descriptor, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL)
+            != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
 } // namespace
 
 struct PdfTextHelperPool::Helper
@@ -52,6 +86,11 @@ PdfTextHelperPool::PdfTextHelperPool(std::shared_ptr<PdfDocument> document,
     const int count = int(std::min<qint64>(m_options.count, copies));
     for (int i = 0; i < count; ++i)
         m_helpers.push_back(std::make_unique<Helper>());
+    if (count > 0 && m_document) {
+        const QByteArray bytes = m_document->bytes();
+        m_sharedDocument = makeSharedDocument(bytes);
+        m_sharedDocumentSize = bytes.size();
+    }
     // One start per turn of the event loop: each costs the caller a fork, and the first match
     // of a run is on its way meanwhile.
     for (const auto& helper : m_helpers) {
@@ -66,6 +105,8 @@ PdfTextHelperPool::~PdfTextHelperPool()
 {
     for (const auto& helper : m_helpers)
         stop(*helper);
+    if (m_sharedDocument >= 0)
+        ::close(m_sharedDocument);
 }
 
 void PdfTextHelperPool::stop(Helper& helper)
@@ -91,11 +132,17 @@ void PdfTextHelperPool::startHelper(Helper& helper)
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setProgram(m_options.program);
     process->setArguments(m_options.arguments);
+    if (const int shared = m_sharedDocument; shared >= 0)
+        process->setChildProcessModifier([shared] { ::fcntl(shared, F_SETFD, 0); });
     helper.silence.setSingleShot(true);
     helper.silence.setInterval(m_options.silenceLimit);
     connect(&helper.silence, &QTimer::timeout, this,
         [this, h] { fail(*h, QStringLiteral("it did not answer in time")); });
     connect(process, &QProcess::started, this, [this, h, process] {
+        if (m_sharedDocument >= 0) {
+            process->write(pdftext::sharedDocumentFrame(m_sharedDocument, m_sharedDocumentSize));
+            return;
+        }
         const QByteArray bytes = m_document ? m_document->bytes() : QByteArray();
         if (bytes.isEmpty() || bytes.size() > qsizetype(pdftext::kMaxRequestFrame) - 5) {
             fail(*h, QStringLiteral("the document cannot be handed over"));

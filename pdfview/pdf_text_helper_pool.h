@@ -24,9 +24,10 @@ struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
     int count = 0;
     // A helper that owes an answer and says nothing for this long is killed.
     std::chrono::milliseconds silenceLimit {15000};
-    // Each helper holds a copy of the document: together they hold at most this many bytes,
-    // so fewer helpers start for a large document and none for one larger than this (its
-    // pages are then read in the application).
+    // Helpers times the document's size stays within this many bytes (each helper's engine
+    // parses the document, and each holds a copy when it cannot be shared), so fewer helpers
+    // start for a large document and none for one larger than this (its pages are then read
+    // in the application).
     qint64 documentCopiesLimitBytes = qint64(256) << 20;
     // The PDF worker reads the run's first pages while the helpers start. Without it every
     // page waits for the helpers, and is read in the application only when they fail.
@@ -40,8 +41,10 @@ struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
 
 // A few helper processes that read page text of one document, each with an engine of its own
 // (the engine serialises every call within a process, so threads in one process cannot read
-// in parallel). Each helper gets a copy of the document's bytes — never a path, so the text
-// is always that of the document shown — and then pages, several outstanding at a time.
+// in parallel). The helpers get the document's bytes — never a path, so the text is always
+// that of the document shown: one sealed memory file that every helper maps read-only, or,
+// where one cannot be made, a copy each over its pipe. Then pages, several outstanding at a
+// time.
 // Pages are pulled from the owner (`nextPage`) whenever a helper can take one, so the owner
 // decides the order and a superseded run simply stops handing out its pages.
 //
@@ -92,6 +95,8 @@ private:
     PdfTextHelperOptions m_options;
     NextPage m_nextPage;
     std::vector<std::unique_ptr<Helper>> m_helpers;
+    int m_sharedDocument = -1; // the sealed memory file holding the document, when made
+    qint64 m_sharedDocumentSize = 0;
     bool m_failureLogged = false;
 };
 

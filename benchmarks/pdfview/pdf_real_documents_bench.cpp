@@ -398,8 +398,27 @@ qint64 statmResident(const QByteArray& pid)
     return read == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// Samples the resident memory of this process and of its children (the page-text helpers)
-// every 2 ms on a thread of its own, keeping the peak of their sum.
+// Proportional resident bytes of a process (Pss in /proc/<pid>/smaps_rollup): pages it shares
+// with others (the document's memory file the helpers map together, libraries) count once
+// in all, split between the processes sharing them.
+qint64 proportionalResident(const QByteArray& pid)
+{
+    FILE* f = std::fopen(("/proc/" + pid + "/smaps_rollup").constData(), "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long long kib = -1;
+    while (kib < 0 && std::fgets(line, sizeof line, f)) {
+        if (std::sscanf(line, "Pss: %lld kB", &kib) != 1)
+            kib = -1;
+    }
+    std::fclose(f);
+    return kib > 0 ? kib * 1024 : 0;
+}
+
+// Samples the resident memory of this process and the proportional resident memory of its
+// children (the page-text helpers) every 2 ms on a thread of its own, keeping the peak of
+// their sum.
 class MemorySampler
 {
 public:
@@ -415,7 +434,7 @@ public:
                         continue;
                     for (const QByteArray& pid : list.readAll().split(' ')) {
                         if (!pid.trimmed().isEmpty())
-                            children += statmResident(pid.trimmed());
+                            children += proportionalResident(pid.trimmed());
                     }
                 }
                 m_peakSelf = std::max(m_peakSelf.load(), self);
@@ -480,7 +499,8 @@ void searchMemory(const QString& path)
     const qint64 ours = sampler.peakSum() - before;
     std::printf("search memory %s (%d matches): peak of the application above its %.0f MiB before "
                 "the open plus the helpers at that moment %.0f MiB (application alone up to +%.0f "
-                "MiB, helpers alone up to %.0f MiB) vs pdftotext's peak %.0f MiB = %.2f×\n",
+                "MiB, helpers alone up to %.0f MiB proportional resident) vs pdftotext's peak %.0f "
+                "MiB = %.2f×\n",
         qPrintable(QFileInfo(path).fileName()), matches, before / 1048576.0, ours / 1048576.0,
         (sampler.peakSelf() - before) / 1048576.0, sampler.peakChildren() / 1048576.0,
         poppler / 1048576.0, double(ours) / double(poppler));

@@ -6,9 +6,11 @@
 #include "pdfview/pdf_worker.h"
 #include "support/wait.h"
 
+#include <QFile>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 #include <cerrno>
 #include <csignal>
@@ -106,6 +108,51 @@ TEST(PdfTextHelperPoolTest, HelpersReadEveryPageAsTheViewersEngineDoes)
         EXPECT_TRUE(pool.hasReadyHelper());
         EXPECT_EQ(texts.values(), textsInProcess(document));
     }
+}
+
+// The memory files a process maps, each named by its inode.
+QSet<QString> mappedMemoryFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    QSet<QString> inodes;
+    if (!maps.open(QIODevice::ReadOnly))
+        return inodes;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[5].startsWith("/memfd:"))
+            inodes.insert(QString::fromLatin1(fields[4]));
+    }
+    return inodes;
+}
+
+TEST(PdfTextHelperPoolTest, HelpersShareOneCopyOfTheDocument)
+{
+    QTemporaryDir dir;
+    const PdfDocumentRef document = openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(40)));
+    ASSERT_TRUE(document);
+    int next = 0;
+    int read = 0;
+    PdfTextHelperPool pool(document, helpers(3), [&]() -> std::optional<int> {
+        return next < document->pageCount() ? std::optional<int>(next++) : std::nullopt;
+    });
+    QObject::connect(&pool, &PdfTextHelperPool::pageTextRead, [&] { ++read; });
+    pool.wake();
+    ASSERT_TRUE(waitFor([&] { return pool.processIds().size() == 3; }, waitLimitMs));
+    // Every helper maps the same one memory file (not a copy of its own).
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QList<qint64> pids = pool.processIds();
+            QSet<QString> all;
+            for (const qint64 pid : pids) {
+                const QSet<QString> mapped = mappedMemoryFiles(pid);
+                if (mapped.size() != 1)
+                    return false;
+                all.unite(mapped);
+            }
+            return pids.size() == 3 && all.size() == 1;
+        },
+        waitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return read == document->pageCount(); }, longWaitLimitMs));
 }
 
 TEST(PdfTextHelperPoolTest, AReadyHelperIsGivenPagesToReadThroughTheApplicationsBusyTurns)

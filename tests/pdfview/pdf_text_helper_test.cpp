@@ -8,7 +8,11 @@
 #include <QPdfSelection>
 #include <QProcess>
 #include <QtEndian>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace veloran {
 namespace {
@@ -43,11 +47,13 @@ struct Conversation
 };
 
 // Runs the helper the application starts, feeds it `input`, closes its input and reads every
-// reply until it ends.
-Conversation talk(const QByteArray& input)
+// reply until it ends. The helper inherits `inherited` when it is a descriptor.
+Conversation talk(const QByteArray& input, int inherited = -1)
 {
     QProcess helper;
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (inherited >= 0)
+        helper.setChildProcessModifier([inherited] { ::fcntl(inherited, F_SETFD, 0); });
     helper.start(PdfTextHelperOptions::standard().program, {});
     EXPECT_TRUE(helper.waitForStarted(10000)) << helper.errorString().toStdString();
     helper.write(input);
@@ -127,6 +133,60 @@ TEST(PdfTextHelperTest, AnswersPagesInOrderAndEndsAtTheFirstFrameThatIsNotOurs)
                 EXPECT_EQ(frame.text, textInProcess(frame.number)) << frame.number;
             }
         }
+    }
+}
+
+// A memory file holding `bytes`, closed on exec; sealed against every change when `seal`.
+int memoryFile(const QByteArray& bytes, bool seal)
+{
+    const int descriptor = ::memfd_create("helper-test", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    EXPECT_GE(descriptor, 0);
+    EXPECT_EQ(::write(descriptor, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    if (seal) {
+        EXPECT_EQ(::fcntl(descriptor, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW), 0);
+    }
+    return descriptor;
+}
+
+TEST(PdfTextHelperTest, ReadsADocumentSharedAsASealedMemoryFileAndNoOtherFile)
+{
+    const QByteArray pdf = fixtureBytes();
+    struct Case
+    {
+        const char* name;
+        bool seal;
+        qint64 sizeAdded; // to the size the frame says
+        bool passDescriptor;
+        QList<FrameKind> replies;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"sealed", true, 0, true, {FrameKind::opened, FrameKind::text, FrameKind::text}, 0},
+        {"not sealed: it could still change", false, 0, true, {}, 2},
+        {"sealed, but its size is not the one said", true, -1, true, {}, 2},
+        {"a descriptor the helper does not have", true, 0, false, {}, 2},
+        {"the document's file itself: it takes no seals", true, 0, true, {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int descriptor = std::string_view(c.name).starts_with("the document's file")
+            ? ::open(QFile::encodeName(fixturePdfPath()).constData(), O_RDONLY | O_CLOEXEC)
+            : memoryFile(pdf, c.seal);
+        ASSERT_GE(descriptor, 0);
+        const Conversation conversation = talk(
+            sharedDocumentFrame(descriptor, pdf.size() + c.sizeAdded) + pageFrame(3) + pageFrame(1),
+            c.passDescriptor ? descriptor : -1);
+        ::close(descriptor);
+        EXPECT_FALSE(conversation.brokenReply);
+        EXPECT_EQ(conversation.exitCode, c.exitCode);
+        QList<FrameKind> kinds;
+        for (const Frame& frame : conversation.replies) {
+            kinds.append(frame.kind);
+            if (frame.kind == FrameKind::text) {
+                EXPECT_EQ(frame.text, textInProcess(frame.number)) << frame.number;
+            }
+        }
+        EXPECT_EQ(kinds, c.replies);
     }
 }
 
