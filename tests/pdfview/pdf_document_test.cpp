@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 namespace veloran {
 namespace {
@@ -354,6 +355,9 @@ TEST(PdfDocument, ClosingADocumentGivesTheMemoryOfItsEngineBack)
     QTemporaryDir dir;
     const QString path = writeFile(dir, "fonts.pdf", buildManyFontsPdf(200, 50));
     drainPdfWorker();
+    // Earlier cases' documents hand their memory back on a thread of their own; trimming here
+    // first keeps that from shrinking the growth measured below.
+    malloc_trim(0);
     const qint64 before = residentBytes();
     qint64 grown = 0;
     std::weak_ptr<PdfDocument> closed;
