@@ -5,10 +5,12 @@
 #include "pdfview/widgets/pdf_viewer_widget.h"
 #include "support/wait.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -311,20 +313,51 @@ TEST_F(PdfTextSearchLongTest, PausesAndResumes)
 
 TEST_F(PdfTextSearchLongTest, AJumpDuringARunReachesItsMatchWhileEarlierPagesArrive)
 {
-    // Started on page 30, the run wraps to page 1 after the last page. The jump to the last
+    // Started on page 50, the run wraps to page 1 after the last page. The jump to the last
     // match is asked for once the worker has found the next pages, so they arrive while the
     // jump waits for its match's boxes and put their matches in front of it.
-    PdfTextSearch search(&controller);
+    // The worker alone reads, one job after another, each job given when the run has taken
+    // the last one's pages: helper processes would read at a pace of their own. A hold queued
+    // behind each job keeps the next from running before the run has reported the last, and
+    // no job reads more than 32 pages, fewer than the 49 after the wrap: so the run always
+    // reports a page below 50 before it ends, however this thread and the worker are scheduled.
+    constexpr int start = 50;
+    PdfTextSearch search(&controller, 81, PdfTextHelperOptions::none());
     std::optional<QCoro::Task<int>> jump;
+    std::vector<QCoro::Task<int>> holds;
+    std::deque<std::atomic<bool>> holdOpen;
+    const auto holdTheWorker = [&] {
+        std::atomic<bool>& open = holdOpen.emplace_back(false);
+        holds.push_back(PdfWorker::instance().run<int>(PdfWorkPriority::text, [&open] {
+            while (!open)
+                std::this_thread::yield();
+            return 0;
+        }));
+    };
+    const auto releaseAllButTheLastHold = [&] {
+        for (std::size_t i = 0; i + 1 < holdOpen.size(); ++i)
+            holdOpen[i] = true;
+    };
     std::optional<QCoro::Task<int>> gate;
     std::atomic<bool> gateRunning = false;
     std::atomic<bool> gateOpen = false;
+    // A failing case leaves no job spinning on the worker for the cases after it.
+    const auto releaseEverything = qScopeGuard([&] {
+        for (std::atomic<bool>& open : holdOpen)
+            open = true;
+        gateOpen = true;
+    });
     bool asked = false;
     QObject::connect(&search, &PdfTextSearch::changed, &search, [&] {
         const std::optional<int> working = search.searchingPageNumber();
-        // Set before the jump starts: starting it reports a change, which comes back here.
-        if (asked || !working || *working >= 30)
+        if (asked || !working || *working == start)
             return;
+        if (*working > start) {
+            holdTheWorker();
+            releaseAllButTheLastHold();
+            return;
+        }
+        // Set before the jump starts: starting it reports a change, which comes back here.
         asked = true;
         // Behind the pages just given to the worker: once it runs, they are found.
         gate.emplace(PdfWorker::instance().run<int>(PdfWorkPriority::text, [&] {
@@ -333,17 +366,19 @@ TEST_F(PdfTextSearchLongTest, AJumpDuringARunReachesItsMatchWhileEarlierPagesArr
                 std::this_thread::yield();
             return 0;
         }));
+        for (std::atomic<bool>& open : holdOpen)
+            open = true;
         while (!gateRunning)
             std::this_thread::yield();
         jump.emplace(search.goToMatchOfIndex(int(search.matches().size()) - 1));
         gateOpen = true;
     });
-    search.startTextSearch(pattern("\\bthe\\b"), false, 30);
-    // Kept on QTest::qWaitFor's paced turns: turning the loop without pauses, some runs never
-    // report a page below 30 before the run ends, so the jump is never asked for.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return jump.has_value(); }, waitLimitMs));
+    search.startTextSearch(pattern("\\bthe\\b"), false, start);
+    ASSERT_TRUE(waitFor([&] { return jump.has_value(); }, waitLimitMs));
     ASSERT_GE(awaitTask(std::move(*jump)), 0);
     awaitTask(std::move(*gate));
+    for (QCoro::Task<int>& hold : holds)
+        awaitTask(std::move(hold));
     ASSERT_TRUE(search.currentIndex());
     EXPECT_EQ(search.matches()[*search.currentIndex()].pageNumber, kPages);
     EXPECT_EQ(controller.currentPageNumber(), kPages);
