@@ -2,6 +2,7 @@
 #include "host/channels/web_view_snapshot_channel.h"
 #include "support/wait.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <cmath>
 
@@ -96,13 +97,17 @@ TEST_F(WebViewSnapshotChannelTest, BadArguments)
 TEST_F(WebViewSnapshotChannelTest, PngOfTheRectangleAtTheScale)
 {
     ASSERT_TRUE(WebViewWindow::loadHtml(view, greenPage));
-    // The page is on screen once the view's picture shows it on several polls in a row: right
-    // after its first frame the engine can hand the view one blank frame more.
-    int greenPolls = 0;
+    // The page is on screen once the view's picture has shown it for a while without a break:
+    // right after its first frame the engine can hand the view one blank frame more. Counted
+    // in time, not polls: the wait polls as fast as events come.
+    QElapsedTimer green;
     ASSERT_TRUE(waitFor(
         [&] {
-            greenPolls = isGreen(view->grab().toImage().pixel(200, 150)) ? greenPolls + 1 : 0;
-            return greenPolls >= 5;
+            if (!isGreen(view->grab().toImage().pixel(200, 150)))
+                green.invalidate();
+            else if (!green.isValid())
+                green.start();
+            return green.isValid() && green.elapsed() >= 250;
         },
         15000));
 
