@@ -580,6 +580,20 @@ TEST_F(EmbeddedWebViewPageTest, MediaMessageOnlyWhileStillHiddenTheSameWay)
     EXPECT_EQ(returns, 1);
 }
 
+// A page given nothing does without: no web view of the run's plug-in, no opener, and the
+// Open in Browser button of its unsupported panel only says that the link did not open.
+TEST_F(EmbeddedWebViewPageTest, WithoutOptionsThePageReachesForNothingOfTheRun)
+{
+    show(arguments(server.plainUrl(QStringLiteral("/a"))), EmbeddedWebViewPageOptions {});
+    ASSERT_TRUE(waitFor([&] { return !reports.empty(); }, waitLimitMs));
+    ASSERT_TRUE(webPage->unsupportedPanel());
+    EXPECT_TRUE(webPage->unsupportedPanel()->isVisible());
+    EXPECT_FALSE(webPage->webView());
+    EXPECT_FALSE(webPage->zoomTarget());
+    QTest::mouseClick(webPage->unsupportedPanel()->openInBrowserButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return snackHost.isShowingMessage(); }, waitLimitMs));
+}
+
 TEST_F(EmbeddedWebViewPageTest, WithoutAWebViewTheUnsupportedPanelOpensTheStartAddress)
 {
     std::vector<QUrl> opened;
