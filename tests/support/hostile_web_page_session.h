@@ -122,7 +122,7 @@ public:
 
     HostileWebPageSession()
     {
-        composeWebViewServices(factory, ends.second.get());
+        EmbeddedWebViewPageOptions options = composeWebViewServices(factory, ends.second.get());
         zoomChannel.registerWith(ends.first.get());
         mediaChannel.registerWith(ends.first.get());
         snapshotChannel.registerWith(ends.first.get());
@@ -137,7 +137,6 @@ public:
             = QStringLiteral("Veloran couldn't load The Lumenhall right now.");
         arguments.isActive = true;
         arguments.mediaLabel = QStringLiteral("The Lumenhall");
-        EmbeddedWebViewPageOptions options;
         options.externalUrlLauncher = [this](QUrl url) -> QCoro::Task<bool> {
             openedOutside.push_back(url);
             co_return false;

@@ -91,7 +91,7 @@ ResourcesHubContentPanel::ResourcesHubContentPanel(const ResourcesSubDestination
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (!m_environment.webViewWidgetBuilder)
-        m_environment.webViewWidgetBuilder = EmbeddedWebViewPage::build;
+        m_environment.webViewWidgetBuilder = EmbeddedWebViewPage::builder({});
     if (!m_environment.pdfPageBuilder)
         m_environment.pdfPageBuilder = defaultEmbeddedPdfPageBuilder;
     if (!m_environment.supportPageBuilder)

@@ -40,7 +40,7 @@ VELORAN_APP_EXPORT QWidget* defaultEmbeddedPdfPageBuilder(QWidget* parent, const
 // What every panel of the hub shares.
 struct ResourcesHubPanelEnvironment
 {
-    ResourcesWebViewWidgetBuilder webViewWidgetBuilder; // empty: EmbeddedWebViewPage::build
+    ResourcesWebViewWidgetBuilder webViewWidgetBuilder; // empty: pages without a web view
     ResourcesPdfPageBuilder pdfPageBuilder; // empty: defaultEmbeddedPdfPageBuilder
     ResourcesSupportPageBuilder supportPageBuilder; // empty: a Support page without services
     PdfDownloadService* handbookPdfDownloadService = nullptr;

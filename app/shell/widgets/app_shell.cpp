@@ -66,6 +66,7 @@ AppShell::AppShell(AppShellOptions options, QWidget* parent)
     , m_openLogsFolder(std::move(options.openLogsFolder))
     , m_webViewCover(options.webViewCover)
     , m_supportServices(options.support)
+    , m_webPageOptions(options.webPages)
 {
     setObjectName(QStringLiteral("appShell"));
     ShellScreen* screen = this;
@@ -230,6 +231,7 @@ ResourcesHubPageArguments AppShell::resourcesHubArguments()
     arguments.openLogsFolder = m_openLogsFolder;
     arguments.webViewCover = m_webViewCover;
     arguments.support = m_supportServices;
+    arguments.webPages = m_webPageOptions;
     return arguments;
 }
 
@@ -250,6 +252,7 @@ ResourcesHubPageConfig AppShell::resourcesHubPageConfig(
     config.openLogsFolder = arguments.openLogsFolder;
     config.webViewCover = arguments.webViewCover;
     config.supportPageBuilder = SupportPage::builder(arguments.support);
+    config.webViewWidgetBuilder = EmbeddedWebViewPage::builder(arguments.webPages);
     return config;
 }
 
@@ -481,10 +484,12 @@ MyApp::ShellBuilder makeAppShellBuilder(
     QPointer<BinaryMessenger> appMessenger(messenger);
     const WebViewServiceOptions webViewServices
         = composedWebViewServiceOptions(registry, messenger);
-    return [window, displays, pages, appMessenger, webViewServices, about, standIns](
+    const EmbeddedWebViewPageOptions webPages = composedEmbeddedWebViewPageOptions(registry);
+    return [window, displays, pages, appMessenger, webViewServices, webPages, about, standIns](
                QWidget* parent, const MyApp::Config& config) {
         AppShellOptions options;
         options.about = about;
+        options.webPages = webPages;
         options.openLogsFolder = [] { return AppLogService::instance().openLogsFolder(); };
         // One cover for the run: the side menu, the hub's rail menu and the pop-up routes count
         // on the same holder.

@@ -60,6 +60,8 @@ struct AppShellOptions : ShellControllerOptions
     AboutAppDialogServices about;
     // What the hub's Support page prepares messages with.
     SupportPageServices support;
+    // What the hub's web pages work with; empty members: the pages do without them.
+    EmbeddedWebViewPageOptions webPages;
     // The Resources hub's Open Logs Folder: opens the run's log folder, answers whether it did.
     std::function<QCoro::Task<bool>()> openLogsFolder;
 };
@@ -188,6 +190,7 @@ private:
     std::function<QCoro::Task<bool>()> m_openLogsFolder;
     WebViewCover* m_webViewCover = nullptr;
     SupportPageServices m_supportServices;
+    EmbeddedWebViewPageOptions m_webPageOptions;
     std::unique_ptr<ShellController> m_controller;
     QPointer<KeyboardShortcutsController> m_shortcutsController;
     QMetaObject::Connection m_shortcutsConnection;

@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/shell/web_view_destination_navigation_state.h"
 #include "app/support/widgets/support_page.h"
+#include "app/web_pages/widgets/embedded_web_view_page.h"
 
 #include <functional>
 #include <map>
@@ -63,6 +64,8 @@ struct ResourcesHubPageArguments
     std::function<void(int)> onReturnToWebViewDestination;
     // What the Support page prepares messages with.
     SupportPageServices support;
+    // What the hub's web pages work with.
+    EmbeddedWebViewPageOptions webPages;
     // Covers the web views while the hub's rail menu is open; not owned.
     WebViewCover* webViewCover = nullptr;
     // Opens the run's log folder; answers whether it did.

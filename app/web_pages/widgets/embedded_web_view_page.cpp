@@ -1,6 +1,5 @@
 #include "app/web_pages/widgets/embedded_web_view_page.h"
 
-#include "app/common/application_environment.h"
 #include "app/web_pages/platform_web_view_media_controller.h"
 #include "app/web_pages/platform_web_view_zoom_controller.h"
 #include "app/web_pages/web_view_javascript.h"
@@ -13,6 +12,7 @@
 #include "app/widgets/first_frame_watch.h"
 #include "app/widgets/snack_message_host.h"
 #include "engine/async.h"
+#include "engine/plugin_registry.h"
 #include "platform/plugin_keys.h"
 #include "platform/url_opener.h"
 #include "platform/web_engine_page.h"
@@ -122,24 +122,29 @@ WebLoadOutcome outcomeOf(const QWebEngineLoadingInfo& info)
     return outcome;
 }
 
+// A coroutine of its own (not a capturing lambda's body): it keeps the opener alive.
+QCoro::Task<bool> openWithOpener(std::shared_ptr<UrlOpener> opener, QUrl url)
+{
+    co_return opener && opener->openUrl(url);
+}
+
 } // namespace
 
-QWebEngineView* defaultEmbeddedWebViewControllerBuilder(QWidget* parent)
+EmbeddedWebViewPageOptions composedEmbeddedWebViewPageOptions(const PluginRegistry& registry)
 {
-    const std::shared_ptr<WebViewFactory> factory = boundWebViewFactory();
-    return factory ? factory->createWebView(parent) : nullptr;
-}
-
-bool canBuildEmbeddedWebViewController()
-{
-    return boundWebViewFactory() != nullptr;
-}
-
-QCoro::Task<bool> defaultEmbeddedWebViewExternalUrlLauncher(QUrl url)
-{
-    const std::shared_ptr<UrlOpener> opener
-        = ApplicationEnvironment::instance().plugin(urlOpenerPluginKey);
-    co_return opener && opener->openUrl(url);
+    EmbeddedWebViewPageOptions options;
+    if (std::shared_ptr<WebViewFactory> factory = registry.plugin(webViewFactoryPluginKey)) {
+        options.controllerBuilder
+            = [factory](QWidget* parent) { return factory->createWebView(parent); };
+        options.isWebViewAvailable = [] { return true; };
+    }
+    options.externalUrlLauncher
+        = [opener = std::shared_ptr<UrlOpener>(registry.plugin(urlOpenerPluginKey))](
+              QUrl url) { return openWithOpener(opener, std::move(url)); };
+    options.zoomController = &PlatformWebViewZoomController::instance();
+    options.mediaController = &PlatformWebViewMediaController::instance();
+    options.log = logToApplication;
+    return options;
 }
 
 EmbeddedWebViewPage::EmbeddedWebViewPage(
@@ -149,20 +154,11 @@ EmbeddedWebViewPage::EmbeddedWebViewPage(
     , m_options(std::move(options))
 {
     setObjectName(QStringLiteral("embeddedWebViewPage%1").arg(m_arguments.destination));
-    if (!m_options.controllerBuilder)
-        m_options.controllerBuilder = defaultEmbeddedWebViewControllerBuilder;
-    if (!m_options.isWebViewAvailable)
-        m_options.isWebViewAvailable = canBuildEmbeddedWebViewController;
-    if (!m_options.externalUrlLauncher)
-        m_options.externalUrlLauncher = defaultEmbeddedWebViewExternalUrlLauncher;
-    if (!m_options.zoomController)
-        m_options.zoomController = &PlatformWebViewZoomController::instance();
-    if (!m_options.mediaController)
-        m_options.mediaController = &PlatformWebViewMediaController::instance();
     if (!m_options.log)
-        m_options.log = logToApplication;
-
-    if (!m_options.isWebViewAvailable()) {
+        m_options.log = [](const QString&, const QString&) {};
+    const bool available = m_options.controllerBuilder
+        && (!m_options.isWebViewAvailable || m_options.isWebViewAvailable());
+    if (!available) {
         showUnsupportedPanel();
         return;
     }
@@ -241,7 +237,8 @@ void EmbeddedWebViewPage::createController()
         [page = QPointer<QWebEnginePage>(page)](
             QString script) { return runWebViewJavaScript(page, std::move(script)); },
         {}, this);
-    m_zoomTarget = new WebViewZoomTarget(m_navigation, page, *m_options.zoomController, this);
+    if (m_options.zoomController)
+        m_zoomTarget = new WebViewZoomTarget(m_navigation, page, *m_options.zoomController, this);
     try {
         WebViewJavaScriptChannel::add(page, QStringLiteral("VeloranNavigation"),
             [navigation = QPointer<WebViewNavigationController>(m_navigation)](
@@ -253,7 +250,8 @@ void EmbeddedWebViewPage::createController()
         m_options.log(channelFailure + describeException(std::current_exception()), QString());
     }
     m_view->load(QUrl(m_arguments.url));
-    detach(m_options.zoomController->enableZoom(page));
+    if (m_options.zoomController)
+        detach(m_options.zoomController->enableZoom(page));
 }
 
 QWebEnginePage* EmbeddedWebViewPage::controller() const
@@ -261,14 +259,18 @@ QWebEnginePage* EmbeddedWebViewPage::controller() const
     return m_view ? m_view->page() : nullptr;
 }
 
-QWidget* EmbeddedWebViewPage::build(
-    QWidget* parent, const ResourcesWebViewPanelArguments& arguments, QWidget* current)
+std::function<QWidget*(
+    QWidget* parent, const ResourcesWebViewPanelArguments& arguments, QWidget* current)>
+EmbeddedWebViewPage::builder(EmbeddedWebViewPageOptions options)
 {
-    if (auto* page = qobject_cast<EmbeddedWebViewPage*>(current)) {
-        page->reconfigure(arguments);
-        return page;
-    }
-    return new EmbeddedWebViewPage(arguments, {}, parent);
+    return [options = std::move(options)](QWidget* parent,
+               const ResourcesWebViewPanelArguments& arguments, QWidget* current) -> QWidget* {
+        if (auto* page = qobject_cast<EmbeddedWebViewPage*>(current)) {
+            page->reconfigure(arguments);
+            return page;
+        }
+        return new EmbeddedWebViewPage(arguments, options, parent);
+    };
 }
 
 void EmbeddedWebViewPage::reconfigure(const ResourcesWebViewPanelArguments& arguments)
@@ -284,7 +286,8 @@ void EmbeddedWebViewPage::reconfigure(const ResourcesWebViewPanelArguments& argu
     if (activityChanged) {
         ++m_mediaActivityGeneration;
         if (m_arguments.isActive) {
-            if (QWebEnginePage* page = controller())
+            QWebEnginePage* page = controller();
+            if (page && m_options.mediaController)
                 detach(m_options.mediaController->resume(page));
         } else {
             detach(pauseMedia());
@@ -317,7 +320,8 @@ void EmbeddedWebViewPage::handlePageFinished()
     m_isLoading = false;
     m_progress = 100;
     refreshScreen();
-    if (QWebEnginePage* page = controller())
+    QWebEnginePage* page = controller();
+    if (page && m_options.zoomController)
         detach(m_options.zoomController->restoreZoom(page));
     if (m_navigation)
         detach(m_navigation->pageFinished());
@@ -445,7 +449,7 @@ QCoro::Task<> EmbeddedWebViewPage::goForward()
 QCoro::Task<> EmbeddedWebViewPage::pauseMedia()
 {
     QWebEnginePage* page = controller();
-    if (!page)
+    if (!page || !m_options.mediaController)
         co_return;
     const int generation = m_mediaActivityGeneration;
     const QPointer<SnackMessageHost> host = SnackMessageHost::maybeOf(this);
@@ -500,8 +504,11 @@ QCoro::Task<> EmbeddedWebViewPage::openExternally(QUrl url)
 {
     const QPointer<SnackMessageHost> host = SnackMessageHost::maybeOf(this);
     const QPointer<EmbeddedWebViewPage> self(this);
-    auto launch = m_options.externalUrlLauncher(url);
-    const bool opened = co_await std::move(launch);
+    bool opened = false;
+    if (m_options.externalUrlLauncher) {
+        auto launch = m_options.externalUrlLauncher(url);
+        opened = co_await std::move(launch);
+    }
     if (opened || !self || !host)
         co_return;
     SnackMessage message;

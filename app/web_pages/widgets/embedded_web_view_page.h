@@ -21,29 +21,32 @@ namespace veloran {
 class CircularProgressIndicator;
 class PlatformWebViewMediaController;
 class PlatformWebViewZoomController;
+class PluginRegistry;
 class WebViewErrorCard;
 class WebViewNavigationController;
 class WebViewUnsupportedPanel;
 class WebViewZoomTarget;
 
-// A new embedded web view, made by the bound web-view plug-in, as a child of `parent`.
-VELORAN_APP_EXPORT QWebEngineView* defaultEmbeddedWebViewControllerBuilder(QWidget* parent);
-// Whether a web-view plug-in is bound for this run.
-VELORAN_APP_EXPORT bool canBuildEmbeddedWebViewController();
-// Opens the address in the user's default application for it through the registered
-// URL-opener plug-in; answers whether it opened (never before start-up registered one).
-VELORAN_APP_EXPORT QCoro::Task<bool> defaultEmbeddedWebViewExternalUrlLauncher(QUrl url);
-
+// What a web page works with. An empty member means the page does without it: no web view
+// (the page shows that the platform has none), no opening in the browser, no zoom, no media
+// pausing, no log lines.
 struct EmbeddedWebViewPageOptions
 {
-    // Makes the web view (its page is the page's controller); default: the plug-in's.
+    // Makes the web view (its page is the page's controller), or null when it cannot.
     std::function<QWebEngineView*(QWidget* parent)> controllerBuilder;
-    std::function<bool()> isWebViewAvailable; // default: canBuildEmbeddedWebViewController
+    // Whether a web view can be made at all; empty: whether there is a controllerBuilder.
+    std::function<bool()> isWebViewAvailable;
+    // Opens the address in the user's default application for it; answers whether it did.
     std::function<QCoro::Task<bool>(QUrl)> externalUrlLauncher;
-    PlatformWebViewZoomController* zoomController = nullptr; // default: the instance
-    PlatformWebViewMediaController* mediaController = nullptr; // default: the instance
+    PlatformWebViewZoomController* zoomController = nullptr; // not owned
+    PlatformWebViewMediaController* mediaController = nullptr; // not owned
     std::function<void(const QString& message, const QString& stackTrace)> log;
 };
+
+// The options of a run's composition: web views from the registry's web-view plug-in, links
+// opened by its URL-opener plug-in, the run's zoom and media controllers and the application log.
+VELORAN_APP_EXPORT EmbeddedWebViewPageOptions composedEmbeddedWebViewPageOptions(
+    const PluginRegistry& registry);
 
 // One of the six web resources inside the window: the web view, with the page-script bridge
 // and zoom target over it, a progress bar along the top and a spinner while loading, and an
@@ -61,9 +64,11 @@ public:
         EmbeddedWebViewPageOptions options, QWidget* parent);
     ~EmbeddedWebViewPage() override;
 
-    // The hub's builder of its web panels: a new page, or `current` given the new arguments.
-    static QWidget* build(
-        QWidget* parent, const ResourcesWebViewPanelArguments& arguments, QWidget* current);
+    // The hub's builder of its web panels with these options: a new page, or `current` given
+    // the new arguments.
+    static std::function<QWidget*(
+        QWidget* parent, const ResourcesWebViewPanelArguments& arguments, QWidget* current)>
+    builder(EmbeddedWebViewPageOptions options);
 
     // The hub rebuilt the page with these arguments.
     void reconfigure(const ResourcesWebViewPanelArguments& arguments);

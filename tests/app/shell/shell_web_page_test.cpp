@@ -45,13 +45,14 @@ class ShellWebPageTest : public ::testing::Test
 protected:
     ShellWebPageTest()
     {
-        test::composeWebViewServices(factory, ends.second.get());
+        webPageOptions = test::composeWebViewServices(factory, ends.second.get());
         zoomChannel.registerWith(ends.first.get());
         mediaChannel.registerWith(ends.first.get());
         server.setResponse(QStringLiteral("/a"), HttpTestResponse::html(page("A")));
         server.setResponse(QStringLiteral("/b"), HttpTestResponse::html(page("B")));
         server.setResponse(QStringLiteral("/other"), HttpTestResponse::html(page("Other")));
         harness.emplace([this](AppShellOptions& options) {
+            options.webPages = webPageOptions;
             options.resourcesHubPageBuilder
                 = [this](QWidget* parent, const ResourcesHubPageArguments& arguments,
                       QWidget* current) { return buildHub(parent, arguments, current); };
@@ -70,7 +71,8 @@ protected:
     {
         ResourcesHubPageConfig config = AppShell::resourcesHubPageConfig(parent, arguments);
         config.webViewWidgetBuilder
-            = [this](QWidget* panel, const ResourcesWebViewPanelArguments& web, QWidget* shown) {
+            = [this, pages = config.webViewWidgetBuilder](
+                  QWidget* panel, const ResourcesWebViewPanelArguments& web, QWidget* shown) {
                   ResourcesWebViewPanelArguments local = web;
                   if (web.destination == lumenhall)
                       local.url = server.plainUrl(QStringLiteral("/a")).toString();
@@ -78,7 +80,7 @@ protected:
                       local.url = refusedUrl.toString();
                   else
                       local.url = server.plainUrl(QStringLiteral("/other")).toString();
-                  return EmbeddedWebViewPage::build(panel, local, shown);
+                  return pages(panel, local, shown);
               };
         return ResourcesHubPage::build(parent, std::move(config), current);
     }
@@ -128,6 +130,7 @@ protected:
     std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends
         = BinaryMessenger::createPair();
     std::shared_ptr<WebEngineViewFactory> factory = std::make_shared<WebEngineViewFactory>();
+    EmbeddedWebViewPageOptions webPageOptions; // as the application composes them
     WebViewZoomChannel zoomChannel {webViewLookupThrough(factory)};
     WebViewMediaChannel mediaChannel {webViewLookupThrough(factory)};
     HttpsTestServer server;

@@ -40,7 +40,7 @@ protected:
 
     WebShellFixture()
     {
-        test::composeWebViewServices(factory, ends.second.get());
+        webPageOptions = test::composeWebViewServices(factory, ends.second.get());
         zoomChannel.registerWith(ends.first.get());
         mediaChannel.registerWith(ends.first.get());
         snapshotChannel.registerWith(ends.first.get());
@@ -70,6 +70,7 @@ protected:
                     webViewFactoryPluginKey, std::shared_ptr<WebViewFactory>(factory));
                 options.webViewSnapshotter = std::make_shared<PlatformWebViewSnapshotter>(
                     composedWebViewServiceOptions(platform, ends.second.get()));
+                options.webPages = webPageOptions;
                 options.resourcesHubPageBuilder
                     = [this](QWidget* parent, const ResourcesHubPageArguments& arguments,
                           QWidget* current) { return buildHub(parent, arguments, current); };
@@ -87,7 +88,8 @@ protected:
     {
         ResourcesHubPageConfig config = AppShell::resourcesHubPageConfig(parent, arguments);
         config.webViewWidgetBuilder
-            = [this](QWidget* panel, const ResourcesWebViewPanelArguments& web, QWidget* shown) {
+            = [this, pages = config.webViewWidgetBuilder, options = arguments.webPages](
+                  QWidget* panel, const ResourcesWebViewPanelArguments& web, QWidget* shown) {
                   ResourcesWebViewPanelArguments local = web;
                   local.url = server
                                   .plainUrl(web.destination == lumenhall ? QStringLiteral("/chords")
@@ -95,11 +97,11 @@ protected:
                                                                          : QStringLiteral("/other"))
                                   .toString();
                   if (web.destination == quorvel && !shown) {
-                      EmbeddedWebViewPageOptions options;
-                      options.isWebViewAvailable = [] { return false; };
-                      return static_cast<QWidget*>(new EmbeddedWebViewPage(local, options, panel));
+                      EmbeddedWebViewPageOptions without = options;
+                      without.isWebViewAvailable = [] { return false; };
+                      return static_cast<QWidget*>(new EmbeddedWebViewPage(local, without, panel));
                   }
-                  return EmbeddedWebViewPage::build(panel, local, shown);
+                  return pages(panel, local, shown);
               };
         return ResourcesHubPage::build(parent, std::move(config), current);
     }
@@ -148,6 +150,7 @@ protected:
     std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends
         = BinaryMessenger::createPair();
     std::shared_ptr<WebEngineViewFactory> factory = std::make_shared<WebEngineViewFactory>();
+    EmbeddedWebViewPageOptions webPageOptions; // as the application composes them
     WebViewZoomChannel zoomChannel {webViewLookupThrough(factory)};
     WebViewMediaChannel mediaChannel {webViewLookupThrough(factory)};
     WebViewSnapshotChannel snapshotChannel {webViewLookupThrough(factory)};

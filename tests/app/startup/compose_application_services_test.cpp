@@ -43,7 +43,7 @@ QCoro::Task<> noLog(QString, QString)
     co_return;
 }
 
-Seen look()
+Seen look(const PluginRegistry& registry)
 {
     Seen seen;
 
@@ -58,7 +58,8 @@ Seen look()
         link, holder, [&] { pdfLinkFailed = true; }, environment));
     seen.pdfLinkOpened = !pdfLinkFailed;
 
-    seen.webLinkOpened = awaitTask(defaultEmbeddedWebViewExternalUrlLauncher(
+    // A web page's links open as the application's shell builder has them open.
+    seen.webLinkOpened = awaitTask(composedEmbeddedWebViewPageOptions(registry).externalUrlLauncher(
         QUrl(QStringLiteral("https://veloran.example/from-a-page"))));
 
     seen.supportStatus
@@ -87,7 +88,7 @@ TEST(ComposeApplicationServices, EveryPartReachesTheRegisteredPlatform)
     settings.playVideosInFullScreen = true;
 
     composeApplicationServices(registry, ends.second.get(), settings);
-    const Seen composed = look();
+    const Seen composed = look(registry);
     EXPECT_TRUE(composed.pdfLinkOpened);
     EXPECT_TRUE(composed.webLinkOpened);
     EXPECT_EQ(composed.supportStatus, SupportComposeStatus::nativeComposerLaunched);
@@ -105,7 +106,7 @@ TEST(ComposeApplicationServices, EveryPartReachesTheRegisteredPlatform)
     // Without a platform nothing opens and nobody falls back on a platform of its own.
     resetComposedServices();
     opener->opened.clear();
-    const Seen bare = look();
+    const Seen bare = look(PluginRegistry());
     EXPECT_FALSE(bare.pdfLinkOpened);
     EXPECT_FALSE(bare.webLinkOpened);
     EXPECT_EQ(bare.supportStatus, SupportComposeStatus::fallback);

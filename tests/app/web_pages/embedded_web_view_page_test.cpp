@@ -87,7 +87,7 @@ class EmbeddedWebViewPageTest : public ::testing::Test
 protected:
     EmbeddedWebViewPageTest()
     {
-        test::composeWebViewServices(factory, ends.second.get());
+        webPageOptions = test::composeWebViewServices(factory, ends.second.get());
         zoomChannel.registerWith(ends.first.get());
         mediaChannel.registerWith(ends.first.get());
         area.resize(800, 600);
@@ -116,8 +116,13 @@ protected:
         return made;
     }
 
+    EmbeddedWebViewPage* show(const ResourcesWebViewPanelArguments& made)
+    {
+        return show(made, webPageOptions);
+    }
+
     EmbeddedWebViewPage* show(
-        const ResourcesWebViewPanelArguments& made, EmbeddedWebViewPageOptions options = {})
+        const ResourcesWebViewPanelArguments& made, EmbeddedWebViewPageOptions options)
     {
         webPage = new EmbeddedWebViewPage(made, std::move(options), &area);
         webPage->setGeometry(area.rect());
@@ -164,6 +169,7 @@ protected:
     QWidget area;
     SnackMessageHost snackHost {&area};
     EmbeddedWebViewPage* webPage = nullptr;
+    EmbeddedWebViewPageOptions webPageOptions; // as the application composes them
     std::vector<WebViewDestinationNavigationState> reports;
     int returns = 0;
 };
@@ -238,12 +244,12 @@ TEST_F(EmbeddedWebViewPageTest, TheViewIsMadeAfterTheWindowsFirstFrame)
         int paintsWhenMade = -1;
         bool exposedWhenMade = false;
         PaintCounter* counter = nullptr;
-        EmbeddedWebViewPageOptions options;
+        EmbeddedWebViewPageOptions options = webPageOptions;
         options.controllerBuilder = [&](QWidget* parent) {
             ++made;
             paintsWhenMade = counter ? counter->paints : 0;
             exposedWhenMade = window.windowHandle() && window.windowHandle()->isExposed();
-            return defaultEmbeddedWebViewControllerBuilder(parent);
+            return webPageOptions.controllerBuilder(parent);
         };
         auto* built = new EmbeddedWebViewPage(
             arguments(server.plainUrl(QStringLiteral("/a"))), std::move(options), tree.get());
@@ -395,7 +401,7 @@ TEST_F(EmbeddedWebViewPageTest, FailedPageAddressFallsBackToTheCurrentThenTheSta
     std::vector<QUrl> opened;
     webPage->deleteLater();
     webPage = nullptr;
-    EmbeddedWebViewPageOptions options;
+    EmbeddedWebViewPageOptions options = webPageOptions;
     options.externalUrlLauncher = [&opened](QUrl url) -> QCoro::Task<bool> {
         opened.push_back(url);
         co_return false;
@@ -546,7 +552,7 @@ TEST_F(EmbeddedWebViewPageTest, MediaMessageOnlyWhileStillHiddenTheSameWay)
         = [](QWebEnginePage*, QString) -> QCoro::Task<QVariant> { co_return QVariant(1); };
     mediaOptions.timeout = std::chrono::milliseconds(100);
     PlatformWebViewMediaController media(mediaOptions);
-    EmbeddedWebViewPageOptions options;
+    EmbeddedWebViewPageOptions options = webPageOptions;
     options.mediaController = &media;
     server.setResponse(QStringLiteral("/a"), HttpTestResponse::html(page("A")));
     show(arguments(server.plainUrl(QStringLiteral("/a"))), options);
@@ -574,10 +580,24 @@ TEST_F(EmbeddedWebViewPageTest, MediaMessageOnlyWhileStillHiddenTheSameWay)
     EXPECT_EQ(returns, 1);
 }
 
+// A page given nothing does without: no web view of the run's plug-in, no opener, and the
+// Open in Browser button of its unsupported panel only says that the link did not open.
+TEST_F(EmbeddedWebViewPageTest, WithoutOptionsThePageReachesForNothingOfTheRun)
+{
+    show(arguments(server.plainUrl(QStringLiteral("/a"))), EmbeddedWebViewPageOptions {});
+    ASSERT_TRUE(waitFor([&] { return !reports.empty(); }, waitLimitMs));
+    ASSERT_TRUE(webPage->unsupportedPanel());
+    EXPECT_TRUE(webPage->unsupportedPanel()->isVisible());
+    EXPECT_FALSE(webPage->webView());
+    EXPECT_FALSE(webPage->zoomTarget());
+    QTest::mouseClick(webPage->unsupportedPanel()->openInBrowserButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return snackHost.isShowingMessage(); }, waitLimitMs));
+}
+
 TEST_F(EmbeddedWebViewPageTest, WithoutAWebViewTheUnsupportedPanelOpensTheStartAddress)
 {
     std::vector<QUrl> opened;
-    EmbeddedWebViewPageOptions options;
+    EmbeddedWebViewPageOptions options = webPageOptions;
     options.isWebViewAvailable = [] { return false; };
     options.externalUrlLauncher = [&opened](QUrl url) -> QCoro::Task<bool> {
         opened.push_back(url);
@@ -612,7 +632,7 @@ TEST_F(EmbeddedWebViewPageTest, LinksThatLoadNoDocumentEndTheLoad)
     serveHostileWebPages(server);
     const QUrl links = hostileWebPageUrl(server, QStringLiteral("links.html"));
     std::vector<QUrl> opened;
-    EmbeddedWebViewPageOptions options;
+    EmbeddedWebViewPageOptions options = webPageOptions;
     options.externalUrlLauncher = [&opened](QUrl url) -> QCoro::Task<bool> {
         opened.push_back(url);
         co_return true;
@@ -679,7 +699,7 @@ TEST_F(EmbeddedWebViewPageTest, JavaScriptDialogsAreNotShownAndLoggedOnce)
     server.setResponse(QStringLiteral("/next"), HttpTestResponse::html(page("Next")));
     ModalBoxCloser boxes;
     QStringList logged;
-    EmbeddedWebViewPageOptions options;
+    EmbeddedWebViewPageOptions options = webPageOptions;
     options.log = [&logged](const QString& message, const QString&) { logged.append(message); };
     show(arguments(hostileWebPageUrl(server, QStringLiteral("alerts.html"))), options);
     ASSERT_TRUE(settledWithoutError());
