@@ -363,15 +363,19 @@ void runTransfer(std::shared_ptr<PdfDownloadCurlReply::Transfer> shared, Transfe
         bool aborted = false;
         for (;;) {
             bool resume = false;
+            bool refused = false;
             {
                 const std::lock_guard lock(transfer.mutex);
                 aborted = transfer.aborted;
+                // The consumer may refuse bytes already in the ring while the server sends
+                // nothing more: no write callback would then end the transfer.
+                refused = transfer.refused;
                 if (transfer.paused && (transfer.limit == 0 || transfer.unread < transfer.limit)) {
                     transfer.paused = false;
                     resume = true;
                 }
             }
-            if (aborted)
+            if (aborted || refused)
                 break;
             if (resume)
                 curl_easy_pause(easy, CURLPAUSE_CONT);
