@@ -10,7 +10,8 @@
 include(GNUInstallDirs)
 
 set(veloran_install_dir "${CMAKE_INSTALL_LIBDIR}/veloran")
-set(veloran_installed_targets veloran veloran-pdf-text host_core engine platform pdfview pdfview_widgets
+set(veloran_installed_targets veloran veloran-pdf-text host_core engine engine_widgets platform
+    platform_widgets pdfview pdfview_widgets
     AppCore App)
 set_target_properties(${veloran_installed_targets} PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS ${veloran_installed_targets}

@@ -1,6 +1,6 @@
 #include "host/main_window.h"
 
-#include "engine/engine_view.h"
+#include "engine/widgets/engine_view.h"
 #include "host/app_delegate.h"
 #include "host/channels/app_menu_channel.h"
 #include "host/channels/lens_cursor_channel.h"
@@ -9,10 +9,10 @@
 #include "host/channels/web_view_media_channel.h"
 #include "host/channels/web_view_snapshot_channel.h"
 #include "host/channels/web_view_zoom_channel.h"
-#include "platform/platform_plugins.h"
 #include "platform/plugin_keys.h"
 #include "platform/web_view_factory.h"
-#include "platform/web_view_window_surface.h"
+#include "platform/widgets/platform_plugins.h"
+#include "platform/widgets/web_view_window_surface.h"
 
 #include <QAction>
 #include <QCloseEvent>

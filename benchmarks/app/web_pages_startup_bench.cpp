@@ -13,7 +13,7 @@
 #include "engine/binary_messenger.h"
 #include "host/channels/web_view_media_channel.h"
 #include "host/channels/web_view_zoom_channel.h"
-#include "platform/web_engine_view_factory.h"
+#include "platform/widgets/web_engine_view_factory.h"
 #include "support/app_shell_harness.h"
 #include "support/composed_services.h"
 #include "support/https_test_server.h"

@@ -1,5 +1,5 @@
 #include "engine/binary_messenger.h"
-#include "engine/engine_view.h"
+#include "engine/widgets/engine_view.h"
 #include "support/posted_calls.h"
 #include "support/wait.h"
 

@@ -1,7 +1,7 @@
 #include "engine/binary_messenger.h"
-#include "engine/engine_view.h"
 #include "engine/exit_gate.h"
 #include "engine/method_channel.h"
+#include "engine/widgets/engine_view.h"
 #include "host/app_delegate.h"
 #include "host/channels/app_menu_channel.h"
 #include "host/main_window.h"

@@ -3,11 +3,11 @@
 #include "platform/json_file_preferences_store.h"
 #include "platform/mail_composer.h"
 #include "platform/package_info.h"
-#include "platform/platform_plugins.h"
 #include "platform/plugin_keys.h"
 #include "platform/share_sheet.h"
 #include "platform/url_opener.h"
 #include "platform/web_view_factory.h"
+#include "platform/widgets/platform_plugins.h"
 #include "platform/window_control.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/widget_window_control.h"
+#include "platform/widgets/widget_window_control.h"
 #include "support/await.h"
 #include "support/wait.h"
 

@@ -25,7 +25,7 @@
 #include "pdfview/pdf_viewer_controller.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/plugin_keys.h"
-#include "platform/web_view_window_surface.h"
+#include "platform/widgets/web_view_window_surface.h"
 #include "support/await.h"
 #include "support/fake_package_info.h"
 #include "support/posted_calls.h"

@@ -20,7 +20,7 @@
 #include "host/channels/web_view_media_channel.h"
 #include "host/channels/web_view_snapshot_channel.h"
 #include "host/channels/web_view_zoom_channel.h"
-#include "platform/web_engine_view_factory.h"
+#include "platform/widgets/web_engine_view_factory.h"
 #include "support/await.h"
 #include "support/composed_services.h"
 #include "support/hostile_web_pages.h"

@@ -11,7 +11,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "platform/package_info.h"
-#include "platform/widget_window_control.h"
+#include "platform/widgets/widget_window_control.h"
 #include "support/app_shell_harness.h"
 #include "support/debug_print_capture.h"
 #include "support/fake_package_info.h"

@@ -17,7 +17,7 @@
 #include "host/channels/web_view_media_channel.h"
 #include "host/channels/web_view_snapshot_channel.h"
 #include "host/channels/web_view_zoom_channel.h"
-#include "platform/web_engine_view_factory.h"
+#include "platform/widgets/web_engine_view_factory.h"
 #include "support/app_shell_harness.h"
 #include "support/await.h"
 #include "support/composed_services.h"

@@ -2,7 +2,7 @@
 #include "engine/async.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/screen_display_list.h"
-#include "platform/widget_window_control.h"
+#include "platform/widgets/widget_window_control.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/memory_preferences_store.h"

@@ -20,7 +20,7 @@
 #include "platform/plugin_keys.h"
 #include "platform/screen_display_list.h"
 #include "platform/url_opener.h"
-#include "platform/widget_window_control.h"
+#include "platform/widgets/widget_window_control.h"
 #include "platform/window_control.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"

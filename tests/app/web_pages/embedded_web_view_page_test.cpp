@@ -8,7 +8,7 @@
 #include "engine/binary_messenger.h"
 #include "host/channels/web_view_media_channel.h"
 #include "host/channels/web_view_zoom_channel.h"
-#include "platform/web_engine_view_factory.h"
+#include "platform/widgets/web_engine_view_factory.h"
 #include "support/await.h"
 #include "support/composed_services.h"
 #include "support/fake_host_channel_pair.h"

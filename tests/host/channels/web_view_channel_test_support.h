@@ -4,7 +4,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "host/channels/web_view_channel_support.h"
-#include "platform/web_engine_view_factory.h"
+#include "platform/widgets/web_engine_view_factory.h"
 #include "support/await.h"
 #include "support/wait.h"
 

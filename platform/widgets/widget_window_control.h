@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform_export.h"
+#include "platform/widgets/platform_widgets_export.h"
 #include "platform/window_control.h"
 
 #include <QPointer>
@@ -10,7 +10,7 @@ namespace veloran {
 
 // WindowControl over a top-level QWidget. With the window gone, reads answer empty values,
 // changes do nothing and the two tasks fail.
-class VELORAN_PLATFORM_EXPORT WidgetWindowControl : public WindowControl
+class VELORAN_PLATFORM_WIDGETS_EXPORT WidgetWindowControl : public WindowControl
 {
     Q_OBJECT
 

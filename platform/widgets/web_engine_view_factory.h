@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/platform_export.h"
 #include "platform/web_view_factory.h"
+#include "platform/widgets/platform_widgets_export.h"
 
 #include <QHash>
 #include <QObject>
@@ -16,7 +16,7 @@ namespace veloran {
 // With a storage folder, views without a profile of their own share one persistent named
 // profile kept in that folder (made with mode 0700 on first use); without one they use the
 // engine's default profile. Either way the profile gets the embedded views' restrictions.
-class VELORAN_PLATFORM_EXPORT WebEngineViewFactory : public QObject, public WebViewFactory
+class VELORAN_PLATFORM_WIDGETS_EXPORT WebEngineViewFactory : public QObject, public WebViewFactory
 {
     Q_OBJECT
 

@@ -1,4 +1,4 @@
-#include "platform/platform_plugins.h"
+#include "platform/widgets/platform_plugins.h"
 
 #include "engine/plugin_registry.h"
 #include "platform/compiled_package_info.h"
@@ -7,8 +7,8 @@
 #include "platform/plugin_keys.h"
 #include "platform/screen_display_list.h"
 #include "platform/unavailable_share_sheet.h"
-#include "platform/web_engine_view_factory.h"
-#include "platform/widget_window_control.h"
+#include "platform/widgets/web_engine_view_factory.h"
+#include "platform/widgets/widget_window_control.h"
 #include "platform/xdg_mail_composer.h"
 
 namespace veloran {

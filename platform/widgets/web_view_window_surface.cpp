@@ -1,4 +1,4 @@
-#include "platform/web_view_window_surface.h"
+#include "platform/widgets/web_view_window_surface.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform_export.h"
+#include "platform/widgets/platform_widgets_export.h"
 
 class QWidget;
 
@@ -12,6 +12,7 @@ class PluginRegistry;
 // information, PDF engine (a slot that provides nothing), displays, share sheet,
 // preferences store, URL opener, web view, window control. `window` is the main window the
 // window-control plug-in drives.
-VELORAN_PLATFORM_EXPORT void registerPlatformPlugins(PluginRegistry& registry, QWidget* window);
+VELORAN_PLATFORM_WIDGETS_EXPORT void registerPlatformPlugins(
+    PluginRegistry& registry, QWidget* window);
 
 } // namespace veloran

@@ -1,4 +1,4 @@
-#include "platform/web_engine_view_factory.h"
+#include "platform/widgets/web_engine_view_factory.h"
 
 #include "platform/web_engine_page.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform_export.h"
+#include "platform/widgets/platform_widgets_export.h"
 
 class QWidget;
 
@@ -12,6 +12,6 @@ namespace veloran {
 // native window again (a new window id, the keyboard focus lost). Call before the window is
 // first shown. Does nothing where no OpenGL is available (there the views draw without it and
 // the window is never made again).
-VELORAN_PLATFORM_EXPORT void prepareWindowForWebViews(QWidget* window);
+VELORAN_PLATFORM_WIDGETS_EXPORT void prepareWindowForWebViews(QWidget* window);
 
 } // namespace veloran

@@ -2,8 +2,8 @@
 
 #include "engine/app_entry.h"
 #include "engine/binary_messenger.h"
-#include "engine/engine_export.h"
 #include "engine/plugin_registry.h"
+#include "engine/widgets/engine_widgets_export.h"
 
 #include <QLibrary>
 #include <QString>
@@ -18,7 +18,7 @@ namespace veloran {
 // loads the application library and runs its entry on the event loop with `rootWidget()`
 // as the slot the application fills. A library that cannot be loaded leaves the view
 // showing a plain message; the process keeps running.
-class VELORAN_ENGINE_EXPORT EngineView : public QWidget
+class VELORAN_ENGINE_WIDGETS_EXPORT EngineView : public QWidget
 {
     Q_OBJECT
 public:

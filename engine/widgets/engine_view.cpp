@@ -1,4 +1,4 @@
-#include "engine/engine_view.h"
+#include "engine/widgets/engine_view.h"
 
 #include "engine/async.h"
 

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtCore/qglobal.h>
+
+#if defined(VELORAN_PLATFORM_WIDGETS_BUILDING)
+#define VELORAN_PLATFORM_WIDGETS_EXPORT Q_DECL_EXPORT
+#else
+#define VELORAN_PLATFORM_WIDGETS_EXPORT Q_DECL_IMPORT
+#endif
