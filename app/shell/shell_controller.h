@@ -110,9 +110,8 @@ public:
     std::optional<PdfDocumentType> activePdfDocumentType() const;
     // True when no document is shown.
     bool isActivePdfDocumentAvailable() const;
-    bool isActivePdfNavigationInFlight() const;
-    bool effectiveCanGoBack();
-    bool effectiveCanGoForward();
+    bool effectiveCanGoBack() const;
+    bool effectiveCanGoForward() const;
     QString title() const;
     bool isDrawerOpen() const { return m_isDrawerOpen; }
     const std::map<int, WebViewDestinationNavigationState>& webViewNavigationStates() const
@@ -153,7 +152,11 @@ public:
     void selectDrawerDestination(int destinationIndex);
     void navigateFromShortcut(int location);
     void navigateToResourcesSubDestination(int subDestinationIndex);
-    // Back as the app bar runs it; answers whether something moved back.
+    // A page the shown document reached moments ago (a scroll still inside the history's
+    // debounce) is recorded now: Back and Forward decide from the page being shown.
+    void recordPendingPage();
+    // Back as the app bar runs it; answers whether something moved back. Both record a
+    // pending page first.
     QCoro::Task<bool> handleInAppBack();
     QCoro::Task<> handleForward();
     // The platform's own back request: the first screen never closes, so it is the in-app

@@ -107,8 +107,8 @@ public:
     {
         return m_controller->isActivePdfDocumentAvailable();
     }
-    bool effectiveCanGoBack() { return m_controller->effectiveCanGoBack(); }
-    bool effectiveCanGoForward() { return m_controller->effectiveCanGoForward(); }
+    bool effectiveCanGoBack() const { return m_controller->effectiveCanGoBack(); }
+    bool effectiveCanGoForward() const { return m_controller->effectiveCanGoForward(); }
     QString title() const { return m_controller->title(); }
     bool isDrawerOpen() const { return m_controller->isDrawerOpen(); }
     const std::map<int, WebViewDestinationNavigationState>& webViewNavigationStates() const
