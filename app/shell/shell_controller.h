@@ -72,8 +72,8 @@ struct ShellControllerOptions
 // sequence. The screen (ShellScreen) observes `changed()` and renders; what only a widget can do
 // it asks of the screen.
 //
-// Reports that arrive while the screen is being built (the Resources hub reports its first
-// selection from its own construction) are applied after the current event, each checked
+// Reports that arrive while the screen is being built (the screen hands on a new Resources
+// hub's first selection as it builds it) are applied after the current event, each checked
 // again then (see BuildScope).
 class VELORAN_APP_CORE_EXPORT ShellController : public QObject
 {
