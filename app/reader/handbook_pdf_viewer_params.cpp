@@ -84,17 +84,6 @@ PdfPageLayout handbookVerticalDoublePageLayoutGeometry(const QList<QSizeF>& page
     return layout;
 }
 
-PdfPageLayout handbookHorizontalPageLayout(const QList<QSizeF>& pageSizes, const PdfViewerParams&)
-{
-    return handbookHorizontalPageLayoutGeometry(pageSizes);
-}
-
-PdfPageLayout handbookVerticalDoublePageLayout(
-    const QList<QSizeF>& pageSizes, const PdfViewerParams&)
-{
-    return handbookVerticalDoublePageLayoutGeometry(pageSizes);
-}
-
 PdfViewerParams handbookPdfViewerParams(const HandbookPdfViewerParamsInput& input)
 {
     PdfViewerParams params;

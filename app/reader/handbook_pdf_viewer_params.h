@@ -45,10 +45,6 @@ VELORAN_APP_CORE_EXPORT PdfPageLayout handbookHorizontalPageLayoutGeometry(
 // with the odd page on the left against an 8-wide gutter, each centred in its row.
 VELORAN_APP_CORE_EXPORT PdfPageLayout handbookVerticalDoublePageLayoutGeometry(
     const QList<QSizeF>& pageSizes);
-VELORAN_APP_CORE_EXPORT PdfPageLayout handbookHorizontalPageLayout(
-    const QList<QSizeF>& pageSizes, const PdfViewerParams& params);
-VELORAN_APP_CORE_EXPORT PdfPageLayout handbookVerticalDoublePageLayout(
-    const QList<QSizeF>& pageSizes, const PdfViewerParams& params);
 
 // What the document viewer's parameters are made from.
 struct HandbookPdfViewerParamsInput

@@ -54,28 +54,26 @@ bool PdfToolbarHistoryTracker::recordCurrentPage()
     return m_history.recordPage(*page);
 }
 
-bool PdfToolbarHistoryTracker::canGoBack()
+bool PdfToolbarHistoryTracker::canGoBack() const
 {
-    flushPendingSync();
     return m_history.index() > 0;
 }
 
-bool PdfToolbarHistoryTracker::canGoForward()
+bool PdfToolbarHistoryTracker::canGoForward() const
 {
-    flushPendingSync();
     return m_history.index() + 1 < m_history.pages().size();
 }
 
 QCoro::Task<> PdfToolbarHistoryTracker::goBack()
 {
     // A page reached moments ago (still inside the debounce) is where Back starts from.
-    flushPendingSync();
+    recordPendingPage();
     return goToRecordedPage(m_history.previousPage());
 }
 
 QCoro::Task<> PdfToolbarHistoryTracker::goForward()
 {
-    flushPendingSync();
+    recordPendingPage();
     return goToRecordedPage(m_history.nextPage());
 }
 
@@ -86,7 +84,7 @@ void PdfToolbarHistoryTracker::handlePageSettled()
         m_onChanged();
 }
 
-void PdfToolbarHistoryTracker::flushPendingSync()
+void PdfToolbarHistoryTracker::recordPendingPage()
 {
     if (!m_pendingTimer->isActive())
         return;

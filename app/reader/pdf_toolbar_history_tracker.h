@@ -29,8 +29,8 @@ class VELORAN_APP_CORE_EXPORT PdfToolbarHistoryTracker : public QObject
 public:
     static constexpr std::chrono::milliseconds defaultDebounce {250};
 
-    // `onChanged` runs when the history changed through the tracker (not when a query
-    // flushes a pending record).
+    // `onChanged` runs when the history changed through the tracker (not when
+    // recordPendingPage takes a pending record early).
     PdfToolbarHistoryTracker(PdfViewerControllerHolding* holder, std::function<void()> onChanged,
         std::chrono::milliseconds debounce = defaultDebounce, PdfNavigationHistory history = {},
         Clock* clock = nullptr, QObject* parent = nullptr);
@@ -45,17 +45,20 @@ public:
 
     // Records the viewer's current page when it is ready and has one.
     bool recordCurrentPage();
-    // Both record a pending page first, so they answer for the page being shown.
-    bool canGoBack();
-    bool canGoForward();
+    // What the recorded history allows; a page still inside the debounce is not in it yet
+    // (recordPendingPage takes it).
+    bool canGoBack() const;
+    bool canGoForward() const;
     // Go to the neighbouring entry through the holder's one-at-a-time navigation (dropped
     // while another navigation runs); nothing when there is none or the viewer is not ready.
+    // Both record a pending page first, so they start from the page being shown.
     QCoro::Task<> goBack();
     QCoro::Task<> goForward();
 
     void handlePageSettled();
-    // Records a pending page at once, without running onChanged.
-    void flushPendingSync();
+    // Records a pending page at once, without running onChanged: for whoever is about to
+    // decide on Back or Forward from the page being shown.
+    void recordPendingPage();
 
 private:
     void scheduleSync();

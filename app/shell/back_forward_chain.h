@@ -12,8 +12,8 @@ class VELORAN_APP_CORE_EXPORT BackForwardHistory
 public:
     virtual ~BackForwardHistory() = default;
 
-    virtual bool canGoBack() = 0;
-    virtual bool canGoForward() = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
     // The returned task does not need this object to stay alive.
     virtual QCoro::Task<> goBack() = 0;
     virtual QCoro::Task<> goForward() = 0;

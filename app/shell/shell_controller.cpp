@@ -210,12 +210,6 @@ bool ShellController::isActivePdfDocumentAvailable() const
     return document->service && document->service->snapshot().hasCachedPdf;
 }
 
-bool ShellController::isActivePdfNavigationInFlight() const
-{
-    const std::optional<ActiveDocument> document = activeDocument();
-    return document && document->holder->navigationInFlight();
-}
-
 const WebViewDestinationNavigationState* ShellController::activeWebViewNavigationState() const
 {
     const std::optional<int> web = effectiveActiveWebViewDestinationIndex();
@@ -238,7 +232,7 @@ ShellController::BackForwardSources ShellController::backForwardSources() const
         activeWebViewNavigationState(), document && document->holder->navigationInFlight()};
 }
 
-bool ShellController::effectiveCanGoBack()
+bool ShellController::effectiveCanGoBack() const
 {
     const BackForwardSources sources = backForwardSources();
     ShellHistories histories(
@@ -246,7 +240,7 @@ bool ShellController::effectiveCanGoBack()
     return histories.chain().canGoBack();
 }
 
-bool ShellController::effectiveCanGoForward()
+bool ShellController::effectiveCanGoForward() const
 {
     const BackForwardSources sources = backForwardSources();
     ShellHistories histories(
@@ -338,8 +332,15 @@ void ShellController::handleDownloadServiceChanged(const PdfDownloadService* ser
 
 // --- navigation -------------------------------------------------------------------------------
 
+void ShellController::recordPendingPage()
+{
+    if (const std::optional<ActiveDocument> document = activeDocument())
+        document->history->recordPendingPage();
+}
+
 QCoro::Task<bool> ShellController::handleInAppBack()
 {
+    recordPendingPage();
     const BackForwardSources sources = backForwardSources();
     ShellHistories histories(sources.pageHistory, sources.webState, false, *m_history);
     BackForwardHistory* target = histories.chain().backTarget();
@@ -350,6 +351,7 @@ QCoro::Task<bool> ShellController::handleInAppBack()
 
 QCoro::Task<> ShellController::handleForward()
 {
+    recordPendingPage();
     const BackForwardSources sources = backForwardSources();
     ShellHistories histories(sources.pageHistory, sources.webState, false, *m_history);
     return histories.chain().forwardTarget()->goForward();

@@ -72,8 +72,8 @@ struct ShellControllerOptions
 // sequence. The screen (ShellScreen) observes `changed()` and renders; what only a widget can do
 // it asks of the screen.
 //
-// Reports that arrive while the screen is being built (the Resources hub reports its first
-// selection from its own construction) are applied after the current event, each checked
+// Reports that arrive while the screen is being built (the screen hands on a new Resources
+// hub's first selection as it builds it) are applied after the current event, each checked
 // again then (see BuildScope).
 class VELORAN_APP_CORE_EXPORT ShellController : public QObject
 {
@@ -110,9 +110,8 @@ public:
     std::optional<PdfDocumentType> activePdfDocumentType() const;
     // True when no document is shown.
     bool isActivePdfDocumentAvailable() const;
-    bool isActivePdfNavigationInFlight() const;
-    bool effectiveCanGoBack();
-    bool effectiveCanGoForward();
+    bool effectiveCanGoBack() const;
+    bool effectiveCanGoForward() const;
     QString title() const;
     bool isDrawerOpen() const { return m_isDrawerOpen; }
     const std::map<int, WebViewDestinationNavigationState>& webViewNavigationStates() const
@@ -153,7 +152,11 @@ public:
     void selectDrawerDestination(int destinationIndex);
     void navigateFromShortcut(int location);
     void navigateToResourcesSubDestination(int subDestinationIndex);
-    // Back as the app bar runs it; answers whether something moved back.
+    // A page the shown document reached moments ago (a scroll still inside the history's
+    // debounce) is recorded now: Back and Forward decide from the page being shown.
+    void recordPendingPage();
+    // Back as the app bar runs it; answers whether something moved back. Both record a
+    // pending page first.
     QCoro::Task<bool> handleInAppBack();
     QCoro::Task<> handleForward();
     // The platform's own back request: the first screen never closes, so it is the in-app

@@ -22,6 +22,7 @@ AppActionCallbacks ShellGeneralActionMap::actions() const
         {AppAction::settings, [shell] { shell->navigateFromShortcut(settingsDestinationIndex); }},
         {AppAction::back,
             [shell, screen] {
+                shell->recordPendingPage();
                 if (!shell->effectiveCanGoBack())
                     return;
                 screen->closeSideMenu();
@@ -29,6 +30,7 @@ AppActionCallbacks ShellGeneralActionMap::actions() const
             }},
         {AppAction::forward,
             [shell, screen] {
+                shell->recordPendingPage();
                 if (!shell->effectiveCanGoForward())
                     return;
                 screen->closeSideMenu();

@@ -14,8 +14,8 @@ public:
     explicit PageHistory(PdfToolbarHistoryTracker& tracker)
         : m_tracker(tracker)
     { }
-    bool canGoBack() override { return m_tracker.canGoBack(); }
-    bool canGoForward() override { return m_tracker.canGoForward(); }
+    bool canGoBack() const override { return m_tracker.canGoBack(); }
+    bool canGoForward() const override { return m_tracker.canGoForward(); }
     QCoro::Task<> goBack() override { return m_tracker.goBack(); }
     QCoro::Task<> goForward() override { return m_tracker.goForward(); }
 
@@ -29,8 +29,8 @@ public:
     explicit WebHistory(const WebViewDestinationNavigationState& state)
         : m_state(state)
     { }
-    bool canGoBack() override { return m_state.canGoBack && m_state.goBack; }
-    bool canGoForward() override { return m_state.canGoForward && m_state.goForward; }
+    bool canGoBack() const override { return m_state.canGoBack && m_state.goBack; }
+    bool canGoForward() const override { return m_state.canGoForward && m_state.goForward; }
     QCoro::Task<> goBack() override { return m_state.goBack(); }
     QCoro::Task<> goForward() override { return m_state.goForward(); }
 
@@ -44,8 +44,8 @@ public:
     explicit DestinationHistory(NavigationHistoryController& history)
         : m_history(history)
     { }
-    bool canGoBack() override { return m_history.canGoBack(); }
-    bool canGoForward() override { return m_history.canGoForward(); }
+    bool canGoBack() const override { return m_history.canGoBack(); }
+    bool canGoForward() const override { return m_history.canGoForward(); }
     QCoro::Task<> goBack() override
     {
         m_history.goBack();

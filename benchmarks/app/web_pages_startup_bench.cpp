@@ -90,37 +90,41 @@ public:
         : factory(storageFolder.isEmpty() ? std::make_shared<WebEngineViewFactory>()
                                           : std::make_shared<WebEngineViewFactory>(storageFolder))
     {
-        const EmbeddedWebViewPageOptions webPageOptions
-            = test::composeWebViewServices(factory, ends.second.get());
         zoomChannel.registerWith(ends.first.get());
         mediaChannel.registerWith(ends.first.get());
         for (int i = 0; i < 6; ++i)
             server.setResponse(QStringLiteral("/page%1").arg(100 + i),
                 HttpTestResponse::html(standInPage(100 + i)));
-        harness.emplace([this, webPages, webPageOptions](AppShellOptions& options) {
-            options.webPages = webPageOptions;
-            options.resourcesHubPageBuilder = [this, webPages](QWidget* parent,
-                                                  const ResourcesHubPageArguments& arguments,
-                                                  QWidget* current) {
-                ResourcesHubPageConfig config = AppShell::resourcesHubPageConfig(parent, arguments);
-                config.webViewWidgetBuilder =
-                    [this, webPages, pages = config.webViewWidgetBuilder](
-                        QWidget* panel, const ResourcesWebViewPanelArguments& web, QWidget* shown) {
-                        // The hub asks again on every refresh: the first destinations asked for
-                        // keep their pages.
-                        if (!m_webDestinations.contains(web.destination)
-                            && m_webDestinations.size() < webPages)
-                            m_webDestinations.insert(web.destination);
-                        if (!m_webDestinations.contains(web.destination))
-                            return unavailableWebViewWidgetBuilder(panel, web, shown);
-                        ResourcesWebViewPanelArguments local = web;
-                        local.url = server.plainUrl(QStringLiteral("/page%1").arg(web.destination))
+        harness.emplace(
+            [this, webPages](AppShellOptions& options) {
+                options.resourcesHubPageBuilder = [this, webPages](QWidget* parent,
+                                                      const ResourcesHubPageArguments& arguments,
+                                                      QWidget* current) {
+                    ResourcesHubPageConfig config
+                        = AppShell::resourcesHubPageConfig(parent, arguments);
+                    config.webViewWidgetBuilder
+                        = [this, webPages, pages = config.webViewWidgetBuilder](QWidget* panel,
+                              const ResourcesWebViewPanelArguments& web, QWidget* shown) {
+                              // The hub asks again on every refresh: the first destinations asked
+                              // for keep their pages.
+                              if (!m_webDestinations.contains(web.destination)
+                                  && m_webDestinations.size() < webPages)
+                                  m_webDestinations.insert(web.destination);
+                              if (!m_webDestinations.contains(web.destination))
+                                  return unavailableWebViewWidgetBuilder(panel, web, shown);
+                              ResourcesWebViewPanelArguments local = web;
+                              local.url
+                                  = server.plainUrl(QStringLiteral("/page%1").arg(web.destination))
                                         .toString();
-                        return pages(panel, local, shown);
-                    };
-                return ResourcesHubPage::build(parent, std::move(config), current);
-            };
-        });
+                              return pages(panel, local, shown);
+                          };
+                    return ResourcesHubPage::build(parent, std::move(config), current);
+                };
+            },
+            MyApp::Config {}, ThemeMode::light,
+            [this](PluginRegistry& registry) {
+                test::registerWebViews(registry, factory, ends.second.get());
+            });
     }
 
     ~Composition()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The shell inside the real root application, composed by the application's own builder
-// (makeAppShellBuilder) over a real preferences file and the test's plug-ins. Its stand-ins
+// (makeAppShellBuilder) over a real preferences file and the test's plug-ins (the package
+// information, and whatever the test registers before the shell is built). Its stand-ins
 // replace only the quit steps (recorded in `steps` instead of deleting the run's archive and
 // closing the run's log). Everything else is the program's, the document holders included:
 // the shell and the hub's pages share the process-wide ones, which each harness first returns
@@ -44,6 +45,9 @@ class ShellHarness
 {
 public:
     using Customize = std::function<void(AppShellOptions&)>;
+    // Registers the test's plug-ins beside the package information (the web-view factory, say)
+    // before the root reads the registry.
+    using Plugins = std::function<void(PluginRegistry&)>;
 
     static MyApp::Config withThemeMode(MyApp::Config config, ThemeMode mode)
     {
@@ -52,15 +56,17 @@ public:
     }
 
     // Starts in `initialThemeMode` with no desktop to follow (system mode then reads light).
-    ShellHarness(Customize customize, MyApp::Config config, ThemeMode initialThemeMode)
+    ShellHarness(
+        Customize customize, MyApp::Config config, ThemeMode initialThemeMode, Plugins plugins = {})
         : ShellHarness(std::move(customize), withThemeMode(std::move(config), initialThemeMode),
-            std::make_unique<SystemBrightnessMonitor>(QDBusConnection(QStringLiteral("none"))))
+            std::make_unique<SystemBrightnessMonitor>(QDBusConnection(QStringLiteral("none"))),
+            std::move(plugins))
     { }
 
     // `desktop`: the desktop's brightness to follow, with the theme mode of `config`; without
     // one there is no desktop and the theme is light.
     explicit ShellHarness(Customize customize = {}, MyApp::Config config = {},
-        std::unique_ptr<SystemBrightnessMonitor> desktop = {})
+        std::unique_ptr<SystemBrightnessMonitor> desktop = {}, Plugins plugins = {})
         : m_customize(std::move(customize))
     {
         config.preferences = &store;
@@ -79,6 +85,8 @@ public:
         resetDocumentHolders();
         registry.registerPlugin(packageInfoPluginKey,
             std::shared_ptr<PackageInfo>(std::make_shared<FakePackageInfo>()));
+        if (plugins)
+            plugins(registry);
         const MyApp::ShellBuilder program
             = makeAppShellBuilder(registry, nullptr, [this](AppShellOptions& options) {
                   options.deleteLogsArchive = [this] {

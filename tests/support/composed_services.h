@@ -14,14 +14,23 @@
 
 namespace veloran::test {
 
-// Web views made by `factory`; the host's channels at the far end of `messenger`. Answers what
-// the run's web pages work with, as the application's shell builder makes it.
+// Registers web views made by `factory` in `registry` and composes the run's services over it,
+// the host's channels at the far end of `messenger`, as start-up does before the shell is
+// built.
+inline void registerWebViews(
+    PluginRegistry& registry, std::shared_ptr<WebViewFactory> factory, BinaryMessenger* messenger)
+{
+    registry.registerPlugin(webViewFactoryPluginKey, std::move(factory));
+    composeApplicationServices(registry, messenger, InitialSettings {});
+}
+
+// The same over a registry of its own; answers what the run's web pages work with, as the
+// application's shell builder makes it.
 inline EmbeddedWebViewPageOptions composeWebViewServices(
     std::shared_ptr<WebViewFactory> factory, BinaryMessenger* messenger)
 {
     PluginRegistry registry;
-    registry.registerPlugin(webViewFactoryPluginKey, std::move(factory));
-    composeApplicationServices(registry, messenger, InitialSettings {});
+    registerWebViews(registry, std::move(factory), messenger);
     return composedEmbeddedWebViewPageOptions(registry);
 }
 

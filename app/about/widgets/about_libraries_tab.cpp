@@ -284,8 +284,9 @@ void AboutLibrariesTab::selectPackage(const QString& name)
         return;
     m_selectedPackage = name;
     delete m_packagePage.data();
-    m_packagePage = new AboutPackageLicenses(
-        name, it->second, [this] { clearSelection(); }, m_stack);
+    m_packagePage = new AboutPackageLicenses(name, it->second, m_stack);
+    connect(m_packagePage, &AboutPackageLicenses::backRequested, this,
+        &AboutLibrariesTab::clearSelection);
     m_stack->addWidget(m_packagePage);
     m_stack->setCurrentWidget(m_packagePage);
 }

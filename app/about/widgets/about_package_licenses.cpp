@@ -24,8 +24,8 @@ constexpr int dividerHeight = 32;
 constexpr int indentPerLevel = 16;
 } // namespace
 
-AboutPackageLicenses::AboutPackageLicenses(const QString& packageName,
-    const QList<LicenseEntry>& entries, std::function<void()> onBack, QWidget* parent)
+AboutPackageLicenses::AboutPackageLicenses(
+    const QString& packageName, const QList<LicenseEntry>& entries, QWidget* parent)
     : QWidget(parent)
     , m_packageName(packageName)
 {
@@ -45,10 +45,7 @@ AboutPackageLicenses::AboutPackageLicenses(const QString& packageName,
     back->setIconSize(QSize(24, 24));
     new AutoDismissTooltip(back, QStringLiteral("Back to Libraries"));
     back->setAccessibleName(QStringLiteral("Back to Libraries"));
-    connect(back, &QToolButton::clicked, this, [onBack = std::move(onBack)] {
-        if (onBack)
-            onBack();
-    });
+    connect(back, &QToolButton::clicked, this, &AboutPackageLicenses::backRequested);
     top->addWidget(back);
     auto* name = new QLabel(packageName, this);
     name->setObjectName(QStringLiteral("packageName"));

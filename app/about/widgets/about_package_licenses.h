@@ -4,7 +4,6 @@
 #include "app/app_export.h"
 
 #include <QWidget>
-#include <functional>
 
 class QTextBrowser;
 
@@ -16,11 +15,15 @@ class VELORAN_APP_EXPORT AboutPackageLicenses : public QWidget
 {
     Q_OBJECT
 public:
-    AboutPackageLicenses(const QString& packageName, const QList<LicenseEntry>& entries,
-        std::function<void()> onBack, QWidget* parent = nullptr);
+    AboutPackageLicenses(
+        const QString& packageName, const QList<LicenseEntry>& entries, QWidget* parent = nullptr);
 
     const QString& packageName() const { return m_packageName; }
     QTextBrowser* text() const { return m_text; }
+
+signals:
+    // The back button was pressed: the list of libraries should come back.
+    void backRequested();
 
 private:
     QString m_packageName;

@@ -100,14 +100,9 @@ EmbeddedPdfViewPage::EmbeddedPdfViewPage(QString filePath, const PdfDocumentConf
     if (m_options.pdfViewerBuilder) {
         m_viewer = m_options.pdfViewerBuilder(this, m_filePath, m_config, m_holder);
     } else {
-        QPointer<EmbeddedPdfViewPage> self(this);
-        m_viewer = new EmbeddedPdfViewer(
-            m_filePath, m_config, m_holder,
-            [self](const PdfLink& link) {
-                if (self)
-                    self->followLink(link);
-            },
-            m_options.log, this);
+        auto* viewer = new EmbeddedPdfViewer(m_filePath, m_config, m_holder, m_options.log, this);
+        connect(viewer, &EmbeddedPdfViewer::linkTapped, this, &EmbeddedPdfViewPage::followLink);
+        m_viewer = viewer;
     }
     layout->addWidget(m_viewer, 0, 0);
     m_overlay = new HandbookPageIndicatorOverlay(m_holder->controller(), m_holder, this);

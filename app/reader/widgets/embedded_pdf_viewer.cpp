@@ -18,14 +18,12 @@
 namespace veloran {
 
 EmbeddedPdfViewer::EmbeddedPdfViewer(QString filePath, const PdfDocumentConfig& documentConfig,
-    PdfViewerControllerHolding* holder, std::function<void(const PdfLink&)> onLinkTap,
-    PdfPageLogFunction log, QWidget* parent)
+    PdfViewerControllerHolding* holder, PdfPageLogFunction log, QWidget* parent)
     : QWidget(parent)
     , m_filePath(std::move(filePath))
     , m_config(documentConfig)
     , m_holder(holder)
     , m_controller(holder->controller())
-    , m_onLinkTap(std::move(onLinkTap))
     , m_visibility(PdfViewerVisibilityScope::maybeOf(parent))
     , m_session(new PdfDocumentSession(m_filePath, m_config, holder, std::move(log), this))
 {
@@ -82,7 +80,10 @@ void EmbeddedPdfViewer::applyParams()
     input.visible = !m_visibility || m_visibility->isVisible();
     input.linkColor = pdfLinkColor(appThemeOf(this).colorScheme);
     input.imageCacheBytes = pdfViewerImageCacheBytes;
-    input.onLinkTap = m_onLinkTap;
+    input.onLinkTap = [self = QPointer<EmbeddedPdfViewer>(this)](const PdfLink& link) {
+        if (self)
+            emit self->linkTapped(link);
+    };
     input.distribution = PdfNavigationSessionState::of(m_config.type).pageDistribution();
     m_controller->setParams(handbookPdfViewerParams(input));
 }

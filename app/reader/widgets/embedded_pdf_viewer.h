@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 class QStackedWidget;
 
@@ -33,8 +32,7 @@ class VELORAN_APP_EXPORT EmbeddedPdfViewer : public QWidget
     Q_OBJECT
 public:
     EmbeddedPdfViewer(QString filePath, const PdfDocumentConfig& documentConfig,
-        PdfViewerControllerHolding* holder, std::function<void(const PdfLink&)> onLinkTap,
-        PdfPageLogFunction log, QWidget* parent);
+        PdfViewerControllerHolding* holder, PdfPageLogFunction log, QWidget* parent);
     ~EmbeddedPdfViewer() override;
 
     PdfViewerWidget* viewerWidget() const { return m_viewer; }
@@ -42,6 +40,10 @@ public:
     PdfDocumentSession* session() const { return m_session; }
     // The layer shown: the viewer, the loading banner or the error banner.
     QWidget* currentLayer() const;
+
+signals:
+    // The user tapped a link of the document.
+    void linkTapped(const veloran::PdfLink& link);
 
 private:
     void applyParams();
@@ -51,7 +53,6 @@ private:
     PdfDocumentConfig m_config;
     PdfViewerControllerHolding* m_holder;
     PdfViewerController* m_controller;
-    std::function<void(const PdfLink&)> m_onLinkTap;
     QPointer<PdfViewerVisibilityScope> m_visibility;
     QStackedWidget* m_layers;
     PdfViewerWidget* m_viewer;

@@ -120,8 +120,6 @@ ResourcesHubPage::ResourcesHubPage(ResourcesHubPageConfig config, QWidget* paren
 
     followServices();
     refresh();
-    if (m_config.onSubDestinationChanged)
-        m_config.onSubDestinationChanged(effectiveSubDestinationIndex());
 }
 
 ResourcesHubPage::~ResourcesHubPage()
@@ -190,8 +188,7 @@ void ResourcesHubPage::selectSubDestination(int index)
     m_selected = index;
     ResourcesHubSessionState::setLastSelectedSubDestinationIndex(index);
     refresh();
-    if (m_config.onSubDestinationChanged)
-        m_config.onSubDestinationChanged(index);
+    emit subDestinationChanged(index);
 }
 
 void ResourcesHubPage::toggleSecondaryMenuExpanded()
@@ -229,7 +226,7 @@ void ResourcesHubPage::followServices()
 }
 
 ResourcesWebViewPanelArguments ResourcesHubPage::webArguments(
-    const ResourcesSubDestination& entry, const ResourcesWebViewContent& web) const
+    const ResourcesSubDestination& entry, const ResourcesWebViewContent& web)
 {
     ResourcesWebViewPanelArguments arguments;
     arguments.destination = web.destination;
@@ -240,14 +237,16 @@ ResourcesWebViewPanelArguments ResourcesHubPage::webArguments(
     arguments.unavailableTitle = web.unavailableTitle;
     arguments.unavailableDescription = web.unavailableDescription;
     arguments.isActive = m_config.activeWebViewDestinationIndex == web.destination;
-    arguments.onNavigationStateChanged = m_config.onWebViewNavigationStateChanged
-        ? m_config.onWebViewNavigationStateChanged
-        : WebViewNavigationStateCallback([](const WebViewDestinationNavigationState&) {});
-    if (m_config.onReturnToWebViewDestination) {
-        const auto back = m_config.onReturnToWebViewDestination;
-        const int location = web.destination;
-        arguments.onReturnToPage = [back, location] { back(location); };
-    }
+    QPointer<ResourcesHubPage> self(this);
+    arguments.onNavigationStateChanged = [self](const WebViewDestinationNavigationState& state) {
+        if (self)
+            emit self->webViewNavigationStateChanged(state);
+    };
+    const int location = web.destination;
+    arguments.onReturnToPage = [self, location] {
+        if (self)
+            emit self->returnToWebViewDestinationRequested(location);
+    };
     arguments.mediaLabel = entry.label;
     return arguments;
 }

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/resources_hub/widgets/resources_hub_content_panel.h"
+#include "app/shell/web_view_destination_navigation_state.h"
 
 #include <QList>
 #include <QPointer>
@@ -26,11 +27,8 @@ struct ResourcesHubPageConfig
 {
     std::optional<int> initialSubDestinationIndex; // none: the run-wide remembered one
     std::optional<int> selectedSubDestinationIndex; // the shell's wish (after Back, a shortcut)
-    std::function<void(int)> onSubDestinationChanged;
     std::optional<int> activeWebViewDestinationIndex;
     std::map<int, int> webViewPageGenerations; // web location → generation
-    WebViewNavigationStateCallback onWebViewNavigationStateChanged;
-    std::function<void(int location)> onReturnToWebViewDestination;
     PdfDownloadService* handbookPdfDownloadService = nullptr;
     PdfDownloadService* userManualPdfDownloadService = nullptr;
     bool showOpenLogsFolder = false;
@@ -49,6 +47,9 @@ struct ResourcesHubPageConfig
 // pages load and cached documents open at start-up. The selection and the rail's extension are
 // remembered for the run. A document panel is active only while the hub is the root shown and
 // the document is selected; Support is active whenever it is selected.
+//
+// The hub tells what happens in it through its signals; whoever builds it reads its first
+// selection (effectiveSubDestinationIndex) once it is built.
 class VELORAN_APP_EXPORT ResourcesHubPage : public QWidget
 {
     Q_OBJECT
@@ -77,12 +78,20 @@ public:
     // Gives the focus to the rail's Support entry when it can take it; answers whether it did.
     bool focusSupportSecondaryMenuButton();
 
+signals:
+    // A selection made in the hub (never 8, which opens the log folder instead).
+    void subDestinationChanged(int subDestinationIndex);
+    // A web page of the hub reports where it stands.
+    void webViewNavigationStateChanged(const veloran::WebViewDestinationNavigationState& state);
+    // A web page's "Go Back": the user wants that page's location shown again.
+    void returnToWebViewDestinationRequested(int location);
+
 private:
     void openLogsFolder();
     void followServices();
     void refresh();
     ResourcesWebViewPanelArguments webArguments(
-        const ResourcesSubDestination& entry, const ResourcesWebViewContent& web) const;
+        const ResourcesSubDestination& entry, const ResourcesWebViewContent& web);
 
     ResourcesHubPageConfig m_config;
     int m_selected = 0;

@@ -180,6 +180,7 @@ void AppShell::buildPages()
         if (i == resourcesDestinationIndex) {
             m_resourcesHub = m_resourcesHubPageBuilder(m_pages, resourcesHubArguments(), nullptr);
             m_pages->addWidget(m_resourcesHub);
+            followResourcesHub(m_resourcesHub);
         } else {
             m_pages->addWidget(m_pageBuilder(i, arguments, m_pages));
         }
@@ -196,38 +197,39 @@ DestinationPageArguments AppShell::pageArguments()
     DestinationPageArguments arguments;
     arguments.activeDestinationIndex = m_controller->rootIndex();
     arguments.webViewPageGenerations = m_controller->webViewGenerationTracker().generations();
-    QPointer<ShellController> controller(m_controller.get());
-    arguments.onWebViewNavigationStateChanged
-        = [controller](const WebViewDestinationNavigationState& state) {
-              if (controller)
-                  controller->handleWebViewNavigationStateChanged(state);
-          };
     return arguments;
+}
+
+void AppShell::followResourcesHub(QWidget* built)
+{
+    auto* hub = qobject_cast<ResourcesHubPage*>(built);
+    if (!hub)
+        return;
+    ShellController* controller = m_controller.get();
+    connect(hub, &ResourcesHubPage::subDestinationChanged, controller,
+        &ShellController::handleResourcesSubDestinationChanged);
+    connect(hub, &ResourcesHubPage::webViewNavigationStateChanged, controller,
+        &ShellController::handleWebViewNavigationStateChanged);
+    connect(hub, &ResourcesHubPage::returnToWebViewDestinationRequested, controller,
+        &ShellController::handleReturnToWebViewDestination);
+    // A new hub may start elsewhere than the shell remembers (its own remembered selection):
+    // its first selection counts as one made in it.
+    controller->handleResourcesSubDestinationChanged(hub->effectiveSubDestinationIndex());
 }
 
 ResourcesHubPageArguments AppShell::resourcesHubArguments()
 {
-    QPointer<ShellController> controller(m_controller.get());
     const int remembered = m_controller->activeResourcesSubDestinationIndex();
     ResourcesHubPageArguments arguments;
     arguments.initialSubDestinationIndex = remembered;
     arguments.selectedSubDestinationIndex
         = resourcesSubDestinationIndexForNavigationLocation(m_controller->currentLocation())
               .value_or(remembered);
-    arguments.onSubDestinationChanged = [controller](int index) {
-        if (controller)
-            controller->handleResourcesSubDestinationChanged(index);
-    };
     arguments.activeWebViewDestinationIndex
         = m_controller->effectiveActiveWebViewDestinationIndex();
     arguments.webViewPageGenerations = m_controller->webViewGenerationTracker().generations();
-    arguments.onWebViewNavigationStateChanged = pageArguments().onWebViewNavigationStateChanged;
     arguments.handbookPdfDownloadService = m_controller->options().handbookPdfDownloadService;
     arguments.userManualPdfDownloadService = m_controller->options().userManualPdfDownloadService;
-    arguments.onReturnToWebViewDestination = [controller](int location) {
-        if (controller)
-            controller->handleReturnToWebViewDestination(location);
-    };
     arguments.openLogsFolder = m_openLogsFolder;
     arguments.webViewCover = m_webViewCover;
     arguments.support = m_supportServices;
@@ -241,11 +243,8 @@ ResourcesHubPageConfig AppShell::resourcesHubPageConfig(
     ResourcesHubPageConfig config;
     config.initialSubDestinationIndex = arguments.initialSubDestinationIndex;
     config.selectedSubDestinationIndex = arguments.selectedSubDestinationIndex;
-    config.onSubDestinationChanged = arguments.onSubDestinationChanged;
     config.activeWebViewDestinationIndex = arguments.activeWebViewDestinationIndex;
     config.webViewPageGenerations = arguments.webViewPageGenerations;
-    config.onWebViewNavigationStateChanged = arguments.onWebViewNavigationStateChanged;
-    config.onReturnToWebViewDestination = arguments.onReturnToWebViewDestination;
     config.handbookPdfDownloadService = arguments.handbookPdfDownloadService;
     config.userManualPdfDownloadService = arguments.userManualPdfDownloadService;
     config.showOpenLogsFolder = ResourcesMenuSettingsScope::of(parent).showOpenLogsFolder();
@@ -347,6 +346,7 @@ void AppShell::refreshResourcesHub()
         m_resourcesHub->deleteLater();
         m_resourcesHub = hub;
         m_pages->setCurrentIndex(current);
+        followResourcesHub(hub);
     }
 }
 

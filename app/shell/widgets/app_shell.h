@@ -107,8 +107,8 @@ public:
     {
         return m_controller->isActivePdfDocumentAvailable();
     }
-    bool effectiveCanGoBack() { return m_controller->effectiveCanGoBack(); }
-    bool effectiveCanGoForward() { return m_controller->effectiveCanGoForward(); }
+    bool effectiveCanGoBack() const { return m_controller->effectiveCanGoBack(); }
+    bool effectiveCanGoForward() const { return m_controller->effectiveCanGoForward(); }
     QString title() const { return m_controller->title(); }
     bool isDrawerOpen() const { return m_controller->isDrawerOpen(); }
     const std::map<int, WebViewDestinationNavigationState>& webViewNavigationStates() const
@@ -140,16 +140,6 @@ public:
     void openDrawer();
     void closeDrawer();
 
-    // Reports from the Resources hub and the pages in it.
-    void handleWebViewNavigationStateChanged(const WebViewDestinationNavigationState& state)
-    {
-        m_controller->handleWebViewNavigationStateChanged(state);
-    }
-    void handleResourcesSubDestinationChanged(int subDestinationIndex)
-    {
-        m_controller->handleResourcesSubDestinationChanged(subDestinationIndex);
-    }
-
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -179,6 +169,8 @@ private:
     void refreshMagnifyingGlass();
     void lookUpShortcutsController();
     ResourcesHubPageArguments resourcesHubArguments();
+    // Follows the reports of a hub the hub builder answered (not one it kept).
+    void followResourcesHub(QWidget* built);
     DestinationPageArguments pageArguments();
 
     DestinationPageBuilder m_pageBuilder;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/shell/web_view_destination_navigation_state.h"
 #include "app/support/widgets/support_page.h"
 #include "app/web_pages/widgets/embedded_web_view_page.h"
 
@@ -19,15 +18,11 @@ class PackageInfo;
 class PdfDownloadService;
 class WebViewCover;
 
-using WebViewNavigationStateCallback
-    = std::function<void(const WebViewDestinationNavigationState&)>;
-
 // What the shell hands the page of a root destination; only the Resources hub uses it.
 struct DestinationPageArguments
 {
     int activeDestinationIndex = 0;
     std::map<int, int> webViewPageGenerations; // web location → generation
-    WebViewNavigationStateCallback onWebViewNavigationStateChanged;
 };
 
 // Builds the page of root destination `destinationIndex` as a child of `parent`.
@@ -52,16 +47,11 @@ struct ResourcesHubPageArguments
     int initialSubDestinationIndex = 0;
     // The sub-destination the shell wants shown (after Back or a shortcut).
     int selectedSubDestinationIndex = 0;
-    // The hub reports its first selection once, then every selection made in it; never 8.
-    std::function<void(int)> onSubDestinationChanged;
     // The web location the shell treats as visible, if any.
     std::optional<int> activeWebViewDestinationIndex;
     std::map<int, int> webViewPageGenerations;
-    WebViewNavigationStateCallback onWebViewNavigationStateChanged;
     PdfDownloadService* handbookPdfDownloadService = nullptr;
     PdfDownloadService* userManualPdfDownloadService = nullptr;
-    // A web page's "Go Back": returns the shell to that page's location.
-    std::function<void(int)> onReturnToWebViewDestination;
     // What the Support page prepares messages with.
     SupportPageServices support;
     // What the hub's web pages work with.
@@ -74,7 +64,8 @@ struct ResourcesHubPageArguments
 
 // Builds the Resources hub as a child of `parent`, or hands new arguments to `current`, the
 // hub it built before (null the first time). Answers the hub to show; answering `current`
-// keeps it.
+// keeps it. The shell follows the signals of a ResourcesHubPage it is answered (its
+// selections, its web pages' reports and their "Go Back") and takes its first selection.
 using ResourcesHubPageBuilder = std::function<QWidget*(
     QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)>;
 

@@ -446,7 +446,6 @@ void KeyboardShortcutsDialog::refresh()
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(2);
     const QString query = m_searchedShortcut ? QString() : m_searchField->text();
-    QPointer<KeyboardShortcutsDialog> self(this);
     if (m_controller) {
         for (const Listed& entry : listed) {
             const AppActionSection section = entry.section;
@@ -459,13 +458,12 @@ void KeyboardShortcutsDialog::refresh()
             if (!expanded)
                 continue;
             for (AppAction action : entry.actions) {
-                column->addWidget(new KeyboardShortcutsActionRow(
-                    m_controller, action, query, m_searchedShortcut,
-                    [self, action](std::optional<AppShortcut> replaced) {
-                        if (self)
-                            self->record(action, replaced);
-                    },
-                    content));
+                auto* row = new KeyboardShortcutsActionRow(
+                    m_controller, action, query, m_searchedShortcut, content);
+                connect(row, &KeyboardShortcutsActionRow::recordRequested, this,
+                    [this, action](
+                        std::optional<AppShortcut> replaced) { record(action, replaced); });
+                column->addWidget(row);
             }
         }
     }

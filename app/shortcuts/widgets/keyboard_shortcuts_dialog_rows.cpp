@@ -253,7 +253,7 @@ void KeyboardShortcutChip::paintEvent(QPaintEvent*)
 
 KeyboardShortcutsActionRow::KeyboardShortcutsActionRow(KeyboardShortcutsController* controller,
     AppAction action, const QString& query, const std::optional<AppShortcut>& searchedShortcut,
-    std::function<void(std::optional<AppShortcut>)> record, QWidget* parent)
+    QWidget* parent)
     : QWidget(parent)
     , m_action(action)
 {
@@ -279,8 +279,8 @@ KeyboardShortcutsActionRow::KeyboardShortcutsActionRow(KeyboardShortcutsControll
             conflicts.isEmpty() ? QStringLiteral("Change Shortcut")
                                 : QStringLiteral("Also used by ") + joinedLabels(conflicts),
             chips);
-        connect(
-            chip, &KeyboardShortcutChip::pressed, this, [record, shortcut] { record(shortcut); });
+        connect(chip, &KeyboardShortcutChip::pressed, this,
+            [this, shortcut] { emit recordRequested(shortcut); });
         connect(chip, &KeyboardShortcutChip::deleteRequested, this, [guard, action, shortcut] {
             if (!guard)
                 return;
@@ -341,7 +341,7 @@ KeyboardShortcutsActionRow::KeyboardShortcutsActionRow(KeyboardShortcutsControll
     if (isCustomizable(action)) {
         m_add = iconButton(addGlyph, QStringLiteral("Add Shortcut"), 20, buttons);
         m_add->setObjectName(QStringLiteral("addShortcut"));
-        connect(m_add, &QToolButton::clicked, this, [record] { record(std::nullopt); });
+        connect(m_add, &QToolButton::clicked, this, [this] { emit recordRequested(std::nullopt); });
         buttonLayout->addWidget(m_add);
     }
     layout->addWidget(buttons, 0, Qt::AlignVCenter);

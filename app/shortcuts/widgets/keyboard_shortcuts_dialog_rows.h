@@ -7,7 +7,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -89,14 +88,17 @@ class VELORAN_APP_EXPORT KeyboardShortcutsActionRow : public QWidget
     Q_OBJECT
 
 public:
-    // `record` asks for a shortcut, replacing the given one or adding one.
     KeyboardShortcutsActionRow(KeyboardShortcutsController* controller, AppAction action,
-        const QString& query, const std::optional<AppShortcut>& searchedShortcut,
-        std::function<void(std::optional<AppShortcut>)> record, QWidget* parent);
+        const QString& query, const std::optional<AppShortcut>& searchedShortcut, QWidget* parent);
 
     AppAction action() const { return m_action; }
     QToolButton* restoreButton() const { return m_restore; }
     QToolButton* addButton() const { return m_add; }
+
+signals:
+    // The user asks to record a shortcut for the action: replacing `replaced` (a chip was
+    // pressed) or adding one (none: the Add button).
+    void recordRequested(std::optional<veloran::AppShortcut> replaced);
 
 private:
     AppAction m_action;

@@ -135,14 +135,20 @@ TEST_F(PdfToolbarHistoryTrackerTest, ScrollingToTheNextEntryMovesForward)
     EXPECT_EQ(history().index(), 1);
 }
 
-TEST_F(PdfToolbarHistoryTrackerTest, QueriesRecordAPendingScrollFirst)
+TEST_F(PdfToolbarHistoryTrackerTest, APendingScrollIsRecordedOnlyWhenAskedTo)
 {
     clock.advance(250ms);
     scrollToPage(9);
+    EXPECT_FALSE(tracker->canGoBack()) << "asking changes nothing";
+    EXPECT_FALSE(tracker->canGoForward());
+    EXPECT_EQ(history().pages(), QList<int> {1});
+    EXPECT_EQ(clock.activeTimerCount(), 1);
+
     const int before = changes;
+    tracker->recordPendingPage();
     EXPECT_TRUE(tracker->canGoBack());
     EXPECT_EQ(history().pages(), (QList<int> {1, 9}));
-    EXPECT_EQ(changes, before) << "a flush does not report a change";
+    EXPECT_EQ(changes, before) << "taking it early does not report a change";
     EXPECT_EQ(clock.activeTimerCount(), 0);
     awaitTask(tracker->goBack());
     EXPECT_EQ(controller().currentPageNumber(), 1);

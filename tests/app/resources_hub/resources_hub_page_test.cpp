@@ -20,10 +20,12 @@
 #include "support/wait.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace veloran::test {
 namespace {
@@ -72,7 +74,6 @@ public:
         auto* pagesLayout = new QVBoxLayout(pages);
         pagesLayout->setContentsMargins(0, 0, 0, 0);
         snack = new SnackMessageHost(&window);
-        config.onSubDestinationChanged = [this](int index) { reports.append(index); };
         if (!config.openLogsFolder) {
             config.openLogsFolder = [this] {
                 ++logsFolderOpenings;
@@ -80,6 +81,8 @@ public:
             };
         }
         hub = new ResourcesHubPage(std::move(config), pages);
+        QObject::connect(hub, &ResourcesHubPage::subDestinationChanged, hub,
+            [this](int index) { reports.append(index); });
         pagesLayout->addWidget(hub);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -126,7 +129,7 @@ TEST(ResourcesHubPage, FirstBuildOfARunOpensTheLumenhallCollapsed)
 {
     resetRunWideState();
     HubHarness h({});
-    EXPECT_EQ(h.reports, QList<int> {0}) << "one report of the first selection";
+    EXPECT_TRUE(h.reports.isEmpty()) << "the first selection is read, not reported";
     EXPECT_EQ(h.hub->effectiveSubDestinationIndex(), 0);
     EXPECT_FALSE(h.hub->isSecondaryMenuExpanded());
     EXPECT_FALSE(h.hub->rail()->rail()->extended());
@@ -184,6 +187,50 @@ TEST(ResourcesHubPage, ShellSelectionIsTakenWithoutReportingAndEightIsIgnored)
     EXPECT_EQ(h.hub->panels()->currentIndex(), 7);
     EXPECT_EQ(ResourcesHubSessionState::lastSelectedSubDestinationIndex(), 7);
     EXPECT_TRUE(h.reports.isEmpty());
+}
+
+// A web page's report and its "Go Back" leave the hub as its signals, naming the page.
+TEST(ResourcesHubPage, WebPagesReportThroughTheHubsSignals)
+{
+    resetRunWideState();
+    std::map<int, ResourcesWebViewPanelArguments> pages; // the latest arguments of each page
+    ResourcesHubPageConfig config;
+    config.webViewWidgetBuilder
+        = [&pages](
+              QWidget* parent, const ResourcesWebViewPanelArguments& arguments, QWidget* current) {
+              pages[arguments.destination] = arguments;
+              return current ? current : new QWidget(parent);
+          };
+    HubHarness h(std::move(config));
+    QSignalSpy states(h.hub, &ResourcesHubPage::webViewNavigationStateChanged);
+    QSignalSpy returns(h.hub, &ResourcesHubPage::returnToWebViewDestinationRequested);
+    ASSERT_EQ(pages.size(), 6u);
+
+    for (const auto& [destination, arguments] : pages) {
+        SCOPED_TRACE(destination);
+        ASSERT_TRUE(arguments.onNavigationStateChanged);
+        ASSERT_TRUE(arguments.onReturnToPage);
+        WebViewDestinationNavigationState state;
+        state.destination = destination;
+        state.generation = 4;
+        state.canGoBack = true;
+        arguments.onNavigationStateChanged(state);
+        ASSERT_EQ(states.count(), 1);
+        const auto reported = states.takeFirst().at(0).value<WebViewDestinationNavigationState>();
+        EXPECT_EQ(reported.destination, destination);
+        EXPECT_EQ(reported.generation, 4);
+        EXPECT_TRUE(reported.canGoBack);
+
+        arguments.onReturnToPage();
+        ASSERT_EQ(returns.count(), 1);
+        EXPECT_EQ(returns.takeFirst().at(0).toInt(), destination);
+    }
+
+    // A page that outlives the hub reports into nothing.
+    const ResourcesWebViewPanelArguments kept = pages.begin()->second;
+    delete h.hub;
+    kept.onNavigationStateChanged(WebViewDestinationNavigationState {});
+    kept.onReturnToPage();
 }
 
 TEST(ResourcesHubPage, SupportStaysActiveBehindAnotherRootButADocumentDoesNot)

@@ -6,9 +6,12 @@
 #include "app/magnifier/widgets/magnifying_glass_overlay.h"
 #include "app/magnifier/widgets/pdf_magnifier_content.h"
 #include "app/reader/handbook_pdf_viewer_params.h"
+#include "app/reader/pdf_toolbar_history_tracker.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
 #include "app/shell/destinations.h"
 #include "app/theme/theme_controller.h"
+#include "app/widgets/app_bar.h"
+#include "app/widgets/app_bar_button.h"
 #include "app/widgets/theme_transition.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
@@ -20,6 +23,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
+#include <functional>
 #include <memory>
 
 using namespace veloran;
@@ -184,6 +188,57 @@ TEST(ShellReader, ADocumentLeftAndShownAgainIsExactlyWhereItWas)
         test::waitLimitMs));
     s.wheel({}, {0, -120});
     EXPECT_NEAR((c.visibleRect().top() - position.top()) * zoom, 24, 1e-6);
+}
+
+// The page history records where a scroll stops once it has stayed there a moment; Back
+// pressed sooner still starts from there, and the toolbar follows each record.
+TEST(ShellReader, BackRightAfterAScrollReturnsToThePageBeforeIt)
+{
+    ShellWithHandbook s;
+    s.goToHandbook();
+    PdfViewerController& c = s.controller();
+    const PdfToolbarHistoryTracker& pages = s.h->shell->pdfHistory(PdfDocumentType::handbook);
+    ASSERT_TRUE(test::waitFor(
+        [&] { return pages.history().pages() == QList<int> {1}; }, test::waitLimitMs));
+    AppBarButton* back = s.h->shell->appBar()->backButton();
+    AppBarButton* forward = s.h->shell->appBar()->forwardButton();
+    const auto swipeDownTo = [&](int page) {
+        for (int i = 0; i < 40 && c.currentPageNumber().value_or(0) < page; ++i)
+            s.wheel({0, -300}, {0, -360});
+    };
+
+    struct Way
+    {
+        const char* name;
+        std::function<void()> goBack;
+    };
+    const Way ways[] = {
+        {"the Back button", [&] { QTest::mouseClick(back, Qt::LeftButton); }},
+        {"the Back shortcut", [&] { EXPECT_TRUE(s.h->press(Qt::Key_Left, Qt::ControlModifier)); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        swipeDownTo(3);
+        const int reached = c.currentPageNumber().value_or(0);
+        ASSERT_GE(reached, 3);
+        ASSERT_TRUE(back->isEnabled());
+        way.goBack();
+        ASSERT_TRUE(test::waitFor([&] { return c.currentPageNumber() == 1; }, test::waitLimitMs));
+        EXPECT_EQ(s.h->location(), test::CachedHandbookShell::handbookLocation)
+            << "the document's history is walked, not the destinations";
+        EXPECT_EQ(pages.history().pages(), (QList<int> {1, reached}));
+        EXPECT_TRUE(test::waitFor([&] { return forward->isEnabled(); }, test::waitLimitMs));
+    }
+
+    // A scroll from there, left to settle, ends the forward entries: Forward goes grey and
+    // Back leads to page 1 again.
+    swipeDownTo(2);
+    const int stopped = c.currentPageNumber().value_or(0);
+    ASSERT_TRUE(test::waitFor([&] { return !forward->isEnabled(); }, test::waitLimitMs));
+    EXPECT_EQ(pages.history().pages(), (QList<int> {1, stopped}));
+    EXPECT_TRUE(back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(test::waitFor([&] { return c.currentPageNumber() == 1; }, test::waitLimitMs));
 }
 
 TEST(ShellReader, ALiveThemeChangeRetintsThePageSurfaceTheLinksAndTheLens)

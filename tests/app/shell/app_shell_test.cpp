@@ -13,11 +13,13 @@
 #include "app/shell/widgets/side_menu_quit_row.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/web_pages/web_view_cover.h"
+#include "app/web_pages/widgets/embedded_web_view_page.h"
 #include "app/widgets/active_root_destination_scope.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/overflow_navigation_rail.h"
+#include "app/widgets/overflow_navigation_rail_entry.h"
 #include "app/widgets/snack_message_host.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
@@ -287,9 +289,11 @@ TEST(AppShell, ResourcesOpensTheRememberedSubDestination)
     h.show();
     AppShell& shell = *h.shell;
     h.settle();
+    auto* hub = qobject_cast<ResourcesHubPage*>(shell.page(8));
+    ASSERT_NE(hub, nullptr);
 
-    // The hub reports a choice while Home is shown: remembered, no navigation.
-    shell.handleResourcesSubDestinationChanged(6);
+    // A choice in the hub while Home is shown: remembered, no navigation.
+    hub->selectSubDestination(6);
     EXPECT_EQ(shell.activeResourcesSubDestinationIndex(), 6);
     EXPECT_EQ(ResourcesHubSessionState::lastSelectedSubDestinationIndex(), 6);
     EXPECT_EQ(h.location(), 0);
@@ -297,12 +301,16 @@ TEST(AppShell, ResourcesOpensTheRememberedSubDestination)
     h.chooseInSideMenu(8);
     EXPECT_EQ(h.location(), 106);
     EXPECT_EQ(shell.appBar()->title(), "Brindlebook");
-    auto* hub = qobject_cast<ResourcesHubPage*>(shell.page(8));
-    ASSERT_NE(hub, nullptr);
     EXPECT_EQ(hub->selectedSubDestinationIndex(), 6);
 
-    // While Resources is shown a choice in the hub moves the history.
-    shell.handleResourcesSubDestinationChanged(9);
+    // While Resources is shown a click in the hub's rail moves the history.
+    OverflowNavigationRailEntry* support = nullptr;
+    for (auto* entry : hub->rail()->findChildren<OverflowNavigationRailEntry*>()) {
+        if (entry->label() == QStringLiteral("Support") && entry->isVisible())
+            support = entry;
+    }
+    ASSERT_NE(support, nullptr);
+    QTest::mouseClick(support, Qt::LeftButton, {}, QPoint(40, support->height() - 22));
     EXPECT_EQ(h.location(), 107);
     EXPECT_EQ(shell.appBar()->title(), "Support");
     // A shortcut to another sub-destination is remembered from the history.
@@ -315,21 +323,24 @@ TEST(AppShell, ResourcesOpensTheRememberedSubDestination)
     EXPECT_EQ(h.location(), 100);
 }
 
-TEST(AppShell, HubsFirstReportIsAppliedAfterTheFirstBuild)
+// A hub that starts on a sub-destination of its own: the shell takes it, after its first build.
+TEST(AppShell, HubsFirstSelectionIsAppliedAfterTheFirstBuild)
 {
     ResourcesHubSessionState::setLastSelectedSubDestinationIndex(0);
-    int reports = 0;
+    int builds = 0;
     ShellHarness h([&](AppShellOptions& options) {
         options.resourcesHubPageBuilder = [&](QWidget* parent, const ResourcesHubPageArguments& a,
                                               QWidget* current) -> QWidget* {
             if (current)
-                return current;
-            ++reports;
-            a.onSubDestinationChanged(3);
-            return new QWidget(parent);
+                return ResourcesHubPage::build(
+                    parent, AppShell::resourcesHubPageConfig(parent, a), current);
+            ++builds;
+            ResourcesHubPageConfig config = AppShell::resourcesHubPageConfig(parent, a);
+            config.initialSubDestinationIndex = 3;
+            return ResourcesHubPage::build(parent, std::move(config), nullptr);
         };
     });
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(builds, 1);
     EXPECT_EQ(h.shell->activeResourcesSubDestinationIndex(), 0) << "not applied during the build";
     h.settle();
     EXPECT_EQ(h.shell->activeResourcesSubDestinationIndex(), 3);
@@ -356,9 +367,15 @@ TEST(AppShell, WebPageHistoryComesBeforeTheDestinationsAndDiesWithItsGeneration)
     h.show();
     AppShell& shell = *h.shell;
     int backs = 0;
+    auto* hub = qobject_cast<ResourcesHubPage*>(shell.page(8));
+    ASSERT_NE(hub, nullptr);
+    // A web page's report, as the hub passes it on.
+    const auto report = [hub](const WebViewDestinationNavigationState& state) {
+        emit hub->webViewNavigationStateChanged(state);
+    };
     EXPECT_TRUE(h.press(Qt::Key_L, control | Qt::ShiftModifier)); // the classroom, 100
     ASSERT_EQ(h.location(), 100);
-    shell.handleWebViewNavigationStateChanged(webState(100, 0, &backs));
+    report(webState(100, 0, &backs));
     ASSERT_TRUE(shell.webViewNavigationStates().contains(100));
 
     // Back goes back inside the web page; the destinations stay.
@@ -376,13 +393,33 @@ TEST(AppShell, WebPageHistoryComesBeforeTheDestinationsAndDiesWithItsGeneration)
     EXPECT_FALSE(shell.webViewNavigationStates().contains(100));
     EXPECT_EQ(shell.webViewGenerationTracker().generationFor(100), generation);
     // A late report of the old generation is ignored; the new one is kept.
-    shell.handleWebViewNavigationStateChanged(webState(100, 0, &backs));
+    report(webState(100, 0, &backs));
     EXPECT_FALSE(shell.webViewNavigationStates().contains(100));
-    shell.handleWebViewNavigationStateChanged(webState(100, generation, &backs));
+    report(webState(100, generation, &backs));
     EXPECT_TRUE(shell.webViewNavigationStates().contains(100));
     // Reports of places that are not web pages are ignored.
-    shell.handleWebViewNavigationStateChanged(webState(106, 0, &backs));
+    report(webState(106, 0, &backs));
     EXPECT_FALSE(shell.webViewNavigationStates().contains(106));
+}
+
+// A web page's "Go Back" (its message after it was left with media playing) shows that page
+// again, wherever the user went.
+TEST(AppShell, AWebPagesGoBackReturnsToIt)
+{
+    ShellHarness h;
+    h.show();
+    EmbeddedWebViewPage* lumenhall = nullptr;
+    for (auto* page : h.shell->findChildren<EmbeddedWebViewPage*>()) {
+        if (page->arguments().destination == 103)
+            lumenhall = page;
+    }
+    ASSERT_NE(lumenhall, nullptr);
+    ASSERT_TRUE(lumenhall->arguments().onReturnToPage);
+    h.chooseInSideMenu(9);
+    lumenhall->arguments().onReturnToPage();
+    h.settle();
+    EXPECT_EQ(h.location(), 103);
+    EXPECT_EQ(h.locations(), (QList<int> {0, 9, 103}));
 }
 
 TEST(AppShell, BackAndForwardAreDisabledWhileADocumentNavigationRuns)

@@ -19,8 +19,8 @@ public:
         : m_back(back)
         , m_forward(forward)
     { }
-    bool canGoBack() override { return m_back; }
-    bool canGoForward() override { return m_forward; }
+    bool canGoBack() const override { return m_back; }
+    bool canGoForward() const override { return m_forward; }
     QCoro::Task<> goBack() override
     {
         ++backs;

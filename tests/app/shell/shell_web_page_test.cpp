@@ -45,18 +45,21 @@ class ShellWebPageTest : public ::testing::Test
 protected:
     ShellWebPageTest()
     {
-        webPageOptions = test::composeWebViewServices(factory, ends.second.get());
         zoomChannel.registerWith(ends.first.get());
         mediaChannel.registerWith(ends.first.get());
         server.setResponse(QStringLiteral("/a"), HttpTestResponse::html(page("A")));
         server.setResponse(QStringLiteral("/b"), HttpTestResponse::html(page("B")));
         server.setResponse(QStringLiteral("/other"), HttpTestResponse::html(page("Other")));
-        harness.emplace([this](AppShellOptions& options) {
-            options.webPages = webPageOptions;
-            options.resourcesHubPageBuilder
-                = [this](QWidget* parent, const ResourcesHubPageArguments& arguments,
-                      QWidget* current) { return buildHub(parent, arguments, current); };
-        });
+        harness.emplace(
+            [this](AppShellOptions& options) {
+                options.resourcesHubPageBuilder
+                    = [this](QWidget* parent, const ResourcesHubPageArguments& arguments,
+                          QWidget* current) { return buildHub(parent, arguments, current); };
+            },
+            MyApp::Config {}, ThemeMode::light,
+            [this](PluginRegistry& registry) {
+                test::registerWebViews(registry, factory, ends.second.get());
+            });
         harness->show();
     }
 
@@ -130,7 +133,6 @@ protected:
     std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends
         = BinaryMessenger::createPair();
     std::shared_ptr<WebEngineViewFactory> factory = std::make_shared<WebEngineViewFactory>();
-    EmbeddedWebViewPageOptions webPageOptions; // as the application composes them
     WebViewZoomChannel zoomChannel {webViewLookupThrough(factory)};
     WebViewMediaChannel mediaChannel {webViewLookupThrough(factory)};
     HttpsTestServer server;

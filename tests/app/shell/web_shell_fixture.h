@@ -40,7 +40,6 @@ protected:
 
     WebShellFixture()
     {
-        webPageOptions = test::composeWebViewServices(factory, ends.second.get());
         zoomChannel.registerWith(ends.first.get());
         mediaChannel.registerWith(ends.first.get());
         snapshotChannel.registerWith(ends.first.get());
@@ -70,12 +69,14 @@ protected:
                     webViewFactoryPluginKey, std::shared_ptr<WebViewFactory>(factory));
                 options.webViewSnapshotter = std::make_shared<PlatformWebViewSnapshotter>(
                     composedWebViewServiceOptions(platform, ends.second.get()));
-                options.webPages = webPageOptions;
                 options.resourcesHubPageBuilder
                     = [this](QWidget* parent, const ResourcesHubPageArguments& arguments,
                           QWidget* current) { return buildHub(parent, arguments, current); };
             },
-            MyApp::Config {}, theme);
+            MyApp::Config {}, theme,
+            [this](PluginRegistry& registry) {
+                test::registerWebViews(registry, factory, ends.second.get());
+            });
         harness->show();
         // The keyboard and the application's foreground state, as a window manager gives them.
         harness->app->activateWindow();
@@ -150,7 +151,6 @@ protected:
     std::pair<std::unique_ptr<BinaryMessenger>, std::unique_ptr<BinaryMessenger>> ends
         = BinaryMessenger::createPair();
     std::shared_ptr<WebEngineViewFactory> factory = std::make_shared<WebEngineViewFactory>();
-    EmbeddedWebViewPageOptions webPageOptions; // as the application composes them
     WebViewZoomChannel zoomChannel {webViewLookupThrough(factory)};
     WebViewMediaChannel mediaChannel {webViewLookupThrough(factory)};
     WebViewSnapshotChannel snapshotChannel {webViewLookupThrough(factory)};
