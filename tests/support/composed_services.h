@@ -3,7 +3,6 @@
 // Hands the run's services their plug-ins and messenger through the application's own
 // composition, as start-up does, and takes them back.
 
-#include "app/startup/widgets/bootstrap_application.h"
 #include "app/startup/widgets/compose_application_services.h"
 #include "app/web_pages/widgets/embedded_web_view_page.h"
 #include "engine/plugin_registry.h"
@@ -21,14 +20,14 @@ inline EmbeddedWebViewPageOptions composeWebViewServices(
 {
     PluginRegistry registry;
     registry.registerPlugin(webViewFactoryPluginKey, std::move(factory));
-    composeApplicationServices(registry, messenger, InitialSettings {});
-    return composedEmbeddedWebViewPageOptions(registry);
+    composeApplicationServices(registry, messenger);
+    return composedEmbeddedWebViewPageOptions(registry, messenger);
 }
 
 // No plug-ins, no messenger: the state before start-up.
 inline void resetComposedServices()
 {
-    composeApplicationServices(PluginRegistry(), nullptr, InitialSettings {});
+    composeApplicationServices(PluginRegistry(), nullptr);
 }
 
 } // namespace veloran::test

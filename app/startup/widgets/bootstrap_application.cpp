@@ -238,9 +238,8 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     PdfNavigationSessionState::seed(settings.defaultPageDistribution, settings.defaultTab);
     settings.playVideosInFullScreen
         = WebResourcesSettingsController::readInitialPlayVideosInFullScreen(preferences);
-    // From here on the run's services reach the host's plug-ins and messenger, and web pages
-    // read the value.
-    composeApplicationServices(registry, context.messenger, settings);
+    // From here on the run's services reach the host's plug-ins and messenger.
+    composeApplicationServices(registry, context.messenger);
     settings.showOpenLogsFolder
         = ResourcesMenuSettingsController::readInitialShowOpenLogsFolder(preferences);
     settings.shortcutOverrides = KeyboardShortcutsController::readInitialOverrides(preferences);

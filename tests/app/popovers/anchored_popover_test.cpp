@@ -31,7 +31,7 @@ BinaryMessenger* hostEnd()
 {
     static BinaryMessenger* host = [] {
         auto pair = BinaryMessenger::createPair();
-        composeApplicationServices(PluginRegistry(), pair.second.release(), InitialSettings {});
+        composeApplicationServices(PluginRegistry(), pair.second.release());
         return pair.first.release();
     }();
     return host;
