@@ -1,6 +1,5 @@
 #include "app/magnifier/magnifying_glass_cursor.h"
 
-#include "app/common/application_messenger.h"
 #include "engine/async.h"
 #include "engine/method_channel.h"
 
@@ -56,7 +55,7 @@ std::optional<Qt::CursorShape> MagnifyingGlassCursor::cursorFor(Qt::CursorShape 
 
 void MagnifyingGlassCursor::invoke(const QString& method, const QCborValue& arguments)
 {
-    BinaryMessenger* messenger = m_messenger ? m_messenger() : applicationMessenger();
+    BinaryMessenger* messenger = m_messenger ? m_messenger() : nullptr;
     if (!messenger)
         return;
     detach(send(messenger, method, arguments));

@@ -23,7 +23,8 @@ class VELORAN_APP_CORE_EXPORT MagnifyingGlassCursor
 public:
     static constexpr const char* channelName = "veloran/magnifying_glass_cursor";
 
-    // The end the channel talks through; empty: the application's messenger.
+    // The end the channel talks through, asked at every report; empty, or null: the host is
+    // told nothing.
     using MessengerSource = std::function<BinaryMessenger*()>;
 
     explicit MagnifyingGlassCursor(MessengerSource messenger = {});

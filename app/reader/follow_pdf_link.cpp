@@ -1,12 +1,10 @@
 #include "app/reader/follow_pdf_link.h"
 
-#include "app/common/application_environment.h"
 #include "app/log/app_log_service.h"
 #include "app/log/debug_print.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/zoom_preserving_pdf_navigation.h"
 #include "engine/async.h"
-#include "platform/plugin_keys.h"
 #include "platform/url_opener.h"
 
 #include <QPointer>
@@ -18,6 +16,8 @@ namespace {
 // A failure to log is ignored: following a link never fails because of the log.
 QCoro::Task<> logPageEntry(PdfPageLogFunction log, QString text)
 {
+    if (!log)
+        co_return;
     try {
         auto writing = log(QStringLiteral("EmbeddedPdfViewPage: ") + text, QString());
         co_await std::move(writing);
@@ -33,10 +33,8 @@ bool isOpenableScheme(const QString& scheme)
 
 } // namespace
 
-PdfLinkUrlOpener pdfLinkUrlOpener()
+PdfLinkUrlOpener pdfLinkUrlOpener(std::shared_ptr<UrlOpener> opener)
 {
-    const std::shared_ptr<UrlOpener> opener
-        = ApplicationEnvironment::instance().plugin(urlOpenerPluginKey);
     if (!opener)
         return {};
     return [opener](const QUrl& url) { return opener->openUrl(url); };
@@ -52,7 +50,7 @@ PdfPageLogFunction applicationPdfPageLog()
 QCoro::Task<> followPdfLink(PdfLink link, PdfViewerControllerHolding& holder,
     std::function<void()> onExternalLinkFailed, PdfLinkEnvironment environment)
 {
-    const PdfPageLogFunction log = environment.log ? environment.log : applicationPdfPageLog();
+    const PdfPageLogFunction& log = environment.log;
     if (link.dest) {
         QString failure;
         try {
@@ -82,7 +80,7 @@ QCoro::Task<> followPdfLink(PdfLink link, PdfViewerControllerHolding& holder,
             onExternalLinkFailed();
         co_return;
     }
-    const PdfLinkUrlOpener open = environment.openUrl ? environment.openUrl : pdfLinkUrlOpener();
+    const PdfLinkUrlOpener& open = environment.openUrl;
     QString failure;
     try {
         if (open && open(link.url))
@@ -116,10 +114,11 @@ QCoro::Task<> loadPdfOutlineSafely(PdfViewerControllerHolding& holder,
     }
     if (alive)
         holder.replaceOutline(std::nullopt);
-    const PdfPageLogFunction write = log ? log : applicationPdfPageLog();
+    if (!log)
+        co_return;
     QString logFailure;
     try {
-        auto logging = write(QStringLiteral("PDF outline unavailable: ") + failure, QString());
+        auto logging = log(QStringLiteral("PDF outline unavailable: ") + failure, QString());
         co_await std::move(logging);
     } catch (...) {
         logFailure = describeException(std::current_exception());

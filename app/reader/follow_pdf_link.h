@@ -8,11 +8,13 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 namespace veloran {
 
 class PdfViewerControllerHolding;
+class UrlOpener;
 
 // Writes one entry to the application log; completes when written.
 using PdfPageLogFunction = std::function<QCoro::Task<>(QString message, QString stack)>;
@@ -23,15 +25,14 @@ VELORAN_APP_CORE_EXPORT PdfPageLogFunction applicationPdfPageLog();
 // false when none did; throws when the attempt failed.
 using PdfLinkUrlOpener = std::function<bool(const QUrl& url)>;
 
-// The run's opener of document links: the registered URL-opener plug-in, looked up at each
-// call; until start-up configured the environment none opens.
-VELORAN_APP_CORE_EXPORT PdfLinkUrlOpener pdfLinkUrlOpener();
+// The opener of document links over the URL-opener plug-in `opener`; none opens without one.
+VELORAN_APP_CORE_EXPORT PdfLinkUrlOpener pdfLinkUrlOpener(std::shared_ptr<UrlOpener> opener);
 
-// What following a link reaches outside the document.
+// What following a link reaches outside the document, handed in by the page that follows it.
 struct PdfLinkEnvironment
 {
-    PdfLinkUrlOpener openUrl; // empty: pdfLinkUrlOpener()
-    PdfPageLogFunction log; // empty: applicationPdfPageLog()
+    PdfLinkUrlOpener openUrl; // empty: no address opens (each one fails)
+    PdfPageLogFunction log; // empty: no log lines
 };
 
 // Follows a tapped link: a destination inside the document through the holder's
@@ -44,7 +45,8 @@ VELORAN_APP_CORE_EXPORT QCoro::Task<> followPdfLink(PdfLink link,
     PdfLinkEnvironment environment);
 
 // Loads the outline and publishes it in the holder; when loading fails, publishes none and
-// logs "PDF outline unavailable: " with the error. A holder gone by then is left alone.
+// logs "PDF outline unavailable: " with the error (nothing without a log). A holder gone by
+// then is left alone.
 VELORAN_APP_CORE_EXPORT QCoro::Task<> loadPdfOutlineSafely(PdfViewerControllerHolding& holder,
     std::function<QCoro::Task<QList<PdfOutlineNode>>()> loadOutline, PdfPageLogFunction log = {});
 

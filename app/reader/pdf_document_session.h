@@ -28,7 +28,7 @@ public:
     enum class State { loading, shown, failed };
     Q_ENUM(State)
 
-    // `holder` outlives the session. `log` writes outline failures (empty: the run's log).
+    // `holder` outlives the session. `log` writes outline failures (empty: not logged).
     PdfDocumentSession(QString filePath, PdfDocumentConfig config,
         PdfViewerControllerHolding* holder, PdfPageLogFunction log = {}, QObject* parent = nullptr);
     ~PdfDocumentSession() override;

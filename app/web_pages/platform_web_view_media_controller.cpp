@@ -237,29 +237,10 @@ const QString& PlatformWebViewMediaController::pauseScript()
     return script;
 }
 
-PlatformWebViewMediaController& PlatformWebViewMediaController::instance()
-{
-    static auto* controller = new PlatformWebViewMediaController();
-    return *controller;
-}
-
-std::optional<qint64> PlatformWebViewMediaController::defaultWebViewIdentifier(
-    const QWebEnginePage* page)
-{
-    return boundWebViewIdentifier(page);
-}
-
-PlatformWebViewMediaController::PlatformWebViewMediaController()
-    : PlatformWebViewMediaController(Options {})
-{ }
-
 PlatformWebViewMediaController::PlatformWebViewMediaController(Options options)
     : m_state(std::make_shared<WebViewMediaState>())
 {
-    if (!options.service.webViewIdentifier)
-        options.service.webViewIdentifier
-            = &PlatformWebViewMediaController::defaultWebViewIdentifier;
-    options.service = withWebViewServiceDefaults(std::move(options.service));
+    options.service = withAbsentWebViewServicesAsNone(std::move(options.service));
     if (!options.runScript) {
         options.runScript = [](QWebEnginePage* page, QString script) {
             return runWebViewJavaScriptForResult(page, std::move(script));

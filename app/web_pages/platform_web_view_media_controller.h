@@ -49,12 +49,6 @@ public:
         Clock* clock = nullptr; // default: the system clock
     };
 
-    // Made on first use over the bound platform, never destroyed.
-    static PlatformWebViewMediaController& instance();
-    // The `webViewId` of the page's view, from the bound web-view plug-in.
-    static std::optional<qint64> defaultWebViewIdentifier(const QWebEnginePage* page);
-
-    PlatformWebViewMediaController();
     explicit PlatformWebViewMediaController(Options options);
     ~PlatformWebViewMediaController();
     PlatformWebViewMediaController(const PlatformWebViewMediaController&) = delete;

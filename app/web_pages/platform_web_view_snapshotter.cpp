@@ -52,7 +52,7 @@ QCoro::Task<std::optional<QByteArray>> take(
 PlatformWebViewSnapshotter::PlatformWebViewSnapshotter(WebViewServiceOptions options)
     : m_state(std::make_shared<WebViewSnapshotState>())
 {
-    m_state->options = withWebViewServiceDefaults(std::move(options));
+    m_state->options = withAbsentWebViewServicesAsNone(std::move(options));
 }
 
 PlatformWebViewSnapshotter::~PlatformWebViewSnapshotter() = default;

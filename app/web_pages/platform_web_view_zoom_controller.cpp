@@ -104,16 +104,10 @@ QCoro::Task<MethodResult> handleHostCall(std::weak_ptr<WebViewZoomState> weak, M
 
 } // namespace
 
-PlatformWebViewZoomController& PlatformWebViewZoomController::instance()
-{
-    static auto* controller = new PlatformWebViewZoomController();
-    return *controller;
-}
-
 PlatformWebViewZoomController::PlatformWebViewZoomController(WebViewServiceOptions options)
     : m_state(std::make_shared<WebViewZoomState>())
 {
-    m_state->options = withWebViewServiceDefaults(std::move(options));
+    m_state->options = withAbsentWebViewServicesAsNone(std::move(options));
 }
 
 PlatformWebViewZoomController::~PlatformWebViewZoomController() = default;

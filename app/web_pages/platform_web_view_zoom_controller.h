@@ -29,9 +29,6 @@ public:
 
     static constexpr const char* channelName = "veloran/web_view_zoom";
 
-    // Made on first use over the bound platform, never destroyed.
-    static PlatformWebViewZoomController& instance();
-
     explicit PlatformWebViewZoomController(WebViewServiceOptions options = {});
     ~PlatformWebViewZoomController();
     PlatformWebViewZoomController(const PlatformWebViewZoomController&) = delete;

@@ -1,7 +1,5 @@
 #include "app/web_pages/web_view_click_barrier.h"
 
-#include "app/common/application_messenger.h"
-#include "app/log/app_log_service.h"
 #include "engine/async.h"
 #include "engine/method_channel.h"
 
@@ -10,27 +8,6 @@
 
 namespace veloran {
 
-namespace {
-
-QCoro::Task<> sendBlocking(
-    BinaryMessenger* messenger, bool blocking, WebViewClickBarrier::LogFunction log)
-{
-    MethodChannel channel(QString::fromLatin1(WebViewClickBarrier::channelName), messenger);
-    QCborMap arguments;
-    arguments.insert(QStringLiteral("blocking"), blocking);
-    QCoro::Task<MethodResult> call
-        = channel.invokeMethod(QStringLiteral("setBlocking"), QCborValue(arguments));
-    const MethodResult result = co_await std::move(call);
-    if (!result.isSuccess()) {
-        log(QStringLiteral("Unable to %1 the clicks on the web views: %2")
-                .arg(blocking ? QStringLiteral("block") : QStringLiteral("unblock"),
-                    result.describe()),
-            QString());
-    }
-}
-
-} // namespace
-
 WebViewClickBarrier& WebViewClickBarrier::instance()
 {
     static WebViewClickBarrier* barrier = new WebViewClickBarrier();
@@ -38,16 +15,13 @@ WebViewClickBarrier& WebViewClickBarrier::instance()
 }
 
 WebViewClickBarrier::WebViewClickBarrier(Options options)
-    : m_options(std::move(options))
+    : m_host(QString::fromLatin1(channelName), std::move(options))
     , m_alive(std::make_shared<bool>(true))
+{ }
+
+void WebViewClickBarrier::configure(Options options)
 {
-    if (!m_options.messenger)
-        m_options.messenger = &applicationMessenger;
-    if (!m_options.log) {
-        m_options.log = [](const QString& message, const QString& stackTrace) {
-            detach(AppLogService::instance().log(message, stackTrace));
-        };
-    }
+    m_host = HostChannelNotice(QString::fromLatin1(channelName), std::move(options));
 }
 
 WebViewClickBarrier::~WebViewClickBarrier()
@@ -78,7 +52,7 @@ WebViewClickBarrier::Release WebViewClickBarrier::raise(ClickHandler handler)
 
 void WebViewClickBarrier::installHandler()
 {
-    BinaryMessenger* messenger = m_options.messenger();
+    BinaryMessenger* messenger = m_host.messenger();
     // Without a messenger there is no host to hear from yet; the next raise tries again.
     if (!messenger || m_handlerMessenger == messenger)
         return;
@@ -114,7 +88,11 @@ void WebViewClickBarrier::webViewClicked()
 
 void WebViewClickBarrier::send(bool blocking)
 {
-    detach(sendBlocking(m_options.messenger(), blocking, m_options.log));
+    QCborMap arguments;
+    arguments.insert(QStringLiteral("blocking"), blocking);
+    m_host.send(QStringLiteral("setBlocking"), arguments,
+        blocking ? QStringLiteral("Unable to block the clicks on the web views")
+                 : QStringLiteral("Unable to unblock the clicks on the web views"));
 }
 
 } // namespace veloran

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_core_export.h"
+#include "app/web_pages/host_channel_notice.h"
 #include "engine/binary_messenger.h"
 
 #include <QPointer>
@@ -23,20 +24,18 @@ public:
     // Runs once; later calls do nothing.
     using Release = std::function<void()>;
     using ClickHandler = std::function<void()>;
-    using LogFunction = std::function<void(const QString& message, const QString& stackTrace)>;
+    using LogFunction = HostChannelNotice::LogFunction;
+    // Empty members: no host to tell or hear from, no log lines.
+    using Options = HostChannelNotice::Options;
 
-    struct Options
-    {
-        // The end the channel talks through; empty: the application's messenger.
-        std::function<BinaryMessenger*()> messenger;
-        // Empty: the process-wide application log.
-        LogFunction log;
-    };
-
-    // Made on first use, never destroyed.
+    // The run's barrier, made on first use with no host, never destroyed; the run's
+    // composition configures it.
     static WebViewClickBarrier& instance();
 
     explicit WebViewClickBarrier(Options options = {});
+    // Talks through these from now on (the next raise hears clicks through the new end); the
+    // raisers stay.
+    void configure(Options options);
     ~WebViewClickBarrier();
 
     WebViewClickBarrier(const WebViewClickBarrier&) = delete;
@@ -58,7 +57,7 @@ private:
     void webViewClicked();
     void send(bool blocking);
 
-    Options m_options;
+    HostChannelNotice m_host;
     std::vector<Entry> m_handlers;
     quint64 m_nextId = 1;
     // The messenger that carries the installed handler.

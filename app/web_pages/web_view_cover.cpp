@@ -1,33 +1,8 @@
 #include "app/web_pages/web_view_cover.h"
 
-#include "app/common/application_messenger.h"
-#include "app/log/app_log_service.h"
-#include "engine/async.h"
-#include "engine/method_channel.h"
-
 #include <QCborMap>
 
 namespace veloran {
-
-namespace {
-
-QCoro::Task<> sendCovered(BinaryMessenger* messenger, bool covered, WebViewCover::LogFunction log)
-{
-    MethodChannel channel(QString::fromLatin1(WebViewCover::channelName), messenger);
-    QCborMap arguments;
-    arguments.insert(QStringLiteral("covered"), covered);
-    QCoro::Task<MethodResult> call
-        = channel.invokeMethod(QStringLiteral("setCovered"), QCborValue(arguments));
-    const MethodResult result = co_await std::move(call);
-    if (!result.isSuccess()) {
-        log(QStringLiteral("Unable to %1 the web views: %2")
-                .arg(covered ? QStringLiteral("cover") : QStringLiteral("uncover"),
-                    result.describe()),
-            QString());
-    }
-}
-
-} // namespace
 
 WebViewCover& WebViewCover::instance()
 {
@@ -36,16 +11,13 @@ WebViewCover& WebViewCover::instance()
 }
 
 WebViewCover::WebViewCover(Options options)
-    : m_options(std::move(options))
+    : m_host(QString::fromLatin1(channelName), std::move(options))
     , m_alive(std::make_shared<bool>(true))
+{ }
+
+void WebViewCover::configure(Options options)
 {
-    if (!m_options.messenger)
-        m_options.messenger = &applicationMessenger;
-    if (!m_options.log) {
-        m_options.log = [](const QString& message, const QString& stackTrace) {
-            detach(AppLogService::instance().log(message, stackTrace));
-        };
-    }
+    m_host = HostChannelNotice(QString::fromLatin1(channelName), std::move(options));
 }
 
 WebViewCover::~WebViewCover()
@@ -77,7 +49,11 @@ void WebViewCover::release()
 
 void WebViewCover::send(bool covered)
 {
-    detach(sendCovered(m_options.messenger(), covered, m_options.log));
+    QCborMap arguments;
+    arguments.insert(QStringLiteral("covered"), covered);
+    m_host.send(QStringLiteral("setCovered"), arguments,
+        covered ? QStringLiteral("Unable to cover the web views")
+                : QStringLiteral("Unable to uncover the web views"));
 }
 
 } // namespace veloran

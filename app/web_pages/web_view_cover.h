@@ -1,14 +1,13 @@
 #pragma once
 
 #include "app/app_core_export.h"
+#include "app/web_pages/host_channel_notice.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
 
 namespace veloran {
-
-class BinaryMessenger;
 
 // Covers every embedded web view while something is drawn over them, so the host keeps the
 // pointer away from the pages. Holders are counted: only the first cover and the last release
@@ -21,20 +20,17 @@ public:
 
     // Runs once; later calls do nothing.
     using Release = std::function<void()>;
-    using LogFunction = std::function<void(const QString& message, const QString& stackTrace)>;
+    using LogFunction = HostChannelNotice::LogFunction;
+    // Empty members: no host to tell, no log lines.
+    using Options = HostChannelNotice::Options;
 
-    struct Options
-    {
-        // The end the channel talks through; empty: the application's messenger.
-        std::function<BinaryMessenger*()> messenger;
-        // Empty: the process-wide application log.
-        LogFunction log;
-    };
-
-    // Made on first use, never destroyed.
+    // The run's cover, made on first use with no host to tell, never destroyed; the run's
+    // composition configures it.
     static WebViewCover& instance();
 
     explicit WebViewCover(Options options = {});
+    // Talks through these from now on; the holders stay.
+    void configure(Options options);
     ~WebViewCover();
 
     WebViewCover(const WebViewCover&) = delete;
@@ -48,7 +44,7 @@ private:
     void release();
     void send(bool covered);
 
-    Options m_options;
+    HostChannelNotice m_host;
     int m_count = 0;
     std::shared_ptr<bool> m_alive;
 };

@@ -1,6 +1,5 @@
 #include "app/web_pages/web_view_navigation_controller.h"
 
-#include "app/web_pages/web_view_platform.h"
 #include "engine/async.h"
 
 #include <QFile>
@@ -61,7 +60,7 @@ WebViewNavigationController::WebViewNavigationController(
     : QObject(parent)
     , m_runJavaScript(std::move(runJavaScript))
     , m_loadScript(options.loadScript ? std::move(options.loadScript) : &loadBundledScript)
-    , m_log(options.log ? std::move(options.log) : Log(&logToApplication))
+    , m_log(options.log ? std::move(options.log) : Log([](const QString&, const QString&) {}))
     , m_gate([this](const QString& message) { m_log(message, QString()); }, std::move(options.now))
     , m_matches(std::make_shared<const QList<WebSearchMatch>>())
 { }

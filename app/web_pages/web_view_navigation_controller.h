@@ -36,7 +36,7 @@ public:
     struct Options
     {
         LoadScript loadScript; // default: the bundled page script, read once per run
-        Log log; // default: the application log
+        Log log; // empty: no log lines
         WebViewMessageGate::Now now; // default: the steady clock
     };
 

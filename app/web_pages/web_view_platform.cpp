@@ -1,6 +1,5 @@
 #include "app/web_pages/web_view_platform.h"
 
-#include "app/common/application_environment.h"
 #include "app/log/app_log_service.h"
 #include "engine/async.h"
 #include "engine/binary_messenger.h"
@@ -11,16 +10,6 @@
 #include <QPointer>
 
 namespace veloran {
-
-BinaryMessenger* boundWebViewMessenger()
-{
-    return ApplicationEnvironment::instance().messenger();
-}
-
-std::shared_ptr<WebViewFactory> boundWebViewFactory()
-{
-    return ApplicationEnvironment::instance().plugin(webViewFactoryPluginKey);
-}
 
 namespace {
 
@@ -36,11 +25,6 @@ std::optional<qint64> webViewIdentifier(const WebViewFactory* factory, const QWe
 
 } // namespace
 
-std::optional<qint64> boundWebViewIdentifier(const QWebEnginePage* page)
-{
-    return webViewIdentifier(boundWebViewFactory().get(), page);
-}
-
 WebViewServiceOptions composedWebViewServiceOptions(
     const PluginRegistry& registry, BinaryMessenger* messenger)
 {
@@ -54,14 +38,14 @@ WebViewServiceOptions composedWebViewServiceOptions(
     return options;
 }
 
-WebViewServiceOptions withWebViewServiceDefaults(WebViewServiceOptions options)
+WebViewServiceOptions withAbsentWebViewServicesAsNone(WebViewServiceOptions options)
 {
     if (!options.messenger)
-        options.messenger = &boundWebViewMessenger;
+        options.messenger = [] { return static_cast<BinaryMessenger*>(nullptr); };
     if (!options.webViewIdentifier)
-        options.webViewIdentifier = &boundWebViewIdentifier;
+        options.webViewIdentifier = [](const QWebEnginePage*) { return std::optional<qint64>(); };
     if (!options.log)
-        options.log = &logToApplication;
+        options.log = [](const QString&, const QString&) {};
     return options;
 }
 

@@ -14,21 +14,10 @@ namespace veloran {
 
 class BinaryMessenger;
 class PluginRegistry;
-class WebViewFactory;
 
-// What the process-wide web-view services talk through, from the run's environment: the
-// application's end of the messenger (the host's channels) and the web-view plug-in (the
-// `webViewId` of a page's view). Until start-up configured the environment, calls to the host
-// answer not-implemented and pages have no identifier.
-VELORAN_APP_CORE_EXPORT BinaryMessenger* boundWebViewMessenger();
-// The registered web-view plug-in; null before start-up (or when the platform has none).
-VELORAN_APP_CORE_EXPORT std::shared_ptr<WebViewFactory> boundWebViewFactory();
-// The `webViewId` of the view that shows the page; none without a bound plug-in or for a
-// view the plug-in did not make.
-VELORAN_APP_CORE_EXPORT std::optional<qint64> boundWebViewIdentifier(const QWebEnginePage* page);
-
-// The services' shared injection points; empty members take the bound platform and the
-// application log.
+// What the web-view services reach outside themselves, handed in by the run's composition. An
+// empty member means none: no messenger (calls to the host answer not-implemented), no
+// `webViewId` for any page, no log lines.
 struct WebViewServiceOptions
 {
     std::function<BinaryMessenger*()> messenger;
@@ -41,8 +30,8 @@ struct WebViewServiceOptions
 VELORAN_APP_CORE_EXPORT WebViewServiceOptions composedWebViewServiceOptions(
     const PluginRegistry& registry, BinaryMessenger* messenger);
 
-// Fills the empty members of `options` with the defaults.
-VELORAN_APP_CORE_EXPORT WebViewServiceOptions withWebViewServiceDefaults(
+// `options` with every empty member made callable, doing what an empty member means.
+VELORAN_APP_CORE_EXPORT WebViewServiceOptions withAbsentWebViewServicesAsNone(
     WebViewServiceOptions options);
 
 // One line in the application log, without waiting for it to be written.

@@ -106,8 +106,7 @@ public:
                   return shell;
               };
         app = std::make_unique<MyApp>(config, std::move(readerSettings), std::move(shellBuilder),
-            std::vector<NavigatorObserver*> {
-                &applicationWebViewCoverObserver(), &popoverClickGuard},
+            std::vector<NavigatorObserver*> {&webViewCoverObserver, &popoverClickGuard},
             std::move(desktop));
         app->resize(1024, 768);
         // As the host readies its window: the web pages' views arrive after the first frame.
@@ -162,7 +161,8 @@ public:
     SharedPdfViewerControllerHolder& handbook = handbookPdfViewerControllerHolder();
     SharedPdfViewerControllerHolder& userManual = userManualPdfViewerControllerHolder();
     QStringList steps;
-    // As the root attaches it; outlives the app.
+    // As the root attaches them; outlive the app.
+    WebViewCoverObserver webViewCoverObserver {WebViewCover::instance()};
     PopoverWebViewClickGuard popoverClickGuard {WebViewClickBarrier::instance()};
     std::unique_ptr<MyApp> app;
     AppShell* shell = nullptr;

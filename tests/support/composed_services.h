@@ -3,7 +3,6 @@
 // Hands the run's services their plug-ins and messenger through the application's own
 // composition, as start-up does, and takes them back.
 
-#include "app/startup/widgets/bootstrap_application.h"
 #include "app/startup/widgets/compose_application_services.h"
 #include "app/web_pages/widgets/embedded_web_view_page.h"
 #include "engine/plugin_registry.h"
@@ -21,7 +20,7 @@ inline void registerWebViews(
     PluginRegistry& registry, std::shared_ptr<WebViewFactory> factory, BinaryMessenger* messenger)
 {
     registry.registerPlugin(webViewFactoryPluginKey, std::move(factory));
-    composeApplicationServices(registry, messenger, InitialSettings {});
+    composeApplicationServices(registry, messenger);
 }
 
 // The same over a registry of its own; answers what the run's web pages work with, as the
@@ -31,13 +30,13 @@ inline EmbeddedWebViewPageOptions composeWebViewServices(
 {
     PluginRegistry registry;
     registerWebViews(registry, std::move(factory), messenger);
-    return composedEmbeddedWebViewPageOptions(registry);
+    return composedEmbeddedWebViewPageOptions(registry, messenger);
 }
 
 // No plug-ins, no messenger: the state before start-up.
 inline void resetComposedServices()
 {
-    composeApplicationServices(PluginRegistry(), nullptr, InitialSettings {});
+    composeApplicationServices(PluginRegistry(), nullptr);
 }
 
 } // namespace veloran::test

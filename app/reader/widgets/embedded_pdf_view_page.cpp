@@ -14,8 +14,11 @@
 #include "app/widgets/snack_message_host.h"
 #include "app/widgets/theme_follower.h"
 #include "engine/async.h"
+#include "engine/plugin_registry.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/widgets/pdf_viewer_widget.h"
+#include "platform/plugin_keys.h"
+#include "platform/url_opener.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -128,6 +131,22 @@ bool EmbeddedPdfViewPage::eventFilter(QObject* watched, QEvent* event)
 }
 
 EmbeddedPdfViewPage::~EmbeddedPdfViewPage() = default;
+
+EmbeddedPdfViewPageOptions composedEmbeddedPdfViewPageOptions(const PluginRegistry& registry)
+{
+    EmbeddedPdfViewPageOptions options;
+    options.openUrl = pdfLinkUrlOpener(registry.plugin(urlOpenerPluginKey));
+    options.log = applicationPdfPageLog();
+    return options;
+}
+
+PdfViewerBuilder EmbeddedPdfViewPage::builder(EmbeddedPdfViewPageOptions options)
+{
+    return [options = std::move(options)](QWidget* parent, const QString& filePath,
+               const PdfDocumentConfig& documentConfig, PdfViewerControllerHolding* holder) {
+        return new EmbeddedPdfViewPage(filePath, documentConfig, holder, options, parent);
+    };
+}
 
 void EmbeddedPdfViewPage::resizeEvent(QResizeEvent* event)
 {

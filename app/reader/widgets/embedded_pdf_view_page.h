@@ -12,6 +12,7 @@
 namespace veloran {
 
 class HandbookPageIndicatorOverlay;
+class PluginRegistry;
 class PdfViewerControllerHolding;
 class PdfViewerVisibilityScope;
 class PdfErrorBanner;
@@ -27,9 +28,14 @@ using PdfViewerBuilder = std::function<QWidget*(QWidget* parent, const QString& 
 struct EmbeddedPdfViewPageOptions
 {
     PdfViewerBuilder pdfViewerBuilder; // empty: the page's own EmbeddedPdfViewer
-    PdfLinkUrlOpener openUrl; // empty: pdfLinkUrlOpener()
-    PdfPageLogFunction log; // empty: the application log
+    PdfLinkUrlOpener openUrl; // empty: links to addresses do not open
+    PdfPageLogFunction log; // empty: no log lines
 };
+
+// The options of a run's composition: links opened by the registry's URL-opener plug-in, lines
+// in the application log.
+VELORAN_APP_EXPORT EmbeddedPdfViewPageOptions composedEmbeddedPdfViewPageOptions(
+    const PluginRegistry& registry);
 
 // One cached document in its Resources panel: the viewer at the back and the page-number
 // overlay in front, over the theme's surface. It follows links (an external link that does
@@ -44,6 +50,9 @@ public:
     EmbeddedPdfViewPage(QString filePath, const PdfDocumentConfig& documentConfig,
         PdfViewerControllerHolding* holder, EmbeddedPdfViewPageOptions options, QWidget* parent);
     ~EmbeddedPdfViewPage() override;
+
+    // The hub's builder of its document pages with these options.
+    static PdfViewerBuilder builder(EmbeddedPdfViewPageOptions options);
 
     const QString& filePath() const { return m_filePath; }
     PdfViewerControllerHolding* holder() const { return m_holder; }

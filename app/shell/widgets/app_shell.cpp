@@ -67,6 +67,7 @@ AppShell::AppShell(AppShellOptions options, QWidget* parent)
     , m_webViewCover(options.webViewCover)
     , m_supportServices(options.support)
     , m_webPageOptions(options.webPages)
+    , m_pdfPageOptions(options.pdfPages)
 {
     setObjectName(QStringLiteral("appShell"));
     ShellScreen* screen = this;
@@ -234,6 +235,7 @@ ResourcesHubPageArguments AppShell::resourcesHubArguments()
     arguments.webViewCover = m_webViewCover;
     arguments.support = m_supportServices;
     arguments.webPages = m_webPageOptions;
+    arguments.pdfPages = m_pdfPageOptions;
     return arguments;
 }
 
@@ -252,6 +254,7 @@ ResourcesHubPageConfig AppShell::resourcesHubPageConfig(
     config.webViewCover = arguments.webViewCover;
     config.supportPageBuilder = SupportPage::builder(arguments.support);
     config.webViewWidgetBuilder = EmbeddedWebViewPage::builder(arguments.webPages);
+    config.pdfPageBuilder = EmbeddedPdfViewPage::builder(arguments.pdfPages);
     return config;
 }
 
@@ -484,12 +487,15 @@ MyApp::ShellBuilder makeAppShellBuilder(
     QPointer<BinaryMessenger> appMessenger(messenger);
     const WebViewServiceOptions webViewServices
         = composedWebViewServiceOptions(registry, messenger);
-    const EmbeddedWebViewPageOptions webPages = composedEmbeddedWebViewPageOptions(registry);
-    return [window, displays, pages, appMessenger, webViewServices, webPages, about, standIns](
-               QWidget* parent, const MyApp::Config& config) {
+    const EmbeddedWebViewPageOptions webPages
+        = composedEmbeddedWebViewPageOptions(registry, messenger);
+    const EmbeddedPdfViewPageOptions pdfPages = composedEmbeddedPdfViewPageOptions(registry);
+    return [window, displays, pages, appMessenger, webViewServices, webPages, pdfPages, about,
+               standIns](QWidget* parent, const MyApp::Config& config) {
         AppShellOptions options;
         options.about = about;
         options.webPages = webPages;
+        options.pdfPages = pdfPages;
         options.openLogsFolder = [] { return AppLogService::instance().openLogsFolder(); };
         // One cover for the run: the side menu, the hub's rail menu and the pop-up routes count
         // on the same holder.

@@ -62,6 +62,8 @@ struct AppShellOptions : ShellControllerOptions
     SupportPageServices support;
     // What the hub's web pages work with; empty members: the pages do without them.
     EmbeddedWebViewPageOptions webPages;
+    // What the hub's document pages open links and log with; empty members: they do without.
+    EmbeddedPdfViewPageOptions pdfPages;
     // The Resources hub's Open Logs Folder: opens the run's log folder, answers whether it did.
     std::function<QCoro::Task<bool>()> openLogsFolder;
 };
@@ -183,6 +185,7 @@ private:
     WebViewCover* m_webViewCover = nullptr;
     SupportPageServices m_supportServices;
     EmbeddedWebViewPageOptions m_webPageOptions;
+    EmbeddedPdfViewPageOptions m_pdfPageOptions;
     std::unique_ptr<ShellController> m_controller;
     QPointer<KeyboardShortcutsController> m_shortcutsController;
     QMetaObject::Connection m_shortcutsConnection;

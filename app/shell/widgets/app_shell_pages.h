@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/reader/widgets/embedded_pdf_view_page.h"
 #include "app/support/widgets/support_page.h"
 #include "app/web_pages/widgets/embedded_web_view_page.h"
 
@@ -56,6 +57,8 @@ struct ResourcesHubPageArguments
     SupportPageServices support;
     // What the hub's web pages work with.
     EmbeddedWebViewPageOptions webPages;
+    // What the hub's document pages work with.
+    EmbeddedPdfViewPageOptions pdfPages;
     // Covers the web views while the hub's rail menu is open; not owned.
     WebViewCover* webViewCover = nullptr;
     // Opens the run's log folder; answers whether it did.

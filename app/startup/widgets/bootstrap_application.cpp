@@ -17,6 +17,7 @@
 #include "app/theme/theme_controller.h"
 #include "app/web_pages/web_resources_settings_controller.h"
 #include "app/web_pages/web_view_click_barrier.h"
+#include "app/web_pages/web_view_cover.h"
 #include "app/web_pages/widgets/web_view_cover_observer.h"
 #include "app/widgets/pdf_navigation_settings_scope.h"
 #include "engine/async.h"
@@ -115,9 +116,12 @@ MyApp* buildRootApplication(
     MyApp::ShellBuilder shell;
     if (context.registry)
         shell = makeAppShellBuilder(*context.registry, context.messenger);
+    // Owned by the application once it exists, and freed after its navigator.
+    auto* webViewCoverObserver = new WebViewCoverObserver(WebViewCover::instance());
     auto* popoverClickGuard = new PopoverWebViewClickGuard(WebViewClickBarrier::instance());
     auto* app = new MyApp(config, std::move(readerSettings), std::move(shell),
-        {&applicationWebViewCoverObserver(), popoverClickGuard}, {}, root);
+        {webViewCoverObserver, popoverClickGuard}, {}, root);
+    webViewCoverObserver->setParent(app);
     popoverClickGuard->setParent(app);
     QLayout* layout = root->layout();
     if (!layout) {
@@ -238,9 +242,8 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     PdfNavigationSessionState::seed(settings.defaultPageDistribution, settings.defaultTab);
     settings.playVideosInFullScreen
         = WebResourcesSettingsController::readInitialPlayVideosInFullScreen(preferences);
-    // From here on the run's services reach the host's plug-ins and messenger, and web pages
-    // read the value.
-    composeApplicationServices(registry, context.messenger, settings);
+    // From here on the run's services reach the host's plug-ins and messenger.
+    composeApplicationServices(registry, context.messenger);
     settings.showOpenLogsFolder
         = ResourcesMenuSettingsController::readInitialShowOpenLogsFolder(preferences);
     settings.shortcutOverrides = KeyboardShortcutsController::readInitialOverrides(preferences);

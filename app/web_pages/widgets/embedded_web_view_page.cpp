@@ -130,7 +130,8 @@ QCoro::Task<bool> openWithOpener(std::shared_ptr<UrlOpener> opener, QUrl url)
 
 } // namespace
 
-EmbeddedWebViewPageOptions composedEmbeddedWebViewPageOptions(const PluginRegistry& registry)
+EmbeddedWebViewPageOptions composedEmbeddedWebViewPageOptions(
+    const PluginRegistry& registry, BinaryMessenger* messenger)
 {
     EmbeddedWebViewPageOptions options;
     if (std::shared_ptr<WebViewFactory> factory = registry.plugin(webViewFactoryPluginKey)) {
@@ -141,8 +142,11 @@ EmbeddedWebViewPageOptions composedEmbeddedWebViewPageOptions(const PluginRegist
     options.externalUrlLauncher
         = [opener = std::shared_ptr<UrlOpener>(registry.plugin(urlOpenerPluginKey))](
               QUrl url) { return openWithOpener(opener, std::move(url)); };
-    options.zoomController = &PlatformWebViewZoomController::instance();
-    options.mediaController = &PlatformWebViewMediaController::instance();
+    const WebViewServiceOptions services = composedWebViewServiceOptions(registry, messenger);
+    options.zoomController = std::make_shared<PlatformWebViewZoomController>(services);
+    PlatformWebViewMediaController::Options media;
+    media.service = services;
+    options.mediaController = std::make_shared<PlatformWebViewMediaController>(std::move(media));
     options.log = logToApplication;
     return options;
 }
@@ -236,7 +240,7 @@ void EmbeddedWebViewPage::createController()
     m_navigation = new WebViewNavigationController(
         [page = QPointer<QWebEnginePage>(page)](
             QString script) { return runWebViewJavaScript(page, std::move(script)); },
-        {}, this);
+        {.loadScript = {}, .log = m_options.log, .now = {}}, this);
     if (m_options.zoomController)
         m_zoomTarget = new WebViewZoomTarget(m_navigation, page, *m_options.zoomController, this);
     try {

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +19,7 @@ class QWebEngineView;
 
 namespace veloran {
 
+class BinaryMessenger;
 class CircularProgressIndicator;
 class PlatformWebViewMediaController;
 class PlatformWebViewZoomController;
@@ -38,15 +40,17 @@ struct EmbeddedWebViewPageOptions
     std::function<bool()> isWebViewAvailable;
     // Opens the address in the user's default application for it; answers whether it did.
     std::function<QCoro::Task<bool>(QUrl)> externalUrlLauncher;
-    PlatformWebViewZoomController* zoomController = nullptr; // not owned
-    PlatformWebViewMediaController* mediaController = nullptr; // not owned
+    // Shared by the pages of one composition.
+    std::shared_ptr<PlatformWebViewZoomController> zoomController;
+    std::shared_ptr<PlatformWebViewMediaController> mediaController;
     std::function<void(const QString& message, const QString& stackTrace)> log;
 };
 
 // The options of a run's composition: web views from the registry's web-view plug-in, links
-// opened by its URL-opener plug-in, the run's zoom and media controllers and the application log.
+// opened by its URL-opener plug-in, one zoom and one media controller over the host's channels
+// at the far end of `messenger`, and the application log.
 VELORAN_APP_EXPORT EmbeddedWebViewPageOptions composedEmbeddedWebViewPageOptions(
-    const PluginRegistry& registry);
+    const PluginRegistry& registry, BinaryMessenger* messenger);
 
 // One of the six web resources inside the window: the web view, with the page-script bridge
 // and zoom target over it, a progress bar along the top and a spinner while loading, and an
@@ -84,7 +88,6 @@ public:
     const std::optional<WebResourceError>& lastError() const { return m_lastError; }
     bool canGoBack() const { return m_canGoBack; }
     bool canGoForward() const { return m_canGoForward; }
-    int navigationRevision() const { return m_navigationRevision; }
 
     QProgressBar* progressBar() const { return m_progressBar; }
     CircularProgressIndicator* spinner() const { return m_spinner; }

@@ -52,10 +52,4 @@ void WebViewCoverObserver::releaseAll(Route* route)
     }
 }
 
-NavigatorObserver& applicationWebViewCoverObserver()
-{
-    static auto* observer = new WebViewCoverObserver(WebViewCover::instance());
-    return *observer;
-}
-
 } // namespace veloran

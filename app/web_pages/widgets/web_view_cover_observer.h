@@ -30,8 +30,4 @@ private:
     std::map<Route*, WebViewCover::Release> m_exiting;
 };
 
-// The observer of the process-wide cover, for the root navigator. Made on first use, never
-// destroyed (as the cover).
-VELORAN_APP_EXPORT NavigatorObserver& applicationWebViewCoverObserver();
-
 } // namespace veloran

@@ -31,7 +31,7 @@ BinaryMessenger* hostEnd()
 {
     static BinaryMessenger* host = [] {
         auto pair = BinaryMessenger::createPair();
-        composeApplicationServices(PluginRegistry(), pair.second.release(), InitialSettings {});
+        composeApplicationServices(PluginRegistry(), pair.second.release());
         return pair.first.release();
     }();
     return host;
@@ -234,7 +234,8 @@ TEST_F(AnchoredPopoverTest, TheRootsGuardBlocksWebViewClicksForPopoversOnly)
 TEST_F(AnchoredPopoverTest, TheWebViewsStayCoveredUntilTheClosingTransitionHasEnded)
 {
     WebViewCover& cover = WebViewCover::instance();
-    w.navigator->addObserver(&applicationWebViewCoverObserver());
+    WebViewCoverObserver observer(cover);
+    w.navigator->addObserver(&observer);
     const int before = cover.count();
     auto shown = open(w.anchor, std::nullopt, "outer");
     EXPECT_EQ(cover.count(), before + 1);
@@ -247,7 +248,7 @@ TEST_F(AnchoredPopoverTest, TheWebViewsStayCoveredUntilTheClosingTransitionHasEn
     EXPECT_EQ(shown->coveredWhenClosed, before + 1) << "closed, but still fading out";
     ASSERT_TRUE(test::waitFor([&] { return cover.count() == before; }));
     EXPECT_FALSE(frame) << "uncovered only once the panel is gone";
-    w.navigator->removeObserver(&applicationWebViewCoverObserver());
+    w.navigator->removeObserver(&observer);
 }
 
 TEST_F(AnchoredPopoverTest, ItFollowsAMovingAnchorUntilItHoldsStill)

@@ -9,7 +9,6 @@
 #include "app/startup/widgets/bootstrap_application.h"
 #include "app/startup/widgets/compose_application_services.h"
 #include "app/theme/theme_controller.h"
-#include "app/web_pages/embedded_web_view_play_videos.h"
 #include "app/web_pages/web_resources_settings_controller.h"
 #include "app/web_pages/web_view_click_barrier.h"
 #include "app/web_pages/web_view_cover.h"
@@ -304,15 +303,15 @@ TEST_F(BootstrapApplicationTest, RunsEveryStepInOrderAndHandsTheValuesOn)
 
     BootstrapSteps steps = recordingSteps(trace, supportDirectory());
     std::optional<MyApp::Config> handedConfig;
-    steps.startRootApplication
-        = [&](const MyApp::Config& config, const InitialSettings&, const EngineContext&) -> MyApp* {
+    steps.startRootApplication = [&](const MyApp::Config& config, const InitialSettings& settings,
+                                     const EngineContext&) -> MyApp* {
         trace << QStringLiteral("root application");
         // Everything before has happened; the refresh has not started.
         EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::userManual).pageDistribution(),
             PdfPageDistribution::horizontalSingle);
         EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::handbook).tab(),
             PdfNavigationTabId::thumbnails);
-        EXPECT_TRUE(embeddedWebViewPlayVideosInFullScreen());
+        EXPECT_TRUE(settings.playVideosInFullScreen);
         handedConfig = config;
         return nullptr;
     };
@@ -373,7 +372,7 @@ TEST_F(BootstrapApplicationTest, RunsEveryStepInOrderAndHandsTheValuesOn)
         started->handbookPdfDownloadService->documentConfig().type, PdfDocumentType::handbook);
     EXPECT_EQ(
         started->userManualPdfDownloadService->documentConfig().type, PdfDocumentType::userManual);
-    composeApplicationServices(PluginRegistry(), nullptr, InitialSettings {});
+    composeApplicationServices(PluginRegistry(), nullptr);
 }
 
 TEST_F(BootstrapApplicationTest, AFailingStepStopsTheSequenceBeforeTheRootApplication)

@@ -103,7 +103,7 @@ protected:
             std::shared_ptr<MailComposer>(std::make_shared<XdgMailComposer>()));
         registry.registerPlugin(packageInfoPluginKey,
             std::shared_ptr<PackageInfo>(std::make_shared<CompiledPackageInfo>()));
-        composeApplicationServices(registry, nullptr, InitialSettings {});
+        composeApplicationServices(registry, nullptr);
         awaitTask(log.log(QStringLiteral("a line for the support archive")));
 
         ResourcesHubSessionState::setLastSelectedSubDestinationIndex(supportSubDestinationIndex);

@@ -1,4 +1,5 @@
 #include "app/web_pages/platform_web_view_media_controller.h"
+#include "app/web_pages/web_view_message_gate.h"
 #include "app/web_pages/web_view_navigation_controller.h"
 #include "app/web_pages/web_view_platform.h"
 #include "app/web_pages/widgets/embedded_web_view_page.h"
@@ -6,8 +7,10 @@
 #include "app/widgets/circular_progress_indicator.h"
 #include "app/widgets/snack_message_host.h"
 #include "engine/binary_messenger.h"
+#include "engine/plugin_registry.h"
 #include "host/channels/web_view_media_channel.h"
 #include "host/channels/web_view_zoom_channel.h"
+#include "platform/plugin_keys.h"
 #include "platform/widgets/web_engine_view_factory.h"
 #include "support/await.h"
 #include "support/composed_services.h"
@@ -501,8 +504,7 @@ TEST_F(EmbeddedWebViewPageTest, PlayingMediaIsPausedWhenThePageIsHidden)
         },
         waitLimitMs));
     // Paused for sure: no message.
-    awaitTask(
-        PlatformWebViewMediaController::instance().resume(webPage->controller()), waitLimitMs);
+    awaitTask(webPageOptions.mediaController->resume(webPage->controller()), waitLimitMs);
     EXPECT_FALSE(snackHost.isShowingMessage());
 
     // Shown again, it may be heard again (it does not restart).
@@ -535,8 +537,7 @@ TEST_F(EmbeddedWebViewPageTest, PlayersInFramesOfOtherOriginsArePausedWhenThePag
     EXPECT_TRUE(waitFor([&] { return title() == QStringLiteral("frame paused"); }, waitLimitMs))
         << "the frame still plays";
     // Paused for sure: no message.
-    awaitTask(
-        PlatformWebViewMediaController::instance().resume(webPage->controller()), waitLimitMs);
+    awaitTask(webPageOptions.mediaController->resume(webPage->controller()), waitLimitMs);
     EXPECT_FALSE(snackHost.isShowingMessage());
 }
 
@@ -546,14 +547,16 @@ TEST_F(EmbeddedWebViewPageTest, MediaMessageOnlyWhileStillHiddenTheSameWay)
     FakeHostChannelPair host(QString::fromLatin1(PlatformWebViewMediaController::channelName));
     host.reply = [](const MethodCall&) { return std::optional<MethodResult>(); };
     PlatformWebViewMediaController::Options mediaOptions;
-    mediaOptions.service.messenger = [&host] { return host.applicationEnd(); };
+    PluginRegistry platform;
+    platform.registerPlugin(webViewFactoryPluginKey, std::shared_ptr<WebViewFactory>(factory));
+    mediaOptions.service = composedWebViewServiceOptions(platform, host.applicationEnd());
     // The page says one element plays on.
     mediaOptions.runScript
         = [](QWebEnginePage*, QString) -> QCoro::Task<QVariant> { co_return QVariant(1); };
     mediaOptions.timeout = std::chrono::milliseconds(100);
-    PlatformWebViewMediaController media(mediaOptions);
+    auto media = std::make_shared<PlatformWebViewMediaController>(mediaOptions);
     EmbeddedWebViewPageOptions options = webPageOptions;
-    options.mediaController = &media;
+    options.mediaController = media;
     server.setResponse(QStringLiteral("/a"), HttpTestResponse::html(page("A")));
     show(arguments(server.plainUrl(QStringLiteral("/a"))), options);
     ASSERT_TRUE(waitUntilLoaded());
@@ -564,7 +567,7 @@ TEST_F(EmbeddedWebViewPageTest, MediaMessageOnlyWhileStillHiddenTheSameWay)
     webPage->reconfigure(made);
     made.isActive = true;
     webPage->reconfigure(made);
-    awaitTask(media.resume(webPage->controller()), waitLimitMs);
+    awaitTask(media->resume(webPage->controller()), waitLimitMs);
     EXPECT_FALSE(snackHost.isShowingMessage());
 
     // Hidden for good: the message, whose action returns to the page.
@@ -718,6 +721,21 @@ TEST_F(EmbeddedWebViewPageTest, JavaScriptDialogsAreNotShownAndLoggedOnce)
     ASSERT_TRUE(waitFor(
         [&] { return webPage->controller()->title() == QStringLiteral("Next"); }, waitLimitMs));
     EXPECT_EQ(boxes.closed, 0);
+}
+
+// What the page's bridge refuses is written where the page writes, not elsewhere in the run.
+TEST_F(EmbeddedWebViewPageTest, TheBridgesRefusalsAreLoggedByThePage)
+{
+    server.setResponse(QStringLiteral("/a"), HttpTestResponse::html(page("A")));
+    QStringList logged;
+    EmbeddedWebViewPageOptions options = webPageOptions;
+    options.log = [&logged](const QString& message, const QString&) { logged.append(message); };
+    show(arguments(server.plainUrl(QStringLiteral("/a"))), options);
+    ASSERT_TRUE(settledWithoutError());
+    webPage->navigation()->handleMessage(
+        QString(WebViewMessageGate::defaultMaxLength + 1, QLatin1Char('x')));
+    EXPECT_EQ(logged.filter(QStringLiteral("Ignoring a web page message of")).size(), 1)
+        << logged.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(EmbeddedWebViewPageTest, NewWindowsMakeNoPageAndWebAddressesLoadInTheView)
