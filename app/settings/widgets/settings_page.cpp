@@ -193,10 +193,11 @@ SettingsPage::SettingsPage(QWidget* parent)
 
     AppSearchFieldOptions options;
     options.hintText = QStringLiteral("Search settings");
-    options.onChanged = [this](const QString& text) { handleSearchChanged(text); };
-    options.onClear = [this] { clearSearch(); };
     options.maxWidth = 660;
     m_searchField = new AppSearchField(options, this);
+    connect(m_searchField, &AppSearchField::textEdited, this,
+        [this](const QString& text) { handleSearchChanged(text); });
+    connect(m_searchField, &AppSearchField::cleared, this, [this] { clearSearch(); });
     m_searchField->setObjectName(QStringLiteral("settingsSearch"));
 
     m_handlers = new AppActionHandlers(this,
