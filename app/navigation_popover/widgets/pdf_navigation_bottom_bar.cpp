@@ -191,8 +191,7 @@ void PdfNavigationBottomBar::handleDistributionChanged(PdfPageDistribution distr
 {
     m_distribution->setValue(distribution);
     m_selector->setSelected(distribution);
-    if (m_config.onPageDistributionChanged)
-        m_config.onPageDistributionChanged(distribution);
+    emit pageDistributionChosen(distribution);
 }
 
 void PdfNavigationBottomBar::handlePageFieldSubmitted(const QString& text)

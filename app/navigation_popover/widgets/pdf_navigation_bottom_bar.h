@@ -50,6 +50,10 @@ public:
     // Writes only a text that differs, so the caret is not disturbed needlessly.
     void setPageFieldText(const QString& text);
 
+signals:
+    // The user picked a page distribution (by a click or a key).
+    void pageDistributionChosen(PdfPageDistribution distribution);
+
 protected:
     void showEvent(QShowEvent* event) override;
 

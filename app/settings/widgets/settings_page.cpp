@@ -204,16 +204,16 @@ SettingsPage::SettingsPage(QWidget* parent)
         {{AppAction::settingsSearchField,
             [this] { m_searchField->lineEdit()->setFocus(Qt::ShortcutFocusReason); }}},
         true, false);
-    m_follower = new SettingsChangeFollower(
-        this, [this] { scheduleRefresh(); },
-        [this] {
-            if (auto* active = ActiveRootDestinationScope::maybeOf(this))
-                m_follower->keep(
-                    connect(active, &ActiveRootDestinationScope::activeDestinationIndexChanged,
-                        this, &SettingsPage::updateHandlers));
-            updateHandlers();
-            scheduleRefresh();
-        });
+    m_follower = new SettingsChangeFollower(this);
+    connect(m_follower, &SettingsChangeFollower::changed, this, [this] { scheduleRefresh(); });
+    connect(m_follower, &SettingsChangeFollower::lookedUp, this, [this] {
+        if (auto* active = ActiveRootDestinationScope::maybeOf(this))
+            m_follower->keep(
+                connect(active, &ActiveRootDestinationScope::activeDestinationIndexChanged, this,
+                    &SettingsPage::updateHandlers));
+        updateHandlers();
+        scheduleRefresh();
+    });
     m_follower->lookUp();
     // A new theme (the Dark Mode switch, or the desktop's brightness while Dark Mode follows
     // it) changes the switch and every colour the cards were built with.
