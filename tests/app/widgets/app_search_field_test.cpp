@@ -112,19 +112,19 @@ TEST_F(AppSearchFieldTest, EachButtonSignalsItsRequestAcrossNewOptions)
     struct Case
     {
         const char* name;
-        QAbstractButton* (AppSearchField::*button)() const;
+        QAbstractButton* button;
         QSignalSpy* spy;
     };
     const Case cases[] = {
-        {"Previous", &AppSearchField::previousButton, &previous},
-        {"Next", &AppSearchField::nextButton, &next},
-        {"Stop", &AppSearchField::stopButton, &stop},
-        {"Clear", &AppSearchField::clearButton, &cleared},
+        {"Previous", field->previousButton(), &previous},
+        {"Next", field->nextButton(), &next},
+        {"Stop", field->stopButton(), &stop},
+        {"Clear", field->clearButton(), &cleared},
     };
     int expected[std::size(cases)] = {};
     for (int round = 0; round < 2; ++round) {
         for (size_t i = 0; i < std::size(cases); ++i) {
-            QAbstractButton* button = (field->*cases[i].button)();
+            QAbstractButton* button = cases[i].button;
             ASSERT_TRUE(button->isVisible()) << cases[i].name;
             field->setText("abc");
             QTest::mouseClick(button, Qt::LeftButton);
