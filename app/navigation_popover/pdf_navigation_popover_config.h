@@ -21,10 +21,6 @@ struct PdfNavigationPopoverConfig
 
     PdfNavigationTabId initialTab = PdfNavigationTabId::tableOfContent;
     PdfPageDistribution initialPageDistribution = PdfPageDistribution::verticalSingle;
-    // Remembers the tab the user picked.
-    std::function<void(PdfNavigationTabId)> onTabChanged;
-    // Remembers and applies a distribution.
-    std::function<void(PdfPageDistribution)> onPageDistributionChanged;
     // One zoom step; each does nothing while the viewer is not ready.
     Step onZoomIn;
     Step onZoomOut;

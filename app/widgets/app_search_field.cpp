@@ -185,23 +185,11 @@ AppSearchField::AppSearchField(AppSearchFieldOptions options, QWidget* parent)
     outer->addStretch(1);
     setFocusProxy(m_lineEdit);
 
-    connect(m_lineEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (m_options.onChanged)
-            m_options.onChanged(text);
-    });
+    connect(m_lineEdit, &QLineEdit::textEdited, this, &AppSearchField::textEdited);
     connect(m_lineEdit, &QLineEdit::textChanged, this, &AppSearchField::refresh);
-    connect(m_previous, &QAbstractButton::clicked, this, [this] {
-        if (m_options.onPrevious)
-            m_options.onPrevious();
-    });
-    connect(m_next, &QAbstractButton::clicked, this, [this] {
-        if (m_options.onNext)
-            m_options.onNext();
-    });
-    connect(m_stop, &QAbstractButton::clicked, this, [this] {
-        if (m_options.onStop)
-            m_options.onStop();
-    });
+    connect(m_previous, &QAbstractButton::clicked, this, &AppSearchField::previousRequested);
+    connect(m_next, &QAbstractButton::clicked, this, &AppSearchField::nextRequested);
+    connect(m_stop, &QAbstractButton::clicked, this, &AppSearchField::stopRequested);
     connect(m_clear, &QAbstractButton::clicked, this, &AppSearchField::clear);
     // The text, hint and counter colours are the theme's: follow it when it changes.
     followTheme(this, [this](const AppTheme&) { refresh(); });
@@ -257,8 +245,7 @@ void AppSearchField::unfocus()
 void AppSearchField::clear()
 {
     m_lineEdit->clear();
-    if (m_options.onClear)
-        m_options.onClear();
+    emit cleared();
 }
 
 void AppSearchField::refresh()
@@ -294,14 +281,14 @@ void AppSearchField::refresh()
         m_counter->setPalette(counterPalette);
     }
 
-    m_previous->setVisible(bool(m_options.onPrevious));
-    m_next->setVisible(bool(m_options.onNext));
-    m_stop->setVisible(bool(m_options.onStop));
+    m_previous->setVisible(m_options.previousButton);
+    m_next->setVisible(m_options.nextButton);
+    m_stop->setVisible(m_options.stopButton);
     const std::optional<int>& index = m_options.currentIndex;
     const std::optional<int>& count = m_options.resultCount;
-    m_previous->setEnabled(m_options.onPrevious
+    m_previous->setEnabled(m_options.previousButton
         && (m_options.previousEnabled ? *m_options.previousEnabled : (!index || *index > 0)));
-    m_next->setEnabled(m_options.onNext
+    m_next->setEnabled(m_options.nextButton
         && (m_options.nextEnabled ? *m_options.nextEnabled
                                   : (!index || !count || *index + 1 < *count)));
     m_clear->setEnabled(!text.isEmpty());
@@ -377,8 +364,14 @@ bool AppSearchField::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (m_options.onKeyEvent && m_options.onKeyEvent(key))
+            const bool accepted = key->isAccepted();
+            key->ignore();
+            const QPointer<AppSearchField> self(this);
+            emit keyPressed(key);
+            // A receiver may have closed the screen that held the field.
+            if (!self || key->isAccepted())
                 return true;
+            key->setAccepted(accepted);
             if (key->key() == Qt::Key_Escape && m_lineEdit->hasFocus()) {
                 unfocus();
                 return true;
@@ -400,8 +393,7 @@ bool AppSearchField::eventFilter(QObject* watched, QEvent* event)
             m_pill->update();
             break;
         case QEvent::MouseButtonPress:
-            if (m_options.onTap)
-                m_options.onTap();
+            emit tapped();
             break;
         default:
             break;

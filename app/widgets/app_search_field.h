@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -19,16 +18,10 @@ namespace veloran {
 struct AppSearchFieldOptions
 {
     QString hintText;
-    std::function<void(const QString&)> onChanged;
-    // Called after the Clear button emptied the text.
-    std::function<void()> onClear;
-    std::function<void()> onTap;
-    // Each button exists only when its callback is set.
-    std::function<void()> onNext;
-    std::function<void()> onPrevious;
-    std::function<void()> onStop;
-    // Asked first for every key press in the field; true when it handled the key.
-    std::function<bool(QKeyEvent*)> onKeyEvent;
+    // Which of the match buttons the field shows; Clear is always there.
+    bool previousButton = false;
+    bool nextButton = false;
+    bool stopButton = false;
     std::optional<int> currentIndex;
     std::optional<int> resultCount;
     // None: derived from the current index and the count.
@@ -52,7 +45,7 @@ struct AppSearchFieldOptions
 
 // The stadium-shaped search field of every search: a leading search icon, the text, a match
 // counter and the Previous, Next, Stop and Clear buttons. Escape in the focused field, when
-// the caller's key handler leaves it, takes the focus away; a press outside the pill too.
+// no receiver of keyPressed() takes it, takes the focus away; a press outside the pill too.
 class VELORAN_APP_EXPORT AppSearchField : public QWidget
 {
     Q_OBJECT
@@ -76,6 +69,20 @@ public:
     QAbstractButton* nextButton() const { return m_next; }
     QAbstractButton* stopButton() const { return m_stop; }
     QAbstractButton* clearButton() const { return m_clear; }
+
+signals:
+    // The user changed the text (not setText()).
+    void textEdited(const QString& text);
+    // The Clear button emptied the text.
+    void cleared();
+    // A mouse press in the text.
+    void tapped();
+    void previousRequested();
+    void nextRequested();
+    void stopRequested();
+    // Every key press in the field, first: it arrives ignored, and a receiver that handles the
+    // key accepts it (so connect directly).
+    void keyPressed(QKeyEvent* event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,12 +16,9 @@
 
 namespace veloran {
 
-SettingsChangeFollower::SettingsChangeFollower(
-    QWidget* widget, std::function<void()> onChange, std::function<void()> onLookup)
+SettingsChangeFollower::SettingsChangeFollower(QWidget* widget)
     : QObject(widget)
     , m_widget(widget)
-    , m_onChange(std::move(onChange))
-    , m_onLookup(std::move(onLookup))
 {
     widget->installEventFilter(this);
 }
@@ -43,7 +40,7 @@ void SettingsChangeFollower::lookUp()
         if (controller)
             m_connections.append(
                 connect(controller, &std::remove_pointer_t<decltype(controller)>::changed, this,
-                    [this] { m_onChange(); }));
+                    &SettingsChangeFollower::changed));
     };
     follow(WidgetScope<ThemeControllerScope, ThemeController>::find(m_widget));
     follow(
@@ -52,8 +49,7 @@ void SettingsChangeFollower::lookUp()
     follow(
         WidgetScope<ResourcesMenuSettingsScope, ResourcesMenuSettingsController>::find(m_widget));
     follow(KeyboardShortcutsScope::maybeOf(m_widget));
-    if (m_onLookup)
-        m_onLookup();
+    emit lookedUp();
 }
 
 } // namespace veloran

@@ -4,13 +4,12 @@
 
 #include <QList>
 #include <QObject>
-#include <functional>
 
 class QWidget;
 
 namespace veloran {
 
-// Runs `onChange` whenever one of the settings controllers handed down to `widget` changes
+// Emits changed() whenever one of the settings controllers handed down to `widget` changes
 // (theme, PDF navigation, web resources, Resources menu, keyboard shortcuts). The
 // controllers are looked up again whenever the widget gets a new parent or is shown: a scope
 // can arrive with an ancestor that moves, which sends the widget no event of its own.
@@ -19,23 +18,24 @@ class VELORAN_APP_EXPORT SettingsChangeFollower : public QObject
     Q_OBJECT
 
 public:
-    // `onLookup` runs after every lookup, for the widget's own extra connections (see keep())
-    // and to bring itself up to date.
-    SettingsChangeFollower(
-        QWidget* widget, std::function<void()> onChange, std::function<void()> onLookup);
+    explicit SettingsChangeFollower(QWidget* widget);
 
     // Looks the controllers up now.
     void lookUp();
     // Drops `connection` at the next lookup, with the controllers' own.
     void keep(QMetaObject::Connection connection) { m_connections.append(connection); }
 
+signals:
+    void changed();
+    // After every lookup, for the widget's own extra connections (see keep()) and to bring
+    // itself up to date.
+    void lookedUp();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* m_widget;
-    std::function<void()> m_onChange;
-    std::function<void()> m_onLookup;
     QList<QMetaObject::Connection> m_connections;
 };
 

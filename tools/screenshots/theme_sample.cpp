@@ -135,10 +135,9 @@ QWidget* buildThemeSample(QWidget* parent, const MyApp::Config&)
 
     AppSearchFieldOptions options;
     options.hintText = "Search PDF";
-    options.onClear = [] {};
-    options.onNext = [] {};
-    options.onPrevious = [] {};
-    options.onStop = [] {};
+    options.previousButton = true;
+    options.nextButton = true;
+    options.stopButton = true;
     options.currentIndex = 1;
     options.resultCount = 12;
     auto* search = new AppSearchField(options, page);
@@ -146,7 +145,6 @@ QWidget* buildThemeSample(QWidget* parent, const MyApp::Config&)
     layout->addWidget(search);
     AppSearchFieldOptions empty;
     empty.hintText = "Search settings";
-    empty.onClear = [] {};
     layout->addWidget(new AppSearchField(empty, page));
 
     layout->addWidget(new HighlightedText(

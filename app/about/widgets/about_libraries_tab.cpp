@@ -166,11 +166,11 @@ AboutLibrariesTab::AboutLibrariesTab(
     listLayout->setContentsMargins(0, 12, 0, 0);
     AppSearchFieldOptions searchOptions;
     searchOptions.hintText = QStringLiteral("Search libraries");
-    searchOptions.onChanged = [this](const QString&) { applySearch(); };
-    searchOptions.onClear = [this] { applySearch(); };
     searchOptions.resultCount = 0;
     searchOptions.maxWidth = searchMaxWidth;
     m_search = new AppSearchField(searchOptions, m_listPage);
+    connect(m_search, &AppSearchField::textEdited, this, [this] { applySearch(); });
+    connect(m_search, &AppSearchField::cleared, this, [this] { applySearch(); });
     m_search->setObjectName(QStringLiteral("librariesSearchField"));
     listLayout->addWidget(m_search, 0, Qt::AlignHCenter);
 

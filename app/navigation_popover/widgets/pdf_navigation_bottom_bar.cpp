@@ -70,17 +70,6 @@ QCoro::Task<> showZoomPopoverFor(QPointer<QWidget> anchor, QPointer<PdfViewerCon
     co_await std::move(shown);
 }
 
-const NavigationPopoverBarEntry zoomButtonEntries[] = {
-    {AppAction::zoomIn, IconGlyph {0xE8FF}, "Zoom In"},
-    {AppAction::zoomOut, IconGlyph {0xE900}, "Zoom Out"},
-};
-const NavigationPopoverBarEntry pagingButtonEntries[] = {
-    {AppAction::firstPage, IconGlyph {0xE5DC}, "First Page"},
-    {AppAction::previousPage, IconGlyph {0xF46B, true}, "Previous Page"},
-    {AppAction::nextPage, IconGlyph {0xF46A, true}, "Next Page"},
-    {AppAction::lastPage, IconGlyph {0xE5DD, true}, "Last Page"},
-};
-
 } // namespace
 
 PdfNavigationBottomBar::PdfNavigationBottomBar(PdfNavigationPopoverConfig config, QWidget* parent)
@@ -95,39 +84,19 @@ PdfNavigationBottomBar::PdfNavigationBottomBar(PdfNavigationPopoverConfig config
         &PdfNavigationBottomBar::handleDistributionChanged);
     m_selector->setSelected(m_distribution->value());
 
-    QList<QWidget*> zoomButtons;
-    for (const NavigationPopoverBarEntry& entry : zoomButtonEntries) {
-        NavigationPopoverActionButton::Config button;
-        button.action = {entry.icon, QString::fromUtf8(entry.label), entry.action};
-        button.onPressed
-            = entry.action == AppAction::zoomIn ? m_config.onZoomIn : m_config.onZoomOut;
-        button.onOpenPopover = [this](QWidget* anchor) { openZoomPopover(anchor); };
-        button.popoverHint = QStringLiteral("Hold or right-click to set the zoom.");
-        auto* widget = new NavigationPopoverActionButton(std::move(button));
-        m_buttons.append(widget);
-        zoomButtons.append(widget);
-    }
-    QList<QWidget*> pagingButtons;
-    for (const NavigationPopoverBarEntry& entry : pagingButtonEntries) {
-        PdfNavigationPopoverConfig::Step step = entry.action == AppAction::firstPage
-            ? m_config.onFirstPage
-            : entry.action == AppAction::previousPage ? m_config.onPreviousPage
-            : entry.action == AppAction::nextPage     ? m_config.onNextPage
-                                                      : m_config.onLastPage;
-        NavigationPopoverActionButton::Config button;
-        button.action = {entry.icon, QString::fromUtf8(entry.label), entry.action};
-        button.onPressed = serialized(std::move(step));
-        auto* widget = new NavigationPopoverActionButton(std::move(button));
-        m_buttons.append(widget);
-        pagingButtons.append(widget);
-        if (entry.action == AppAction::previousPage)
-            pagingButtons.append(buildPageField());
-    }
-    m_bar = new NavigationPopoverBottomBar(actions(),
-        {m_selector, navigationPopoverBarGap(groupGap),
-            new NavigationPopoverButtonGroup(zoomButtons), navigationPopoverBarGap(groupGap),
-            new NavigationPopoverButtonGroup(pagingButtons)},
-        this);
+    NavigationBarButtons buttons;
+    buttons.lead = m_selector;
+    buttons.buttons = {{
+        {AppAction::zoomIn, m_config.onZoomIn},
+        {AppAction::zoomOut, m_config.onZoomOut},
+        {AppAction::firstPage, serialized(m_config.onFirstPage)},
+        {AppAction::previousPage, serialized(m_config.onPreviousPage)},
+        {AppAction::nextPage, serialized(m_config.onNextPage)},
+        {AppAction::lastPage, serialized(m_config.onLastPage)},
+    }};
+    buttons.openZoomPopover = [this](QWidget* anchor) { openZoomPopover(anchor); };
+    buttons.afterPreviousPage = buildPageField();
+    m_bar = new NavigationPopoverBottomBar(std::move(buttons), actions(), this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_bar);
@@ -168,11 +137,7 @@ QWidget* PdfNavigationBottomBar::buildPageField()
 
 NavigationPopoverActionButton* PdfNavigationBottomBar::button(AppAction action) const
 {
-    for (NavigationPopoverActionButton* b : m_buttons) {
-        if (b->config().action.action == action)
-            return b;
-    }
-    return nullptr;
+    return m_bar->button(action);
 }
 
 PdfPagingState PdfNavigationBottomBar::pagingState() const
@@ -226,8 +191,7 @@ void PdfNavigationBottomBar::handleDistributionChanged(PdfPageDistribution distr
 {
     m_distribution->setValue(distribution);
     m_selector->setSelected(distribution);
-    if (m_config.onPageDistributionChanged)
-        m_config.onPageDistributionChanged(distribution);
+    emit pageDistributionChosen(distribution);
 }
 
 void PdfNavigationBottomBar::handlePageFieldSubmitted(const QString& text)
@@ -275,8 +239,6 @@ void PdfNavigationBottomBar::showEvent(QShowEvent* event)
 
 void PdfNavigationBottomBar::applyTheme()
 {
-    for (NavigationPopoverActionButton* b : m_buttons)
-        b->setConfig(b->config());
     const AppColorScheme& colors = appThemeOf(this).colorScheme;
     m_pageField->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 6px 2px;"
@@ -294,19 +256,12 @@ void PdfNavigationBottomBar::refresh()
     if (m_shown == state)
         return;
     m_shown = state;
-    for (NavigationPopoverActionButton* b : m_buttons) {
-        const AppAction action = b->config().action.action;
-        const bool enabled = action == AppAction::zoomIn || action == AppAction::zoomOut
-            ? state.ready
-            : action == AppAction::firstPage || action == AppAction::previousPage
-            ? state.canGoBackward
-            : state.canGoForward;
-        if (b->config().enabled != enabled) {
-            NavigationPopoverActionButton::Config config = b->config();
-            config.enabled = enabled;
-            b->setConfig(std::move(config));
-        }
-    }
+    m_bar->setButtonEnabled(NavigationBarButton::zoomIn, state.ready);
+    m_bar->setButtonEnabled(NavigationBarButton::zoomOut, state.ready);
+    m_bar->setButtonEnabled(NavigationBarButton::firstPage, state.canGoBackward);
+    m_bar->setButtonEnabled(NavigationBarButton::previousPage, state.canGoBackward);
+    m_bar->setButtonEnabled(NavigationBarButton::nextPage, state.canGoForward);
+    m_bar->setButtonEnabled(NavigationBarButton::lastPage, state.canGoForward);
     m_pageField->setEnabled(!state.inFlight);
     m_bar->handlers()->setActions(actions());
 }

@@ -28,7 +28,6 @@ class VELORAN_APP_EXPORT PdfNavigationBottomBar : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int groupGap = 32;
     static constexpr int pageFieldWidth = 56;
 
     explicit PdfNavigationBottomBar(PdfNavigationPopoverConfig config, QWidget* parent = nullptr);
@@ -51,6 +50,10 @@ public:
     // Writes only a text that differs, so the caret is not disturbed needlessly.
     void setPageFieldText(const QString& text);
 
+signals:
+    // The user picked a page distribution (by a click or a key).
+    void pageDistributionChosen(PdfPageDistribution distribution);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -67,7 +70,6 @@ private:
     // Shared with a zoom popover that may outlive the bar by its closing transition.
     std::shared_ptr<ValueNotifier<PdfPageDistribution>> m_distribution;
     PdfDistributionSelector* m_selector = nullptr;
-    QList<NavigationPopoverActionButton*> m_buttons;
     QLineEdit* m_pageField = nullptr;
     NavigationPopoverBottomBar* m_bar = nullptr;
     std::optional<PdfPagingState> m_shown;

@@ -51,6 +51,8 @@ PdfNavigationPopoverBody::PdfNavigationPopoverBody(
     m_thumbnailsTab
         = new PdfThumbnailsTab(holder->documentRef(), holder, *m_config.pageDistributionListenable);
     m_bottomBar = new PdfNavigationBottomBar(m_config);
+    connect(m_bottomBar, &PdfNavigationBottomBar::pageDistributionChosen, this,
+        &PdfNavigationPopoverBody::pageDistributionChosen);
 
     QList<NavigationPopoverTab> tabs;
     for (const TabEntry& entry : tabEntries) {
@@ -65,8 +67,8 @@ PdfNavigationPopoverBody::PdfNavigationPopoverBody(
     options.initialIndex = positionOf(m_config.initialTab);
     m_scaffold = new NavigationPopoverScaffold(std::move(options), this);
     connect(m_scaffold, &NavigationPopoverScaffold::tabTapped, this, [this](int index) {
-        if (m_config.onTabChanged && index >= 0 && index < int(allPdfNavigationTabIds.size()))
-            m_config.onTabChanged(allPdfNavigationTabIds.at(size_t(index)));
+        if (index >= 0 && index < int(allPdfNavigationTabIds.size()))
+            emit tabChosen(allPdfNavigationTabIds.at(size_t(index)));
     });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -88,8 +90,7 @@ PdfNavigationTabId PdfNavigationPopoverBody::currentTab() const
 void PdfNavigationPopoverBody::selectTab(PdfNavigationTabId tab)
 {
     m_scaffold->setCurrentIndex(positionOf(tab));
-    if (m_config.onTabChanged)
-        m_config.onTabChanged(tab);
+    emit tabChosen(tab);
 }
 
 AppActionCallbacks PdfNavigationPopoverBody::tabActionMap()

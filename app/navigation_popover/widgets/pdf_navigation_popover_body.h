@@ -37,8 +37,14 @@ public:
     FocusRequest* focusRequest() const { return m_focusRequest; }
 
     PdfNavigationTabId currentTab() const;
-    // Shows the tab and remembers it.
+    // Shows the tab; tabChosen() tells it.
     void selectTab(PdfNavigationTabId tab);
+
+signals:
+    // The user picked a tab, by a tap or a key.
+    void tabChosen(PdfNavigationTabId tab);
+    // The user picked a page distribution in the bar.
+    void pageDistributionChosen(PdfPageDistribution distribution);
 
 private:
     AppActionCallbacks tabActionMap();

@@ -3,12 +3,42 @@
 #include "app/app_export.h"
 #include "app/shortcuts/app_action.h"
 #include "app/shortcuts/widgets/app_action_handlers.h"
-#include "app/theme/icon_glyph.h"
 
 #include <QList>
 #include <QWidget>
+#include <array>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+class QHBoxLayout;
 
 namespace veloran {
+
+class NavigationPopoverActionButton;
+
+// The zoom and paging buttons of a navigation popover's bar, in the order the bar shows them.
+enum class NavigationBarButton { zoomIn, zoomOut, firstPage, previousPage, nextPage, lastPage };
+
+// What the zoom and paging buttons of a bar do.
+struct NavigationBarButtons
+{
+    struct Button
+    {
+        AppAction action;
+        std::function<QCoro::Task<>()> onPressed;
+    };
+
+    // The leftmost widget (the distribution selector, or a place of its size).
+    QWidget* lead = nullptr;
+    // Indexed by NavigationBarButton.
+    std::array<Button, 6> buttons;
+    // A long press or right click on Zoom In or Zoom Out, while allowed.
+    std::function<void(QWidget* anchor)> openZoomPopover;
+    // Between Previous Page and Next Page (the document's page field).
+    QWidget* afterPreviousPage = nullptr;
+    // After the paging group.
+    int endGap = 0;
+};
 
 // The bottom bar of a navigation popover: 64 high, its children in one centred row. It answers
 // `actions` from the keyboard while its popover's route is the current one.
@@ -18,17 +48,35 @@ class VELORAN_APP_EXPORT NavigationPopoverBottomBar : public QWidget
 
 public:
     static constexpr int barHeight = 64;
+    static constexpr int groupGap = 32;
 
     NavigationPopoverBottomBar(
         AppActionCallbacks actions, const QList<QWidget*>& children, QWidget* parent = nullptr);
+    // The bar both navigation popovers show: the lead, 32, Zoom In and Zoom Out, 32, and First,
+    // Previous, Next and Last Page, all disabled until told otherwise.
+    NavigationPopoverBottomBar(
+        NavigationBarButtons buttons, AppActionCallbacks actions, QWidget* parent = nullptr);
 
     AppActionHandlers* handlers() const { return m_handlers; }
 
+    // The bar's zoom and paging buttons (none for the bar of plain children).
+    NavigationPopoverActionButton* button(NavigationBarButton which) const;
+    NavigationPopoverActionButton* button(AppAction action) const;
+    const QList<NavigationPopoverActionButton*>& buttons() const { return m_buttons; }
+    void setButtonEnabled(NavigationBarButton which, bool enabled);
+    void setZoomPopoverAllowed(bool allowed);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void addChildren(const QList<QWidget*>& children);
+
     AppActionHandlers* m_handlers;
+    QHBoxLayout* m_row;
+    QList<NavigationPopoverActionButton*> m_buttons;
+    std::function<void(QWidget*)> m_openZoomPopover;
 };
 
 // A tight row of popover buttons, 4 apart.
@@ -41,14 +89,6 @@ public:
 
     explicit NavigationPopoverButtonGroup(
         const QList<QWidget*>& children, QWidget* parent = nullptr);
-};
-
-// One button of a bar's table: what it does, its icon and its label.
-struct NavigationPopoverBarEntry
-{
-    AppAction action;
-    IconGlyph icon;
-    const char* label;
 };
 
 // An empty space of `width` between a bar's groups.

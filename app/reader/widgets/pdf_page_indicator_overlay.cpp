@@ -86,8 +86,9 @@ HandbookPageIndicatorOverlay::HandbookPageIndicatorOverlay(
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    new SettingsChangeFollower(
-        this, [this] { refresh(); }, [this] { refresh(); });
+    auto* follower = new SettingsChangeFollower(this);
+    connect(follower, &SettingsChangeFollower::changed, this, [this] { refresh(); });
+    connect(follower, &SettingsChangeFollower::lookedUp, this, [this] { refresh(); });
     refresh();
 }
 

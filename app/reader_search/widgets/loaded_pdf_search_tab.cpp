@@ -1,24 +1,19 @@
 #include "app/reader_search/widgets/loaded_pdf_search_tab.h"
 
-#include "app/popovers/widgets/anchored_popover.h"
+#include "app/popovers/widgets/popover_search_panel.h"
 #include "app/reader/pdf_search_pattern.h"
 #include "app/reader/pdf_text_searcher_handle.h"
 #include "app/reader_search/widgets/pdf_search_result_list.h"
-#include "app/shortcuts/focus_request.h"
 #include "app/theme/application_constants.h"
 #include "app/theme/highlighted_spans.h"
 #include "app/theme/typography.h"
 #include "app/widgets/app_search_field.h"
 #include "app/widgets/app_theme.h"
-#include "app/widgets/highlighted_text.h"
 #include "app/widgets/search_result_tile.h"
 #include "engine/async.h"
 
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,10 +21,6 @@ namespace veloran {
 
 namespace {
 
-// Measuring rows ahead of layout takes at most this long per pass; the rest follows in the
-// next passes.
-constexpr qint64 kMeasureNanosecondsPerPass = 4'000'000;
-constexpr int kTileInset = 6; // the tile's 3 around its text
 constexpr int kHeaderAbove = 8;
 constexpr int kHeaderBelow = 4;
 
@@ -53,74 +44,51 @@ LoadedPdfSearchTab::LoadedPdfSearchTab(
     PdfTextSearcherRef searcher, FocusRequest* focusRequest, QWidget* parent)
     : QWidget(parent)
     , m_searcher(std::move(searcher))
-    , m_focusRequest(focusRequest)
-    , m_progress(new QProgressBar(this))
+    , m_panel(new PopoverSearchPanel(QStringLiteral("Search PDF"), focusRequest, this))
     , m_list(nullptr)
-    , m_measurer(nullptr)
 {
     const std::optional<PdfSearcherPattern> pattern = m_searcher->pattern();
     m_searchedText = pattern && std::holds_alternative<QString>(*pattern)
         ? std::get<QString>(*pattern)
         : QString();
 
-    AppSearchFieldOptions options;
-    options.hintText = QStringLiteral("Search PDF");
-    options.autofocus = true;
-    m_field = new AppSearchField(std::move(options), this);
-    m_field->setObjectName(QStringLiteral("pdf-search-field"));
-    m_field->setText(m_searchedText);
+    AppSearchField* field = m_panel->field();
+    field->setObjectName(QStringLiteral("pdf-search-field"));
+    field->setText(m_searchedText);
 
     m_list = new PdfSearchResultList(
         &m_rows, [this](int row, QWidget* parent) { return makeRow(row, parent); }, this);
-    m_measurer = new HighlightedText(m_list->viewport());
-    m_measurer->setBaseStyle(searchSnippetRootStyle());
-    m_measurer->hide();
-
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(4);
-    m_progress->setRange(0, 1000);
-    auto* strip = new QWidget(this);
-    strip->setFixedHeight(4);
-    auto* stripLayout = new QVBoxLayout(strip);
-    stripLayout->setContentsMargins(0, 0, 0, 0);
-    stripLayout->addWidget(m_progress);
+    m_panel->setResultArea(m_list, m_list, std::nullopt);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(strip);
-    auto* fieldRow = new QHBoxLayout;
-    fieldRow->setContentsMargins(8, 0, 8, 0);
-    fieldRow->addWidget(m_field);
-    layout->addLayout(fieldRow);
-    layout->addSpacing(12);
-    auto* listRow = new QHBoxLayout;
-    listRow->setContentsMargins(8, 0, 8, 0);
-    listRow->addWidget(m_list);
-    layout->addLayout(listRow, 1);
+    layout->addWidget(m_panel);
 
     connect(m_searcher.get(), &PdfTextSearcherHandle::changed, this,
         &LoadedPdfSearchTab::searchResultUpdated);
     // Only text changes start a search; moving the cursor or selection does not.
     connect(
-        m_field->lineEdit(), &QLineEdit::textChanged, this, &LoadedPdfSearchTab::searchTextUpdated);
+        field->lineEdit(), &QLineEdit::textChanged, this, &LoadedPdfSearchTab::searchTextUpdated);
+    connect(field, &AppSearchField::nextRequested, this, [this] { detach(goToNextMatch()); });
+    connect(
+        field, &AppSearchField::previousRequested, this, [this] { detach(goToPreviousMatch()); });
+    connect(field, &AppSearchField::stopRequested, this, [this] { m_searcher->stopTextSearch(); });
+    connect(field, &AppSearchField::cleared, this, [this] { m_searcher->resetTextSearch(); });
     connect(m_list, &PdfSearchResultList::layoutPass, this, &LoadedPdfSearchTab::measurePass);
     searchResultUpdated();
     applyRefresh();
-    if (m_focusRequest)
-        connect(
-            m_focusRequest, &FocusRequest::changed, this, &LoadedPdfSearchTab::handleFocusRequest);
-    handleFocusRequest();
 }
 
 LoadedPdfSearchTab::~LoadedPdfSearchTab() = default;
 
-bool LoadedPdfSearchTab::handleSearchFieldKeyEvent(QWidget* context, QKeyEvent* event)
+AppSearchField* LoadedPdfSearchTab::field() const
 {
-    if (event->type() != QEvent::KeyPress || event->key() != Qt::Key_Escape)
-        return false;
-    DismissPdfNavigationPopoverAction(context).invoke();
-    return true;
+    return m_panel->field();
+}
+
+QProgressBar* LoadedPdfSearchTab::progressBar() const
+{
+    return m_panel->progressBar();
 }
 
 void LoadedPdfSearchTab::searchTextUpdated(const QString& text)
@@ -157,7 +125,7 @@ PdfSearchItemLayout LoadedPdfSearchTab::currentItemLayout() const
 {
     PdfSearchItemLayout layout;
     layout.width = m_list->viewport()->width();
-    layout.font = m_measurer->font();
+    layout.font = m_panel->measuringFont();
     layout.headerFont = typeScaleFont(TypeScale::titleSmall, m_list->viewport()->font());
     layout.headerFont.setWeight(QFont::Bold);
     layout.highlightStyle
@@ -175,10 +143,8 @@ void LoadedPdfSearchTab::measurePass()
         m_list->placeRows(true);
     }
     m_itemLayout = layout;
-    QElapsedTimer clock;
-    clock.start();
-    const bool remaining = m_rows.measure([this](int row) { return measureItem(row); },
-        [&clock] { return clock.nsecsElapsed() < kMeasureNanosecondsPerPass; });
+    const bool remaining = m_rows.measure(
+        [this](int row) { return measureItem(row); }, PopoverSearchPanel::measuringBudget());
     if (remaining)
         m_measureCall.schedule();
     m_list->placeRows();
@@ -193,10 +159,8 @@ double LoadedPdfSearchTab::measureItem(int row)
         return metrics.height() + kHeaderAbove + kHeaderBelow + PdfSearchResultList::rowGap;
     }
     const TextStyle highlight = m_itemLayout ? m_itemLayout->highlightStyle : TextStyle {};
-    m_measurer->setSpans(
-        searchSnippetSpans(searchResultSnippet((*m_rows.shownMatches())[entry]), highlight));
-    return m_measurer->heightForWidth(width - kTileInset) + kTileInset
-        + PdfSearchResultList::rowGap;
+    return m_panel->measureTile(
+        searchSnippetSpans(searchResultSnippet((*m_rows.shownMatches())[entry]), highlight), width);
 }
 
 QWidget* LoadedPdfSearchTab::makeRow(int row, QWidget* parent)
@@ -215,13 +179,13 @@ QWidget* LoadedPdfSearchTab::makeRow(int row, QWidget* parent)
     const PdfTextMatch result = (*m_rows.shownMatches())[entry];
     const TextStyle highlight = m_itemLayout ? m_itemLayout->highlightStyle : TextStyle {};
     QPointer<LoadedPdfSearchTab> self(this);
-    auto* tile = new SearchResultTile(searchSnippetSpans(searchResultSnippet(result), highlight),
-        shownCurrentIndex() == entry, searchSnippetRootStyle(), std::nullopt, parent);
+    SearchResultTile* tile
+        = m_panel->makeTile(searchSnippetSpans(searchResultSnippet(result), highlight), entry,
+            shownCurrentIndex() == entry, parent);
     connect(tile, &SearchResultTile::tapped, this, [self, result] {
         if (self)
             detach(self->tapResult(result));
     });
-    tile->setProperty("matchIndex", entry);
     return tile;
 }
 
@@ -232,59 +196,22 @@ std::optional<int> LoadedPdfSearchTab::shownCurrentIndex() const
 
 void LoadedPdfSearchTab::refresh()
 {
-    // Coalesced, and never inside a call of the field's own callbacks, which setOptions
-    // replaces.
+    // Coalesced: a search reports many changes in a row.
     m_refreshCall.schedule();
 }
 
 void LoadedPdfSearchTab::applyRefresh()
 {
     const QList<PdfTextMatch>& matches = m_searcher->matches();
-    const std::optional<int> current = m_searcher->currentIndex();
-    const bool searching = m_searcher->isSearching();
-    AppSearchFieldOptions options = m_field->options();
-    QPointer<LoadedPdfSearchTab> self(this);
-    options.onKeyEvent
-        = [self](QKeyEvent* event) { return self && handleSearchFieldKeyEvent(self, event); };
-    options.onNext = [self] {
-        if (self)
-            detach(self->goToNextMatch());
-    };
-    options.onPrevious = [self] {
-        if (self)
-            detach(self->goToPreviousMatch());
-    };
-    options.onStop = searching ? std::function<void()>([self] {
-        if (self)
-            self->m_searcher->stopTextSearch();
-    })
-                               : std::function<void()>();
-    options.onClear = [self] {
-        if (!self)
-            return;
-        self->m_searcher->resetTextSearch();
-        self->m_field->lineEdit()->setFocus(Qt::OtherFocusReason);
-    };
-    options.currentIndex = current;
-    options.resultCount
-        = matches.isEmpty() ? std::nullopt : std::optional<int>(int(matches.size()));
-    options.nextEnabled = current && *current + 1 < matches.size();
-    options.previousEnabled = current && *current >= 1;
-    m_field->setOptions(std::move(options));
-
-    m_progress->setVisible(searching);
-    if (const std::optional<double> fraction = m_searcher->searchProgress()) {
-        m_progress->setRange(0, 1000);
-        m_progress->setValue(int(*fraction * 1000));
-    } else {
-        m_progress->setRange(0, 0); // indeterminate
-    }
-
-    const std::optional<int> shown = shownCurrentIndex();
-    for (QWidget* widget : m_list->rowWidgets()) {
-        if (auto* tile = qobject_cast<SearchResultTile*>(widget))
-            tile->setSelected(shown && tile->property("matchIndex").toInt() == *shown);
-    }
+    PopoverSearchPanel::Matches shown;
+    shown.current = m_searcher->currentIndex();
+    shown.total = int(matches.size());
+    shown.resultCount = matches.isEmpty() ? std::nullopt : std::optional<int>(int(matches.size()));
+    shown.searching = m_searcher->isSearching();
+    shown.stoppable = true;
+    shown.progress = m_searcher->searchProgress();
+    m_panel->showMatches(shown);
+    m_panel->selectTiles(shownCurrentIndex());
 }
 
 QCoro::Task<> LoadedPdfSearchTab::goToNextMatch()
@@ -353,17 +280,6 @@ void LoadedPdfSearchTab::scrollToItem(int row)
         m_list->animateTo(bottom - m_list->viewportHeight());
     else if (top < start)
         m_list->animateTo(top);
-}
-
-void LoadedPdfSearchTab::handleFocusRequest()
-{
-    if (!m_focusRequest || !m_focusRequest->consume())
-        return;
-    QPointer<LoadedPdfSearchTab> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->isVisible())
-            self->m_field->lineEdit()->setFocus(Qt::ShortcutFocusReason);
-    });
 }
 
 } // namespace veloran

@@ -12,15 +12,14 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QKeyEvent;
 class QProgressBar;
 
 namespace veloran {
 
 class AppSearchField;
 class FocusRequest;
-class HighlightedText;
 class PdfSearchResultList;
+class PopoverSearchPanel;
 struct SearchSnippet;
 
 // What a measured row height depends on: heights are kept while these stay equal.
@@ -49,13 +48,10 @@ public:
     ~LoadedPdfSearchTab() override;
 
     const PdfTextSearcherRef& searcher() const { return m_searcher; }
-    AppSearchField* field() const { return m_field; }
-    QProgressBar* progressBar() const { return m_progress; }
+    AppSearchField* field() const;
+    QProgressBar* progressBar() const;
     PdfSearchResultList* list() const { return m_list; }
     const PdfSearchResultRows& rows() const { return m_rows; }
-
-    // Escape closes the popover; other keys are left to it.
-    static bool handleSearchFieldKeyEvent(QWidget* context, QKeyEvent* event);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,7 +59,6 @@ protected:
 private:
     void searchTextUpdated(const QString& text);
     void searchResultUpdated();
-    void handleFocusRequest();
     void refresh();
     void applyRefresh();
     QCoro::Task<> goToNextMatch();
@@ -78,11 +73,8 @@ private:
     std::optional<int> shownCurrentIndex() const;
 
     PdfTextSearcherRef m_searcher;
-    QPointer<FocusRequest> m_focusRequest;
-    QProgressBar* m_progress;
-    AppSearchField* m_field;
+    PopoverSearchPanel* m_panel;
     PdfSearchResultList* m_list;
-    HighlightedText* m_measurer;
     QString m_searchedText;
     PdfSearchResultRows m_rows;
     std::optional<PdfSearchItemLayout> m_itemLayout;

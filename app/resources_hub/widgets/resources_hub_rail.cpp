@@ -190,8 +190,8 @@ ResourcesHubRail::ResourcesHubRail(QWidget* parent)
             }
         });
     // Tooltips name the current shortcuts.
-    new SettingsChangeFollower(
-        this, [this] { refresh(); }, [] {});
+    connect(new SettingsChangeFollower(this), &SettingsChangeFollower::changed, this,
+        [this] { refresh(); });
     refresh();
 }
 

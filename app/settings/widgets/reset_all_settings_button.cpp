@@ -52,8 +52,10 @@ ResetAllSettingsButton::ResetAllSettingsButton(QWidget* parent)
     setIconSize(QSize(24, 24));
     new AutoDismissTooltip(this, QStringLiteral("Reset All Settings"));
     connect(this, &QToolButton::clicked, this, &ResetAllSettingsButton::confirmAndReset);
-    auto refreshButton = [this] { refresh(); };
-    (new SettingsChangeFollower(this, refreshButton, refreshButton))->lookUp();
+    auto* follower = new SettingsChangeFollower(this);
+    connect(follower, &SettingsChangeFollower::changed, this, [this] { refresh(); });
+    connect(follower, &SettingsChangeFollower::lookedUp, this, [this] { refresh(); });
+    follower->lookUp();
     followTheme(this, [this](const AppTheme&) { refresh(); });
 }
 

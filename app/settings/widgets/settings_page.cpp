@@ -193,26 +193,27 @@ SettingsPage::SettingsPage(QWidget* parent)
 
     AppSearchFieldOptions options;
     options.hintText = QStringLiteral("Search settings");
-    options.onChanged = [this](const QString& text) { handleSearchChanged(text); };
-    options.onClear = [this] { clearSearch(); };
     options.maxWidth = 660;
     m_searchField = new AppSearchField(options, this);
+    connect(m_searchField, &AppSearchField::textEdited, this,
+        [this](const QString& text) { handleSearchChanged(text); });
+    connect(m_searchField, &AppSearchField::cleared, this, [this] { clearSearch(); });
     m_searchField->setObjectName(QStringLiteral("settingsSearch"));
 
     m_handlers = new AppActionHandlers(this,
         {{AppAction::settingsSearchField,
             [this] { m_searchField->lineEdit()->setFocus(Qt::ShortcutFocusReason); }}},
         true, false);
-    m_follower = new SettingsChangeFollower(
-        this, [this] { scheduleRefresh(); },
-        [this] {
-            if (auto* active = ActiveRootDestinationScope::maybeOf(this))
-                m_follower->keep(
-                    connect(active, &ActiveRootDestinationScope::activeDestinationIndexChanged,
-                        this, &SettingsPage::updateHandlers));
-            updateHandlers();
-            scheduleRefresh();
-        });
+    m_follower = new SettingsChangeFollower(this);
+    connect(m_follower, &SettingsChangeFollower::changed, this, [this] { scheduleRefresh(); });
+    connect(m_follower, &SettingsChangeFollower::lookedUp, this, [this] {
+        if (auto* active = ActiveRootDestinationScope::maybeOf(this))
+            m_follower->keep(
+                connect(active, &ActiveRootDestinationScope::activeDestinationIndexChanged, this,
+                    &SettingsPage::updateHandlers));
+        updateHandlers();
+        scheduleRefresh();
+    });
     m_follower->lookUp();
     // A new theme (the Dark Mode switch, or the desktop's brightness while Dark Mode follows
     // it) changes the switch and every colour the cards were built with.

@@ -17,10 +17,6 @@ PdfNavigationPopoverConfig pdfNavigationPopoverConfig(
     PdfNavigationPopoverConfig config;
     config.initialTab = session->tab();
     config.initialPageDistribution = session->pageDistribution();
-    config.onTabChanged = [session](PdfNavigationTabId tab) { session->rememberTab(tab); };
-    config.onPageDistributionChanged = [session](PdfPageDistribution distribution) {
-        session->rememberPageDistribution(distribution);
-    };
     config.onZoomIn = pdfZoomInHandler(controller);
     config.onZoomOut = pdfZoomOutHandler(controller);
     config.onFirstPage = pdfFirstPageHandler(controller, holder);
@@ -45,7 +41,16 @@ void openPdfNavigationPopover(
                               QWidget* parent) -> QWidget* {
         if (!holder)
             return nullptr;
-        return new PdfNavigationPopoverBody(pdfNavigationPopoverConfig(type, holder), parent);
+        auto* body = new PdfNavigationPopoverBody(pdfNavigationPopoverConfig(type, holder), parent);
+        // The session remembers the picks (and applies the distribution) for the next popover.
+        PdfNavigationSessionState* session = &PdfNavigationSessionState::of(type);
+        QObject::connect(body, &PdfNavigationPopoverBody::tabChosen, body,
+            [session](PdfNavigationTabId tab) { session->rememberTab(tab); });
+        QObject::connect(body, &PdfNavigationPopoverBody::pageDistributionChosen, body,
+            [session](PdfPageDistribution distribution) {
+                session->rememberPageDistribution(distribution);
+            });
+        return body;
     };
     detach(showPdfNavigationPopover(std::move(request)));
 }

@@ -157,11 +157,10 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(OverlayRoute* route, QWidget* p
     layout->addLayout(header);
 
     auto* searchRow = new QHBoxLayout;
-    AppSearchFieldOptions options;
-    options.onChanged = [this](const QString&) { scheduleRefresh(); };
-    options.onClear = [this] { clearSearch(); };
-    options.onTap = [this] { handleSearchFieldTap(); };
-    m_searchField = new AppSearchField(options, this);
+    m_searchField = new AppSearchField({}, this);
+    connect(m_searchField, &AppSearchField::textEdited, this, [this] { scheduleRefresh(); });
+    connect(m_searchField, &AppSearchField::cleared, this, [this] { clearSearch(); });
+    connect(m_searchField, &AppSearchField::tapped, this, [this] { handleSearchFieldTap(); });
     searchRow->addWidget(m_searchField, 1);
     m_searchByShortcut = headerButton(keyboardGlyph, QStringLiteral("Search by Shortcut"), this);
     m_searchByShortcut->setObjectName(QStringLiteral("searchByShortcut"));

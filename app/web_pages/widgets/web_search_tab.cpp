@@ -1,7 +1,6 @@
 #include "app/web_pages/widgets/web_search_tab.h"
 
-#include "app/popovers/widgets/anchored_popover.h"
-#include "app/shortcuts/focus_request.h"
+#include "app/popovers/widgets/popover_search_panel.h"
 #include "app/theme/application_constants.h"
 #include "app/theme/highlighted_spans.h"
 #include "app/web_pages/web_view_navigation_controller.h"
@@ -9,16 +8,11 @@
 #include "app/widgets/app_search_field.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/centred_label.h"
-#include "app/widgets/highlighted_text.h"
 #include "app/widgets/search_result_tile.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -27,10 +21,6 @@
 namespace veloran {
 
 namespace {
-
-// Measuring rows ahead of layout takes at most this long per pass; the rest follows in the
-// next passes.
-constexpr qint64 measureNanosecondsPerPass = 4'000'000;
 
 enum ResultPage { unavailablePage, emptyPage, listPage };
 
@@ -49,28 +39,16 @@ WebSearchTab::WebSearchTab(
     WebViewNavigationController* navigation, FocusRequest* focusRequest, QWidget* parent)
     : QWidget(parent)
     , m_navigation(navigation)
-    , m_focusRequest(focusRequest)
-    , m_progress(new QProgressBar(this))
+    , m_panel(new PopoverSearchPanel(QStringLiteral("Search Web Page"), focusRequest, this))
     , m_resultArea(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("webSearchTab"));
-    AppSearchFieldOptions options;
-    options.hintText = QStringLiteral("Search Web Page");
-    options.autofocus = true;
-    options.maxWidth = 660;
+    AppSearchField* field = m_panel->field();
+    AppSearchFieldOptions options = field->options();
     options.enabled = navigation->isReady();
-    m_field = new AppSearchField(std::move(options), this);
-    m_field->setObjectName(QStringLiteral("web-search-field"));
-    m_field->setText(navigation->query());
-
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(4);
-    m_progress->setRange(0, 0);
-    auto* strip = new QWidget(this);
-    strip->setFixedHeight(4);
-    auto* stripLayout = new QVBoxLayout(strip);
-    stripLayout->setContentsMargins(0, 0, 0, 0);
-    stripLayout->addWidget(m_progress);
+    field->setOptions(std::move(options));
+    field->setObjectName(QStringLiteral("web-search-field"));
+    field->setText(navigation->query());
 
     m_unavailable
         = centredLabel(QStringLiteral("webSearchUnavailable"), TypeScale::bodyMedium, m_resultArea);
@@ -82,29 +60,29 @@ WebSearchTab::WebSearchTab(
     m_resultArea->insertWidget(unavailablePage, m_unavailable);
     m_resultArea->insertWidget(emptyPage, m_empty);
     m_resultArea->insertWidget(listPage, m_list);
-    m_measurer = new HighlightedText(m_list->viewport());
-    m_measurer->setBaseStyle(searchSnippetRootStyle());
-    m_measurer->setMaxLines(maxLines);
-    m_measurer->hide();
+    m_panel->setResultArea(m_resultArea, m_list, maxLines);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(strip);
-    auto* fieldRow = new QHBoxLayout;
-    fieldRow->setContentsMargins(8, 0, 8, 0);
-    fieldRow->addWidget(m_field);
-    layout->addLayout(fieldRow);
-    layout->addSpacing(12);
-    auto* resultRow = new QHBoxLayout;
-    resultRow->setContentsMargins(8, 0, 8, 0);
-    resultRow->addWidget(m_resultArea);
-    layout->addLayout(resultRow, 1);
+    layout->addWidget(m_panel);
 
     m_lastCurrentMatchIndex = navigation->currentMatchIndex();
     connect(navigation, &WebViewNavigationController::changed, this,
         &WebSearchTab::searchResultUpdated);
-    connect(m_field->lineEdit(), &QLineEdit::textChanged, this, &WebSearchTab::searchTextUpdated);
+    connect(field->lineEdit(), &QLineEdit::textChanged, this, &WebSearchTab::searchTextUpdated);
+    const QPointer<WebViewNavigationController> controller = navigation;
+    connect(field, &AppSearchField::nextRequested, this, [controller] {
+        if (controller)
+            controller->goToNextMatch();
+    });
+    connect(field, &AppSearchField::previousRequested, this, [controller] {
+        if (controller)
+            controller->goToPreviousMatch();
+    });
+    connect(field, &AppSearchField::cleared, this, [controller] {
+        if (controller)
+            controller->clearSearch();
+    });
     connect(m_list, &WebSearchResultList::widthChanged, this, &WebSearchTab::scheduleMeasurePass);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (m_extents.measuredCount() < m_extents.rowCount()
@@ -112,20 +90,18 @@ WebSearchTab::WebSearchTab(
             scheduleMeasurePass();
     });
     refresh();
-    if (m_focusRequest) {
-        connect(m_focusRequest, &FocusRequest::changed, this, &WebSearchTab::handleFocusRequest);
-        handleFocusRequest();
-    }
 }
 
 WebSearchTab::~WebSearchTab() = default;
 
-bool WebSearchTab::handleSearchFieldKeyEvent(QWidget* context, QKeyEvent* event)
+AppSearchField* WebSearchTab::field() const
 {
-    if (event->type() != QEvent::KeyPress || event->key() != Qt::Key_Escape)
-        return false;
-    DismissPdfNavigationPopoverAction(context).invoke();
-    return true;
+    return m_panel->field();
+}
+
+QProgressBar* WebSearchTab::progressBar() const
+{
+    return m_panel->progressBar();
 }
 
 void WebSearchTab::searchTextUpdated(const QString& text)
@@ -150,17 +126,6 @@ void WebSearchTab::searchResultUpdated()
     scheduleRefresh();
 }
 
-void WebSearchTab::handleFocusRequest()
-{
-    if (!m_focusRequest || !m_focusRequest->consume())
-        return;
-    QPointer<WebSearchTab> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->m_field->lineEdit()->setFocus(Qt::ShortcutFocusReason);
-    });
-}
-
 std::optional<int> WebSearchTab::resultCount() const
 {
     if (m_navigation->query().trimmed().isEmpty() || m_navigation->isLoadingText()
@@ -171,8 +136,7 @@ std::optional<int> WebSearchTab::resultCount() const
 
 void WebSearchTab::scheduleRefresh()
 {
-    // Coalesced, and never inside a call of the field's own callbacks, which setOptions
-    // replaces.
+    // Coalesced: the controller reports many changes in a row.
     m_refreshCall.schedule();
 }
 
@@ -182,42 +146,18 @@ void WebSearchTab::refresh()
         return;
     const WebViewNavigationController& navigation = *m_navigation;
     const std::optional<int> current = navigation.currentMatchIndex();
-    const int count = int(navigation.matches().size());
-    AppSearchFieldOptions options = m_field->options();
-    QPointer<WebSearchTab> self(this);
-    options.enabled = navigation.isReady();
-    options.onKeyEvent
-        = [self](QKeyEvent* event) { return self && handleSearchFieldKeyEvent(self, event); };
-    options.onNext = [self] {
-        if (self && self->m_navigation)
-            self->m_navigation->goToNextMatch();
-    };
-    options.onPrevious = [self] {
-        if (self && self->m_navigation)
-            self->m_navigation->goToPreviousMatch();
-    };
-    options.onClear = [self] {
-        if (!self || !self->m_navigation)
-            return;
-        self->m_navigation->clearSearch();
-        self->m_field->lineEdit()->setFocus(Qt::OtherFocusReason);
-    };
-    options.onStop = {};
-    options.currentIndex = current;
-    options.resultCount = resultCount();
-    options.nextEnabled = current && *current + 1 < count;
-    options.previousEnabled = current && *current > 0;
-    m_field->setOptions(std::move(options));
-
-    m_progress->setVisible(navigation.isLoadingText());
+    PopoverSearchPanel::Matches shown;
+    shown.current = current;
+    shown.total = int(navigation.matches().size());
+    shown.resultCount = resultCount();
+    shown.enabled = navigation.isReady();
+    shown.searching = navigation.isLoadingText();
+    m_panel->showMatches(shown);
     m_resultArea->setCurrentIndex(!navigation.isReady() ? unavailablePage
             : !navigation.pageText()                    ? emptyPage
                                                         : listPage);
     measurePass();
-    for (QWidget* widget : m_list->rowWidgets()) {
-        if (auto* tile = qobject_cast<SearchResultTile*>(widget))
-            tile->setSelected(current && tile->property("matchIndex").toInt() == *current);
-    }
+    m_panel->selectTiles(current);
 }
 
 void WebSearchTab::syncExtentKey()
@@ -228,7 +168,7 @@ void WebSearchTab::syncExtentKey()
         key.pageText = m_navigation->pageText().value_or(QString());
     }
     key.width = m_list->viewport()->width();
-    key.font = m_measurer->font();
+    key.font = m_panel->measuringFont();
     key.direction = layoutDirection();
     key.highlightWeight = ApplicationConstants::searchHighlightStyle(appThemeOf(this).colorScheme)
                               .fontWeight.value_or(0);
@@ -246,14 +186,10 @@ void WebSearchTab::measurePass()
     // The rows in view and a screen below them: rows further down are measured when the list
     // comes near them (or to scroll to a match there).
     const double wanted = m_list->scrollOffset() + 2 * m_list->viewportHeight();
-    QElapsedTimer clock;
-    clock.start();
+    const std::function<bool()> budget = PopoverSearchPanel::measuringBudget();
     const bool remaining = m_extents.measure(
         count, [this](int index) { return measureRow(index); },
-        [&] {
-            return m_extents.measuredHeight() < wanted
-                && clock.nsecsElapsed() < measureNanosecondsPerPass;
-        });
+        [&] { return m_extents.measuredHeight() < wanted && budget(); });
     if (remaining && m_extents.measuredHeight() < wanted)
         scheduleMeasurePass();
     m_list->placeRows();
@@ -268,9 +204,8 @@ double WebSearchTab::measureRow(int index)
 {
     const TextStyle highlight
         = ApplicationConstants::searchHighlightStyle(appThemeOf(this).colorScheme);
-    m_measurer->setSpans(rowSpans(*m_navigation, index, highlight));
     const int width = m_extents.key() ? m_extents.key()->width : m_list->viewport()->width();
-    return m_measurer->heightForWidth(width - tileInset) + tileInset + WebSearchResultList::rowGap;
+    return m_panel->measureTile(rowSpans(*m_navigation, index, highlight), width);
 }
 
 QWidget* WebSearchTab::makeRow(int index, QWidget* parent)
@@ -279,13 +214,12 @@ QWidget* WebSearchTab::makeRow(int index, QWidget* parent)
         = ApplicationConstants::searchHighlightStyle(appThemeOf(this).colorScheme);
     const std::optional<int> current = m_navigation->currentMatchIndex();
     QPointer<WebViewNavigationController> navigation = m_navigation;
-    auto* tile = new SearchResultTile(rowSpans(*m_navigation, index, highlight), current == index,
-        searchSnippetRootStyle(), maxLines, parent);
+    SearchResultTile* tile = m_panel->makeTile(
+        rowSpans(*m_navigation, index, highlight), index, current == index, parent);
     connect(tile, &SearchResultTile::tapped, this, [navigation, index] {
         if (navigation)
             navigation->goToMatch(index);
     });
-    tile->setProperty("matchIndex", index);
     return tile;
 }
 

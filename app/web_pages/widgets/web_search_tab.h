@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <optional>
 
-class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
@@ -17,7 +16,7 @@ namespace veloran {
 
 class AppSearchField;
 class FocusRequest;
-class HighlightedText;
+class PopoverSearchPanel;
 class WebSearchResultList;
 class WebViewNavigationController;
 
@@ -31,23 +30,19 @@ class VELORAN_APP_EXPORT WebSearchTab : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int tileInset = 6; // the tile's 3 around its text
     static constexpr int maxLines = 2;
 
     WebSearchTab(
         WebViewNavigationController* navigation, FocusRequest* focusRequest, QWidget* parent);
     ~WebSearchTab() override;
 
-    AppSearchField* field() const { return m_field; }
-    QProgressBar* progressBar() const { return m_progress; }
+    AppSearchField* field() const;
+    QProgressBar* progressBar() const;
     WebSearchResultList* list() const { return m_list; }
     QLabel* unavailableNote() const { return m_unavailable; }
     const WebSearchResultExtents& extents() const { return m_extents; }
     // Whether a pass of row measuring is waiting to run.
     bool isMeasuring() const { return m_measureCall.isScheduled(); }
-
-    // Escape closes the popover; other keys are left to the field.
-    static bool handleSearchFieldKeyEvent(QWidget* context, QKeyEvent* event);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,7 +51,6 @@ protected:
 private:
     void searchTextUpdated(const QString& text);
     void searchResultUpdated();
-    void handleFocusRequest();
     void scheduleRefresh();
     void refresh();
     void syncExtentKey();
@@ -68,14 +62,11 @@ private:
     std::optional<int> resultCount() const;
 
     QPointer<WebViewNavigationController> m_navigation;
-    QPointer<FocusRequest> m_focusRequest;
-    QProgressBar* m_progress;
-    AppSearchField* m_field;
+    PopoverSearchPanel* m_panel;
     QStackedWidget* m_resultArea;
     QLabel* m_unavailable;
     QWidget* m_empty;
     WebSearchResultList* m_list;
-    HighlightedText* m_measurer;
     WebSearchResultExtents m_extents;
     std::optional<int> m_lastCurrentMatchIndex;
     CoalescedCall m_refreshCall {this, [this] { refresh(); }};

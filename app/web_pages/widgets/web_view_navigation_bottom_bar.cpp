@@ -14,17 +14,6 @@ namespace veloran {
 
 namespace {
 
-const NavigationPopoverBarEntry zoomButtonEntries[] = {
-    {AppAction::webZoomIn, IconGlyph {0xE8FF}, "Zoom In"},
-    {AppAction::webZoomOut, IconGlyph {0xE900}, "Zoom Out"},
-};
-const NavigationPopoverBarEntry pagingButtonEntries[] = {
-    {AppAction::webFirstPage, IconGlyph {0xE5DC}, "First Page"},
-    {AppAction::webPreviousPage, IconGlyph {0xF46B, true}, "Previous Page"},
-    {AppAction::webNextPage, IconGlyph {0xF46A, true}, "Next Page"},
-    {AppAction::webLastPage, IconGlyph {0xE5DD, true}, "Last Page"},
-};
-
 // The document bar's selector, kept only for its size: it takes no input and is not announced.
 QWidget* makeDistributionPlace()
 {
@@ -74,41 +63,31 @@ WebViewNavigationBottomBar::WebViewNavigationBottomBar(
     , m_zoomTarget(zoomTarget)
 {
     setObjectName(QStringLiteral("webViewNavigationBottomBar"));
-    QWidget* distributionPlace = makeDistributionPlace();
-
-    QList<QWidget*> zoomButtons;
-    for (const NavigationPopoverBarEntry& entry : zoomButtonEntries) {
-        NavigationPopoverActionButton::Config button;
-        button.action = {entry.icon, QString::fromUtf8(entry.label), entry.action};
-        const bool up = entry.action == AppAction::webZoomIn;
-        button.onPressed = [this, up]() -> QCoro::Task<> {
+    const auto zoom = [this](bool up) {
+        return [this, up]() -> QCoro::Task<> {
             const WebNavigationBarState now = state();
             const std::optional<double> step = up ? now.zoomInStep : now.zoomOutStep;
             if (!step)
                 return readyTask();
             return setZoom(m_zoomTarget, *step);
         };
-        button.popoverHint = QStringLiteral("Hold or right-click to set the zoom.");
-        auto* widget = new NavigationPopoverActionButton(std::move(button));
-        m_buttons.append(widget);
-        zoomButtons.append(widget);
-    }
-    QList<QWidget*> pagingButtons;
-    for (const NavigationPopoverBarEntry& entry : pagingButtonEntries) {
-        NavigationPopoverActionButton::Config button;
-        button.action = {entry.icon, QString::fromUtf8(entry.label), entry.action};
-        button.onPressed = [navigation = m_navigation, action = entry.action] {
-            return runStep(navigation, action);
-        };
-        auto* widget = new NavigationPopoverActionButton(std::move(button));
-        m_buttons.append(widget);
-        pagingButtons.append(widget);
-    }
-    m_bar = new NavigationPopoverBottomBar(actions(),
-        {distributionPlace, navigationPopoverBarGap(groupGap),
-            new NavigationPopoverButtonGroup(zoomButtons), navigationPopoverBarGap(groupGap),
-            new NavigationPopoverButtonGroup(pagingButtons), navigationPopoverBarGap(endGap)},
-        this);
+    };
+    const auto page = [navigation = m_navigation](AppAction action) {
+        return [navigation, action] { return runStep(navigation, action); };
+    };
+    NavigationBarButtons buttons;
+    buttons.lead = makeDistributionPlace();
+    buttons.buttons = {{
+        {AppAction::webZoomIn, zoom(true)},
+        {AppAction::webZoomOut, zoom(false)},
+        {AppAction::webFirstPage, page(AppAction::webFirstPage)},
+        {AppAction::webPreviousPage, page(AppAction::webPreviousPage)},
+        {AppAction::webNextPage, page(AppAction::webNextPage)},
+        {AppAction::webLastPage, page(AppAction::webLastPage)},
+    }};
+    buttons.openZoomPopover = [this](QWidget* anchor) { openZoomPopover(anchor); };
+    buttons.endGap = endGap;
+    m_bar = new NavigationPopoverBottomBar(std::move(buttons), actions(), this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_bar);
@@ -135,11 +114,7 @@ WebNavigationBarState WebViewNavigationBottomBar::state() const
 
 NavigationPopoverActionButton* WebViewNavigationBottomBar::button(AppAction action) const
 {
-    for (NavigationPopoverActionButton* b : m_buttons) {
-        if (b->config().action.action == action)
-            return b;
-    }
-    return nullptr;
+    return m_bar->button(action);
 }
 
 AppActionCallbacks WebViewNavigationBottomBar::actions() const
@@ -173,31 +148,14 @@ void WebViewNavigationBottomBar::refresh()
     if (m_shown == now)
         return;
     m_shown = now;
-    for (NavigationPopoverActionButton* b : m_buttons) {
-        const AppAction action = b->config().action.action;
-        NavigationPopoverActionButton::Config config = b->config();
-        config.enabled = action == AppAction::webZoomIn ? now.zoomInStep.has_value()
-            : action == AppAction::webZoomOut           ? now.zoomOutStep.has_value()
-            : action == AppAction::webFirstPage || action == AppAction::webPreviousPage
-            ? now.backAllowed
-            : now.forwardAllowed;
-        const bool zoom = action == AppAction::webZoomIn || action == AppAction::webZoomOut;
-        if (zoom) {
-            config.onOpenPopover = now.zoomPopoverAllowed ? std::function<void(QWidget*)>(
-                                       [this](QWidget* anchor) { openZoomPopover(anchor); })
-                                                          : std::function<void(QWidget*)>();
-        }
-        b->setConfig(std::move(config));
-    }
+    m_bar->setButtonEnabled(NavigationBarButton::zoomIn, now.zoomInStep.has_value());
+    m_bar->setButtonEnabled(NavigationBarButton::zoomOut, now.zoomOutStep.has_value());
+    m_bar->setButtonEnabled(NavigationBarButton::firstPage, now.backAllowed);
+    m_bar->setButtonEnabled(NavigationBarButton::previousPage, now.backAllowed);
+    m_bar->setButtonEnabled(NavigationBarButton::nextPage, now.forwardAllowed);
+    m_bar->setButtonEnabled(NavigationBarButton::lastPage, now.forwardAllowed);
+    m_bar->setZoomPopoverAllowed(now.zoomPopoverAllowed);
     m_bar->handlers()->setActions(actions());
-}
-
-void WebViewNavigationBottomBar::showEvent(QShowEvent* event)
-{
-    // The bar is built before it is placed under its theme.
-    for (NavigationPopoverActionButton* b : m_buttons)
-        b->setConfig(b->config());
-    QWidget::showEvent(event);
 }
 
 void WebViewNavigationBottomBar::openZoomPopover(QWidget* anchor)

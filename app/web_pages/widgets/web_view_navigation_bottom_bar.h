@@ -27,7 +27,6 @@ class VELORAN_APP_EXPORT WebViewNavigationBottomBar : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int groupGap = 32;
     static constexpr int endGap = 60;
 
     WebViewNavigationBottomBar(WebViewNavigationController* navigation,
@@ -41,16 +40,12 @@ public:
     NavigationPopoverActionButton* button(AppAction action) const;
     NavigationPopoverBottomBar* bar() const { return m_bar; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void refresh();
     void openZoomPopover(QWidget* anchor);
 
     QPointer<WebViewNavigationController> m_navigation;
     QPointer<WebViewZoomTarget> m_zoomTarget;
-    QList<NavigationPopoverActionButton*> m_buttons;
     NavigationPopoverBottomBar* m_bar = nullptr;
     std::optional<WebNavigationBarState> m_shown;
 };

@@ -242,6 +242,75 @@ TEST_F(NavigationPopoverTest, LongPressOrRightClickOpensTheZoomPopoverOnTheButto
     EXPECT_EQ(pressed, 1);
 }
 
+// The bar of both navigation popovers: lead, zoom group, paging group with the page field after
+// Previous Page; each button stays disabled until enabled, then runs its own step, and the zoom
+// buttons open the zoom popover only while that is allowed.
+TEST_F(NavigationPopoverTest, TheZoomAndPagingBarPlacesItsButtonsAndEnablesEachAsTold)
+{
+    const AppAction actions[] = {AppAction::zoomIn, AppAction::zoomOut, AppAction::firstPage,
+        AppAction::previousPage, AppAction::nextPage, AppAction::lastPage};
+    QList<AppAction> pressed;
+    int zoomPopovers = 0;
+    QPointer<NavigationPopoverBottomBar> bar;
+    QPointer<QLabel> lead;
+    QPointer<QLabel> field;
+    open([&](QWidget* parent) -> QWidget* {
+        NavigationBarButtons buttons;
+        lead = new QLabel("lead");
+        field = new QLabel("page");
+        buttons.lead = lead;
+        buttons.afterPreviousPage = field;
+        for (size_t i = 0; i < std::size(actions); ++i) {
+            buttons.buttons[i] = {actions[i], [&pressed, action = actions[i]] {
+                                      pressed << action;
+                                      return readyTask();
+                                  }};
+        }
+        buttons.openZoomPopover = [&](QWidget*) { ++zoomPopovers; };
+        bar = new NavigationPopoverBottomBar(std::move(buttons), {});
+        return new NavigationPopoverScaffold({threeTabs(), bar.data(), 0}, parent);
+    });
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(test::waitFor([&] { return bar->isVisible(); }));
+
+    const auto x = [&](QWidget* widget) { return widget->mapTo(bar, QPoint(0, 0)).x(); };
+    const QList<QWidget*> order {lead, bar->button(NavigationBarButton::zoomIn),
+        bar->button(NavigationBarButton::zoomOut), bar->button(NavigationBarButton::firstPage),
+        bar->button(NavigationBarButton::previousPage), field,
+        bar->button(NavigationBarButton::nextPage), bar->button(NavigationBarButton::lastPage)};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        EXPECT_LT(x(order[i]), x(order[i + 1])) << "at " << i;
+    QStringList labels;
+    for (NavigationPopoverActionButton* button : bar->buttons())
+        labels << button->config().action.label;
+    EXPECT_EQ(labels,
+        QStringList(
+            {"Zoom In", "Zoom Out", "First Page", "Previous Page", "Next Page", "Last Page"}));
+
+    for (size_t i = 0; i < std::size(actions); ++i) {
+        const auto which = NavigationBarButton(i);
+        NavigationPopoverActionButton* button = bar->button(which);
+        ASSERT_EQ(button, bar->button(actions[i]));
+        EXPECT_FALSE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(pressed.isEmpty());
+        bar->setButtonEnabled(which, true);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(pressed, QList<AppAction> {actions[i]});
+        pressed.clear();
+    }
+
+    NavigationPopoverActionButton* zoomIn = bar->button(NavigationBarButton::zoomIn);
+    QTest::mouseClick(zoomIn, Qt::RightButton);
+    EXPECT_EQ(zoomPopovers, 1);
+    bar->setZoomPopoverAllowed(false);
+    QTest::mouseClick(zoomIn, Qt::RightButton);
+    EXPECT_EQ(zoomPopovers, 1) << "not allowed";
+    bar->setZoomPopoverAllowed(true);
+    QTest::mouseClick(bar->button(NavigationBarButton::zoomOut), Qt::RightButton);
+    EXPECT_EQ(zoomPopovers, 2);
+}
+
 TEST_F(NavigationPopoverTest, BottomBarActionsAnswerOnlyWhileItsRouteIsCurrent)
 {
     FakeZoomTarget target;

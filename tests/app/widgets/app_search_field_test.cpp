@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -54,11 +55,10 @@ TEST_F(AppSearchFieldTest, CounterAndButtonsFollowTheMatches)
 {
     AppSearchFieldOptions options;
     options.hintText = "Search PDF";
-    options.onClear = [] {};
-    options.onNext = [] {};
-    options.onPrevious = [] {};
+    options.nextButton = true;
+    options.previousButton = true;
     AppSearchField* field = make(options);
-    EXPECT_FALSE(field->stopButton()->isVisibleTo(field)) << "no Stop without its callback";
+    EXPECT_FALSE(field->stopButton()->isVisibleTo(field)) << "no Stop unless asked for";
 
     struct Case
     {
@@ -92,10 +92,65 @@ TEST_F(AppSearchFieldTest, CounterAndButtonsFollowTheMatches)
     }
 }
 
+// The buttons the options ask for are there and each signals its own request, also after the
+// live field took new options (the search tabs set them at every change of their search).
+TEST_F(AppSearchFieldTest, EachButtonSignalsItsRequestAcrossNewOptions)
+{
+    AppSearchFieldOptions options;
+    options.previousButton = true;
+    options.nextButton = true;
+    options.stopButton = true;
+    options.currentIndex = 1;
+    options.resultCount = 3;
+    AppSearchField* field = make(options);
+    field->setText("abc");
+    QSignalSpy previous(field, &AppSearchField::previousRequested);
+    QSignalSpy next(field, &AppSearchField::nextRequested);
+    QSignalSpy stop(field, &AppSearchField::stopRequested);
+    QSignalSpy cleared(field, &AppSearchField::cleared);
+
+    struct Case
+    {
+        const char* name;
+        QAbstractButton* button;
+        QSignalSpy* spy;
+    };
+    const Case cases[] = {
+        {"Previous", field->previousButton(), &previous},
+        {"Next", field->nextButton(), &next},
+        {"Stop", field->stopButton(), &stop},
+        {"Clear", field->clearButton(), &cleared},
+    };
+    int expected[std::size(cases)] = {};
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            QAbstractButton* button = cases[i].button;
+            ASSERT_TRUE(button->isVisible()) << cases[i].name;
+            field->setText("abc");
+            QTest::mouseClick(button, Qt::LeftButton);
+            ++expected[i];
+            for (size_t j = 0; j < std::size(cases); ++j)
+                EXPECT_EQ(cases[j].spy->count(), expected[j])
+                    << cases[i].name << " clicked, " << cases[j].name << " counted";
+        }
+        options.currentIndex = 0;
+        options.resultCount = 4;
+        options.nextEnabled = true;
+        options.previousEnabled = true;
+        field->setOptions(options);
+    }
+
+    options.stopButton = false;
+    options.previousButton = false;
+    field->setOptions(options);
+    EXPECT_FALSE(field->stopButton()->isVisibleTo(field));
+    EXPECT_FALSE(field->previousButton()->isVisibleTo(field));
+    EXPECT_TRUE(field->nextButton()->isVisibleTo(field));
+}
+
 TEST_F(AppSearchFieldTest, CounterHasEightOnEitherSideAndLeavesNoGapWhenHidden)
 {
     AppSearchFieldOptions options;
-    options.onClear = [] {};
     options.resultCount = 3;
     AppSearchField* field = make(options);
     auto* counter = field->findChild<QLabel*>();
@@ -120,11 +175,11 @@ TEST_F(AppSearchFieldTest, ClearEmptiesTheTextThenReports)
 {
     QString textWhenCleared = "not called";
     QStringList edits;
-    AppSearchFieldOptions options;
-    AppSearchField* field = nullptr;
-    options.onClear = [&] { textWhenCleared = field->text(); };
-    options.onChanged = [&](const QString& text) { edits << text; };
-    field = make(options);
+    AppSearchField* field = make({});
+    QObject::connect(
+        field, &AppSearchField::cleared, field, [&] { textWhenCleared = field->text(); });
+    QObject::connect(
+        field, &AppSearchField::textEdited, field, [&](const QString& text) { edits << text; });
     QTest::keyClicks(field->lineEdit(), "ab");
     EXPECT_EQ(edits, (QStringList {"a", "ab"}));
     QTest::mouseClick(field->clearButton(), Qt::LeftButton);
@@ -135,13 +190,12 @@ TEST_F(AppSearchFieldTest, ClearEmptiesTheTextThenReports)
 TEST_F(AppSearchFieldTest, EscapeUnfocusesOnceThenGoesToTheScreen)
 {
     QList<int> seenByHandler;
-    AppSearchFieldOptions options;
-    options.onClear = [] {};
-    options.onKeyEvent = [&](QKeyEvent* event) {
+    AppSearchField* field = make({});
+    QObject::connect(field, &AppSearchField::keyPressed, field, [&](QKeyEvent* event) {
         seenByHandler << event->key();
-        return event->key() == Qt::Key_Return; // the caller takes Enter
-    };
-    AppSearchField* field = make(options);
+        if (event->key() == Qt::Key_Return)
+            event->accept(); // the caller takes Enter
+    });
     field->lineEdit()->setFocus();
     ASSERT_TRUE(field->lineEdit()->hasFocus());
 
@@ -157,9 +211,7 @@ TEST_F(AppSearchFieldTest, EscapeUnfocusesOnceThenGoesToTheScreen)
 
 TEST_F(AppSearchFieldTest, APressOutsideThePillTakesTheFocusAway)
 {
-    AppSearchFieldOptions options;
-    options.onClear = [] {};
-    AppSearchField* field = make(options);
+    AppSearchField* field = make({});
     field->lineEdit()->setFocus();
     QTest::mouseClick(field->clearButton(), Qt::LeftButton);
     EXPECT_TRUE(field->lineEdit()->hasFocus()) << "the pill's buttons count as inside";
@@ -172,9 +224,7 @@ TEST_F(AppSearchFieldTest, HintIsHalfOnSurfaceInLightAndFortyPercentInDark)
     for (const auto& [brightness, opacity] :
         {std::pair {Brightness::light, 0.5}, std::pair {Brightness::dark, 0.4}}) {
         theme = buildAppTheme(brightness);
-        AppSearchFieldOptions options;
-        options.onClear = [] {};
-        AppSearchField field(options, &window);
+        AppSearchField field({}, &window);
         const QColor hint = field.lineEdit()->palette().color(QPalette::PlaceholderText);
         EXPECT_EQ(hint.rgb(), theme.colorScheme.onSurface.rgb());
         EXPECT_NEAR(hint.alphaF(), opacity, 0.01);

@@ -180,9 +180,7 @@ TEST_F(NavigatorTest, EscapeFirstLeavesASearchFieldThenClosesItsDialog)
 {
     AppSearchField* field = nullptr;
     auto route = std::make_unique<DialogRoute>([&](DialogRoute*, QWidget* parent) {
-        AppSearchFieldOptions options;
-        options.onClear = [] {};
-        field = new AppSearchField(options, parent);
+        field = new AppSearchField({}, parent);
         return field;
     });
     OverlayRoute* dialog = navigator->push(std::move(route));

@@ -287,11 +287,13 @@ TEST_F(TypingPanelWindow, TheCopyEditsTheSearchFieldAndHandsTheFocusBack)
     QStringList changes;
     int nexts = 0;
     AppSearchFieldOptions options;
-    options.onChanged = [&](const QString& text) { changes.append(text); };
-    options.onNext = [&] { ++nexts; };
+    options.nextButton = true;
     options.resultCount = 4;
     options.currentIndex = 0;
     auto* search = new AppSearchField(options);
+    QObject::connect(search, &AppSearchField::textEdited, search,
+        [&](const QString& text) { changes.append(text); });
+    QObject::connect(search, &AppSearchField::nextRequested, search, [&] { ++nexts; });
     layout->addWidget(search);
     addField("other");
     show({800, 600});
