@@ -70,6 +70,10 @@ struct PdfWorker::Private
 
 namespace {
 QPointer<PdfWorker> s_instance;
+// The worker teardowns are handed to, and the lock that keeps it from stopping while one is
+// handed over.
+std::mutex s_runningMutex;
+PdfWorker* s_running = nullptr;
 std::atomic<quint64> s_engineRenders {0};
 
 QImage renderOnWorker(const PdfRenderRequest& request)
@@ -113,18 +117,28 @@ PdfWorker::PdfWorker()
     d->thread.reset(QThread::create([p = d.get()] { p->loop(); }));
     d->thread->setObjectName(QStringLiteral("PdfWorker"));
     d->thread->start();
+    std::lock_guard lock(s_runningMutex);
+    s_running = this;
 }
 
 PdfWorker::~PdfWorker()
 {
     {
+        std::lock_guard lock(s_runningMutex);
+        if (s_running == this)
+            s_running = nullptr;
+    }
+    // Jobs never run are dropped outside the lock: a teardown among them runs as they go.
+    std::map<std::pair<int, PdfRequestId>, Job> dropped;
+    {
         std::lock_guard lock(d->mutex);
         d->stopping = true;
-        d->queue.clear();
+        dropped.swap(d->queue);
         d->index.clear();
     }
     d->wake.notify_all();
     d->thread->wait();
+    dropped.clear();
 }
 
 void PdfWorker::initialize()
@@ -171,6 +185,18 @@ void PdfWorker::postWithId(PdfRequestId id, PdfWorkPriority priority,
 void PdfWorker::runDetached(PdfWorkPriority priority, std::function<void()> job)
 {
     post(priority, std::move(job), {});
+}
+
+void PdfWorker::runTeardown(std::function<void()> teardown)
+{
+    {
+        std::lock_guard lock(s_runningMutex);
+        if (s_running && QThread::currentThread() != s_running->d->thread.get()) {
+            s_running->post(PdfWorkPriority::background, std::move(teardown), {});
+            return;
+        }
+    }
+    teardown();
 }
 
 void PdfWorker::cancel(PdfRequestId id)

@@ -76,6 +76,11 @@ public:
     // Runs `job` on the worker; nothing comes back. Any thread.
     void runDetached(PdfWorkPriority priority, std::function<void()> job);
 
+    // Runs `teardown` on the worker after the jobs already waiting at the lowest priority, or
+    // here and now when called on the worker itself or once it has stopped (at exit): what it
+    // frees (an engine's parsed document) takes long enough to stall the GUI thread. Any thread.
+    static void runTeardown(std::function<void()> teardown);
+
     // Drops a request that has not started; one already running delivers nothing.
     void cancel(PdfRequestId id);
 

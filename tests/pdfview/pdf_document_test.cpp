@@ -8,7 +8,9 @@
 #include <QPdfSelection>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -384,6 +386,28 @@ TEST(PdfDocument, ClosingADocumentGivesTheMemoryOfItsEngineBack)
     EXPECT_TRUE(test::waitFor([&] { return residentBytes() - before < grown / 4; }, 30000))
         << "resident memory grew by " << (grown >> 20) << " MiB with the document open and still "
         << ((residentBytes() - before) >> 20) << " MiB after closing it";
+}
+
+TEST(PdfDocument, ClosingOnTheGuiThreadLeavesTheEngineTeardownToTheWorker)
+{
+    QTemporaryDir dir;
+    PdfDocumentRef doc = openPdf(writeFile(dir, "fonts.pdf", buildManyFontsPdf(20, 10)));
+    ASSERT_TRUE(doc);
+    drainPdfWorker();
+    std::atomic<QThread*> destroyedOn = nullptr;
+    QObject::connect(doc->engineDocument(), &QObject::destroyed,
+        [&destroyedOn] { destroyedOn = QThread::currentThread(); });
+    std::weak_ptr<PdfDocument> closed = doc;
+    {
+        // While the worker is busy the GUI thread drops the last reference and goes on at once:
+        // the engine is freed later, on the worker.
+        PdfWorkerGate gate(PdfWorkPriority::lens);
+        doc.reset();
+        EXPECT_TRUE(closed.expired());
+        EXPECT_EQ(destroyedOn.load(), nullptr) << "the engine was freed on the closing thread";
+    }
+    ASSERT_TRUE(test::waitFor([&] { return destroyedOn.load() != nullptr; }));
+    EXPECT_NE(destroyedOn.load(), QThread::currentThread());
 }
 
 } // namespace
