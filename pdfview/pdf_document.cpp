@@ -303,7 +303,12 @@ void PdfDocument::measureSomePages(std::weak_ptr<PdfDocument> weak, int from)
         slice.start();
         int next = from;
         const int count = document->pageCount();
-        while (next < count && (next == from || slice.elapsed() < kMeasureSliceMs))
+        // A page to draw waits for one page's measuring at most, not for the whole slice.
+        const PdfWorker& worker = PdfWorker::instance();
+        while (next < count
+            && (next == from
+                || (slice.elapsed() < kMeasureSliceMs
+                    && !worker.hasWorkBefore(PdfWorkPriority::background))))
             document->measurePage(next++);
         if (next < count)
             measureSomePages(weak, next);

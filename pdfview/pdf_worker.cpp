@@ -225,6 +225,12 @@ quint64 PdfWorker::engineRenderCount() const
     return s_engineRenders;
 }
 
+bool PdfWorker::hasWorkBefore(PdfWorkPriority priority) const
+{
+    std::lock_guard lock(d->mutex);
+    return !d->queue.empty() && d->queue.begin()->first.first < int(priority);
+}
+
 int PdfWorker::pendingCount() const
 {
     std::lock_guard lock(d->mutex);

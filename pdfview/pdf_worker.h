@@ -90,6 +90,9 @@ public:
 
     // Number of jobs waiting (for tests and diagnostics).
     int pendingCount() const;
+    // Whether a job that runs before `priority` waits: long work at that priority stops early
+    // for it. Any thread.
+    bool hasWorkBefore(PdfWorkPriority priority) const;
     // Render requests made since the worker started, of every requester (for tests and
     // diagnostics: a view that must stay idle can be checked against it).
     quint64 renderRequestCount() const { return m_renderRequests; }
