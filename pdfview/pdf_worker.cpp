@@ -43,22 +43,29 @@ struct PdfWorker::Private
     }
     bool stopping = false;
     std::unique_ptr<QThread> thread;
+    std::function<void(PdfWorkPriority)> startObserver; // under mutex
 
     void loop()
     {
         for (;;) {
             Job job;
+            std::function<void(PdfWorkPriority)> observer;
+            PdfWorkPriority priority = PdfWorkPriority::background;
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [this] { return stopping || !queue.empty(); });
                 if (stopping)
                     return;
                 auto it = queue.begin();
+                priority = PdfWorkPriority(it->first.first);
+                observer = startObserver;
                 job = std::move(it->second);
                 index.erase(job.id);
                 queue.erase(it);
                 running = job.id;
             }
+            if (observer)
+                observer(priority);
             job.onWorker();
             {
                 std::lock_guard lock(mutex);
@@ -223,6 +230,12 @@ void PdfWorker::cancel(PdfRequestId id)
 quint64 PdfWorker::engineRenderCount() const
 {
     return s_engineRenders;
+}
+
+void PdfWorker::setStartObserver(std::function<void(PdfWorkPriority)> observer)
+{
+    std::lock_guard lock(d->mutex);
+    d->startObserver = std::move(observer);
 }
 
 bool PdfWorker::hasWorkBefore(PdfWorkPriority priority) const

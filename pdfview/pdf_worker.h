@@ -90,6 +90,9 @@ public:
 
     // Number of jobs waiting (for tests and diagnostics).
     int pendingCount() const;
+    // Told of each job's priority on the worker thread as the job starts (for tests and
+    // diagnostics: which work the engine takes up first); an empty function stops it.
+    void setStartObserver(std::function<void(PdfWorkPriority)> observer);
     // Whether a job that runs before `priority` waits: long work at that priority stops early
     // for it. Any thread.
     bool hasWorkBefore(PdfWorkPriority priority) const;
