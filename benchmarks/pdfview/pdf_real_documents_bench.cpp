@@ -1,8 +1,8 @@
 // The reader on real documents, side by side with poppler's command-line tools, one
 // document at a time, each pair run back to back (medians of the repetitions):
-//   open + first page   the viewer (1000×800 at its fit zoom) from opening the file until its
-//                       first screen is drawn sharp, against pdftoppm of page 1 at the
-//                       viewer's resolution;
+//   open + first page   the viewer (1000×800 at its fit zoom) from opening the file until the
+//                       paint that draws its first screen sharp, against pdftoppm of page 1 at
+//                       the viewer's resolution;
 //   far jump            a jump to a page not shown before until the pages in view are sharp,
 //                       against pdftoppm of those pages at that resolution;
 //   first match         a search for "the" started right after opening the file (the open
@@ -100,6 +100,17 @@ void runUntil(const std::function<bool()>& done, int timeoutMs = 600000)
     loop.exec();
 }
 
+// One clock for the whole run.
+const QElapsedTimer& clock()
+{
+    static const QElapsedTimer c = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return c;
+}
+
 // The longest gap between two turns of the GUI thread's event loop while it runs.
 class StallMeter
 {
@@ -193,27 +204,34 @@ struct Viewer
     PdfViewerController controller;
     PdfViewerWidget widget {&controller};
     int settled = 0; // paint passes that found every image of a ready view in place
+    qint64 settledAtNs = 0; // when the last of them was told (on clock())
     Viewer()
     {
         widget.resize(kViewSize);
         widget.show();
         (void)QTest::qWaitForWindowExposed(&widget);
         QObject::connect(&widget, &PdfViewerWidget::renderingSettled, &widget, [this] {
-            if (controller.isReady())
+            if (controller.isReady()) {
                 ++settled;
+                settledAtNs = clock().nsecsElapsed();
+            }
         });
     }
     // Waits for the view to be drawn sharp after what was started since `mark` (the view
-    // repaints as images arrive, on its own).
-    void waitSharp(int mark)
+    // repaints as images arrive, on its own). Returns the milliseconds from `sinceNs` (on
+    // clock()) to the pass that drew it sharp, not counting this check's own pass.
+    double waitSharp(int mark, qint64 sinceNs = 0)
     {
         for (;;) {
             runUntil([&] { return settled > mark; });
+            const qint64 at = settledAtNs;
             // A settle queued by an earlier pass may arrive late: a pass now has the word.
             mark = settled;
             widget.viewport()->repaint();
-            if (controller.isReady() && widget.pendingTileCount() == 0)
-                return;
+            if (controller.isReady() && widget.pendingTileCount() == 0) {
+                const qint64 end = at > sinceNs ? at : clock().nsecsElapsed();
+                return double(end - sinceNs) / 1e6;
+            }
         }
     }
     // Pixels per point of the pages drawn, and the pages in view (indexes).
@@ -312,9 +330,9 @@ Row measure(const QString& path, int repetitions, bool searching)
         t.start();
         stall.start();
         const int mark = viewer->settled;
+        const qint64 openStart = clock().nsecsElapsed();
         auto opening = viewer->controller.openFile(path);
-        viewer->waitSharp(mark);
-        row.open.push_back(double(t.nsecsElapsed()) / 1e6);
+        row.open.push_back(viewer->waitSharp(mark, openStart));
         row.openStall.push_back(double(stall.stop()));
         if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
             !shots.isEmpty() && rep == 0) {
@@ -332,9 +350,9 @@ Row measure(const QString& path, int repetitions, bool searching)
         t.restart();
         jumpStall.start();
         const int jumpMark = viewer->settled;
+        const qint64 jumpStart = clock().nsecsElapsed();
         auto jumping = viewer->controller.goToPage(target);
-        viewer->waitSharp(jumpMark);
-        row.jump.push_back(double(t.nsecsElapsed()) / 1e6);
+        row.jump.push_back(viewer->waitSharp(jumpMark, jumpStart));
         row.jumpStall.push_back(double(jumpStall.stop()));
         (void)jumping;
         const auto [a, b] = viewer->visiblePages();
