@@ -126,13 +126,38 @@ void releaseFreedMemory()
 
 } // namespace
 
+namespace {
+// What a closed document's engines leave to free, in the order they go.
+struct EngineRemains
+{
+    std::unique_ptr<QPdfDocument> engine;
+    std::unique_ptr<PdfLinkSource> linkSource;
+    std::unique_ptr<QFile> file;
+    QFuture<QByteArray> bytes;
+    ~EngineRemains()
+    {
+        engine.reset(); // before the file it reads
+        linkSource.reset();
+        file.reset();
+        bytes = QFuture<QByteArray>();
+    }
+};
+} // namespace
+
 PdfDocument::~PdfDocument()
 {
-    m_engine.reset(); // before the file it reads
-    m_linkSource.reset();
-    m_file.reset();
-    m_bytes = QFuture<QByteArray>();
-    releaseFreedMemory();
+    // Freeing a long document's parsed pages, fonts and objects takes a tenth of a second or
+    // more, and the last reference is usually dropped on the GUI thread: the engines go on the
+    // worker, whose jobs of this document are all done (each held a reference).
+    auto remains = std::make_shared<EngineRemains>();
+    remains->engine = std::move(m_engine);
+    remains->linkSource = std::move(m_linkSource);
+    remains->file = std::move(m_file);
+    remains->bytes = std::move(m_bytes);
+    PdfWorker::runTeardown([remains = std::move(remains)]() mutable {
+        remains.reset();
+        releaseFreedMemory();
+    });
 }
 
 QByteArray PdfDocument::bytes() const
@@ -278,7 +303,12 @@ void PdfDocument::measureSomePages(std::weak_ptr<PdfDocument> weak, int from)
         slice.start();
         int next = from;
         const int count = document->pageCount();
-        while (next < count && (next == from || slice.elapsed() < kMeasureSliceMs))
+        // A page to draw waits for one page's measuring at most, not for the whole slice.
+        const PdfWorker& worker = PdfWorker::instance();
+        while (next < count
+            && (next == from
+                || (slice.elapsed() < kMeasureSliceMs
+                    && !worker.hasWorkBefore(PdfWorkPriority::background))))
             document->measurePage(next++);
         if (next < count)
             measureSomePages(weak, next);

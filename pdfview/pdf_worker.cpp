@@ -43,22 +43,29 @@ struct PdfWorker::Private
     }
     bool stopping = false;
     std::unique_ptr<QThread> thread;
+    std::function<void(PdfWorkPriority)> startObserver; // under mutex
 
     void loop()
     {
         for (;;) {
             Job job;
+            std::function<void(PdfWorkPriority)> observer;
+            PdfWorkPriority priority = PdfWorkPriority::background;
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [this] { return stopping || !queue.empty(); });
                 if (stopping)
                     return;
                 auto it = queue.begin();
+                priority = PdfWorkPriority(it->first.first);
+                observer = startObserver;
                 job = std::move(it->second);
                 index.erase(job.id);
                 queue.erase(it);
                 running = job.id;
             }
+            if (observer)
+                observer(priority);
             job.onWorker();
             {
                 std::lock_guard lock(mutex);
@@ -70,6 +77,10 @@ struct PdfWorker::Private
 
 namespace {
 QPointer<PdfWorker> s_instance;
+// The worker teardowns are handed to, and the lock that keeps it from stopping while one is
+// handed over.
+std::mutex s_runningMutex;
+PdfWorker* s_running = nullptr;
 std::atomic<quint64> s_engineRenders {0};
 
 QImage renderOnWorker(const PdfRenderRequest& request)
@@ -113,18 +124,28 @@ PdfWorker::PdfWorker()
     d->thread.reset(QThread::create([p = d.get()] { p->loop(); }));
     d->thread->setObjectName(QStringLiteral("PdfWorker"));
     d->thread->start();
+    std::lock_guard lock(s_runningMutex);
+    s_running = this;
 }
 
 PdfWorker::~PdfWorker()
 {
     {
+        std::lock_guard lock(s_runningMutex);
+        if (s_running == this)
+            s_running = nullptr;
+    }
+    // Jobs never run are dropped outside the lock: a teardown among them runs as they go.
+    std::map<std::pair<int, PdfRequestId>, Job> dropped;
+    {
         std::lock_guard lock(d->mutex);
         d->stopping = true;
-        d->queue.clear();
+        dropped.swap(d->queue);
         d->index.clear();
     }
     d->wake.notify_all();
     d->thread->wait();
+    dropped.clear();
 }
 
 void PdfWorker::initialize()
@@ -173,6 +194,18 @@ void PdfWorker::runDetached(PdfWorkPriority priority, std::function<void()> job)
     post(priority, std::move(job), {});
 }
 
+void PdfWorker::runTeardown(std::function<void()> teardown)
+{
+    {
+        std::lock_guard lock(s_runningMutex);
+        if (s_running && QThread::currentThread() != s_running->d->thread.get()) {
+            s_running->post(PdfWorkPriority::background, std::move(teardown), {});
+            return;
+        }
+    }
+    teardown();
+}
+
 void PdfWorker::cancel(PdfRequestId id)
 {
     std::function<void()> onCancel;
@@ -197,6 +230,18 @@ void PdfWorker::cancel(PdfRequestId id)
 quint64 PdfWorker::engineRenderCount() const
 {
     return s_engineRenders;
+}
+
+void PdfWorker::setStartObserver(std::function<void(PdfWorkPriority)> observer)
+{
+    std::lock_guard lock(d->mutex);
+    d->startObserver = std::move(observer);
+}
+
+bool PdfWorker::hasWorkBefore(PdfWorkPriority priority) const
+{
+    std::lock_guard lock(d->mutex);
+    return !d->queue.empty() && d->queue.begin()->first.first < int(priority);
 }
 
 int PdfWorker::pendingCount() const

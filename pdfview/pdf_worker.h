@@ -76,6 +76,11 @@ public:
     // Runs `job` on the worker; nothing comes back. Any thread.
     void runDetached(PdfWorkPriority priority, std::function<void()> job);
 
+    // Runs `teardown` on the worker after the jobs already waiting at the lowest priority, or
+    // here and now when called on the worker itself or once it has stopped (at exit): what it
+    // frees (an engine's parsed document) takes long enough to stall the GUI thread. Any thread.
+    static void runTeardown(std::function<void()> teardown);
+
     // Drops a request that has not started; one already running delivers nothing.
     void cancel(PdfRequestId id);
 
@@ -85,6 +90,12 @@ public:
 
     // Number of jobs waiting (for tests and diagnostics).
     int pendingCount() const;
+    // Told of each job's priority on the worker thread as the job starts (for tests and
+    // diagnostics: which work the engine takes up first); an empty function stops it.
+    void setStartObserver(std::function<void(PdfWorkPriority)> observer);
+    // Whether a job that runs before `priority` waits: long work at that priority stops early
+    // for it. Any thread.
+    bool hasWorkBefore(PdfWorkPriority priority) const;
     // Render requests made since the worker started, of every requester (for tests and
     // diagnostics: a view that must stay idle can be checked against it).
     quint64 renderRequestCount() const { return m_renderRequests; }

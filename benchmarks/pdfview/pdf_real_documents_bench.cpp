@@ -1,16 +1,19 @@
 // The reader on real documents, side by side with poppler's command-line tools, one
 // document at a time, each pair run back to back (medians of the repetitions):
-//   open + first page   the viewer (1000×800 at its fit zoom) from opening the file until its
-//                       first screen is drawn sharp, against pdftoppm of page 1 at the
-//                       viewer's resolution;
+//   open + first page   the viewer (1000×800 at its fit zoom) from opening the file until the
+//                       paint that draws its first screen sharp, against pdftoppm of page 1 at
+//                       the viewer's resolution;
 //   far jump            a jump to a page not shown before until the pages in view are sharp,
 //                       against pdftoppm of those pages at that resolution;
 //   first match         a search for "the" started right after opening the file (the open
 //                       included) until its first match, against pdftotext + grep -c over
 //                       the whole file;
 //   whole search        the same search until every match is in, open included;
+//   close               from closing the viewer after the jump until the worker has freed the
+//                       document's engine;
 //   GUI stall           the longest the GUI thread did not run its event loop during the
-//                       open + first page and during the far jumps;
+//                       open + first page, the far jumps and the close (also its worst);
+//   Sides alternate: every other repetition runs poppler's side first.
 //   scroll (--scroll)   the whole document scrolled a screen at a time, each screen waited
 //                       for until sharp: cache peak against its budget and resident memory;
 //   VELORAN_BENCH_SHOTS=folder saves the viewer's first screen and first far jump as PNG.
@@ -95,6 +98,17 @@ void runUntil(const std::function<bool()>& done, int timeoutMs = 600000)
     });
     poll.start();
     loop.exec();
+}
+
+// One clock for the whole run.
+const QElapsedTimer& clock()
+{
+    static const QElapsedTimer c = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return c;
 }
 
 // The longest gap between two turns of the GUI thread's event loop while it runs.
@@ -190,27 +204,34 @@ struct Viewer
     PdfViewerController controller;
     PdfViewerWidget widget {&controller};
     int settled = 0; // paint passes that found every image of a ready view in place
+    qint64 settledAtNs = 0; // when the last of them was told (on clock())
     Viewer()
     {
         widget.resize(kViewSize);
         widget.show();
         (void)QTest::qWaitForWindowExposed(&widget);
         QObject::connect(&widget, &PdfViewerWidget::renderingSettled, &widget, [this] {
-            if (controller.isReady())
+            if (controller.isReady()) {
                 ++settled;
+                settledAtNs = clock().nsecsElapsed();
+            }
         });
     }
     // Waits for the view to be drawn sharp after what was started since `mark` (the view
-    // repaints as images arrive, on its own).
-    void waitSharp(int mark)
+    // repaints as images arrive, on its own). Returns the milliseconds from `sinceNs` (on
+    // clock()) to the pass that drew it sharp, not counting this check's own pass.
+    double waitSharp(int mark, qint64 sinceNs = 0)
     {
         for (;;) {
             runUntil([&] { return settled > mark; });
+            const qint64 at = settledAtNs;
             // A settle queued by an earlier pass may arrive late: a pass now has the word.
             mark = settled;
             widget.viewport()->repaint();
-            if (controller.isReady() && widget.pendingTileCount() == 0)
-                return;
+            if (controller.isReady() && widget.pendingTileCount() == 0) {
+                const qint64 end = at > sinceNs ? at : clock().nsecsElapsed();
+                return double(end - sinceNs) / 1e6;
+            }
         }
     }
     // Pixels per point of the pages drawn, and the pages in view (indexes).
@@ -235,7 +256,8 @@ struct Row
     QString name;
     int pages = 0;
     double mb = 0;
-    std::vector<double> open, openRef, openStall, jump, jumpRef, jumpStall, first, whole, textRef;
+    std::vector<double> open, openRef, openStall, jump, jumpRef, jumpStall, close, closeStall,
+        first, whole, textRef;
     int matches = 0;
 };
 
@@ -248,12 +270,14 @@ void print(const Row& r)
         return median(rs);
     };
     std::printf("| %s | %d | %.1f | %.0f / %.0f = %.2f× (stall %.0f) | %.0f / %.0f = %.2f× "
-                "(stall %.0f) | %.0f / %.0f = %.3f× | %.0f / %.0f = %.2f× (%d) |\n",
+                "(stall %.0f) | %.0f (stall %.0f, worst %.0f) | %.0f / %.0f = %.3f× | %.0f / "
+                "%.0f = %.2f× (%d) |\n",
         qPrintable(r.name), r.pages, r.mb, median(r.open), median(r.openRef),
         ratio(r.open, r.openRef), median(r.openStall), median(r.jump), median(r.jumpRef),
-        ratio(r.jump, r.jumpRef), median(r.jumpStall), median(r.first), median(r.textRef),
-        ratio(r.first, r.textRef), median(r.whole), median(r.textRef), ratio(r.whole, r.textRef),
-        r.matches);
+        ratio(r.jump, r.jumpRef), median(r.jumpStall), median(r.close), median(r.closeStall),
+        r.closeStall.empty() ? NAN : *std::max_element(r.closeStall.begin(), r.closeStall.end()),
+        median(r.first), median(r.textRef), ratio(r.first, r.textRef), median(r.whole),
+        median(r.textRef), ratio(r.whole, r.textRef), r.matches);
     std::fflush(stdout);
 }
 
@@ -270,52 +294,86 @@ Row measure(const QString& path, int repetitions, bool searching)
     row.name = QFileInfo(path).fileName();
     row.mb = double(QFileInfo(path).size()) / 1e6;
     QTemporaryDir out;
+    double dpi = 0;
+    // The pages in view after a far jump, from the page jumped to (learnt on the first one).
+    std::optional<std::pair<int, int>> inViewFromTarget;
     for (int rep = 0; rep < repetitions; ++rep) {
-        // Open + first page, then far jumps, in one viewer.
-        {
-            Viewer viewer;
-            StallMeter stall;
-            QElapsedTimer t;
-            t.start();
-            stall.start();
-            const int mark = viewer.settled;
-            auto opening = viewer.controller.openFile(path);
-            viewer.waitSharp(mark);
-            row.open.push_back(double(t.nsecsElapsed()) / 1e6);
-            row.openStall.push_back(double(stall.stop()));
-            if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
-                !shots.isEmpty() && rep == 0) {
-                viewer.widget.grab().save(
-                    QDir(shots).filePath(QFileInfo(path).completeBaseName() + "-open.png"));
-            }
-            (void)opening;
-            row.pages = viewer.controller.pageCount();
-            const double dpi = 72 * viewer.resolution();
+        // A page not seen before in any repetition: spread over the second half.
+        const int pagesGuess = row.pages;
+        const auto targetOf = [&](int pages) {
+            return std::min(pages / 2 + (rep * pages) / (2 * repetitions + 1) + 1, pages);
+        };
+        // Sides alternate: every other repetition poppler runs first (once the resolution and
+        // the pages a jump shows are known).
+        const bool popplerFirst = rep % 2 == 1 && dpi > 0 && inViewFromTarget;
+        const auto popplerOpen = [&] {
             row.openRef.push_back(runTimed("pdftoppm",
                 {"-f", "1", "-l", "1", "-r", QString::number(dpi, 'f', 2), path,
                     out.filePath("p")}));
-
-            // A page not seen before in any repetition: spread over the second half.
-            const int target = row.pages / 2 + (rep * row.pages) / (2 * repetitions + 1) + 1;
-            StallMeter jumpStall;
-            t.restart();
-            jumpStall.start();
-            const int jumpMark = viewer.settled;
-            auto jumping = viewer.controller.goToPage(std::min(target, row.pages));
-            viewer.waitSharp(jumpMark);
-            row.jump.push_back(double(t.nsecsElapsed()) / 1e6);
-            row.jumpStall.push_back(double(jumpStall.stop()));
-            (void)jumping;
-            const auto [a, b] = viewer.visiblePages();
-            if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
-                !shots.isEmpty() && rep == 0) {
-                viewer.widget.grab().save(
-                    QDir(shots).filePath(QFileInfo(path).completeBaseName() + "-jump.png"));
-            }
+        };
+        const auto popplerJump = [&](int a, int b) {
             row.jumpRef.push_back(runTimed("pdftoppm",
                 {"-f", QString::number(a + 1), "-l", QString::number(b + 1), "-r",
                     QString::number(dpi, 'f', 2), path, out.filePath("j")}));
+        };
+        if (popplerFirst) {
+            const int target = targetOf(pagesGuess);
+            popplerOpen();
+            popplerJump(std::max(0, target - 1 + inViewFromTarget->first),
+                std::min(pagesGuess - 1, target - 1 + inViewFromTarget->second));
         }
+        // Open + first page, then far jumps, in one viewer, then its close.
+        std::optional<Viewer> viewer;
+        viewer.emplace();
+        StallMeter stall;
+        QElapsedTimer t;
+        t.start();
+        stall.start();
+        const int mark = viewer->settled;
+        const qint64 openStart = clock().nsecsElapsed();
+        auto opening = viewer->controller.openFile(path);
+        row.open.push_back(viewer->waitSharp(mark, openStart));
+        row.openStall.push_back(double(stall.stop()));
+        if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
+            !shots.isEmpty() && rep == 0) {
+            viewer->widget.grab().save(
+                QDir(shots).filePath(QFileInfo(path).completeBaseName() + "-open.png"));
+        }
+        (void)opening;
+        row.pages = viewer->controller.pageCount();
+        dpi = 72 * viewer->resolution();
+        if (!popplerFirst)
+            popplerOpen();
+
+        const int target = targetOf(row.pages);
+        StallMeter jumpStall;
+        t.restart();
+        jumpStall.start();
+        const int jumpMark = viewer->settled;
+        const qint64 jumpStart = clock().nsecsElapsed();
+        auto jumping = viewer->controller.goToPage(target);
+        row.jump.push_back(viewer->waitSharp(jumpMark, jumpStart));
+        row.jumpStall.push_back(double(jumpStall.stop()));
+        (void)jumping;
+        const auto [a, b] = viewer->visiblePages();
+        if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
+            !shots.isEmpty() && rep == 0) {
+            viewer->widget.grab().save(
+                QDir(shots).filePath(QFileInfo(path).completeBaseName() + "-jump.png"));
+        }
+        if (!popplerFirst) {
+            popplerJump(a, b);
+            inViewFromTarget = std::make_pair(a - (target - 1), b - (target - 1));
+        }
+
+        // The close: the viewer and its document go, until the worker has freed the engine.
+        StallMeter closeStall;
+        t.restart();
+        closeStall.start();
+        viewer.reset();
+        (void)wait(PdfWorker::instance().run<int>(PdfWorkPriority::background, [] { return 0; }));
+        row.close.push_back(double(t.nsecsElapsed()) / 1e6);
+        row.closeStall.push_back(double(closeStall.stop()));
         if (!searching)
             continue;
         // First match and whole search, each from opening the file.
@@ -589,10 +647,12 @@ int main(int argc, char** argv)
         std::printf("Milliseconds, ours / poppler's = ratio (median of %d; stall = longest "
                     "GUI-thread gap, ms)\n",
             repetitions);
-        std::printf("| document | pages | MB | open + first page vs pdftoppm page 1 | far jump "
-                    "until sharp vs pdftoppm of the pages in view | first \"the\" from opening vs "
-                    "pdftotext+grep | whole search from opening vs pdftotext+grep (matches) |\n"
-                    "|---|---|---|---|---|---|---|\n");
+        std::printf(
+            "| document | pages | MB | open + first page vs pdftoppm page 1 | far jump "
+            "until sharp vs pdftoppm of the pages in view | close until the engine is freed | "
+            "first \"the\" from opening vs pdftotext+grep | whole search from opening vs "
+            "pdftotext+grep (matches) |\n"
+            "|---|---|---|---|---|---|---|---|\n");
         for (const QString& file : files) {
             // What the machine alone does to the event loop: the longest gap while idle for 1 s.
             StallMeter idle;

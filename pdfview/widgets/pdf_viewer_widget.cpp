@@ -310,8 +310,31 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
         }
         paintPageOverlays(painter, page.pageRect, page.pageIndex);
     }
-    if (m_renderer->endPass())
+    const bool settled = m_renderer->endPass();
+    // Text and links of the pages shown are asked for after their images, so an idle worker
+    // starts on the images, not on reading text the page can show without.
+    for (const PdfPagePlan& page : plan.pages)
+        requestPageData(page.pageIndex);
+    if (settled)
         QTimer::singleShot(0, this, &PdfViewerWidget::renderingSettled);
+}
+
+void PdfViewerWidget::requestPageData(int pageIndex)
+{
+    const PdfViewerParams& params = m_controller->params();
+    const PdfDocumentRef& document = m_controller->document();
+    if (m_search && !document->pageSize(pageIndex).isEmpty()
+        && !m_search->hasMatchBounds(pageIndex + 1)
+        && !m_search->matchesOnPage(pageIndex).isEmpty())
+        m_search->requestMatchBounds(pageIndex + 1);
+    // Text lines are read once per shown page, so that a press can tell text from margin.
+    m_selection->lineBoxes(pageIndex);
+    // Links: loaded once per page for tinting and clicks.
+    if (!document->cachedLinks(pageIndex) && !m_linksLoading.contains(pageIndex)
+        && (params.linkColor.alpha() > 0 || params.onLinkTap)) {
+        m_linksLoading.insert(pageIndex);
+        detach(loadLinksThenRepaint(this, document, pageIndex));
+    }
 }
 
 void PdfViewerWidget::paintPageOverlays(QPainter& painter, const QRectF& pageRect, int pageIndex)
@@ -322,13 +345,9 @@ void PdfViewerWidget::paintPageOverlays(QPainter& painter, const QRectF& pageRec
     const QSizeF points = document->pageSize(pageIndex);
     if (m_search && !points.isEmpty()) {
         const QList<PdfPageMatch> matches = m_search->matchesOnPage(pageIndex);
-        if (!matches.isEmpty() && !m_search->hasMatchBounds(pageIndex + 1))
-            m_search->requestMatchBounds(pageIndex + 1);
         paintPdfPageMatches(painter, pageRect, points, matches, m_matchColors);
     }
 
-    // Text lines are read once per shown page, so that a press can tell text from margin.
-    m_selection->lineBoxes(pageIndex);
     for (const PdfSelectedText& selected : m_selection->pages()) {
         if (selected.pageIndex != pageIndex || points.isEmpty())
             continue;
@@ -339,13 +358,8 @@ void PdfViewerWidget::paintPageOverlays(QPainter& painter, const QRectF& pageRec
             painter.drawRect(onPage(box.boundingRect(), pageRect, points));
         painter.restore();
     }
-    // Links: tinted when a colour is set; loaded once per page for tinting and clicks.
+    // Links: tinted when a colour is set (loaded by requestPageData).
     const QList<PdfLink>* links = document->cachedLinks(pageIndex);
-    if (!links && !m_linksLoading.contains(pageIndex)
-        && (params.linkColor.alpha() > 0 || params.onLinkTap)) {
-        m_linksLoading.insert(pageIndex);
-        detach(loadLinksThenRepaint(this, document, pageIndex));
-    }
     if (links && params.linkColor.alpha() > 0) {
         for (const PdfLink& link : *links) {
             for (const QRectF& r : link.rects)

@@ -84,6 +84,8 @@ private:
     // Watches this widget and its ancestors for moves, which move the viewport on screen.
     void followAncestors();
     void paintPageOverlays(QPainter& painter, const QRectF& pageRect, int pageIndex);
+    // Asks for what a shown page's overlays and clicks need (text lines, links, match bounds).
+    void requestPageData(int pageIndex);
     // The page point under a viewport point, the nearest page when between pages.
     std::optional<PdfTextPoint> textPointAt(QPointF widgetPoint) const;
 

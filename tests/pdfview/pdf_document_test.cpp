@@ -8,9 +8,13 @@
 #include <QPdfSelection>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <thread>
 
 namespace veloran {
 namespace {
@@ -384,6 +388,55 @@ TEST(PdfDocument, ClosingADocumentGivesTheMemoryOfItsEngineBack)
     EXPECT_TRUE(test::waitFor([&] { return residentBytes() - before < grown / 4; }, 30000))
         << "resident memory grew by " << (grown >> 20) << " MiB with the document open and still "
         << ((residentBytes() - before) >> 20) << " MiB after closing it";
+}
+
+TEST(PdfDocument, ClosingOnTheGuiThreadLeavesTheEngineTeardownToTheWorker)
+{
+    QTemporaryDir dir;
+    PdfDocumentRef doc = openPdf(writeFile(dir, "fonts.pdf", buildManyFontsPdf(20, 10)));
+    ASSERT_TRUE(doc);
+    drainPdfWorker();
+    std::atomic<QThread*> destroyedOn = nullptr;
+    QObject::connect(doc->engineDocument(), &QObject::destroyed,
+        [&destroyedOn] { destroyedOn = QThread::currentThread(); });
+    std::weak_ptr<PdfDocument> closed = doc;
+    {
+        // While the worker is busy the GUI thread drops the last reference and goes on at once:
+        // the engine is freed later, on the worker.
+        PdfWorkerGate gate(PdfWorkPriority::lens);
+        doc.reset();
+        EXPECT_TRUE(closed.expired());
+        EXPECT_EQ(destroyedOn.load(), nullptr) << "the engine was freed on the closing thread";
+    }
+    ASSERT_TRUE(test::waitFor([&] { return destroyedOn.load() != nullptr; }));
+    EXPECT_NE(destroyedOn.load(), QThread::currentThread());
+}
+
+TEST(PdfDocument, MeasuringPagesAfterTheOpenStepsAsideForAPageToDraw)
+{
+    QTemporaryDir dir;
+    const std::vector<QSizeF> sizes(20000, QSizeF(612, 792));
+    const PdfDocumentRef doc = openPdf(writeFile(dir, "long.pdf", buildPageTreePdf(sizes, 0, 50)));
+    ASSERT_TRUE(doc);
+    // A page to draw comes while the background measuring is under way (from another thread,
+    // so the worker is in the middle of it), and starts after one more page at most.
+    std::promise<std::pair<int, int>> counts;
+    std::thread requester([&] {
+        const PdfPageSizes& measured = doc->sizes();
+        while (measured.measuredCount() < 1000 && !measured.isComplete())
+            std::this_thread::yield();
+        const int atRequest = measured.measuredCount();
+        PdfWorker::instance().runDetached(PdfWorkPriority::viewer, [&counts, &measured, atRequest] {
+            counts.set_value({atRequest, measured.measuredCount()});
+        });
+    });
+    std::future<std::pair<int, int>> result = counts.get_future();
+    ASSERT_TRUE(waitFor(
+        [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    requester.join();
+    const auto [atRequest, atStart] = result.get();
+    ASSERT_LT(atRequest, int(sizes.size())) << "the measuring ended before the request";
+    EXPECT_LE(atStart - atRequest, 2) << "the page waited while the measuring went on";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace veloran {
 namespace {
@@ -94,7 +95,8 @@ TEST_F(PdfViewerWidgetTest, DrawsThePageTilesInViewInOneEngineCall)
 
 // A page the view has not shown is drawn sharp by one engine call: its low-resolution
 // stand-in waits behind the tiles and is dropped once they are in, since drawing it first
-// would parse the page and decode its images twice.
+// would parse the page and decode its images twice. The idle engine starts on the images,
+// not on the text of the pages shown (read for clicks, asked for in the same pass).
 TEST(PdfViewerWidgetNewPages, DrawsEachPageInViewOnceUntilItIsSharp)
 {
     QTemporaryDir dir;
@@ -116,6 +118,13 @@ TEST(PdfViewerWidgetNewPages, DrawsEachPageInViewOnceUntilItIsSharp)
     const PdfDocumentRef document = openPdf(path);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        drainPdfWorker();
+        std::mutex startedMutex;
+        QList<PdfWorkPriority> started;
+        PdfWorker::instance().setStartObserver([&](PdfWorkPriority priority) {
+            std::lock_guard lock(startedMutex);
+            started.append(priority);
+        });
         const quint64 before = PdfWorker::instance().engineRenderCount();
         if (c.jumpTo == 0) {
             controller.setDocument(document);
@@ -138,6 +147,10 @@ TEST(PdfViewerWidgetNewPages, DrawsEachPageInViewOnceUntilItIsSharp)
         EXPECT_TRUE(inked);
         drainPdfWorker();
         EXPECT_EQ(PdfWorker::instance().engineRenderCount() - before, quint64(plan.pages.size()));
+        PdfWorker::instance().setStartObserver({});
+        std::lock_guard lock(startedMutex);
+        ASSERT_TRUE(started.contains(PdfWorkPriority::text)) << "the pages' text was not read";
+        EXPECT_EQ(started.first(), PdfWorkPriority::viewer) << "the engine began on other work";
     }
 }
 
