@@ -74,6 +74,15 @@ PdfTextHelperOptions PdfTextHelperOptions::standard()
     return options;
 }
 
+int PdfTextHelperOptions::helpersFor(int pagesToRead, qint64 documentBytes) const
+{
+    if (program.isEmpty() || count <= 0 || pagesToRead <= 0)
+        return 0;
+    const qint64 byPages = pagesToRead / std::max(1, pagesPerHelper);
+    const qint64 byMemory = documentCopiesLimitBytes / std::max<qint64>(1, documentBytes);
+    return int(std::clamp<qint64>(std::min({qint64(count), byPages, byMemory}), 0, count));
+}
+
 PdfTextHelperPool::PdfTextHelperPool(std::shared_ptr<PdfDocument> document,
     PdfTextHelperOptions options, NextPage nextPage, QObject* parent)
     : QObject(parent)

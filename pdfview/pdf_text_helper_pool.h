@@ -29,9 +29,17 @@ struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
     // start for a large document and none for one larger than this (its pages are then read
     // in the application).
     qint64 documentCopiesLimitBytes = qint64(256) << 20;
+    // A helper starts for every this many pages a run has left to read: a helper takes tens of
+    // milliseconds to start and open the document, in which the application reads a short
+    // document's pages itself.
+    int pagesPerHelper = 48;
     // The PDF worker reads the run's first pages while the helpers start. Without it every
     // page waits for the helpers, and is read in the application only when they fail.
     bool workerReadsFirst = true;
+
+    // The helpers worth starting for a run that has `pagesToRead` pages left to read in a
+    // document of `documentBytes`: by pages, at most `count`, within the memory limit.
+    int helpersFor(int pagesToRead, qint64 documentBytes) const;
 
     // veloran-pdf-text beside the running executable; one fewer than the cores, 1 to 4.
     static PdfTextHelperOptions standard();

@@ -25,8 +25,11 @@
 //   bytes freed but held, where they help tell a leak from memory not yet returned.
 //
 //   pdfview_pdf_real_documents_bench [folder|file] [--repetitions N] [--scroll] [--reopen N]
-//       [--search-memory] [--view-only]   (--repetitions 0 skips the table)
-//   --view-only leaves out the two search columns (quicker runs while working on the view).
+//       [--search-memory] [--view-only | --search-only] [--helpers N]   (--repetitions 0 skips the
+//       table)
+//   --view-only leaves out the two search columns (quicker runs while working on the view),
+//   --search-only the two view columns. --helpers N searches with N page-text helpers (0: none)
+//   instead of the application's own choice.
 // folder: the PDFs to measure (default: what tools/benchmark_pdfs/fetch makes). Needs
 // poppler-utils (and GNU time for --search-memory).
 
@@ -257,6 +260,22 @@ void print(const Row& r)
     std::fflush(stdout);
 }
 
+// The search's helpers as the application starts them, or a given count of them (--helpers N;
+// 0 reads every page in the application).
+std::optional<int> s_helperCount;
+
+PdfTextHelperOptions searchHelpers()
+{
+    if (!s_helperCount)
+        return PdfTextHelperOptions::standard();
+    if (*s_helperCount <= 0)
+        return PdfTextHelperOptions::none();
+    PdfTextHelperOptions options = PdfTextHelperOptions::standard();
+    options.count = *s_helperCount;
+    options.pagesPerHelper = 1;
+    return options;
+}
+
 const QRegularExpression& pattern()
 {
     static const QRegularExpression p("\\bthe\\b",
@@ -264,7 +283,7 @@ const QRegularExpression& pattern()
     return p;
 }
 
-Row measure(const QString& path, int repetitions, bool searching)
+Row measure(const QString& path, int repetitions, bool viewing, bool searching)
 {
     Row row;
     row.name = QFileInfo(path).fileName();
@@ -272,7 +291,7 @@ Row measure(const QString& path, int repetitions, bool searching)
     QTemporaryDir out;
     for (int rep = 0; rep < repetitions; ++rep) {
         // Open + first page, then far jumps, in one viewer.
-        {
+        if (viewing) {
             Viewer viewer;
             StallMeter stall;
             QElapsedTimer t;
@@ -327,13 +346,14 @@ Row measure(const QString& path, int repetitions, bool searching)
             auto opening = controller.openFile(path);
             runUntil([&] { return controller.isReady(); });
             (void)opening;
-            PdfTextSearch search(&controller);
+            PdfTextSearch search(&controller, 81, searchHelpers());
             search.startTextSearch(pattern());
             runUntil([&] { return !search.matches().isEmpty() || !search.isSearching(); });
             row.first.push_back(double(t.nsecsElapsed()) / 1e6);
             runUntil([&] { return !search.isSearching(); });
             row.whole.push_back(double(t.nsecsElapsed()) / 1e6);
             row.matches = int(search.matches().size());
+            row.pages = controller.pageCount();
         }
         row.textRef.push_back(
             runTimed("sh", {"-c", "pdftotext \"$0\" - | grep -c -i -w the > /dev/null", path}));
@@ -489,7 +509,7 @@ void searchMemory(const QString& path)
         auto opening = controller.openFile(path);
         runUntil([&] { return controller.isReady(); });
         (void)opening;
-        PdfTextSearch search(&controller);
+        PdfTextSearch search(&controller, 81, searchHelpers());
         search.startTextSearch(pattern());
         runUntil([&] { return !search.isSearching(); });
         matches = int(search.matches().size());
@@ -557,6 +577,7 @@ int main(int argc, char** argv)
     int repetitions = 5;
     bool scrolling = false;
     bool searching = true;
+    bool viewing = true;
     bool searchPeaks = false;
     int reopenTimes = 0;
     const QStringList args = app.arguments().mid(1);
@@ -565,6 +586,10 @@ int main(int argc, char** argv)
             repetitions = std::max(0, args[++i].toInt());
         else if (args[i] == "--view-only")
             searching = false;
+        else if (args[i] == "--helpers" && i + 1 < args.size())
+            s_helperCount = args[++i].toInt();
+        else if (args[i] == "--search-only")
+            viewing = false;
         else if (args[i] == "--scroll")
             scrolling = true;
         else if (args[i] == "--search-memory")
@@ -601,7 +626,7 @@ int main(int argc, char** argv)
             t.start();
             runUntil([&] { return t.elapsed() >= 1000; });
             std::printf("(idle event loop, longest gap: %lld ms)\n", idle.stop());
-            print(measure(file, repetitions, searching));
+            print(measure(file, repetitions, viewing, searching));
         }
     }
     if (searchPeaks) {

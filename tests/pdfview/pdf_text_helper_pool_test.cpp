@@ -70,12 +70,13 @@ QList<QString> textsInProcess(const PdfDocumentRef& document)
         longWaitLimitMs);
 }
 
-// The application's helpers; with `only`, every page waits for them (the worker reads only
-// when they fail).
+// The application's helpers, started however short the document; with `only`, every page
+// waits for them (the worker reads only when they fail).
 PdfTextHelperOptions helpers(int count = 2, bool only = true)
 {
     PdfTextHelperOptions options = PdfTextHelperOptions::standard();
     options.count = count;
+    options.pagesPerHelper = 1;
     options.workerReadsFirst = !only;
     return options;
 }
@@ -294,6 +295,38 @@ TEST(PdfTextSearchHelpersTest, MatchesAreTheSameWhereverThePagesAreRead)
                     << log.lines().join('\n').toStdString();
             }
         }
+    }
+}
+
+TEST(PdfTextSearchHelpersTest, HelpersStartByThePagesLeftToRead)
+{
+    // As the application searches: a short document is read in the application before a helper
+    // would have started; a longer one gets a helper for every few dozen pages, up to the limit.
+    const int most = PdfTextHelperOptions::standard().count;
+    const struct
+    {
+        int pages;
+        int helpers;
+    } cases[] = {{30, 0}, {100, std::min(most, 2)}, {400, most}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages);
+        QTemporaryDir dir;
+        PdfViewerController controller;
+        controller.setDocument(openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(c.pages))));
+        ASSERT_TRUE(controller.document());
+        PdfTextSearch search(&controller);
+        qsizetype started = 0;
+        QObject::connect(&search, &PdfTextSearch::changed, &search,
+            [&] { started = std::max(started, search.helperProcessIds().size()); });
+        search.startTextSearch(pdfSearchPattern("the"), false, 1);
+        ASSERT_TRUE(waitFor([&] { return !search.isSearching(); }, longWaitLimitMs));
+        EXPECT_EQ(search.matches().size(), fx::largePdfTheCount(c.pages));
+        if (c.helpers > 0) {
+            // Once started they stay for the document's next search.
+            EXPECT_TRUE(waitFor(
+                [&] { return search.helperProcessIds().size() == c.helpers; }, waitLimitMs));
+        }
+        EXPECT_EQ(std::max(started, search.helperProcessIds().size()), c.helpers);
     }
 }
 
