@@ -1,5 +1,6 @@
 #include "pdfview/pdf_document.h"
 
+#include "pdfview/pdf_document_bytes.h"
 #include "pdfview/pdf_worker.h"
 #include "pdfview/qpdf_link_source.h"
 #include "pdfview/qpdf_outline.h"
@@ -83,24 +84,6 @@ private:
     qint64 m_reported = 0;
 };
 
-// The whole file by its descriptor at explicit offsets, so the engine's reads through the
-// same descriptor on another thread keep their position.
-QByteArray readWhole(int descriptor, qint64 size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(descriptor, bytes.data() + done, size_t(size - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break; // cut short (the file shrank): what there is
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
-}
-
 // The engines' parsed pages, fonts and objects come back to the allocator as many small
 // pieces in the heaps of the threads that made them, where they stay resident long after the
 // document is gone (hundreds of MiB for a long manual). Giving the free pages back walks
@@ -131,13 +114,28 @@ PdfDocument::~PdfDocument()
     m_engine.reset(); // before the file it reads
     m_linkSource.reset();
     m_file.reset();
-    m_bytes = QFuture<QByteArray>();
+    m_bytes = QFuture<std::shared_ptr<const PdfDocumentBytes>>();
     releaseFreedMemory();
 }
 
 QByteArray PdfDocument::bytes() const
 {
-    return m_bytes.isValid() ? m_bytes.result() : QByteArray();
+    return m_bytes.isValid() && m_bytes.result() ? m_bytes.result()->bytes() : QByteArray();
+}
+
+int PdfDocument::bytesDescriptor() const
+{
+    return m_bytes.isValid() && m_bytes.result() ? m_bytes.result()->sharedDescriptor() : -1;
+}
+
+bool PdfDocument::hasBytes() const
+{
+    return !m_bytes.isValid() || m_bytes.isFinished();
+}
+
+QFuture<void> PdfDocument::bytesLoaded() const
+{
+    return m_bytes.isValid() ? QFuture<void>(m_bytes) : QtFuture::makeReadyFuture();
 }
 
 QSizeF PdfDocument::pageSize(int pageIndex) const
@@ -176,13 +174,14 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     // The whole file for the outline and search readers, read meanwhile through a descriptor
     // of its own at explicit offsets, so the engine's reads keep their position.
     const int descriptor = ::dup(file->handle());
-    QFuture<QByteArray> bytesRead = QtConcurrent::run([descriptor, total] {
-        if (descriptor < 0)
-            return QByteArray();
-        QByteArray bytes = readWhole(descriptor, total);
-        ::close(descriptor);
-        return bytes;
-    });
+    QFuture<std::shared_ptr<const PdfDocumentBytes>> bytesRead
+        = QtConcurrent::run([descriptor, total] {
+              std::shared_ptr<const PdfDocumentBytes> bytes
+                  = PdfDocumentBytes::read(descriptor, total);
+              if (descriptor >= 0)
+                  ::close(descriptor);
+              return bytes;
+          });
     // Labels come from their own parser on the file meanwhile (see qpdf_page_labels.h).
     QFuture<QList<QString>> labelsRead
         = QtConcurrent::run([filePath] { return readQpdfPageLabels(filePath); });

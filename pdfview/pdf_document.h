@@ -23,6 +23,7 @@ QT_END_NAMESPACE
 namespace veloran {
 
 class PdfDocument;
+class PdfDocumentBytes;
 class PdfLinkSource;
 
 // A document shared by everything that shows or reads one file (viewer, thumbnails, lens,
@@ -87,10 +88,16 @@ public:
     // Links of a page already loaded, or null (GUI thread).
     const QList<PdfLink>* cachedLinks(int pageIndex) const;
 
-    // The whole file's bytes (shared, not copied), read from the open file in the background
-    // beside the engine's own reads, so the open does not wait for them; a caller before that
-    // read ends waits for it. Any thread.
+    // The whole file's bytes (not copied: valid while the document lives), read from the open
+    // file in the background beside the engine's own reads, so the open does not wait for them;
+    // a caller before that read ends waits for it. Any thread.
     QByteArray bytes() const;
+    // The sealed memory file holding bytes(), which page-text helpers map (closed on exec; the
+    // document keeps it open), or -1 where none could be made. Waits like bytes().
+    int bytesDescriptor() const;
+    // bytes() and bytesDescriptor() no longer wait; bytesLoaded() completes when they do not.
+    bool hasBytes() const;
+    QFuture<void> bytesLoaded() const;
 
     // Worker thread only.
     QPdfDocument* engineDocument() const { return m_engine.get(); }
@@ -112,7 +119,7 @@ private:
     QHash<int, QList<PdfLink>> m_links; // GUI thread
     // The engine reads the file from here for as long as the document lives (worker thread).
     std::unique_ptr<QFile> m_file;
-    QFuture<QByteArray> m_bytes;
+    QFuture<std::shared_ptr<const PdfDocumentBytes>> m_bytes;
     std::unique_ptr<QPdfDocument> m_engine;
     mutable std::unique_ptr<PdfLinkSource> m_linkSource; // made on first use, worker thread
 };

@@ -50,9 +50,9 @@ struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
 // A few helper processes that read page text of one document, each with an engine of its own
 // (the engine serialises every call within a process, so threads in one process cannot read
 // in parallel). The helpers get the document's bytes — never a path, so the text is always
-// that of the document shown: one sealed memory file that every helper maps read-only, or,
-// where one cannot be made, a copy each over its pipe. Then pages, several outstanding at a
-// time.
+// that of the document shown: the document's own sealed memory file, which the application and
+// every helper map read-only (they start once it has been read), or, where there is none, a
+// copy each over its pipe. Then pages, several outstanding at a time.
 // Pages are pulled from the owner (`nextPage`) whenever a helper can take one, so the owner
 // decides the order and a superseded run simply stops handing out its pages.
 //
@@ -93,6 +93,7 @@ Q_SIGNALS:
 
 private:
     struct Helper;
+    void startHelpers();
     void startHelper(Helper& helper);
     void onReadable(Helper& helper);
     void fail(Helper& helper, const QString& reason);
@@ -103,7 +104,7 @@ private:
     PdfTextHelperOptions m_options;
     NextPage m_nextPage;
     std::vector<std::unique_ptr<Helper>> m_helpers;
-    int m_sharedDocument = -1; // the sealed memory file holding the document, when made
+    int m_sharedDocument = -1; // the document's sealed memory file (the document's own), if any
     qint64 m_sharedDocumentSize = 0;
     bool m_failureLogged = false;
 };

@@ -20,7 +20,9 @@
 //   search memory (--search-memory)  the search above, from opening the file to its last match:
 //                       the peak of the application's resident memory above where it stood
 //                       before the open plus its page-text helpers' at the same moment (sampled
-//                       every 2 ms), against pdftotext's own peak on the file.
+//                       every 2 ms), against pdftotext's own peak on the file; then the same
+//                       with the document's memory file counted whole, once, however much of it
+//                       is mapped where.
 //   The scroll, reopen and search-memory lines also give the allocator's bytes in use and
 //   bytes freed but held, where they help tell a leak from memory not yet returned.
 //
@@ -58,6 +60,7 @@
 #include <malloc.h>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -418,22 +421,48 @@ qint64 statmResident(const QByteArray& pid)
     return read == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// Proportional resident bytes of a process (Pss in /proc/<pid>/smaps_rollup): pages it shares
-// with others (the document's memory file the helpers map together, libraries) count once
-// in all, split between the processes sharing them.
-qint64 proportionalResident(const QByteArray& pid)
+// The value of a "Name: N kB" line of a /proc file, in bytes.
+qint64 procKib(const QByteArray& file, const char* format)
 {
-    FILE* f = std::fopen(("/proc/" + pid + "/smaps_rollup").constData(), "r");
+    FILE* f = std::fopen(file.constData(), "r");
     if (!f)
         return 0;
     char line[256];
     long long kib = -1;
     while (kib < 0 && std::fgets(line, sizeof line, f)) {
-        if (std::sscanf(line, "Pss: %lld kB", &kib) != 1)
+        if (std::sscanf(line, format, &kib) != 1)
             kib = -1;
     }
     std::fclose(f);
     return kib > 0 ? kib * 1024 : 0;
+}
+
+// Proportional resident bytes of a process (Pss in /proc/<pid>/smaps_rollup): pages it shares
+// with others (the document's memory file the helpers map together, libraries) count once
+// in all, split between the processes sharing them.
+qint64 proportionalResident(const QByteArray& pid)
+{
+    return procKib("/proc/" + pid + "/smaps_rollup", "Pss: %lld kB");
+}
+
+// The part of that in shared memory (the document's memory file).
+qint64 proportionalShared(const QByteArray& pid)
+{
+    return procKib("/proc/" + pid + "/smaps_rollup", "Pss_Shmem: %lld kB");
+}
+
+// The bytes of the documents' memory files this process holds open, mapped or not, whole.
+qint64 documentMemoryFiles()
+{
+    qint64 bytes = 0;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System)) {
+        if (!fd.symLinkTarget().contains("memfd:veloran-pdf-document"))
+            continue;
+        struct stat status;
+        if (::fstat(fd.fileName().toInt(), &status) == 0)
+            bytes += status.st_size;
+    }
+    return bytes;
 }
 
 // Samples the resident memory of this process and the proportional resident memory of its
@@ -446,17 +475,25 @@ public:
         : m_thread([this] {
             while (!m_stop) {
                 const qint64 self = statmResident("self");
+                // The same with every memory file counted once, whole, wherever it is mapped.
+                const qint64 selfShared = procKib("/proc/self/status", "RssShmem: %lld kB");
+                const qint64 files = documentMemoryFiles();
                 qint64 children = 0;
+                qint64 childrenShared = 0;
                 for (const QString& task :
                     QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                     QFile list("/proc/self/task/" + task + "/children");
                     if (!list.open(QIODevice::ReadOnly))
                         continue;
                     for (const QByteArray& pid : list.readAll().split(' ')) {
-                        if (!pid.trimmed().isEmpty())
+                        if (!pid.trimmed().isEmpty()) {
                             children += proportionalResident(pid.trimmed());
+                            childrenShared += proportionalShared(pid.trimmed());
+                        }
                     }
                 }
+                m_peakWhole = std::max(
+                    m_peakWhole.load(), self - selfShared + children - childrenShared + files);
                 m_peakSelf = std::max(m_peakSelf.load(), self);
                 m_peakChildren = std::max(m_peakChildren.load(), children);
                 m_peakSum = std::max(m_peakSum.load(), self + children);
@@ -474,10 +511,11 @@ public:
     qint64 peakSelf() const { return m_peakSelf; }
     qint64 peakChildren() const { return m_peakChildren; }
     qint64 peakSum() const { return m_peakSum; }
+    qint64 peakWhole() const { return m_peakWhole; }
 
 private:
     std::atomic<bool> m_stop {false};
-    std::atomic<qint64> m_peakSelf {0}, m_peakChildren {0}, m_peakSum {0};
+    std::atomic<qint64> m_peakSelf {0}, m_peakChildren {0}, m_peakSum {0}, m_peakWhole {0};
     std::thread m_thread;
 };
 
@@ -517,13 +555,16 @@ void searchMemory(const QString& path)
     sampler.stop();
     const qint64 poppler = peakResidentOf({"pdftotext", path, "-"});
     const qint64 ours = sampler.peakSum() - before;
+    const qint64 whole = sampler.peakWhole() - before;
     std::printf("search memory %s (%d matches): peak of the application above its %.0f MiB before "
                 "the open plus the helpers at that moment %.0f MiB (application alone up to +%.0f "
                 "MiB, helpers alone up to %.0f MiB proportional resident) vs pdftotext's peak %.0f "
-                "MiB = %.2f×\n",
+                "MiB = %.2f×; with the document's memory file counted whole, once: %.0f MiB = "
+                "%.2f×\n",
         qPrintable(QFileInfo(path).fileName()), matches, before / 1048576.0, ours / 1048576.0,
         (sampler.peakSelf() - before) / 1048576.0, sampler.peakChildren() / 1048576.0,
-        poppler / 1048576.0, double(ours) / double(poppler));
+        poppler / 1048576.0, double(ours) / double(poppler), whole / 1048576.0,
+        double(whole) / double(poppler));
     std::fflush(stdout);
 }
 

@@ -6,6 +6,7 @@
 #include "pdfview/pdf_worker.h"
 #include "support/wait.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -126,7 +127,7 @@ QSet<QString> mappedMemoryFiles(qint64 pid)
     return inodes;
 }
 
-TEST(PdfTextHelperPoolTest, HelpersShareOneCopyOfTheDocument)
+TEST(PdfTextHelperPoolTest, TheApplicationAndItsHelpersShareOneCopyOfTheDocument)
 {
     QTemporaryDir dir;
     const PdfDocumentRef document = openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(40)));
@@ -139,11 +140,13 @@ TEST(PdfTextHelperPoolTest, HelpersShareOneCopyOfTheDocument)
     QObject::connect(&pool, &PdfTextHelperPool::pageTextRead, [&] { ++read; });
     pool.wake();
     ASSERT_TRUE(waitFor([&] { return pool.processIds().size() == 3; }, waitLimitMs));
-    // Every helper maps the same one memory file (not a copy of its own).
+    // Every helper maps the same one memory file (not a copy of its own), the one that holds
+    // the application's own bytes of the document.
+    QSet<QString> all;
     ASSERT_TRUE(waitFor(
         [&] {
             const QList<qint64> pids = pool.processIds();
-            QSet<QString> all;
+            all.clear();
             for (const qint64 pid : pids) {
                 const QSet<QString> mapped = mappedMemoryFiles(pid);
                 if (mapped.size() != 1)
@@ -153,6 +156,8 @@ TEST(PdfTextHelperPoolTest, HelpersShareOneCopyOfTheDocument)
             return pids.size() == 3 && all.size() == 1;
         },
         waitLimitMs));
+    EXPECT_EQ(document->bytes().size(), document->fileSize());
+    EXPECT_TRUE(mappedMemoryFiles(QCoreApplication::applicationPid()).contains(*all.begin()));
     ASSERT_TRUE(waitFor([&] { return read == document->pageCount(); }, longWaitLimitMs));
 }
 
