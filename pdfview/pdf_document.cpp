@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <malloc.h>
+#include <mutex>
 #include <qcoro/qcorofuture.h>
 #include <stdexcept>
 #include <system_error>
@@ -115,27 +116,50 @@ PdfDocument::~PdfDocument()
     m_linkSource.reset();
     m_file.reset();
     m_bytes = QFuture<std::shared_ptr<const PdfDocumentBytes>>();
+    if (m_bytesFile >= 0)
+        ::close(m_bytesFile);
     releaseFreedMemory();
+}
+
+QFuture<std::shared_ptr<const PdfDocumentBytes>> PdfDocument::readBytes() const
+{
+    const std::lock_guard lock(m_bytesLock);
+    if (!m_bytes.isValid()) {
+        // A descriptor of the read's own, at explicit offsets: the engine's reads keep their
+        // position, and the document may close meanwhile.
+        const int descriptor = m_bytesFile >= 0 ? ::dup(m_bytesFile) : -1;
+        m_bytes = QtConcurrent::run([descriptor, size = m_fileSize] {
+            std::shared_ptr<const PdfDocumentBytes> bytes
+                = PdfDocumentBytes::read(descriptor, size);
+            if (descriptor >= 0)
+                ::close(descriptor);
+            return bytes;
+        });
+    }
+    return m_bytes;
 }
 
 QByteArray PdfDocument::bytes() const
 {
-    return m_bytes.isValid() && m_bytes.result() ? m_bytes.result()->bytes() : QByteArray();
+    const QFuture<std::shared_ptr<const PdfDocumentBytes>> read = readBytes();
+    return read.result() ? read.result()->bytes() : QByteArray();
 }
 
 int PdfDocument::bytesDescriptor() const
 {
-    return m_bytes.isValid() && m_bytes.result() ? m_bytes.result()->sharedDescriptor() : -1;
+    const QFuture<std::shared_ptr<const PdfDocumentBytes>> read = readBytes();
+    return read.result() ? read.result()->sharedDescriptor() : -1;
 }
 
 bool PdfDocument::hasBytes() const
 {
-    return !m_bytes.isValid() || m_bytes.isFinished();
+    const std::lock_guard lock(m_bytesLock);
+    return m_bytes.isValid() && m_bytes.isFinished();
 }
 
 QFuture<void> PdfDocument::bytesLoaded() const
 {
-    return m_bytes.isValid() ? QFuture<void>(m_bytes) : QtFuture::makeReadyFuture();
+    return QFuture<void>(readBytes());
 }
 
 QSizeF PdfDocument::pageSize(int pageIndex) const
@@ -171,17 +195,6 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
             &PdfWorker::instance(), [progress, done, size]() { progress(done, size); },
             Qt::QueuedConnection);
     };
-    // The whole file for the outline and search readers, read meanwhile through a descriptor
-    // of its own at explicit offsets, so the engine's reads keep their position.
-    const int descriptor = ::dup(file->handle());
-    QFuture<std::shared_ptr<const PdfDocumentBytes>> bytesRead
-        = QtConcurrent::run([descriptor, total] {
-              std::shared_ptr<const PdfDocumentBytes> bytes
-                  = PdfDocumentBytes::read(descriptor, total);
-              if (descriptor >= 0)
-                  ::close(descriptor);
-              return bytes;
-          });
     // Labels come from their own parser on the file meanwhile (see qpdf_page_labels.h).
     QFuture<QList<QString>> labelsRead
         = QtConcurrent::run([filePath] { return readQpdfPageLabels(filePath); });
@@ -199,7 +212,8 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_id = s_nextDocumentId++;
     document->m_filePath = filePath;
     document->m_fileSize = total;
-    document->m_bytes = std::move(bytesRead);
+    // The whole file, for the outline and the search's helpers, is read when first asked for.
+    document->m_bytesFile = ::dup(file->handle());
     const int count = engine->pageCount();
     QList<QSizeF> measured;
     for (int i = 0; i < std::min(count, kPagesMeasuredAtOpen); ++i)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <qcoro/qcorotask.h>
 
 QT_BEGIN_NAMESPACE
@@ -89,13 +90,14 @@ public:
     const QList<PdfLink>* cachedLinks(int pageIndex) const;
 
     // The whole file's bytes (not copied: valid while the document lives), read from the open
-    // file in the background beside the engine's own reads, so the open does not wait for them;
+    // file on a pool thread when first asked for (a document only viewed never holds them);
     // a caller before that read ends waits for it. Any thread.
     QByteArray bytes() const;
     // The sealed memory file holding bytes(), which page-text helpers map (closed on exec; the
     // document keeps it open), or -1 where none could be made. Waits like bytes().
     int bytesDescriptor() const;
-    // bytes() and bytesDescriptor() no longer wait; bytesLoaded() completes when they do not.
+    // bytes() and bytesDescriptor() no longer wait; bytesLoaded() starts the read if needed and
+    // completes when they do not.
     bool hasBytes() const;
     QFuture<void> bytesLoaded() const;
 
@@ -110,6 +112,8 @@ private:
     static PdfOpenResult openOnWorker(const QString& filePath, const LoadProgress& progress);
     static QList<PdfLink> readLinksOnWorker(PdfDocumentRef document, int pageIndex);
     static void measureSomePages(std::weak_ptr<PdfDocument> document, int from);
+    // The read of the whole file, started by its first caller.
+    QFuture<std::shared_ptr<const PdfDocumentBytes>> readBytes() const;
 
     quint64 m_id = 0;
     QString m_filePath;
@@ -119,7 +123,9 @@ private:
     QHash<int, QList<PdfLink>> m_links; // GUI thread
     // The engine reads the file from here for as long as the document lives (worker thread).
     std::unique_ptr<QFile> m_file;
-    QFuture<std::shared_ptr<const PdfDocumentBytes>> m_bytes;
+    int m_bytesFile = -1; // a descriptor of the open file for reading the bytes
+    mutable std::mutex m_bytesLock;
+    mutable QFuture<std::shared_ptr<const PdfDocumentBytes>> m_bytes; // once asked for
     std::unique_ptr<QPdfDocument> m_engine;
     mutable std::unique_ptr<PdfLinkSource> m_linkSource; // made on first use, worker thread
 };
