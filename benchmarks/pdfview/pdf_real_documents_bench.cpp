@@ -455,11 +455,14 @@ qint64 proportionalShared(const QByteArray& pid)
 qint64 documentMemoryFiles()
 {
     qint64 bytes = 0;
-    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System)) {
-        if (!fd.symLinkTarget().contains("memfd:veloran-pdf-document"))
+    for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System)) {
+        char target[256] = {};
+        const QByteArray link = ("/proc/self/fd/" + fd).toLatin1();
+        if (::readlink(link.constData(), target, sizeof target - 1) <= 0
+            || !QByteArray(target).startsWith("/memfd:veloran-pdf-document"))
             continue;
         struct stat status;
-        if (::fstat(fd.fileName().toInt(), &status) == 0)
+        if (::fstat(fd.toInt(), &status) == 0)
             bytes += status.st_size;
     }
     return bytes;

@@ -1,6 +1,9 @@
+#include "pdf_test_support.h"
+#include "pdfview/pdf_document.h"
 #include "pdfview/pdf_document_bytes.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -10,6 +13,22 @@
 
 namespace veloran {
 namespace {
+
+using namespace veloran::test;
+
+// The documents' memory files this process holds open: the size of each.
+QList<qint64> documentMemoryFiles()
+{
+    QList<qint64> sizes;
+    for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System)) {
+        char target[256] = {};
+        const QByteArray link = ("/proc/self/fd/" + fd).toLatin1();
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0
+            && QByteArray(target).startsWith("/memfd:veloran-pdf-document"))
+            sizes.append(::lseek(fd.toInt(), 0, SEEK_END));
+    }
+    return sizes;
+}
 
 TEST(PdfDocumentBytes, HoldsTheFileInAMemoryFileThatCanNoLongerChange)
 {
@@ -54,6 +73,19 @@ TEST(PdfDocumentBytes, HoldsTheFileInAMemoryFileThatCanNoLongerChange)
         EXPECT_EQ(bytes->bytes(), c.expected);
         ASSERT_EQ(::pwrite(file.handle(), "a", 1, 0), 1);
     }
+}
+
+TEST(PdfDocumentBytes, ADocumentOnlyViewedHoldsNoCopyOfItsFile)
+{
+    const PdfDocumentRef document = openPdf(fixturePdfPath());
+    ASSERT_TRUE(document);
+    EXPECT_FALSE(renderWholePage(document, 0).isNull());
+    EXPECT_TRUE(documentMemoryFiles().isEmpty());
+    EXPECT_FALSE(document->hasBytes());
+    // Asked for (the outline, the search's helpers): one copy, the file's size.
+    EXPECT_EQ(document->bytes().size(), document->fileSize());
+    EXPECT_TRUE(document->hasBytes());
+    EXPECT_EQ(documentMemoryFiles(), QList<qint64> {document->fileSize()});
 }
 
 } // namespace
