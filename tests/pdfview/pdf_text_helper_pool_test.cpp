@@ -17,6 +17,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/resource.h>
 
 namespace veloran {
 namespace {
@@ -159,6 +160,27 @@ TEST(PdfTextHelperPoolTest, TheApplicationAndItsHelpersShareOneCopyOfTheDocument
     EXPECT_EQ(document->bytes().size(), document->fileSize());
     EXPECT_TRUE(mappedMemoryFiles(QCoreApplication::applicationPid()).contains(*all.begin()));
     ASSERT_TRUE(waitFor([&] { return read == document->pageCount(); }, longWaitLimitMs));
+}
+
+TEST(PdfTextHelperPoolTest, HelpersRunAtTheApplicationsPriority)
+{
+    // Below it, a search waits for everything else a busy machine runs.
+    QTemporaryDir dir;
+    const PdfDocumentRef document = openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(40)));
+    ASSERT_TRUE(document);
+    int next = 0;
+    PdfTextHelperPool pool(document, helpers(2), [&]() -> std::optional<int> {
+        return next < document->pageCount() ? std::optional<int>(next++) : std::nullopt;
+    });
+    ASSERT_TRUE(waitFor(
+        [&] { return pool.hasReadyHelper() && pool.processIds().size() == 2; }, waitLimitMs));
+    errno = 0;
+    const int own = ::getpriority(PRIO_PROCESS, 0);
+    for (const qint64 pid : pool.processIds()) {
+        errno = 0;
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, id_t(pid)), own) << pid;
+        EXPECT_EQ(errno, 0);
+    }
 }
 
 TEST(PdfTextHelperPoolTest, AReadyHelperIsGivenPagesToReadThroughTheApplicationsBusyTurns)
