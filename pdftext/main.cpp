@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <csignal>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -18,8 +17,9 @@ int main(int argc, char** argv)
     if (::getppid() == 1)
         return veloran::pdftext::orphaned;
     std::signal(SIGPIPE, SIG_IGN);
-    // Below the application: the viewer's renders and input come first on a busy machine.
-    ::setpriority(PRIO_PROCESS, 0, 10);
+    // At the application's own priority: a search the user waits for should not yield to
+    // everything else on a busy machine. The application starts fewer helpers than there are
+    // cores, so its renders and input keep one.
     QCoreApplication app(argc, argv);
 
     return veloran::pdftext::servePageText(STDIN_FILENO, STDOUT_FILENO);

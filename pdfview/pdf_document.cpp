@@ -1,5 +1,6 @@
 #include "pdfview/pdf_document.h"
 
+#include "pdfview/pdf_document_bytes.h"
 #include "pdfview/pdf_worker.h"
 #include "pdfview/qpdf_link_source.h"
 #include "pdfview/qpdf_outline.h"
@@ -14,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <malloc.h>
+#include <mutex>
 #include <qcoro/qcorofuture.h>
 #include <stdexcept>
 #include <system_error>
@@ -83,24 +85,6 @@ private:
     qint64 m_reported = 0;
 };
 
-// The whole file by its descriptor at explicit offsets, so the engine's reads through the
-// same descriptor on another thread keep their position.
-QByteArray readWhole(int descriptor, qint64 size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(descriptor, bytes.data() + done, size_t(size - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break; // cut short (the file shrank): what there is
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
-}
-
 // The engines' parsed pages, fonts and objects come back to the allocator as many small
 // pieces in the heaps of the threads that made them, where they stay resident long after the
 // document is gone (hundreds of MiB for a long manual). Giving the free pages back walks
@@ -133,19 +117,21 @@ struct EngineRemains
     std::unique_ptr<QPdfDocument> engine;
     std::unique_ptr<PdfLinkSource> linkSource;
     std::unique_ptr<QFile> file;
-    QFuture<QByteArray> bytes;
+    QFuture<std::shared_ptr<const PdfDocumentBytes>> bytes;
     ~EngineRemains()
     {
         engine.reset(); // before the file it reads
         linkSource.reset();
         file.reset();
-        bytes = QFuture<QByteArray>();
+        bytes = QFuture<std::shared_ptr<const PdfDocumentBytes>>();
     }
 };
 } // namespace
 
 PdfDocument::~PdfDocument()
 {
+    if (m_bytesFile >= 0)
+        ::close(m_bytesFile);
     // Freeing a long document's parsed pages, fonts and objects takes a tenth of a second or
     // more, and the last reference is usually dropped on the GUI thread: the engines go on the
     // worker, whose jobs of this document are all done (each held a reference).
@@ -160,9 +146,45 @@ PdfDocument::~PdfDocument()
     });
 }
 
+QFuture<std::shared_ptr<const PdfDocumentBytes>> PdfDocument::readBytes() const
+{
+    const std::lock_guard lock(m_bytesLock);
+    if (!m_bytes.isValid()) {
+        // A descriptor of the read's own, at explicit offsets: the engine's reads keep their
+        // position, and the document may close meanwhile.
+        const int descriptor = m_bytesFile >= 0 ? ::dup(m_bytesFile) : -1;
+        m_bytes = QtConcurrent::run([descriptor, size = m_fileSize] {
+            std::shared_ptr<const PdfDocumentBytes> bytes
+                = PdfDocumentBytes::read(descriptor, size);
+            if (descriptor >= 0)
+                ::close(descriptor);
+            return bytes;
+        });
+    }
+    return m_bytes;
+}
+
 QByteArray PdfDocument::bytes() const
 {
-    return m_bytes.isValid() ? m_bytes.result() : QByteArray();
+    const QFuture<std::shared_ptr<const PdfDocumentBytes>> read = readBytes();
+    return read.result() ? read.result()->bytes() : QByteArray();
+}
+
+int PdfDocument::bytesDescriptor() const
+{
+    const QFuture<std::shared_ptr<const PdfDocumentBytes>> read = readBytes();
+    return read.result() ? read.result()->sharedDescriptor() : -1;
+}
+
+bool PdfDocument::hasBytes() const
+{
+    const std::lock_guard lock(m_bytesLock);
+    return m_bytes.isValid() && m_bytes.isFinished();
+}
+
+QFuture<void> PdfDocument::bytesLoaded() const
+{
+    return QFuture<void>(readBytes());
 }
 
 QSizeF PdfDocument::pageSize(int pageIndex) const
@@ -198,16 +220,6 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
             &PdfWorker::instance(), [progress, done, size]() { progress(done, size); },
             Qt::QueuedConnection);
     };
-    // The whole file for the outline and search readers, read meanwhile through a descriptor
-    // of its own at explicit offsets, so the engine's reads keep their position.
-    const int descriptor = ::dup(file->handle());
-    QFuture<QByteArray> bytesRead = QtConcurrent::run([descriptor, total] {
-        if (descriptor < 0)
-            return QByteArray();
-        QByteArray bytes = readWhole(descriptor, total);
-        ::close(descriptor);
-        return bytes;
-    });
     // Labels come from their own parser on the file meanwhile (see qpdf_page_labels.h).
     QFuture<QList<QString>> labelsRead
         = QtConcurrent::run([filePath] { return readQpdfPageLabels(filePath); });
@@ -225,7 +237,8 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_id = s_nextDocumentId++;
     document->m_filePath = filePath;
     document->m_fileSize = total;
-    document->m_bytes = std::move(bytesRead);
+    // The whole file, for the outline and the search's helpers, is read when first asked for.
+    document->m_bytesFile = ::dup(file->handle());
     const int count = engine->pageCount();
     QList<QSizeF> measured;
     for (int i = 0; i < std::min(count, kPagesMeasuredAtOpen); ++i)

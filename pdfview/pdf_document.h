@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <qcoro/qcorotask.h>
 
 QT_BEGIN_NAMESPACE
@@ -23,6 +24,7 @@ QT_END_NAMESPACE
 namespace veloran {
 
 class PdfDocument;
+class PdfDocumentBytes;
 class PdfLinkSource;
 
 // A document shared by everything that shows or reads one file (viewer, thumbnails, lens,
@@ -87,10 +89,17 @@ public:
     // Links of a page already loaded, or null (GUI thread).
     const QList<PdfLink>* cachedLinks(int pageIndex) const;
 
-    // The whole file's bytes (shared, not copied), read from the open file in the background
-    // beside the engine's own reads, so the open does not wait for them; a caller before that
-    // read ends waits for it. Any thread.
+    // The whole file's bytes (not copied: valid while the document lives), read from the open
+    // file on a pool thread when first asked for (a document only viewed never holds them);
+    // a caller before that read ends waits for it. Any thread.
     QByteArray bytes() const;
+    // The sealed memory file holding bytes(), which page-text helpers map (closed on exec; the
+    // document keeps it open), or -1 where none could be made. Waits like bytes().
+    int bytesDescriptor() const;
+    // bytes() and bytesDescriptor() no longer wait; bytesLoaded() starts the read if needed and
+    // completes when they do not.
+    bool hasBytes() const;
+    QFuture<void> bytesLoaded() const;
 
     // Worker thread only.
     QPdfDocument* engineDocument() const { return m_engine.get(); }
@@ -103,6 +112,8 @@ private:
     static PdfOpenResult openOnWorker(const QString& filePath, const LoadProgress& progress);
     static QList<PdfLink> readLinksOnWorker(PdfDocumentRef document, int pageIndex);
     static void measureSomePages(std::weak_ptr<PdfDocument> document, int from);
+    // The read of the whole file, started by its first caller.
+    QFuture<std::shared_ptr<const PdfDocumentBytes>> readBytes() const;
 
     quint64 m_id = 0;
     QString m_filePath;
@@ -112,7 +123,9 @@ private:
     QHash<int, QList<PdfLink>> m_links; // GUI thread
     // The engine reads the file from here for as long as the document lives (worker thread).
     std::unique_ptr<QFile> m_file;
-    QFuture<QByteArray> m_bytes;
+    int m_bytesFile = -1; // a descriptor of the open file for reading the bytes
+    mutable std::mutex m_bytesLock;
+    mutable QFuture<std::shared_ptr<const PdfDocumentBytes>> m_bytes; // once asked for
     std::unique_ptr<QPdfDocument> m_engine;
     mutable std::unique_ptr<PdfLinkSource> m_linkSource; // made on first use, worker thread
 };

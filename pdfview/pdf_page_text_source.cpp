@@ -91,9 +91,10 @@ void PdfPageTextSource::read(bool firstPageIn)
             detach(readOnWorker(m_document, pages));
         }
     }
-    // A document the worker has all but read needs no helpers.
-    if (firstPageIn)
-        startHelpersIfNeeded();
+    // Helpers start with the run, their count by the pages left once the worker has the first
+    // one: each takes tens of milliseconds to be ready, which the worker spends on the first
+    // pages.
+    startHelpersIfNeeded();
     if (m_helpers)
         m_helpers->wake();
 }
@@ -102,19 +103,26 @@ void PdfPageTextSource::startHelpersIfNeeded()
 {
     if (m_helpersStarted || m_helperOptions.count <= 0 || !m_wantedPages)
         return;
+    // Decided once per document: the pages left to read only shrink.
+    m_helpersStarted = true;
+    const qint64 enough = qint64(m_helperOptions.count) * m_helperOptions.pagesPerHelper;
+    int pagesToRead = 0;
     for (const int pageIndex : m_wantedPages()) {
-        if (!m_pageTexts.contains(pageIndex) && !m_reading.contains(pageIndex)) {
-            startHelpers();
-            return;
-        }
+        if (!m_pageTexts.contains(pageIndex) && !m_reading.contains(pageIndex)
+            && ++pagesToRead >= enough)
+            break;
     }
+    const int count = m_helperOptions.helpersFor(pagesToRead, m_document->fileSize());
+    if (count > 0)
+        startHelpers(count);
 }
 
-void PdfPageTextSource::startHelpers()
+void PdfPageTextSource::startHelpers(int count)
 {
-    m_helpersStarted = true;
+    PdfTextHelperOptions options = m_helperOptions;
+    options.count = count;
     auto* pool = new PdfTextHelperPool(
-        m_document, m_helperOptions, [this] { return takePageToRead(); }, this);
+        m_document, std::move(options), [this] { return takePageToRead(); }, this);
     m_helpers = pool;
     // Taken in at once (a pool that goes takes its pending signals along), told while the
     // helper's own call runs: listeners act on a later turn of the event loop.

@@ -17,9 +17,10 @@ namespace veloran {
 class PdfDocument;
 
 // The text of a document's pages, read once per document and kept for later queries. Pages are
-// read by a few helper processes (PdfTextHelperPool, started once the owner's first page is in
-// and kept until the document goes) and, while they start or when they cannot run, on the PDF
-// worker in short time slices. What to read, in which order, is asked of the owner
+// read by a few helper processes (PdfTextHelperPool, one for every few dozen pages the first run
+// has left, started with it and kept until the document goes) and, while they start, for a short
+// document or when they cannot run, on the PDF worker in short time slices. What to read, in which
+// order, is asked of the owner
 // (`wantedPages`) whenever a reader can take a page, so a superseded run simply stops being
 // read. A page the engine cannot read is remembered as failed until the next run, and is not
 // kept as empty text. GUI thread only.
@@ -46,8 +47,8 @@ public:
     // not held against the new one.
     void beginRun();
     // Hands wanted pages to the readers. Until `firstPageIn`, the worker reads the first page
-    // alone and no helper starts: starting them takes the machine for a moment that the run's
-    // first page does not wait for.
+    // alone, so the run's first matches do not wait for a whole job; helpers start meanwhile
+    // when the pages left are many enough.
     void read(bool firstPageIn);
     // Kills and reaps the helpers; pages they were reading are read again when wanted.
     void stopHelpers();
@@ -62,14 +63,14 @@ Q_SIGNALS:
 private:
     std::optional<int> takePageToRead();
     void startHelpersIfNeeded();
-    void startHelpers();
+    void startHelpers(int count);
     QCoro::Task<> readOnWorker(std::shared_ptr<PdfDocument> document, QList<int> pages);
 
     PdfTextHelperOptions m_helperOptions;
     WantedPages m_wantedPages;
     std::shared_ptr<PdfDocument> m_document;
     PdfTextHelperPool* m_helpers = nullptr; // child; of the current document, once needed
-    bool m_helpersStarted = false; // for the current document
+    bool m_helpersStarted = false; // or found not worth starting, for the current document
     bool m_workerReading = false; // a page job is with the worker
     int m_run = 0;
     QSet<int> m_reading; // page indexes being read, by the worker or a helper

@@ -5,14 +5,13 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace veloran {
@@ -24,35 +23,6 @@ namespace {
 // thousands). Pages a superseded run asked for are still kept for the next query.
 constexpr int kOwedPerHelper = 16;
 
-// A sealed memory file with the document's bytes, closed on exec (each helper's start lets
-// its own child keep it); -1 when it cannot be made.
-int makeSharedDocument(const QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return -1;
-    const int descriptor = ::memfd_create("veloran-pdf-document", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (descriptor < 0)
-        return -1;
-    const char* from = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(descriptor, from, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        from += n;
-        left -= n;
-    }
-    if (left > 0
-        || ::fcntl(
-               descriptor, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL)
-            != 0) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
 } // namespace
 
 struct PdfTextHelperPool::Helper
@@ -74,6 +44,15 @@ PdfTextHelperOptions PdfTextHelperOptions::standard()
     return options;
 }
 
+int PdfTextHelperOptions::helpersFor(int pagesToRead, qint64 documentBytes) const
+{
+    if (program.isEmpty() || count <= 0 || pagesToRead <= 0)
+        return 0;
+    const qint64 byPages = pagesToRead / std::max(1, pagesPerHelper);
+    const qint64 byMemory = documentCopiesLimitBytes / std::max<qint64>(1, documentBytes);
+    return int(std::clamp<qint64>(std::min({qint64(count), byPages, byMemory}), 0, count));
+}
+
 PdfTextHelperPool::PdfTextHelperPool(std::shared_ptr<PdfDocument> document,
     PdfTextHelperOptions options, NextPage nextPage, QObject* parent)
     : QObject(parent)
@@ -86,11 +65,32 @@ PdfTextHelperPool::PdfTextHelperPool(std::shared_ptr<PdfDocument> document,
     const int count = int(std::min<qint64>(m_options.count, copies));
     for (int i = 0; i < count; ++i)
         m_helpers.push_back(std::make_unique<Helper>());
-    if (count > 0 && m_document) {
-        const QByteArray bytes = m_document->bytes();
-        m_sharedDocument = makeSharedDocument(bytes);
-        m_sharedDocumentSize = bytes.size();
+    if (count == 0)
+        return;
+    // The helpers map the document's own memory file, once it has been read (the GUI thread
+    // does not wait for it).
+    if (!m_document || m_document->hasBytes()) {
+        startHelpers();
+        return;
     }
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        startHelpers();
+    });
+    watcher->setFuture(m_document->bytesLoaded());
+}
+
+PdfTextHelperPool::~PdfTextHelperPool()
+{
+    for (const auto& helper : m_helpers)
+        stop(*helper);
+}
+
+void PdfTextHelperPool::startHelpers()
+{
+    m_sharedDocument = m_document ? m_document->bytesDescriptor() : -1;
+    m_sharedDocumentSize = m_document ? m_document->bytes().size() : 0;
     // One start per turn of the event loop: each costs the caller a fork, and the first match
     // of a run is on its way meanwhile.
     for (const auto& helper : m_helpers) {
@@ -99,14 +99,6 @@ PdfTextHelperPool::PdfTextHelperPool(std::shared_ptr<PdfDocument> document,
                 startHelper(*h);
         });
     }
-}
-
-PdfTextHelperPool::~PdfTextHelperPool()
-{
-    for (const auto& helper : m_helpers)
-        stop(*helper);
-    if (m_sharedDocument >= 0)
-        ::close(m_sharedDocument);
 }
 
 void PdfTextHelperPool::stop(Helper& helper)

@@ -29,9 +29,17 @@ struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
     // start for a large document and none for one larger than this (its pages are then read
     // in the application).
     qint64 documentCopiesLimitBytes = qint64(256) << 20;
+    // A helper starts for every this many pages a run has left to read: a helper takes tens of
+    // milliseconds to start and open the document, in which the application reads a short
+    // document's pages itself.
+    int pagesPerHelper = 48;
     // The PDF worker reads the run's first pages while the helpers start. Without it every
     // page waits for the helpers, and is read in the application only when they fail.
     bool workerReadsFirst = true;
+
+    // The helpers worth starting for a run that has `pagesToRead` pages left to read in a
+    // document of `documentBytes`: by pages, at most `count`, within the memory limit.
+    int helpersFor(int pagesToRead, qint64 documentBytes) const;
 
     // veloran-pdf-text beside the running executable; one fewer than the cores, 1 to 4.
     static PdfTextHelperOptions standard();
@@ -42,9 +50,9 @@ struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
 // A few helper processes that read page text of one document, each with an engine of its own
 // (the engine serialises every call within a process, so threads in one process cannot read
 // in parallel). The helpers get the document's bytes — never a path, so the text is always
-// that of the document shown: one sealed memory file that every helper maps read-only, or,
-// where one cannot be made, a copy each over its pipe. Then pages, several outstanding at a
-// time.
+// that of the document shown: the document's own sealed memory file, which the application and
+// every helper map read-only (they start once it has been read), or, where there is none, a
+// copy each over its pipe. Then pages, several outstanding at a time.
 // Pages are pulled from the owner (`nextPage`) whenever a helper can take one, so the owner
 // decides the order and a superseded run simply stops handing out its pages.
 //
@@ -85,6 +93,7 @@ Q_SIGNALS:
 
 private:
     struct Helper;
+    void startHelpers();
     void startHelper(Helper& helper);
     void onReadable(Helper& helper);
     void fail(Helper& helper, const QString& reason);
@@ -95,7 +104,7 @@ private:
     PdfTextHelperOptions m_options;
     NextPage m_nextPage;
     std::vector<std::unique_ptr<Helper>> m_helpers;
-    int m_sharedDocument = -1; // the sealed memory file holding the document, when made
+    int m_sharedDocument = -1; // the document's sealed memory file (the document's own), if any
     qint64 m_sharedDocumentSize = 0;
     bool m_failureLogged = false;
 };

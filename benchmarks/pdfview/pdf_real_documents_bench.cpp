@@ -23,13 +23,18 @@
 //   search memory (--search-memory)  the search above, from opening the file to its last match:
 //                       the peak of the application's resident memory above where it stood
 //                       before the open plus its page-text helpers' at the same moment (sampled
-//                       every 2 ms), against pdftotext's own peak on the file.
+//                       every 2 ms), against pdftotext's own peak on the file; then the same
+//                       with the document's memory file counted whole, once, however much of it
+//                       is mapped where.
 //   The scroll, reopen and search-memory lines also give the allocator's bytes in use and
 //   bytes freed but held, where they help tell a leak from memory not yet returned.
 //
 //   pdfview_pdf_real_documents_bench [folder|file] [--repetitions N] [--scroll] [--reopen N]
-//       [--search-memory] [--view-only]   (--repetitions 0 skips the table)
-//   --view-only leaves out the two search columns (quicker runs while working on the view).
+//       [--search-memory] [--view-only | --search-only] [--helpers N]   (--repetitions 0 skips the
+//       table)
+//   --view-only leaves out the two search columns (quicker runs while working on the view),
+//   --search-only the two view columns. --helpers N searches with N page-text helpers (0: none)
+//   instead of the application's own choice.
 // folder: the PDFs to measure (default: what tools/benchmark_pdfs/fetch makes). Needs
 // poppler-utils (and GNU time for --search-memory).
 
@@ -58,6 +63,7 @@
 #include <malloc.h>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -281,6 +287,22 @@ void print(const Row& r)
     std::fflush(stdout);
 }
 
+// The search's helpers as the application starts them, or a given count of them (--helpers N;
+// 0 reads every page in the application).
+std::optional<int> s_helperCount;
+
+PdfTextHelperOptions searchHelpers()
+{
+    if (!s_helperCount)
+        return PdfTextHelperOptions::standard();
+    if (*s_helperCount <= 0)
+        return PdfTextHelperOptions::none();
+    PdfTextHelperOptions options = PdfTextHelperOptions::standard();
+    options.count = *s_helperCount;
+    options.pagesPerHelper = 1;
+    return options;
+}
+
 const QRegularExpression& pattern()
 {
     static const QRegularExpression p("\\bthe\\b",
@@ -288,7 +310,7 @@ const QRegularExpression& pattern()
     return p;
 }
 
-Row measure(const QString& path, int repetitions, bool searching)
+Row measure(const QString& path, int repetitions, bool viewing, bool searching)
 {
     Row row;
     row.name = QFileInfo(path).fileName();
@@ -298,82 +320,85 @@ Row measure(const QString& path, int repetitions, bool searching)
     // The pages in view after a far jump, from the page jumped to (learnt on the first one).
     std::optional<std::pair<int, int>> inViewFromTarget;
     for (int rep = 0; rep < repetitions; ++rep) {
-        // A page not seen before in any repetition: spread over the second half.
-        const int pagesGuess = row.pages;
-        const auto targetOf = [&](int pages) {
-            return std::min(pages / 2 + (rep * pages) / (2 * repetitions + 1) + 1, pages);
-        };
-        // Sides alternate: every other repetition poppler runs first (once the resolution and
-        // the pages a jump shows are known).
-        const bool popplerFirst = rep % 2 == 1 && dpi > 0 && inViewFromTarget;
-        const auto popplerOpen = [&] {
-            row.openRef.push_back(runTimed("pdftoppm",
-                {"-f", "1", "-l", "1", "-r", QString::number(dpi, 'f', 2), path,
-                    out.filePath("p")}));
-        };
-        const auto popplerJump = [&](int a, int b) {
-            row.jumpRef.push_back(runTimed("pdftoppm",
-                {"-f", QString::number(a + 1), "-l", QString::number(b + 1), "-r",
-                    QString::number(dpi, 'f', 2), path, out.filePath("j")}));
-        };
-        if (popplerFirst) {
-            const int target = targetOf(pagesGuess);
-            popplerOpen();
-            popplerJump(std::max(0, target - 1 + inViewFromTarget->first),
-                std::min(pagesGuess - 1, target - 1 + inViewFromTarget->second));
-        }
-        // Open + first page, then far jumps, in one viewer, then its close.
-        std::optional<Viewer> viewer;
-        viewer.emplace();
-        StallMeter stall;
-        QElapsedTimer t;
-        t.start();
-        stall.start();
-        const int mark = viewer->settled;
-        const qint64 openStart = clock().nsecsElapsed();
-        auto opening = viewer->controller.openFile(path);
-        row.open.push_back(viewer->waitSharp(mark, openStart));
-        row.openStall.push_back(double(stall.stop()));
-        if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
-            !shots.isEmpty() && rep == 0) {
-            viewer->widget.grab().save(
-                QDir(shots).filePath(QFileInfo(path).completeBaseName() + "-open.png"));
-        }
-        (void)opening;
-        row.pages = viewer->controller.pageCount();
-        dpi = 72 * viewer->resolution();
-        if (!popplerFirst)
-            popplerOpen();
+        if (viewing) {
+            // A page not seen before in any repetition: spread over the second half.
+            const int pagesGuess = row.pages;
+            const auto targetOf = [&](int pages) {
+                return std::min(pages / 2 + (rep * pages) / (2 * repetitions + 1) + 1, pages);
+            };
+            // Sides alternate: every other repetition poppler runs first (once the resolution and
+            // the pages a jump shows are known).
+            const bool popplerFirst = rep % 2 == 1 && dpi > 0 && inViewFromTarget;
+            const auto popplerOpen = [&] {
+                row.openRef.push_back(runTimed("pdftoppm",
+                    {"-f", "1", "-l", "1", "-r", QString::number(dpi, 'f', 2), path,
+                        out.filePath("p")}));
+            };
+            const auto popplerJump = [&](int a, int b) {
+                row.jumpRef.push_back(runTimed("pdftoppm",
+                    {"-f", QString::number(a + 1), "-l", QString::number(b + 1), "-r",
+                        QString::number(dpi, 'f', 2), path, out.filePath("j")}));
+            };
+            if (popplerFirst) {
+                const int target = targetOf(pagesGuess);
+                popplerOpen();
+                popplerJump(std::max(0, target - 1 + inViewFromTarget->first),
+                    std::min(pagesGuess - 1, target - 1 + inViewFromTarget->second));
+            }
+            // Open + first page, then far jumps, in one viewer, then its close.
+            std::optional<Viewer> viewer;
+            viewer.emplace();
+            StallMeter stall;
+            QElapsedTimer t;
+            t.start();
+            stall.start();
+            const int mark = viewer->settled;
+            const qint64 openStart = clock().nsecsElapsed();
+            auto opening = viewer->controller.openFile(path);
+            row.open.push_back(viewer->waitSharp(mark, openStart));
+            row.openStall.push_back(double(stall.stop()));
+            if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
+                !shots.isEmpty() && rep == 0) {
+                viewer->widget.grab().save(
+                    QDir(shots).filePath(QFileInfo(path).completeBaseName() + "-open.png"));
+            }
+            (void)opening;
+            row.pages = viewer->controller.pageCount();
+            dpi = 72 * viewer->resolution();
+            if (!popplerFirst)
+                popplerOpen();
 
-        const int target = targetOf(row.pages);
-        StallMeter jumpStall;
-        t.restart();
-        jumpStall.start();
-        const int jumpMark = viewer->settled;
-        const qint64 jumpStart = clock().nsecsElapsed();
-        auto jumping = viewer->controller.goToPage(target);
-        row.jump.push_back(viewer->waitSharp(jumpMark, jumpStart));
-        row.jumpStall.push_back(double(jumpStall.stop()));
-        (void)jumping;
-        const auto [a, b] = viewer->visiblePages();
-        if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
-            !shots.isEmpty() && rep == 0) {
-            viewer->widget.grab().save(
-                QDir(shots).filePath(QFileInfo(path).completeBaseName() + "-jump.png"));
-        }
-        if (!popplerFirst) {
-            popplerJump(a, b);
-            inViewFromTarget = std::make_pair(a - (target - 1), b - (target - 1));
-        }
+            const int target = targetOf(row.pages);
+            StallMeter jumpStall;
+            t.restart();
+            jumpStall.start();
+            const int jumpMark = viewer->settled;
+            const qint64 jumpStart = clock().nsecsElapsed();
+            auto jumping = viewer->controller.goToPage(target);
+            row.jump.push_back(viewer->waitSharp(jumpMark, jumpStart));
+            row.jumpStall.push_back(double(jumpStall.stop()));
+            (void)jumping;
+            const auto [a, b] = viewer->visiblePages();
+            if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
+                !shots.isEmpty() && rep == 0) {
+                viewer->widget.grab().save(
+                    QDir(shots).filePath(QFileInfo(path).completeBaseName() + "-jump.png"));
+            }
+            if (!popplerFirst) {
+                popplerJump(a, b);
+                inViewFromTarget = std::make_pair(a - (target - 1), b - (target - 1));
+            }
 
-        // The close: the viewer and its document go, until the worker has freed the engine.
-        StallMeter closeStall;
-        t.restart();
-        closeStall.start();
-        viewer.reset();
-        (void)wait(PdfWorker::instance().run<int>(PdfWorkPriority::background, [] { return 0; }));
-        row.close.push_back(double(t.nsecsElapsed()) / 1e6);
-        row.closeStall.push_back(double(closeStall.stop()));
+            // The close: the viewer and its document go, until the worker has freed the engine.
+            StallMeter closeStall;
+            t.restart();
+            closeStall.start();
+            viewer.reset();
+            (void)wait(
+                PdfWorker::instance().run<int>(PdfWorkPriority::background, [] { return 0; }));
+            row.close.push_back(double(t.nsecsElapsed()) / 1e6);
+            row.closeStall.push_back(double(closeStall.stop()));
+        }
         if (!searching)
             continue;
         // First match and whole search, each from opening the file.
@@ -385,13 +410,14 @@ Row measure(const QString& path, int repetitions, bool searching)
             auto opening = controller.openFile(path);
             runUntil([&] { return controller.isReady(); });
             (void)opening;
-            PdfTextSearch search(&controller);
+            PdfTextSearch search(&controller, 81, searchHelpers());
             search.startTextSearch(pattern());
             runUntil([&] { return !search.matches().isEmpty() || !search.isSearching(); });
             row.first.push_back(double(t.nsecsElapsed()) / 1e6);
             runUntil([&] { return !search.isSearching(); });
             row.whole.push_back(double(t.nsecsElapsed()) / 1e6);
             row.matches = int(search.matches().size());
+            row.pages = controller.pageCount();
         }
         row.textRef.push_back(
             runTimed("sh", {"-c", "pdftotext \"$0\" - | grep -c -i -w the > /dev/null", path}));
@@ -456,22 +482,51 @@ qint64 statmResident(const QByteArray& pid)
     return read == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// Proportional resident bytes of a process (Pss in /proc/<pid>/smaps_rollup): pages it shares
-// with others (the document's memory file the helpers map together, libraries) count once
-// in all, split between the processes sharing them.
-qint64 proportionalResident(const QByteArray& pid)
+// The value of a "Name: N kB" line of a /proc file, in bytes.
+qint64 procKib(const QByteArray& file, const char* format)
 {
-    FILE* f = std::fopen(("/proc/" + pid + "/smaps_rollup").constData(), "r");
+    FILE* f = std::fopen(file.constData(), "r");
     if (!f)
         return 0;
     char line[256];
     long long kib = -1;
     while (kib < 0 && std::fgets(line, sizeof line, f)) {
-        if (std::sscanf(line, "Pss: %lld kB", &kib) != 1)
+        if (std::sscanf(line, format, &kib) != 1)
             kib = -1;
     }
     std::fclose(f);
     return kib > 0 ? kib * 1024 : 0;
+}
+
+// Proportional resident bytes of a process (Pss in /proc/<pid>/smaps_rollup): pages it shares
+// with others (the document's memory file the helpers map together, libraries) count once
+// in all, split between the processes sharing them.
+qint64 proportionalResident(const QByteArray& pid)
+{
+    return procKib("/proc/" + pid + "/smaps_rollup", "Pss: %lld kB");
+}
+
+// The part of that in shared memory (the document's memory file).
+qint64 proportionalShared(const QByteArray& pid)
+{
+    return procKib("/proc/" + pid + "/smaps_rollup", "Pss_Shmem: %lld kB");
+}
+
+// The bytes of the documents' memory files this process holds open, mapped or not, whole.
+qint64 documentMemoryFiles()
+{
+    qint64 bytes = 0;
+    for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System)) {
+        char target[256] = {};
+        const QByteArray link = ("/proc/self/fd/" + fd).toLatin1();
+        if (::readlink(link.constData(), target, sizeof target - 1) <= 0
+            || !QByteArray(target).startsWith("/memfd:veloran-pdf-document"))
+            continue;
+        struct stat status;
+        if (::fstat(fd.toInt(), &status) == 0)
+            bytes += status.st_size;
+    }
+    return bytes;
 }
 
 // Samples the resident memory of this process and the proportional resident memory of its
@@ -484,17 +539,25 @@ public:
         : m_thread([this] {
             while (!m_stop) {
                 const qint64 self = statmResident("self");
+                // The same with every memory file counted once, whole, wherever it is mapped.
+                const qint64 selfShared = procKib("/proc/self/status", "RssShmem: %lld kB");
+                const qint64 files = documentMemoryFiles();
                 qint64 children = 0;
+                qint64 childrenShared = 0;
                 for (const QString& task :
                     QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                     QFile list("/proc/self/task/" + task + "/children");
                     if (!list.open(QIODevice::ReadOnly))
                         continue;
                     for (const QByteArray& pid : list.readAll().split(' ')) {
-                        if (!pid.trimmed().isEmpty())
+                        if (!pid.trimmed().isEmpty()) {
                             children += proportionalResident(pid.trimmed());
+                            childrenShared += proportionalShared(pid.trimmed());
+                        }
                     }
                 }
+                m_peakWhole = std::max(
+                    m_peakWhole.load(), self - selfShared + children - childrenShared + files);
                 m_peakSelf = std::max(m_peakSelf.load(), self);
                 m_peakChildren = std::max(m_peakChildren.load(), children);
                 m_peakSum = std::max(m_peakSum.load(), self + children);
@@ -512,10 +575,11 @@ public:
     qint64 peakSelf() const { return m_peakSelf; }
     qint64 peakChildren() const { return m_peakChildren; }
     qint64 peakSum() const { return m_peakSum; }
+    qint64 peakWhole() const { return m_peakWhole; }
 
 private:
     std::atomic<bool> m_stop {false};
-    std::atomic<qint64> m_peakSelf {0}, m_peakChildren {0}, m_peakSum {0};
+    std::atomic<qint64> m_peakSelf {0}, m_peakChildren {0}, m_peakSum {0}, m_peakWhole {0};
     std::thread m_thread;
 };
 
@@ -547,7 +611,7 @@ void searchMemory(const QString& path)
         auto opening = controller.openFile(path);
         runUntil([&] { return controller.isReady(); });
         (void)opening;
-        PdfTextSearch search(&controller);
+        PdfTextSearch search(&controller, 81, searchHelpers());
         search.startTextSearch(pattern());
         runUntil([&] { return !search.isSearching(); });
         matches = int(search.matches().size());
@@ -555,13 +619,16 @@ void searchMemory(const QString& path)
     sampler.stop();
     const qint64 poppler = peakResidentOf({"pdftotext", path, "-"});
     const qint64 ours = sampler.peakSum() - before;
+    const qint64 whole = sampler.peakWhole() - before;
     std::printf("search memory %s (%d matches): peak of the application above its %.0f MiB before "
                 "the open plus the helpers at that moment %.0f MiB (application alone up to +%.0f "
                 "MiB, helpers alone up to %.0f MiB proportional resident) vs pdftotext's peak %.0f "
-                "MiB = %.2f×\n",
+                "MiB = %.2f×; with the document's memory file counted whole, once: %.0f MiB = "
+                "%.2f×\n",
         qPrintable(QFileInfo(path).fileName()), matches, before / 1048576.0, ours / 1048576.0,
         (sampler.peakSelf() - before) / 1048576.0, sampler.peakChildren() / 1048576.0,
-        poppler / 1048576.0, double(ours) / double(poppler));
+        poppler / 1048576.0, double(ours) / double(poppler), whole / 1048576.0,
+        double(whole) / double(poppler));
     std::fflush(stdout);
 }
 
@@ -615,6 +682,7 @@ int main(int argc, char** argv)
     int repetitions = 5;
     bool scrolling = false;
     bool searching = true;
+    bool viewing = true;
     bool searchPeaks = false;
     int reopenTimes = 0;
     const QStringList args = app.arguments().mid(1);
@@ -623,6 +691,10 @@ int main(int argc, char** argv)
             repetitions = std::max(0, args[++i].toInt());
         else if (args[i] == "--view-only")
             searching = false;
+        else if (args[i] == "--helpers" && i + 1 < args.size())
+            s_helperCount = args[++i].toInt();
+        else if (args[i] == "--search-only")
+            viewing = false;
         else if (args[i] == "--scroll")
             scrolling = true;
         else if (args[i] == "--search-memory")
@@ -661,7 +733,7 @@ int main(int argc, char** argv)
             t.start();
             runUntil([&] { return t.elapsed() >= 1000; });
             std::printf("(idle event loop, longest gap: %lld ms)\n", idle.stop());
-            print(measure(file, repetitions, searching));
+            print(measure(file, repetitions, viewing, searching));
         }
     }
     if (searchPeaks) {

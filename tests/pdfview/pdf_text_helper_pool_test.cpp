@@ -6,6 +6,7 @@
 #include "pdfview/pdf_worker.h"
 #include "support/wait.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/resource.h>
 
 namespace veloran {
 namespace {
@@ -70,12 +72,13 @@ QList<QString> textsInProcess(const PdfDocumentRef& document)
         longWaitLimitMs);
 }
 
-// The application's helpers; with `only`, every page waits for them (the worker reads only
-// when they fail).
+// The application's helpers, started however short the document; with `only`, every page
+// waits for them (the worker reads only when they fail).
 PdfTextHelperOptions helpers(int count = 2, bool only = true)
 {
     PdfTextHelperOptions options = PdfTextHelperOptions::standard();
     options.count = count;
+    options.pagesPerHelper = 1;
     options.workerReadsFirst = !only;
     return options;
 }
@@ -125,7 +128,7 @@ QSet<QString> mappedMemoryFiles(qint64 pid)
     return inodes;
 }
 
-TEST(PdfTextHelperPoolTest, HelpersShareOneCopyOfTheDocument)
+TEST(PdfTextHelperPoolTest, TheApplicationAndItsHelpersShareOneCopyOfTheDocument)
 {
     QTemporaryDir dir;
     const PdfDocumentRef document = openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(40)));
@@ -138,11 +141,13 @@ TEST(PdfTextHelperPoolTest, HelpersShareOneCopyOfTheDocument)
     QObject::connect(&pool, &PdfTextHelperPool::pageTextRead, [&] { ++read; });
     pool.wake();
     ASSERT_TRUE(waitFor([&] { return pool.processIds().size() == 3; }, waitLimitMs));
-    // Every helper maps the same one memory file (not a copy of its own).
+    // Every helper maps the same one memory file (not a copy of its own), the one that holds
+    // the application's own bytes of the document.
+    QSet<QString> all;
     ASSERT_TRUE(waitFor(
         [&] {
             const QList<qint64> pids = pool.processIds();
-            QSet<QString> all;
+            all.clear();
             for (const qint64 pid : pids) {
                 const QSet<QString> mapped = mappedMemoryFiles(pid);
                 if (mapped.size() != 1)
@@ -152,7 +157,30 @@ TEST(PdfTextHelperPoolTest, HelpersShareOneCopyOfTheDocument)
             return pids.size() == 3 && all.size() == 1;
         },
         waitLimitMs));
+    EXPECT_EQ(document->bytes().size(), document->fileSize());
+    EXPECT_TRUE(mappedMemoryFiles(QCoreApplication::applicationPid()).contains(*all.begin()));
     ASSERT_TRUE(waitFor([&] { return read == document->pageCount(); }, longWaitLimitMs));
+}
+
+TEST(PdfTextHelperPoolTest, HelpersRunAtTheApplicationsPriority)
+{
+    // Below it, a search waits for everything else a busy machine runs.
+    QTemporaryDir dir;
+    const PdfDocumentRef document = openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(40)));
+    ASSERT_TRUE(document);
+    int next = 0;
+    PdfTextHelperPool pool(document, helpers(2), [&]() -> std::optional<int> {
+        return next < document->pageCount() ? std::optional<int>(next++) : std::nullopt;
+    });
+    ASSERT_TRUE(waitFor(
+        [&] { return pool.hasReadyHelper() && pool.processIds().size() == 2; }, waitLimitMs));
+    errno = 0;
+    const int own = ::getpriority(PRIO_PROCESS, 0);
+    for (const qint64 pid : pool.processIds()) {
+        errno = 0;
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, id_t(pid)), own) << pid;
+        EXPECT_EQ(errno, 0);
+    }
 }
 
 TEST(PdfTextHelperPoolTest, AReadyHelperIsGivenPagesToReadThroughTheApplicationsBusyTurns)
@@ -294,6 +322,38 @@ TEST(PdfTextSearchHelpersTest, MatchesAreTheSameWhereverThePagesAreRead)
                     << log.lines().join('\n').toStdString();
             }
         }
+    }
+}
+
+TEST(PdfTextSearchHelpersTest, HelpersStartByThePagesLeftToRead)
+{
+    // As the application searches: a short document is read in the application before a helper
+    // would have started; a longer one gets a helper for every few dozen pages, up to the limit.
+    const int most = PdfTextHelperOptions::standard().count;
+    const struct
+    {
+        int pages;
+        int helpers;
+    } cases[] = {{30, 0}, {100, std::min(most, 2)}, {400, most}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages);
+        QTemporaryDir dir;
+        PdfViewerController controller;
+        controller.setDocument(openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(c.pages))));
+        ASSERT_TRUE(controller.document());
+        PdfTextSearch search(&controller);
+        qsizetype started = 0;
+        QObject::connect(&search, &PdfTextSearch::changed, &search,
+            [&] { started = std::max(started, search.helperProcessIds().size()); });
+        search.startTextSearch(pdfSearchPattern("the"), false, 1);
+        ASSERT_TRUE(waitFor([&] { return !search.isSearching(); }, longWaitLimitMs));
+        EXPECT_EQ(search.matches().size(), fx::largePdfTheCount(c.pages));
+        if (c.helpers > 0) {
+            // Once started they stay for the document's next search.
+            EXPECT_TRUE(waitFor(
+                [&] { return search.helperProcessIds().size() == c.helpers; }, waitLimitMs));
+        }
+        EXPECT_EQ(std::max(started, search.helperProcessIds().size()), c.helpers);
     }
 }
 
