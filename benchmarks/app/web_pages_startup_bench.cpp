@@ -122,9 +122,11 @@ public:
                 };
             },
             MyApp::Config {}, ThemeMode::light,
-            [this](PluginRegistry& registry) {
-                test::registerWebViews(registry, factory, ends.second.get());
-            });
+            test::ShellHarness::Host {[this](PluginRegistry& registry) {
+                                          test::registerWebViews(
+                                              registry, factory, ends.second.get());
+                                      },
+                ends.second.get()});
     }
 
     ~Composition()

@@ -22,6 +22,7 @@
 #include "app/web_pages/web_view_cover.h"
 #include "app/web_pages/widgets/web_view_cover_observer.h"
 #include "app/widgets/pdf_navigation_settings_scope.h"
+#include "engine/binary_messenger.h"
 #include "engine/plugin_registry.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "platform/json_file_preferences_store.h"
@@ -41,13 +42,20 @@
 
 namespace veloran::test {
 
+// What the test's host gives the root: plug-ins registered beside the package information
+// (the web-view factory, say) before the root reads the registry, and the far end of the
+// host's channels (none: no host answers).
+struct ShellHarnessHost
+{
+    std::function<void(PluginRegistry&)> plugins;
+    BinaryMessenger* messenger = nullptr;
+};
+
 class ShellHarness
 {
 public:
     using Customize = std::function<void(AppShellOptions&)>;
-    // Registers the test's plug-ins beside the package information (the web-view factory, say)
-    // before the root reads the registry.
-    using Plugins = std::function<void(PluginRegistry&)>;
+    using Host = ShellHarnessHost;
 
     static MyApp::Config withThemeMode(MyApp::Config config, ThemeMode mode)
     {
@@ -57,16 +65,16 @@ public:
 
     // Starts in `initialThemeMode` with no desktop to follow (system mode then reads light).
     ShellHarness(
-        Customize customize, MyApp::Config config, ThemeMode initialThemeMode, Plugins plugins = {})
+        Customize customize, MyApp::Config config, ThemeMode initialThemeMode, Host host = {})
         : ShellHarness(std::move(customize), withThemeMode(std::move(config), initialThemeMode),
             std::make_unique<SystemBrightnessMonitor>(QDBusConnection(QStringLiteral("none"))),
-            std::move(plugins))
+            std::move(host))
     { }
 
     // `desktop`: the desktop's brightness to follow, with the theme mode of `config`; without
     // one there is no desktop and the theme is light.
     explicit ShellHarness(Customize customize = {}, MyApp::Config config = {},
-        std::unique_ptr<SystemBrightnessMonitor> desktop = {}, Plugins plugins = {})
+        std::unique_ptr<SystemBrightnessMonitor> desktop = {}, Host host = {})
         : m_customize(std::move(customize))
     {
         config.preferences = &store;
@@ -85,10 +93,10 @@ public:
         resetDocumentHolders();
         registry.registerPlugin(packageInfoPluginKey,
             std::shared_ptr<PackageInfo>(std::make_shared<FakePackageInfo>()));
-        if (plugins)
-            plugins(registry);
+        if (host.plugins)
+            host.plugins(registry);
         const MyApp::ShellBuilder program
-            = makeAppShellBuilder(registry, nullptr, [this](AppShellOptions& options) {
+            = makeAppShellBuilder(registry, host.messenger, [this](AppShellOptions& options) {
                   options.deleteLogsArchive = [this] {
                       steps.append("deleteLogsArchive");
                       return done();

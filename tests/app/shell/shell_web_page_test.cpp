@@ -57,9 +57,11 @@ protected:
                           QWidget* current) { return buildHub(parent, arguments, current); };
             },
             MyApp::Config {}, ThemeMode::light,
-            [this](PluginRegistry& registry) {
-                test::registerWebViews(registry, factory, ends.second.get());
-            });
+            test::ShellHarness::Host {[this](PluginRegistry& registry) {
+                                          test::registerWebViews(
+                                              registry, factory, ends.second.get());
+                                      },
+                ends.second.get()});
         harness->show();
     }
 

@@ -63,20 +63,16 @@ protected:
     {
         harness.emplace(
             [this](AppShellOptions& options) {
-                // The lens's pictures come through this test's host channels.
-                PluginRegistry platform;
-                platform.registerPlugin(
-                    webViewFactoryPluginKey, std::shared_ptr<WebViewFactory>(factory));
-                options.webViewSnapshotter = std::make_shared<PlatformWebViewSnapshotter>(
-                    composedWebViewServiceOptions(platform, ends.second.get()));
                 options.resourcesHubPageBuilder
                     = [this](QWidget* parent, const ResourcesHubPageArguments& arguments,
                           QWidget* current) { return buildHub(parent, arguments, current); };
             },
             MyApp::Config {}, theme,
-            [this](PluginRegistry& registry) {
-                test::registerWebViews(registry, factory, ends.second.get());
-            });
+            test::ShellHarness::Host {[this](PluginRegistry& registry) {
+                                          test::registerWebViews(
+                                              registry, factory, ends.second.get());
+                                      },
+                ends.second.get()});
         harness->show();
         // The keyboard and the application's foreground state, as a window manager gives them.
         harness->app->activateWindow();

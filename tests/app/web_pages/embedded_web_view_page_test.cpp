@@ -144,6 +144,18 @@ protected:
         return result->value_or(QVariant());
     }
 
+    // The page has drawn two frames since it loaded: before its first frame reaches the screen,
+    // the renderer drops the clicks it is sent.
+    bool paintedSinceLoad()
+    {
+        evaluateInPage(QStringLiteral("window.testFramesDrawn = 0;"
+                                      "requestAnimationFrame(() => requestAnimationFrame(() =>"
+                                      " window.testFramesDrawn = 2)); true"));
+        return waitFor(
+            [&] { return evaluateInPage(QStringLiteral("window.testFramesDrawn")).toInt() == 2; },
+            waitLimitMs);
+    }
+
     // The page is loaded, shows neither spinner, bar nor card, and its page script is ready.
     bool settledWithoutError()
     {
@@ -772,6 +784,7 @@ TEST_F(EmbeddedWebViewPageTest, NewWindowsMakeNoPageAndWebAddressesLoadInTheView
     webPage->controller()->load(links);
     ASSERT_TRUE(waitFor([&] { return webPage->controller()->url() == links; }, waitLimitMs));
     ASSERT_TRUE(settledWithoutError());
+    ASSERT_TRUE(paintedSinceLoad());
     QTest::mouseClick(webPage->webView()->focusProxy(), Qt::LeftButton, {}, [&] {
         const QVariantList rect = evaluateInPage(
             QStringLiteral(
