@@ -118,6 +118,8 @@ void ResourcesHubContentPanel::replaceContent(QWidget* content)
     if (content == m_content)
         return;
     if (m_content) {
+        // The old content says nothing more on the panel's behalf while it waits to go.
+        disconnect(m_content, nullptr, this, nullptr);
         layout()->removeWidget(m_content);
         m_content->hide();
         m_content->deleteLater();
@@ -132,7 +134,17 @@ void ResourcesHubContentPanel::updateWebView(const ResourcesWebViewPanelArgument
     if (!std::holds_alternative<ResourcesWebViewContent>(m_kind))
         return;
     m_active = arguments.isActive;
-    replaceContent(m_environment.webViewWidgetBuilder(this, arguments, m_content));
+    QWidget* built = m_environment.webViewWidgetBuilder(this, arguments, m_content);
+    if (built == m_content)
+        return;
+    replaceContent(built);
+    if (auto* page = qobject_cast<EmbeddedWebViewPage*>(built)) {
+        connect(page, &EmbeddedWebViewPage::navigationStateChanged, this,
+            &ResourcesHubContentPanel::webViewNavigationStateChanged);
+        const int location = arguments.destination;
+        connect(page, &EmbeddedWebViewPage::returnToPageRequested, this,
+            [this, location] { emit returnToWebViewDestinationRequested(location); });
+    }
 }
 
 void ResourcesHubContentPanel::setActive(bool active)

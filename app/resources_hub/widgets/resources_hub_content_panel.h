@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
 #include "app/resources_hub/resources_sub_destinations.h"
+#include "app/shell/web_view_destination_navigation_state.h"
 #include "app/web_pages/widgets/resources_web_view_panel_arguments.h"
 
 #include <QPointer>
@@ -65,11 +66,17 @@ public:
     bool isActive() const { return m_active; }
     PdfViewerVisibilityScope* visibilityScope() const { return m_visibility; }
 
-    // Web panels: the activity and generation the shell gives, the callbacks of the hub.
+    // Web panels: the activity and generation the shell gives, whether "Go Back" is offered.
     void updateWebView(const ResourcesWebViewPanelArguments& arguments);
     void setActive(bool active);
     // Follows the document's service (also when the hub is given another one).
     void setDownloadService(PdfDownloadService* service);
+
+signals:
+    // The web page shown reports where it stands.
+    void webViewNavigationStateChanged(const veloran::WebViewDestinationNavigationState& state);
+    // The web page's "Go Back": show its location again.
+    void returnToWebViewDestinationRequested(int location);
 
 private:
     void refreshPdf();

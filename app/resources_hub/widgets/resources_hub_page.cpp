@@ -104,6 +104,10 @@ ResourcesHubPage::ResourcesHubPage(ResourcesHubPageConfig config, QWidget* paren
         = [self] { return self && self->focusSupportSecondaryMenuButton(); };
     for (const ResourcesSubDestination& entry : resourcesSubDestinations()) {
         auto* panel = new ResourcesHubContentPanel(entry, environment, m_panels);
+        connect(panel, &ResourcesHubContentPanel::webViewNavigationStateChanged, this,
+            &ResourcesHubPage::webViewNavigationStateChanged);
+        connect(panel, &ResourcesHubContentPanel::returnToWebViewDestinationRequested, this,
+            &ResourcesHubPage::returnToWebViewDestinationRequested);
         m_panels->addWidget(panel);
         m_panelList.append(panel);
     }
@@ -237,16 +241,7 @@ ResourcesWebViewPanelArguments ResourcesHubPage::webArguments(
     arguments.unavailableTitle = web.unavailableTitle;
     arguments.unavailableDescription = web.unavailableDescription;
     arguments.isActive = m_config.activeWebViewDestinationIndex == web.destination;
-    QPointer<ResourcesHubPage> self(this);
-    arguments.onNavigationStateChanged = [self](const WebViewDestinationNavigationState& state) {
-        if (self)
-            emit self->webViewNavigationStateChanged(state);
-    };
-    const int location = web.destination;
-    arguments.onReturnToPage = [self, location] {
-        if (self)
-            emit self->returnToWebViewDestinationRequested(location);
-    };
+    arguments.offersReturnToPage = m_config.offersReturnToWebViewDestination;
     arguments.mediaLabel = entry.label;
     return arguments;
 }

@@ -32,6 +32,8 @@ struct ResourcesHubPageConfig
     PdfDownloadService* handbookPdfDownloadService = nullptr;
     PdfDownloadService* userManualPdfDownloadService = nullptr;
     bool showOpenLogsFolder = false;
+    // Whether the web pages offer "Go Back" (someone follows returnToWebViewDestinationRequested).
+    bool offersReturnToWebViewDestination = false;
 
     ResourcesWebViewWidgetBuilder webViewWidgetBuilder;
     ResourcesPdfPageBuilder pdfPageBuilder;

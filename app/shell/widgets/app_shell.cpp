@@ -251,6 +251,8 @@ ResourcesHubPageConfig AppShell::resourcesHubPageConfig(
     config.userManualPdfDownloadService = arguments.userManualPdfDownloadService;
     config.showOpenLogsFolder = ResourcesMenuSettingsScope::of(parent).showOpenLogsFolder();
     config.openLogsFolder = arguments.openLogsFolder;
+    // The shell follows the signal of every hub it is answered.
+    config.offersReturnToWebViewDestination = true;
     config.webViewCover = arguments.webViewCover;
     config.supportPageBuilder = SupportPage::builder(arguments.support);
     config.webViewWidgetBuilder = EmbeddedWebViewPage::builder(arguments.webPages);

@@ -404,8 +404,6 @@ void EmbeddedWebViewPage::notifyScheduledNavigationState()
 
 void EmbeddedWebViewPage::notifyNavigationState()
 {
-    if (!m_arguments.onNavigationStateChanged)
-        return;
     WebViewDestinationNavigationState state;
     state.destination = m_arguments.destination;
     state.generation = m_arguments.generation;
@@ -425,7 +423,7 @@ void EmbeddedWebViewPage::notifyNavigationState()
     state.navigation = m_navigation;
     state.zoomTarget = m_zoomTarget;
     state.controller = controller();
-    m_arguments.onNavigationStateChanged(state);
+    emit navigationStateChanged(state);
 }
 
 QCoro::Task<> EmbeddedWebViewPage::goBack()
@@ -469,9 +467,12 @@ QCoro::Task<> EmbeddedWebViewPage::pauseMedia()
     message.text = QStringLiteral("Audio or video in ") + m_arguments.mediaLabel
         + QStringLiteral(" may still be playing.");
     message.durationMs = 8000;
-    if (m_arguments.onReturnToPage) {
+    if (m_arguments.offersReturnToPage) {
         message.actionLabel = QStringLiteral("Go Back");
-        message.action = m_arguments.onReturnToPage;
+        message.action = [self] {
+            if (self)
+                emit self->returnToPageRequested();
+        };
     }
     host->showMessage(std::move(message));
 }

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/common/coalesced_call.h"
+#include "app/shell/web_view_destination_navigation_state.h"
 #include "app/web_pages/web_resource_error.h"
 #include "app/web_pages/widgets/resources_web_view_panel_arguments.h"
 
@@ -105,6 +106,12 @@ public:
     void handleProgress(int progress);
     void handlePageFinished();
     void handleWebResourceError(const WebResourceError& error);
+
+signals:
+    // Where the page stands: its history and the objects that reach into it.
+    void navigationStateChanged(const veloran::WebViewDestinationNavigationState& state);
+    // The user pressed the "Go Back" of the page's message: show this page again.
+    void returnToPageRequested();
 
 protected:
     void changeEvent(QEvent* event) override;

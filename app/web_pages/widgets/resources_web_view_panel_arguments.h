@@ -1,14 +1,8 @@
 #pragma once
 
-#include "app/shell/web_view_destination_navigation_state.h"
-
 #include <QString>
-#include <functional>
 
 namespace veloran {
-
-using WebViewNavigationStateCallback
-    = std::function<void(const WebViewDestinationNavigationState&)>;
 
 // What a web panel of the hub is built from.
 struct ResourcesWebViewPanelArguments
@@ -19,9 +13,9 @@ struct ResourcesWebViewPanelArguments
     QString unavailableTitle;
     QString unavailableDescription;
     bool isActive = false;
-    WebViewNavigationStateCallback onNavigationStateChanged;
-    // The page's "Go Back"; empty when the shell gave none.
-    std::function<void()> onReturnToPage;
+    // Whether the page's message about media left playing offers "Go Back" (someone returns
+    // to the page when the page asks for it).
+    bool offersReturnToPage = false;
     QString mediaLabel;
 };
 

@@ -189,48 +189,50 @@ TEST(ResourcesHubPage, ShellSelectionIsTakenWithoutReportingAndEightIsIgnored)
     EXPECT_TRUE(h.reports.isEmpty());
 }
 
-// A web page's report and its "Go Back" leave the hub as its signals, naming the page.
+// A web page's report and its "Go Back" leave the hub as its signals, naming the page; the
+// pages offer "Go Back" only when the hub is told someone follows it.
 TEST(ResourcesHubPage, WebPagesReportThroughTheHubsSignals)
 {
-    resetRunWideState();
-    std::map<int, ResourcesWebViewPanelArguments> pages; // the latest arguments of each page
-    ResourcesHubPageConfig config;
-    config.webViewWidgetBuilder
-        = [&pages](
-              QWidget* parent, const ResourcesWebViewPanelArguments& arguments, QWidget* current) {
-              pages[arguments.destination] = arguments;
-              return current ? current : new QWidget(parent);
-          };
-    HubHarness h(std::move(config));
-    QSignalSpy states(h.hub, &ResourcesHubPage::webViewNavigationStateChanged);
-    QSignalSpy returns(h.hub, &ResourcesHubPage::returnToWebViewDestinationRequested);
-    ASSERT_EQ(pages.size(), 6u);
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered);
+        resetRunWideState();
+        ResourcesHubPageConfig config;
+        config.offersReturnToWebViewDestination = offered;
+        HubHarness h(std::move(config));
+        QSignalSpy states(h.hub, &ResourcesHubPage::webViewNavigationStateChanged);
+        QSignalSpy returns(h.hub, &ResourcesHubPage::returnToWebViewDestinationRequested);
+        const QList<EmbeddedWebViewPage*> pages = h.hub->findChildren<EmbeddedWebViewPage*>();
+        ASSERT_EQ(pages.size(), 6);
 
-    for (const auto& [destination, arguments] : pages) {
-        SCOPED_TRACE(destination);
-        ASSERT_TRUE(arguments.onNavigationStateChanged);
-        ASSERT_TRUE(arguments.onReturnToPage);
-        WebViewDestinationNavigationState state;
-        state.destination = destination;
-        state.generation = 4;
-        state.canGoBack = true;
-        arguments.onNavigationStateChanged(state);
-        ASSERT_EQ(states.count(), 1);
-        const auto reported = states.takeFirst().at(0).value<WebViewDestinationNavigationState>();
-        EXPECT_EQ(reported.destination, destination);
-        EXPECT_EQ(reported.generation, 4);
-        EXPECT_TRUE(reported.canGoBack);
+        for (EmbeddedWebViewPage* page : pages) {
+            const int destination = page->arguments().destination;
+            SCOPED_TRACE(destination);
+            EXPECT_EQ(page->arguments().offersReturnToPage, offered);
+            WebViewDestinationNavigationState state;
+            state.destination = destination;
+            state.generation = 4;
+            state.canGoBack = true;
+            emit page->navigationStateChanged(state);
+            ASSERT_EQ(states.count(), 1);
+            const auto reported
+                = states.takeFirst().at(0).value<WebViewDestinationNavigationState>();
+            EXPECT_EQ(reported.destination, destination);
+            EXPECT_EQ(reported.generation, 4);
+            EXPECT_TRUE(reported.canGoBack);
 
-        arguments.onReturnToPage();
-        ASSERT_EQ(returns.count(), 1);
-        EXPECT_EQ(returns.takeFirst().at(0).toInt(), destination);
+            emit page->returnToPageRequested();
+            ASSERT_EQ(returns.count(), 1);
+            EXPECT_EQ(returns.takeFirst().at(0).toInt(), destination);
+        }
+
+        // A page that outlives the hub reports into nothing.
+        EmbeddedWebViewPage* kept = pages.first();
+        kept->setParent(nullptr);
+        delete h.hub;
+        emit kept->navigationStateChanged(WebViewDestinationNavigationState {});
+        emit kept->returnToPageRequested();
+        delete kept;
     }
-
-    // A page that outlives the hub reports into nothing.
-    const ResourcesWebViewPanelArguments kept = pages.begin()->second;
-    delete h.hub;
-    kept.onNavigationStateChanged(WebViewDestinationNavigationState {});
-    kept.onReturnToPage();
 }
 
 TEST(ResourcesHubPage, SupportStaysActiveBehindAnotherRootButADocumentDoesNot)

@@ -414,9 +414,9 @@ TEST(AppShell, AWebPagesGoBackReturnsToIt)
             lumenhall = page;
     }
     ASSERT_NE(lumenhall, nullptr);
-    ASSERT_TRUE(lumenhall->arguments().onReturnToPage);
+    ASSERT_TRUE(lumenhall->arguments().offersReturnToPage);
     h.chooseInSideMenu(9);
-    lumenhall->arguments().onReturnToPage();
+    emit lumenhall->returnToPageRequested();
     h.settle();
     EXPECT_EQ(h.location(), 103);
     EXPECT_EQ(h.locations(), (QList<int> {0, 9, 103}));

@@ -113,9 +113,7 @@ protected:
             = QStringLiteral("Veloran couldn't load The Lumenhall right now.");
         made.isActive = active;
         made.mediaLabel = QStringLiteral("The Lumenhall");
-        made.onNavigationStateChanged
-            = [this](const WebViewDestinationNavigationState& state) { reports.push_back(state); };
-        made.onReturnToPage = [this] { ++returns; };
+        made.offersReturnToPage = true;
         return made;
     }
 
@@ -128,6 +126,10 @@ protected:
         const ResourcesWebViewPanelArguments& made, EmbeddedWebViewPageOptions options)
     {
         webPage = new EmbeddedWebViewPage(made, std::move(options), &area);
+        QObject::connect(webPage, &EmbeddedWebViewPage::navigationStateChanged, &area,
+            [this](const WebViewDestinationNavigationState& state) { reports.push_back(state); });
+        QObject::connect(
+            webPage, &EmbeddedWebViewPage::returnToPageRequested, &area, [this] { ++returns; });
         webPage->setGeometry(area.rect());
         webPage->show();
         return webPage;
@@ -593,6 +595,19 @@ TEST_F(EmbeddedWebViewPageTest, MediaMessageOnlyWhileStillHiddenTheSameWay)
     EXPECT_EQ(action->text(), QStringLiteral("Go Back"));
     QTest::mouseClick(action, Qt::LeftButton);
     EXPECT_EQ(returns, 1);
+
+    // A page whose return nobody follows only tells.
+    made.offersReturnToPage = false;
+    made.isActive = true;
+    webPage->reconfigure(made);
+    snackHost.clearMessages();
+    ASSERT_FALSE(snackHost.isShowingMessage());
+    made.isActive = false;
+    webPage->reconfigure(made);
+    ASSERT_TRUE(waitFor([&] { return snackHost.isShowingMessage(); }, waitLimitMs));
+    EXPECT_EQ(snackHost.currentText(),
+        QStringLiteral("Audio or video in The Lumenhall may still be playing."));
+    EXPECT_TRUE(action->isHidden());
 }
 
 // A page given nothing does without: no web view of the run's plug-in, no opener, and the
