@@ -5,7 +5,6 @@
 #include "app/widgets/auto_dismiss_tooltip.h"
 #include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
-#include "engine/async.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -34,10 +33,6 @@ NavigationPopoverActionButton::NavigationPopoverActionButton(Config config, QWid
         setDown(false);
         openPopover();
     });
-    connect(this, &QToolButton::clicked, this, [this] {
-        if (m_config.enabled && m_config.onPressed)
-            detach(m_config.onPressed());
-    });
     refresh();
 }
 
@@ -47,15 +42,15 @@ void NavigationPopoverActionButton::setConfig(Config config)
     refresh();
 }
 
-std::function<void(QWidget*)> NavigationPopoverActionButton::extraAction() const
+bool NavigationPopoverActionButton::opensPopoverNow() const
 {
-    return m_config.enabled ? m_config.onOpenPopover : std::function<void(QWidget*)>();
+    return m_config.enabled && m_config.opensPopover;
 }
 
 QString NavigationPopoverActionButton::tooltipText() const
 {
     QString text = m_config.action.tooltip(this);
-    if (extraAction() && m_config.popoverHint)
+    if (opensPopoverNow() && m_config.popoverHint)
         text += QLatin1Char('\n') + *m_config.popoverHint;
     return text;
 }
@@ -80,8 +75,8 @@ void NavigationPopoverActionButton::followShortcuts()
 
 void NavigationPopoverActionButton::openPopover()
 {
-    if (const auto extra = extraAction())
-        extra(this);
+    if (opensPopoverNow())
+        emit popoverRequested();
 }
 
 bool NavigationPopoverActionButton::event(QEvent* event)
@@ -100,7 +95,7 @@ void NavigationPopoverActionButton::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && extraAction())
+    if (event->button() == Qt::LeftButton && opensPopoverNow())
         m_longPress.start();
     QToolButton::mousePressEvent(event);
 }

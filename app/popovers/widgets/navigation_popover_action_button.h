@@ -7,9 +7,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <QToolButton>
-#include <functional>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 namespace veloran {
 
@@ -26,9 +24,10 @@ struct NavigationPopoverAction
     QString tooltip(const QWidget* context) const;
 };
 
-// An icon button of a navigation popover, tied to an action. When enabled, a click runs
-// `onPressed`, and a long press or a right click runs `onOpenPopover` with the button as the
-// anchor; its tooltip then adds `popoverHint` on a second line.
+// An icon button of a navigation popover, tied to an action. When enabled, a click is its
+// `clicked` signal and, when it `opensPopover`, a long press or a right click is its
+// `popoverRequested` signal (the button is the popover's anchor); its tooltip then adds
+// `popoverHint` on a second line.
 class VELORAN_APP_EXPORT NavigationPopoverActionButton : public QToolButton
 {
     Q_OBJECT
@@ -40,9 +39,8 @@ public:
     struct Config
     {
         NavigationPopoverAction action;
-        std::function<QCoro::Task<>()> onPressed;
         bool enabled = false;
-        std::function<void(QWidget* anchor)> onOpenPopover;
+        bool opensPopover = false;
         std::optional<QString> popoverHint;
     };
 
@@ -52,13 +50,17 @@ public:
     void setConfig(Config config);
     QString tooltipText() const;
 
+signals:
+    // A long press or a right click while the button opens a popover.
+    void popoverRequested();
+
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    std::function<void(QWidget*)> extraAction() const;
+    bool opensPopoverNow() const;
     void refresh();
     void followShortcuts();
     void openPopover();

@@ -3,6 +3,7 @@
 #include "app/popovers/widgets/navigation_popover_action_button.h"
 #include "app/theme/icon_glyph.h"
 #include "app/widgets/app_theme.h"
+#include "engine/async.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -60,12 +61,19 @@ NavigationPopoverBottomBar::NavigationPopoverBottomBar(
         NavigationPopoverActionButton::Config config;
         config.action = {buttonLooks[i].icon, QString::fromUtf8(buttonLooks[i].label),
             buttons.buttons[i].action};
-        config.onPressed = std::move(buttons.buttons[i].onPressed);
         if (isZoom(which)) {
-            config.onOpenPopover = m_openZoomPopover;
+            config.opensPopover = bool(m_openZoomPopover);
             config.popoverHint = QStringLiteral("Hold or right-click to set the zoom.");
         }
         auto* button = new NavigationPopoverActionButton(std::move(config));
+        if (auto onPressed = std::move(buttons.buttons[i].onPressed)) {
+            connect(button, &NavigationPopoverActionButton::clicked, this,
+                [onPressed = std::move(onPressed)] { detach(onPressed()); });
+        }
+        connect(button, &NavigationPopoverActionButton::popoverRequested, this, [this, button] {
+            if (m_openZoomPopover)
+                m_openZoomPopover(button);
+        });
         m_buttons.append(button);
         (isZoom(which) ? zoomGroup : pagingGroup).append(button);
         if (which == NavigationBarButton::previousPage && buttons.afterPreviousPage)
@@ -117,10 +125,11 @@ void NavigationPopoverBottomBar::setZoomPopoverAllowed(bool allowed)
     for (const NavigationBarButton which :
         {NavigationBarButton::zoomIn, NavigationBarButton::zoomOut}) {
         NavigationPopoverActionButton* b = button(which);
-        if (!b || bool(b->config().onOpenPopover) == (allowed && m_openZoomPopover))
+        const bool opens = allowed && m_openZoomPopover;
+        if (!b || b->config().opensPopover == opens)
             continue;
         NavigationPopoverActionButton::Config config = b->config();
-        config.onOpenPopover = allowed ? m_openZoomPopover : std::function<void(QWidget*)>();
+        config.opensPopover = opens;
         b->setConfig(std::move(config));
     }
 }

@@ -144,8 +144,8 @@ TEST_F(SmallWindowNavigationPopoverTest, TheScaffoldShrinksToAWindowThatCannotHo
 
 TEST_F(NavigationPopoverTest, ButtonTooltipsNameTheShortcutAndThePopoverHint)
 {
-    const auto noPopover = std::function<void(QWidget*)>();
-    const auto somePopover = std::function<void(QWidget*)>([](QWidget*) {});
+    const bool noPopover = false;
+    const bool somePopover = true;
     const QString hint = "Hold or right-click to set the zoom.";
     struct Case
     {
@@ -153,7 +153,7 @@ TEST_F(NavigationPopoverTest, ButtonTooltipsNameTheShortcutAndThePopoverHint)
         AppAction action;
         QString label;
         bool enabled;
-        std::function<void(QWidget*)> onOpenPopover;
+        bool opensPopover;
         QString tooltip;
     };
     const Case cases[] = {
@@ -169,7 +169,7 @@ TEST_F(NavigationPopoverTest, ButtonTooltipsNameTheShortcutAndThePopoverHint)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* button = new NavigationPopoverActionButton(
-            {{zoomInGlyph, c.label, c.action}, {}, c.enabled, c.onOpenPopover, hint},
+            {{zoomInGlyph, c.label, c.action}, c.enabled, c.opensPopover, hint},
             w.navigator->firstScreen());
         EXPECT_EQ(button->toolTip(), c.tooltip);
         EXPECT_EQ(button->isEnabled(), c.enabled);
@@ -185,12 +185,11 @@ TEST_F(NavigationPopoverTest, LongPressOrRightClickOpensTheZoomPopoverOnTheButto
     auto makeButton = [&](bool enabled) {
         return [&, enabled](QWidget* parent) -> QWidget* {
             button = new NavigationPopoverActionButton({{zoomInGlyph, "Zoom In", AppAction::zoomIn},
-                [&] {
-                    ++pressed;
-                    return readyTask();
-                },
-                enabled, [&](QWidget* anchor) { showZoomPopover(anchor, &target); },
-                QString("Hold or right-click to set the zoom.")});
+                enabled, true, QString("Hold or right-click to set the zoom.")});
+            QObject::connect(
+                button, &NavigationPopoverActionButton::clicked, button, [&] { ++pressed; });
+            QObject::connect(button, &NavigationPopoverActionButton::popoverRequested, button,
+                [&] { showZoomPopover(button, &target); });
             return new NavigationPopoverScaffold(
                 {threeTabs(), new NavigationPopoverBottomBar({}, {button.data()}), 0}, parent);
         };
