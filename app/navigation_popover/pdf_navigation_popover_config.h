@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/common/value_notifier.h"
+#include "app/reader/follow_pdf_link.h"
 #include "app/reader/pdf_navigation_tab_id.h"
 #include "app/reader/pdf_page_distribution.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
@@ -34,6 +35,8 @@ struct PdfNavigationPopoverConfig
     // Its pageSettled signal, notifyPageSettled(), navigation flag and published notifiers.
     PdfViewerControllerHolding* holder = nullptr;
     const ValueNotifier<PdfPageDistribution>* pageDistributionListenable = nullptr;
+    // Where a failed move from the table of content is written; empty: nowhere.
+    PdfPageLogFunction log;
 };
 
 } // namespace veloran

@@ -47,7 +47,7 @@ PdfNavigationPopoverBody::PdfNavigationPopoverBody(
     setObjectName(QStringLiteral("pdfNavigationPopoverBody"));
     PdfViewerControllerHolding* holder = m_config.holder;
     m_searchTab = new PdfSearchTab(holder->textSearcherListenable(), m_focusRequest);
-    m_outlineTab = new PdfOutlineTab(holder->outline(), holder);
+    m_outlineTab = new PdfOutlineTab(holder->outline(), holder, nullptr, m_config.log);
     m_thumbnailsTab
         = new PdfThumbnailsTab(holder->documentRef(), holder, *m_config.pageDistributionListenable);
     m_bottomBar = new PdfNavigationBottomBar(m_config);

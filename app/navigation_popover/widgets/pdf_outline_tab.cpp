@@ -38,7 +38,7 @@ QCoro::Task<> goToOutlineDest(
     } catch (...) {
         failure = describeException(std::current_exception());
     }
-    if (failure.isEmpty())
+    if (failure.isEmpty() || !log)
         co_return;
     // A failure of the log itself is not the user's concern.
     try {
@@ -106,7 +106,7 @@ PdfOutlineTab::PdfOutlineTab(const ValueNotifier<PdfOutline>& outline,
     : QWidget(parent)
     , m_outline(outline)
     , m_holder(holder)
-    , m_log(log ? std::move(log) : applicationPdfPageLog())
+    , m_log(std::move(log))
     , m_layers(new QStackedWidget(this))
     , m_message(centredLabel(QStringLiteral("pdfOutlineMessage"), TypeScale::bodyMedium, nullptr))
 {

@@ -21,7 +21,8 @@ namespace veloran {
 // The "Table of Content" tab: the document's outline as a tree whose top level starts shown
 // and everything below it collapsed. A click on a row first expands or collapses it (when it has
 // children), then goes to its destination (when it has one) through the holder's one-at-a-time
-// navigation, keeping the zoom. A failed move is logged and changes nothing else.
+// navigation, keeping the zoom. A failed move is logged (when given a log) and changes nothing
+// else.
 class VELORAN_APP_EXPORT PdfOutlineTab : public QWidget
 {
     Q_OBJECT

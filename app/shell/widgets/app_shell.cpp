@@ -462,7 +462,7 @@ bool AppShell::hasPdfNavigationButton() const
 
 void AppShell::showPdfNavigationPopover(PdfDocumentType type, PdfViewerControllerHolding* holder)
 {
-    openPdfNavigationPopover(m_pdfNavigationButton, type, holder);
+    openPdfNavigationPopover(m_pdfNavigationButton, type, holder, m_pdfPageOptions.log);
 }
 
 bool AppShell::hasWebViewNavigationButton() const

@@ -10,7 +10,7 @@
 namespace veloran {
 
 PdfNavigationPopoverConfig pdfNavigationPopoverConfig(
-    PdfDocumentType type, PdfViewerControllerHolding* holder)
+    PdfDocumentType type, PdfViewerControllerHolding* holder, PdfPageLogFunction log)
 {
     PdfNavigationSessionState* session = &PdfNavigationSessionState::of(type);
     PdfViewerController* controller = holder->controller();
@@ -26,22 +26,24 @@ PdfNavigationPopoverConfig pdfNavigationPopoverConfig(
     config.controller = controller;
     config.holder = holder;
     config.pageDistributionListenable = &session->pageDistributionListenable();
+    config.log = std::move(log);
     return config;
 }
 
-void openPdfNavigationPopover(
-    QWidget* anchor, PdfDocumentType type, PdfViewerControllerHolding* holder)
+void openPdfNavigationPopover(QWidget* anchor, PdfDocumentType type,
+    PdfViewerControllerHolding* holder, PdfPageLogFunction log)
 {
     if (!anchor || !holder)
         return;
     PdfNavigationPopoverRequest request
         = themedPopoverRequest(anchor, appThemeOf(anchor), AnchoredPopoverSide::bottom);
     // The body reads the remembered tab when it is built.
-    request.bodyBuilder = [type, holder = QPointer<PdfViewerControllerHolding>(holder)](
-                              QWidget* parent) -> QWidget* {
+    request.bodyBuilder = [type, holder = QPointer<PdfViewerControllerHolding>(holder),
+                              log = std::move(log)](QWidget* parent) -> QWidget* {
         if (!holder)
             return nullptr;
-        auto* body = new PdfNavigationPopoverBody(pdfNavigationPopoverConfig(type, holder), parent);
+        auto* body
+            = new PdfNavigationPopoverBody(pdfNavigationPopoverConfig(type, holder, log), parent);
         // The session remembers the picks (and applies the distribution) for the next popover.
         PdfNavigationSessionState* session = &PdfNavigationSessionState::of(type);
         QObject::connect(body, &PdfNavigationPopoverBody::tabChosen, body,

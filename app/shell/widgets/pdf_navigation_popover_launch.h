@@ -12,11 +12,11 @@ namespace veloran {
 // the document's session state, its remembering setters, and the zoom and page handlers bound
 // to the holder's viewer.
 VELORAN_APP_EXPORT PdfNavigationPopoverConfig pdfNavigationPopoverConfig(
-    PdfDocumentType type, PdfViewerControllerHolding* holder);
+    PdfDocumentType type, PdfViewerControllerHolding* holder, PdfPageLogFunction log);
 
 // Opens the document's navigation popover below `anchor` (the app bar's PDF Navigation button)
 // in the popover colours of the anchor's theme. Returns at once.
-VELORAN_APP_EXPORT void openPdfNavigationPopover(
-    QWidget* anchor, PdfDocumentType type, PdfViewerControllerHolding* holder);
+VELORAN_APP_EXPORT void openPdfNavigationPopover(QWidget* anchor, PdfDocumentType type,
+    PdfViewerControllerHolding* holder, PdfPageLogFunction log);
 
 } // namespace veloran

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QTreeView>
 #include <qcoro/qcorosignal.h>
 
 using namespace veloran;
@@ -80,7 +81,11 @@ protected:
 
     PdfNavigationPopoverBody* open()
     {
-        openPdfNavigationPopover(w.anchor, PdfDocumentType::handbook, &holder);
+        openPdfNavigationPopover(w.anchor, PdfDocumentType::handbook, &holder,
+            [this](QString message, QString) -> QCoro::Task<> {
+                logged << message;
+                co_return;
+            });
         auto* frame = w.window.findChild<AnchoredPopoverFrame*>();
         EXPECT_TRUE(frame);
         return frame ? qobject_cast<PdfNavigationPopoverBody*>(frame->body()) : nullptr;
@@ -102,6 +107,7 @@ protected:
     QTemporaryDir dir;
     QString path;
     PdfDocumentRef document;
+    QStringList logged; // what the popover wrote into the log it was opened with
 };
 
 NavigationPopoverActionButton* buttonOf(PdfNavigationPopoverBody* body, AppAction action)
@@ -268,6 +274,27 @@ TEST_F(PdfNavigationPopoverBodyTest, TabActionsSelectRememberAndClose)
     body = open();
     ASSERT_TRUE(body);
     EXPECT_EQ(body->currentTab(), PdfNavigationTabId::tableOfContent) << "the next opens on it";
+}
+
+// The table of content writes a failed move into the log the popover was opened with.
+TEST_F(PdfNavigationPopoverBodyTest, AFailedMoveFromTheTableOfContentIsLogged)
+{
+    loadGenerated(5);
+    holder.replaceOutline(
+        QList<PdfOutlineNode> {{QStringLiteral("Lost chapter"), PdfDest::xyz(99, 0, 700), {}}});
+    PdfNavigationPopoverBody* body = open();
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->currentTab(), PdfNavigationTabId::tableOfContent);
+    QTreeView* tree = body->outlineTab()->treeView();
+    ASSERT_TRUE(tree);
+    settle([&] { return tree->isVisible(); });
+    const QRect rect = tree->visualRect(tree->model()->index(0, 0));
+    QTest::mouseClick(
+        tree->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 20, rect.center().y()));
+    ASSERT_TRUE(test::waitFor([&] { return !logged.isEmpty(); }, 10000));
+    EXPECT_TRUE(logged.first().startsWith("PdfOutlineTab: unable to go to page 99 ("))
+        << logged.first().toStdString();
+    EXPECT_EQ(viewer().currentPageNumber(), 1);
 }
 
 TEST_F(PdfNavigationPopoverBodyTest, TheSelectorChangesTheDistributionAndTheThumbnailsAtOnce)

@@ -1,14 +1,18 @@
+#include "app/log/app_log_service.h"
 #include "app/navigation_popover/widgets/pdf_outline_tab.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/zoom_preserving_pdf_navigation.h"
 #include "app/widgets/app_theme.h"
 #include "pdfview/pdf_test_support.h"
 #include "pdfview/pdf_viewer_controller.h"
+#include "support/await.h"
 #include "support/wait.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -157,6 +161,39 @@ TEST_F(PdfOutlineTabTest, AFailedMoveIsLoggedAndChangesNothing)
     EXPECT_FALSE(holder.navigationInFlight());
     EXPECT_EQ(viewer().currentPageNumber(), 1);
     ASSERT_TRUE(tab->treeView());
+}
+
+// A tab given no log writes its failures nowhere, not into the run's log.
+TEST_F(PdfOutlineTabTest, WithoutALogAFailedMoveReachesForNothingOfTheRun)
+{
+    QTemporaryDir support;
+    AppLogService& runLog = AppLogService::instance();
+    AppLogService::Options options;
+    options.supportDirectoryProvider = [folder = support.path()] { return folder; };
+    runLog.configure(std::move(options));
+    test::awaitTask(runLog.initialize());
+    ASSERT_TRUE(runLog.logsDirectory());
+
+    auto* unlogged = new PdfOutlineTab(holder.outline(), &holder, &window);
+    window.layout()->addWidget(unlogged);
+    PdfOutlineNode broken {QStringLiteral("Lost chapter"), PdfDest::xyz(99, 0, 700), {}};
+    holder.replaceOutline(QList<PdfOutlineNode> {broken});
+    ASSERT_TRUE(unlogged->treeView());
+    QTreeView* tree = unlogged->treeView();
+    const QModelIndex index = tree->model()->index(0, 0);
+    const QRect rect = tree->visualRect(index);
+    QTest::mouseClick(
+        tree->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 20, rect.center().y()));
+    // The same failure through the logged tab, queued behind it, tells when it is over.
+    click(row("Lost chapter"));
+    ASSERT_TRUE(test::waitFor([&] { return !logged.isEmpty(); }));
+    EXPECT_EQ(logged.size(), 1);
+
+    test::awaitTask(runLog.flushAndClose());
+    QFile file(*runLog.logsDirectory() + QStringLiteral("/veloran.log"));
+    const QString written
+        = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    EXPECT_FALSE(written.contains(QStringLiteral("PdfOutlineTab"))) << written.toStdString();
 }
 
 } // namespace
