@@ -2,7 +2,6 @@
 
 #include "app/common/server_addresses.h"
 #include "app/documents/pdf_document_config.h"
-#include "app/reader/shared_pdf_viewer_controller_holder.h"
 
 #include <array>
 
@@ -81,14 +80,11 @@ QList<ResourcesSubDestination> makeSubDestinations()
             AppAction::aiAssistant));
     const QString handbook = QStringLiteral("Brindlebook");
     entries.append({6, handbook, handbook, glyph(0xEA19, IconFill::outlined, true),
-        glyph(0xEA19, IconFill::filled, true),
-        ResourcesPdfContent {&PdfDocumentConfig::handbook(), &handbookPdfViewerControllerHolder()},
+        glyph(0xEA19, IconFill::filled, true), ResourcesPdfContent {&PdfDocumentConfig::handbook()},
         AppAction::handbook});
     const QString manual = QStringLiteral("User's Manual");
     entries.append({7, manual, manual, glyph(0xF539), glyph(0xF539),
-        ResourcesPdfContent {
-            &PdfDocumentConfig::userManual(), &userManualPdfViewerControllerHolder()},
-        AppAction::userManual});
+        ResourcesPdfContent {&PdfDocumentConfig::userManual()}, AppAction::userManual});
     const QString logs = QStringLiteral("Open Logs Folder");
     entries.append({8, logs, logs, glyph(0xEEEF), glyph(0xEEEF), ResourcesActionContent {},
         AppAction::openLogsFolder});

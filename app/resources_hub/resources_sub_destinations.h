@@ -11,7 +11,6 @@
 
 namespace veloran {
 
-class SharedPdfViewerControllerHolder;
 struct PdfDocumentConfig;
 
 // A web page of the hub: its web location (100-105), where it starts and what its panel says
@@ -24,11 +23,10 @@ struct ResourcesWebViewContent
     QString unavailableDescription;
 };
 
-// A document of the hub; both pointers are process-wide and never null.
+// A document of the hub; its configuration is process-wide and never null.
 struct ResourcesPdfContent
 {
     const PdfDocumentConfig* documentConfig = nullptr;
-    SharedPdfViewerControllerHolder* holder = nullptr;
 };
 
 // Open Logs Folder: an action, not a page.

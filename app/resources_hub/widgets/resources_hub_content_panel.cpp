@@ -3,7 +3,6 @@
 #include "app/documents/pdf_document_config.h"
 #include "app/documents/pdf_download_service.h"
 #include "app/documents/widgets/pdf_download_status_page.h"
-#include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/support/widgets/support_page.h"
 #include "app/theme/typography.h"
 #include "app/web_pages/widgets/embedded_web_view_page.h"
@@ -187,11 +186,16 @@ void ResourcesHubContentPanel::refreshPdf()
         if (cached && !cached->isEmpty())
             path = *cached;
     }
+    PdfViewerControllerHolding* holder = pdf.documentConfig->type == PdfDocumentType::userManual
+        ? m_environment.userManualHolder
+        : m_environment.handbookHolder;
+    if (!holder)
+        path.reset();
     if (m_content && path == m_shownPdfPath)
         return;
     m_shownPdfPath = path;
     if (path)
-        replaceContent(m_environment.pdfPageBuilder(this, *path, *pdf.documentConfig, pdf.holder));
+        replaceContent(m_environment.pdfPageBuilder(this, *path, *pdf.documentConfig, holder));
     else
         replaceContent(new PdfDownloadStatusPage(*pdf.documentConfig, m_service, this));
 }

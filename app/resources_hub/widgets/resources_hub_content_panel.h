@@ -46,6 +46,9 @@ struct ResourcesHubPanelEnvironment
     ResourcesSupportPageBuilder supportPageBuilder; // empty: a Support page without services
     PdfDownloadService* handbookPdfDownloadService = nullptr;
     PdfDownloadService* userManualPdfDownloadService = nullptr;
+    // The documents' viewers; a document without one stays on its download status page.
+    PdfViewerControllerHolding* handbookHolder = nullptr;
+    PdfViewerControllerHolding* userManualHolder = nullptr;
     std::function<bool()> focusSupportEntry;
 };
 

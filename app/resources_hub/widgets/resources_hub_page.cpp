@@ -100,6 +100,8 @@ ResourcesHubPage::ResourcesHubPage(ResourcesHubPageConfig config, QWidget* paren
     environment.supportPageBuilder = m_config.supportPageBuilder;
     environment.handbookPdfDownloadService = m_config.handbookPdfDownloadService;
     environment.userManualPdfDownloadService = m_config.userManualPdfDownloadService;
+    environment.handbookHolder = m_config.handbookHolder;
+    environment.userManualHolder = m_config.userManualHolder;
     environment.focusSupportEntry
         = [self] { return self && self->focusSupportSecondaryMenuButton(); };
     for (const ResourcesSubDestination& entry : resourcesSubDestinations()) {

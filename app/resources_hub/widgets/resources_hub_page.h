@@ -31,6 +31,9 @@ struct ResourcesHubPageConfig
     std::map<int, int> webViewPageGenerations; // web location → generation
     PdfDownloadService* handbookPdfDownloadService = nullptr;
     PdfDownloadService* userManualPdfDownloadService = nullptr;
+    // The documents' viewers, taken when the hub is built; null: the document is not opened.
+    PdfViewerControllerHolding* handbookHolder = nullptr;
+    PdfViewerControllerHolding* userManualHolder = nullptr;
     bool showOpenLogsFolder = false;
     // Whether the web pages offer "Go Back" (someone follows returnToWebViewDestinationRequested).
     bool offersReturnToWebViewDestination = false;

@@ -231,6 +231,8 @@ ResourcesHubPageArguments AppShell::resourcesHubArguments()
     arguments.webViewPageGenerations = m_controller->webViewGenerationTracker().generations();
     arguments.handbookPdfDownloadService = m_controller->options().handbookPdfDownloadService;
     arguments.userManualPdfDownloadService = m_controller->options().userManualPdfDownloadService;
+    arguments.handbookHolder = m_controller->options().handbookHolder;
+    arguments.userManualHolder = m_controller->options().userManualHolder;
     arguments.openLogsFolder = m_openLogsFolder;
     arguments.webViewCover = m_webViewCover;
     arguments.support = m_supportServices;
@@ -249,6 +251,8 @@ ResourcesHubPageConfig AppShell::resourcesHubPageConfig(
     config.webViewPageGenerations = arguments.webViewPageGenerations;
     config.handbookPdfDownloadService = arguments.handbookPdfDownloadService;
     config.userManualPdfDownloadService = arguments.userManualPdfDownloadService;
+    config.handbookHolder = arguments.handbookHolder;
+    config.userManualHolder = arguments.userManualHolder;
     config.showOpenLogsFolder = ResourcesMenuSettingsScope::of(parent).showOpenLogsFolder();
     config.openLogsFolder = arguments.openLogsFolder;
     // The shell follows the signal of every hub it is answered.

@@ -17,6 +17,7 @@ namespace veloran {
 
 class PackageInfo;
 class PdfDownloadService;
+class PdfViewerControllerHolding;
 class WebViewCover;
 
 // What the shell hands the page of a root destination; only the Resources hub uses it.
@@ -53,6 +54,8 @@ struct ResourcesHubPageArguments
     std::map<int, int> webViewPageGenerations;
     PdfDownloadService* handbookPdfDownloadService = nullptr;
     PdfDownloadService* userManualPdfDownloadService = nullptr;
+    PdfViewerControllerHolding* handbookHolder = nullptr;
+    PdfViewerControllerHolding* userManualHolder = nullptr;
     // What the Support page prepares messages with.
     SupportPageServices support;
     // What the hub's web pages work with.

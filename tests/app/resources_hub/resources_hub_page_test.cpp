@@ -266,6 +266,8 @@ TEST_F(ResourcesHubDownload, FirstDownloadSwapsTheStatusPageForTheDocumentAndDro
     ResourcesHubSessionState::setLastSelectedSubDestinationIndex(handbookSubDestinationIndex);
     ResourcesHubPageConfig config;
     config.handbookPdfDownloadService = service.get();
+    SharedPdfViewerControllerHolder handbook; // the shell's, handed down
+    config.handbookHolder = &handbook;
     HubHarness h(std::move(config));
     ResourcesRailDownloadStatus* badge = h.hub->rail()->downloadStatus(handbookSubDestinationIndex);
     EXPECT_NE(qobject_cast<PdfDownloadStatusPage*>(h.shownContent()), nullptr);
@@ -282,9 +284,12 @@ TEST_F(ResourcesHubDownload, FirstDownloadSwapsTheStatusPageForTheDocumentAndDro
     EXPECT_FALSE(badge->showsErrorBadge());
     auto* page = qobject_cast<EmbeddedPdfViewPage*>(h.shownContent());
     EXPECT_EQ(page->filePath(), pdfPath());
-    PdfViewerController* controller = handbookPdfViewerControllerHolder().controller();
+    EXPECT_EQ(page->holder(), &handbook);
+    PdfViewerController* controller = handbook.controller();
     EXPECT_TRUE(
         waitFor([&] { return controller->isReady() && controller->currentPageNumber() == 1; }));
+    EXPECT_FALSE(handbookPdfViewerControllerHolder().documentRef().value())
+        << "the run's own viewer is left alone";
     resetRunWideState();
 }
 
