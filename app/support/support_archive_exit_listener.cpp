@@ -8,21 +8,22 @@ namespace veloran {
 
 namespace {
 
-QCoro::Task<bool> deleteSupportArchiveBeforeExit()
+QCoro::Task<bool> deleteSupportArchiveBeforeExit(SupportEmailService* support, AppLogService* log)
 {
     // Neither step throws; a failed deletion is logged, and that line is written before
     // the process goes.
-    co_await SupportEmailService::instance().deleteLogsArchive();
-    co_await AppLogService::instance().flushAndClose();
+    co_await support->deleteLogsArchive();
+    co_await log->flushAndClose();
     co_return true;
 }
 
 } // namespace
 
-void installSupportArchiveExitListener()
+void installSupportArchiveExitListener(SupportEmailService& support, AppLogService& log)
 {
     disposeSupportArchiveExitListener();
-    ExitGate::instance().setListener(&deleteSupportArchiveBeforeExit);
+    ExitGate::instance().setListener(
+        [support = &support, log = &log] { return deleteSupportArchiveBeforeExit(support, log); });
 }
 
 void disposeSupportArchiveExitListener()

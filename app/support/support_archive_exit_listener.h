@@ -4,12 +4,17 @@
 
 namespace veloran {
 
+class AppLogService;
+class SupportEmailService;
+
 // The application's one exit listener: every termination request (Quit, the window closing,
-// SIGTERM, the session ending) first deletes this run's support archive and waits for the
-// queued log lines, then allows the exit. It never refuses one.
+// SIGTERM, the session ending) first deletes this run's support archive (of `support`) and waits
+// for the queued lines of `log`, then allows the exit. It never refuses one.
 //
-// Installing replaces any listener installed before, so at most one exists.
-VELORAN_APP_CORE_EXPORT void installSupportArchiveExitListener();
+// Installing replaces any listener installed before, so at most one exists. Both services must
+// outlive the listener.
+VELORAN_APP_CORE_EXPORT void installSupportArchiveExitListener(
+    SupportEmailService& support, AppLogService& log);
 // Removes the listener, if any.
 VELORAN_APP_CORE_EXPORT void disposeSupportArchiveExitListener();
 

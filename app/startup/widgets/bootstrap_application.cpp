@@ -149,7 +149,10 @@ void fillDefaults(BootstrapSteps& steps)
         steps.initializeDownloadService, &initializeService);
     takeDefault<QCoro::Task<>()>(steps.startLog, &startApplicationLog);
     takeDefault<void()>(steps.startStaleSupportArchiveDeletion, &startSupportArchiveCleanup);
-    takeDefault<void()>(steps.installExitListener, &installSupportArchiveExitListener);
+    takeDefault<void()>(steps.installExitListener, [] {
+        installSupportArchiveExitListener(
+            SupportEmailService::instance(), AppLogService::instance());
+    });
     takeDefault<std::unique_ptr<UpdateCheckService>(PreferencesStore&,
         std::shared_ptr<PackageInfo>)>(steps.makeUpdateCheckService, &makeReleaseCheck);
     takeDefault<MyApp*(const MyApp::Config&, const InitialSettings&, const EngineContext&)>(

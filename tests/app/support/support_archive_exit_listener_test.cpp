@@ -1,3 +1,4 @@
+#include "app/log/app_log_service.h"
 #include "app/support/support_archive_exit_listener.h"
 #include "app/support/support_email_service.h"
 #include "engine/exit_gate.h"
@@ -28,8 +29,8 @@ QCoro::Task<> mailClientTakesIt(QString, QString, QString, QStringList)
 }
 
 // The host's window, delegate and signal watcher as the program wires them, with the
-// application library left out; the process-wide support service writes into a private
-// temporary folder.
+// application library left out; the listener is given a support service that writes into a
+// private temporary folder, and a log of its own.
 class QuitDeletesTheSupportArchive : public ::testing::Test
 {
 protected:
@@ -50,7 +51,7 @@ protected:
         support.temporaryDirectoryProvider
             = [this] { return home.filePath(QStringLiteral("tmp")); };
         support.emailInvoker = &mailClientTakesIt;
-        SupportEmailService::instance().configure(std::move(support));
+        supportEmail.configure(std::move(support));
     }
 
     void TearDown() override { disposeSupportArchiveExitListener(); }
@@ -58,15 +59,16 @@ protected:
     // An archive made by a support request of this run.
     QString makeArchive()
     {
-        const SupportComposeResult result
-            = awaitTask(SupportEmailService::instance().composeSupportEmail(
-                SupportRequestType::other, QStringLiteral("Quit test"), QString(), true));
+        const SupportComposeResult result = awaitTask(supportEmail.composeSupportEmail(
+            SupportRequestType::other, QStringLiteral("Quit test"), QString(), true));
         EXPECT_EQ(result.status, SupportComposeStatus::nativeComposerLaunched);
         EXPECT_TRUE(result.attachmentPath);
         return result.attachmentPath ? QFileInfo(*result.attachmentPath).path() : QString();
     }
 
     QTemporaryDir home;
+    SupportEmailService supportEmail;
+    AppLogService log;
 };
 
 } // namespace
@@ -86,8 +88,8 @@ TEST_F(QuitDeletesTheSupportArchive, OnQuitWindowCloseAndSigterm)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Start-up installs the listener; a second start replaces it instead of adding one.
-        installSupportArchiveExitListener();
-        installSupportArchiveExitListener();
+        installSupportArchiveExitListener(supportEmail, log);
+        installSupportArchiveExitListener(supportEmail, log);
         ASSERT_TRUE(ExitGate::instance().hasListener());
 
         const QString folder = makeArchive();
@@ -113,7 +115,7 @@ TEST_F(QuitDeletesTheSupportArchive, OnQuitWindowCloseAndSigterm)
         ASSERT_TRUE(test::waitFor([&] { return quits > 0; }, 5000));
         EXPECT_EQ(quits, 1);
         EXPECT_EQ(archiveWhenEnding, false) << "the archive outlived the exit";
-        EXPECT_FALSE(SupportEmailService::instance().cachedArchiveDirectory());
+        EXPECT_FALSE(supportEmail.cachedArchiveDirectory());
     }
 
     disposeSupportArchiveExitListener();
