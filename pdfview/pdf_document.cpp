@@ -108,9 +108,6 @@ void releaseFreedMemory()
 #endif
 }
 
-} // namespace
-
-namespace {
 // What a closed document's engines leave to free, in the order they go.
 struct EngineRemains
 {
