@@ -3,6 +3,7 @@
 #include "host/unix_signal_watcher.h"
 #include "host/veloran_application.h"
 
+#include <QLoggingCategory>
 #include <QSessionManager>
 
 int main(int argc, char** argv)
@@ -14,6 +15,10 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("com.corvessa.veloran"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("corvessa.com"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.corvessa.veloran"));
+
+    // The web engine reports its whole configuration at every start; a terminal stays quiet
+    // unless asked (QT_LOGGING_RULES="qt.webenginecontext.info=true" overrides this).
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 
     veloran::VeloranApplication app(argc, argv);
     // Closing the window is one of the exit requests; the exit gate decides, not Qt.

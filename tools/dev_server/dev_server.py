@@ -15,15 +15,18 @@ the "demo" CMake preset trusts.
         and the two stand-in documents with their manifests in DIR/documents (again whenever
         their maker changed: a new version for the application to download).
     dev_server.py serve --state-dir DIR --port PORT [--documents FOLDER] [--web-port PORT]
-                        [--newer-release]
+                        [--hostile-pages] [--newer-release]
         Serves FOLDER (default DIR/documents) and the release feed until interrupted. With --web-port it also
         serves six stand-in web pages of our own over plain HTTP on 127.0.0.1 at
         /web/<name>.html, in place of the makers' six web resources (the embedded web engine
-        trusts only the system's authorities, so the stand-ins need no certificate), and the
-        test suite's hostile pages at /web/hostile/, linked from every stand-in.
+        trusts only the system's authorities, so the stand-ins need no certificate); with
+        --hostile-pages also the test suite's hostile pages at /web/hostile/, for trying them
+        by their address (no stand-in links to them).
+        A port that cannot be taken ends it with a line that names the port and the reason.
 """
 
 import argparse
+import errno
 import hashlib
 import http.server
 import json
@@ -223,7 +226,6 @@ def web_page(name: str) -> bytes:
         if page_name == name:
             links = " ".join(f'<a href="/web/{other}.html">{other_title}</a>'
                              for other, other_title, _ in WEB_PAGES)
-            links += ' <a href="/web/hostile/index.html">Hostile pages</a>'
 
             sections = "\n".join(
                 f"<h2>Section {number}</h2>\n<p>" + " ".join(
@@ -242,6 +244,7 @@ HOSTILE_PAGES = os.path.join(ROOT, "tests", "fixtures", "web", "hostile")
 
 class WebPageHandler(http.server.BaseHTTPRequestHandler):
     server_version = "VeloranDevServer/1"
+    hostile_pages = False
 
     def send_body(self, body: bytes, content_type: str, extra_headers=()) -> None:
         self.send_response(200)
@@ -271,7 +274,7 @@ class WebPageHandler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self) -> None:  # noqa: N802 (the standard library's name)
         path = self.path.split("?", 1)[0]
-        if path.startswith("/web/hostile/"):
+        if path.startswith("/web/hostile/") and self.hostile_pages:
             self.serve_hostile_page(path[len("/web/hostile/"):])
             return
         name = path[len("/web/"):-len(".html")] if path.startswith("/web/") and path.endswith(".html") else ""
@@ -287,19 +290,42 @@ class WebPageHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
+class PortTaken(Exception):
+    """A port the server cannot listen on, with what it serves there and the system's reason."""
+
+    def __init__(self, port: int, purpose: str, error: OSError) -> None:
+        reason = "another program listens on it" if error.errno == errno.EADDRINUSE else error.strerror
+        super().__init__(f"cannot serve {purpose} on 127.0.0.1:{port}: {reason}")
+
+
+def listen(port: int, handler, purpose: str) -> http.server.ThreadingHTTPServer:
+    try:
+        return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    except OSError as error:
+        raise PortTaken(port, purpose, error) from None
+
+
+def check_ports(ports) -> None:
+    """Raises PortTaken for the first of (port, purpose) that cannot be listened on now."""
+    for port, purpose in ports:
+        listen(port, http.server.BaseHTTPRequestHandler, purpose).server_close()
+
+
 def serve_web_pages(port: int) -> http.server.ThreadingHTTPServer:
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), WebPageHandler)
+    server = listen(port, WebPageHandler, "the stand-in web pages")
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
 
-def serve(state: str, port: int, documents: str, web_port: int = 0, newer_release: bool = False) -> None:
+def serve(state: str, port: int, documents: str, web_port: int = 0, newer_release: bool = False,
+          hostile_pages: bool = False) -> None:
     Handler.documents = os.path.abspath(documents)
     Handler.feed = os.path.join(os.path.dirname(Handler.documents), "latest.json")
     Handler.newer_release = newer_release
+    WebPageHandler.hostile_pages = hostile_pages
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(state, "server.pem"), os.path.join(state, "server.key"))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server = listen(port, Handler, "the documents and the release feed")
     # The handshake then runs in the request's own thread, so a silent client holds up no one.
     server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
     web_server = serve_web_pages(web_port) if web_port else None
@@ -320,6 +346,17 @@ def serve(state: str, port: int, documents: str, web_port: int = 0, newer_releas
             web_server.server_close()
 
 
+def port_number(text: str) -> int:
+    """A TCP port as an argument: a number from 1 to 65535 (0 only where it means none)."""
+    try:
+        number = int(text)
+    except ValueError:
+        number = -1
+    if not 0 <= number <= 65535:
+        raise argparse.ArgumentTypeError(f"{text!r} is no port (a number from 1 to 65535)")
+    return number
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     commands = parser.add_subparsers(dest="command", required=True)
@@ -327,19 +364,31 @@ def main() -> int:
     init_command.add_argument("--state-dir", required=True)
     serve_command = commands.add_parser("serve", help="serve the documents")
     serve_command.add_argument("--state-dir", required=True)
-    serve_command.add_argument("--port", type=int, required=True)
+    serve_command.add_argument("--port", type=port_number, required=True)
     serve_command.add_argument("--documents", help="folder to serve (default STATE_DIR/documents)")
-    serve_command.add_argument("--web-port", type=int, default=0,
+    serve_command.add_argument("--web-port", type=port_number, default=0,
                                help="also serve the six stand-in web pages over HTTP on this port")
+    serve_command.add_argument("--hostile-pages", action="store_true",
+                               help="also serve the test suite's hostile pages at /web/hostile/")
     serve_command.add_argument("--newer-release", action="store_true",
                                help="announce the next patch version in the release feed, so the "
                                     "application shows its update notice")
+    check_command = commands.add_parser("check-ports", help="tell whether the ports can be served on")
+    check_command.add_argument("--port", type=port_number, required=True)
+    check_command.add_argument("--web-port", type=port_number, default=0)
     args = parser.parse_args()
-    if args.command == "init":
-        init(args.state_dir)
-    else:
-        serve(args.state_dir, args.port, args.documents or os.path.join(args.state_dir, "documents"),
-              args.web_port, args.newer_release)
+    try:
+        if args.command == "init":
+            init(args.state_dir)
+        elif args.command == "check-ports":
+            check_ports([(args.port, "the documents and the release feed")]
+                        + ([(args.web_port, "the stand-in web pages")] if args.web_port else []))
+        else:
+            serve(args.state_dir, args.port, args.documents or os.path.join(args.state_dir, "documents"),
+                  args.web_port, args.newer_release, args.hostile_pages)
+    except PortTaken as taken:
+        print(f"dev_server.py: {taken}", file=sys.stderr)
+        return 2
     return 0
 
 
