@@ -169,3 +169,31 @@ TEST_F(InstalledProgram, InstallsWhereTheDesktopFindsItAndStartsFromThere)
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_FALSE(readLog().contains("Uncaught error")) << readLog().toStdString();
 }
+
+// A build configured as the README's installation does makes what it installs, not the
+// development tools beside it.
+TEST_F(InstalledProgram, AReleaseBuildMakesNoDevelopmentTool)
+{
+    QTemporaryDir release;
+    ASSERT_TRUE(release.isValid());
+    QProcess step;
+    step.setProcessChannelMode(QProcess::MergedChannels);
+    step.start(cmake,
+        {QStringLiteral("-S"), QStringLiteral(VELORAN_SOURCE_DIR), QStringLiteral("-B"),
+            release.path(), QStringLiteral("-G"), QStringLiteral("Ninja"),
+            QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
+            QStringLiteral("-DVELORAN_BUILD_TESTS=OFF"),
+            QStringLiteral("-DVELORAN_BUILD_BENCHMARKS=OFF")});
+    ASSERT_TRUE(step.waitForFinished(300000));
+    ASSERT_EQ(step.exitCode(), 0) << step.readAll().toStdString();
+
+    // Every command the default build runs, without running any.
+    step.start(QStringLiteral("ninja"),
+        {QStringLiteral("-C"), release.path(), QStringLiteral("-t"), QStringLiteral("commands"),
+            QStringLiteral("all")});
+    ASSERT_TRUE(step.waitForFinished(300000));
+    const QByteArray plan = step.readAll();
+    ASSERT_EQ(step.exitCode(), 0) << plan.toStdString();
+    EXPECT_TRUE(plan.contains("bin/veloran-pdf-text")) << plan.toStdString();
+    EXPECT_FALSE(plan.contains("veloran_screenshots")) << plan.toStdString();
+}

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QProcess>
@@ -71,13 +73,17 @@ protected:
         return state->filePath(QStringLiteral("documents/") + name);
     }
 
-    // Starts `serve` on a free port; answers its origin.
-    QString serve(const QStringList& options)
+    static quint16 freePort()
     {
         QTcpServer probe;
         EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        return probe.serverPort();
+    }
+
+    // Starts `serve` on a free port; answers its origin.
+    QString serve(const QStringList& options)
+    {
+        const quint16 port = freePort();
         server.setProcessChannelMode(QProcess::MergedChannels);
         server.start(QStringLiteral("python3"),
             QStringList {script, QStringLiteral("serve"), QStringLiteral("--state-dir"),
@@ -92,6 +98,16 @@ protected:
             waitLimitMs));
         EXPECT_TRUE(output.contains("Serving")) << output.toStdString();
         return QStringLiteral("https://127.0.0.1:%1").arg(port);
+    }
+
+    // A plain HTTP GET: the status (0 when none came) and the body.
+    static std::pair<int, QByteArray> get(const QString& url)
+    {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+        EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }, waitLimitMs)) << url.toStdString();
+        return {
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
     }
 
     static inline std::unique_ptr<QTemporaryDir> state;
@@ -206,5 +222,70 @@ TEST_F(DevServer, TheStandInDocumentsReadLikeHandbooks)
         ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
         EXPECT_TRUE(manifest.readAll().contains(
             QStringLiteral("\"size\":%1").arg(QFileInfo(path).size()).toUtf8()));
+    }
+}
+
+// The demo's stand-in web pages lead only to each other; the test suite's hostile pages are
+// served only when asked for, and then only by their address.
+TEST_F(DevServer, TheStandInPagesShowNothingOfTheHostilePages)
+{
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "--hostile-pages" : "the demo's server");
+        const QString web = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
+        QStringList options {QStringLiteral("--web-port"), web.section(QLatin1Char(':'), 2)};
+        if (asked)
+            options << QStringLiteral("--hostile-pages");
+        serve(options);
+        for (const char* page :
+            {"lumenhall", "lumenhall-classroom", "orvanta", "quorvel", "tavelline", "assistant"}) {
+            const auto [status, body]
+                = get(web + QStringLiteral("/web/%1.html").arg(QLatin1String(page)));
+            EXPECT_EQ(status, 200) << page;
+            EXPECT_TRUE(body.contains("href=\"/web/orvanta.html\"")) << page;
+            EXPECT_FALSE(body.toLower().contains("hostile")) << page;
+        }
+        EXPECT_EQ(get(web + QStringLiteral("/web/hostile/index.html")).first, asked ? 200 : 404);
+        server.kill();
+        server.waitForFinished(5000);
+    }
+}
+
+// A port that another program holds ends the server at once with a line that names the port and
+// why, for either of its two ports, and before a build the same check tells it.
+TEST_F(DevServer, ATakenPortIsNamedWithoutATraceback)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    const QString taken = QString::number(holder.serverPort());
+    const QString free = QString::number(freePort());
+    struct Case
+    {
+        QStringList arguments;
+        QString what;
+    };
+    const QString stateDir = state->path();
+    for (const Case& c : {
+             Case {{QStringLiteral("serve"), QStringLiteral("--state-dir"), stateDir,
+                       QStringLiteral("--port"), taken},
+                 QStringLiteral("the documents and the release feed")},
+             Case {{QStringLiteral("serve"), QStringLiteral("--state-dir"), stateDir,
+                       QStringLiteral("--port"), free, QStringLiteral("--web-port"), taken},
+                 QStringLiteral("the stand-in web pages")},
+             Case {{QStringLiteral("check-ports"), QStringLiteral("--port"), free,
+                       QStringLiteral("--web-port"), taken},
+                 QStringLiteral("the stand-in web pages")},
+         }) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("python3"), QStringList {script} + c.arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString output = QString::fromUtf8(process.readAll());
+        EXPECT_EQ(process.exitCode(), 2) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("cannot serve %1 on 127.0.0.1:%2: another "
+                                                   "program listens on it")
+                                        .arg(c.what, taken)))
+            << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("Traceback"))) << output.toStdString();
     }
 }
