@@ -153,6 +153,8 @@ ScopedUpdateAvailableInsert::ScopedUpdateAvailableInsert(bool alwaysWhenRelease,
     , m_alwaysWhenRelease(alwaysWhenRelease)
 {
     setObjectName(QStringLiteral("scopedUpdateAvailableInsert"));
+    // Its place lies over the app bar's buttons: while no banner shows, clicks go through.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     bindScope();
 }
 
@@ -187,6 +189,7 @@ void ScopedUpdateAvailableInsert::bindScope()
     delete m_insert.data();
     m_controller = controller;
     if (!controller) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
         updateGeometry();
         return;
     }
@@ -209,6 +212,7 @@ void ScopedUpdateAvailableInsert::refresh()
         ? hasRelease
         : hasRelease && !m_controller->skipped() && !m_controller->dismissed();
     m_insert->setShown(visible);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
 }
 
 } // namespace veloran

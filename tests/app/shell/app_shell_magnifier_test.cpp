@@ -113,3 +113,32 @@ TEST(ShellMagnifier, TheAppBarToggleSwitchesTheGlassAndShowsItsState)
     EXPECT_TRUE(s.h->press(Qt::Key_U, Qt::MetaModifier | Qt::ShiftModifier));
     EXPECT_TRUE(button->isHidden());
 }
+
+// In a narrow window the app bar's toggle lies under the release banner's place; with no newer
+// release the hidden banner lets a real click (routed by the window, as the mouse's is) reach it.
+TEST(ShellMagnifier, TheToggleUnderTheHiddenReleaseBannerTakesAClick)
+{
+    ShellWithHandbook s;
+    AppShell& shell = *s.h->shell;
+    s.goToHandbook();
+    const auto* banner = shell.findChild<QWidget*>(QStringLiteral("scopedUpdateAvailableInsert"));
+    ASSERT_NE(banner, nullptr);
+    AppBarButton* button = shell.magnifyingGlassButton();
+    ASSERT_NE(button, nullptr);
+    int covered = 0;
+    for (int width = 512; width <= 540; width += 4) {
+        SCOPED_TRACE(width);
+        s.h->app->resize(width, 512);
+        ASSERT_TRUE(test::waitFor([&] { return s.h->app->width() == width; }));
+        ASSERT_TRUE(test::waitFor([&] { return banner->width() > 0 && button->isVisible(); }));
+        const QPoint centre = button->mapTo(s.h->app.get(), button->rect().center());
+        if (!QRect(banner->mapTo(s.h->app.get(), QPoint()), banner->size()).contains(centre))
+            continue;
+        ++covered;
+        QTest::mouseClick(s.h->app->windowHandle(), Qt::LeftButton, {}, centre);
+        ASSERT_TRUE(test::waitFor([&] { return s.glass() != nullptr; }));
+        QTest::mouseClick(s.h->app->windowHandle(), Qt::LeftButton, {}, centre);
+        ASSERT_TRUE(test::waitFor([&] { return shell.magnifyingGlass() == nullptr; }));
+    }
+    EXPECT_GT(covered, 0) << "the banner's place covers the toggle at some width";
+}
