@@ -6,6 +6,7 @@
 #include "app/widgets/app_theme.h"
 #include "app/widgets/centred_label.h"
 #include "app/widgets/icon_glyph_painter.h"
+#include "app/widgets/theme_follower.h"
 #include "app/widgets/transparent_scroll_content.h"
 #include "engine/async.h"
 
@@ -51,7 +52,8 @@ QString failureText(PdfDownloadFailure failure)
     return QStringLiteral("The download failed. Please retry.");
 }
 
-// One view: its children in a column as tall as its content, at most 420 wide.
+// One view: its children in a column as tall as its content, as wide as the page allows up
+// to 420, so that its texts wrap only on a narrow page.
 QWidget* statusColumn(const QString& objectName, QWidget* parent)
 {
     auto* column = new QWidget(parent);
@@ -141,12 +143,30 @@ PdfDownloadStatusPage::PdfDownloadStatusPage(
     failureLayout->addWidget(retryButton, 0, Qt::AlignHCenter);
     connect(retryButton, &QPushButton::clicked, this, &PdfDownloadStatusPage::retry);
 
-    centring->addWidget(m_preparing, 0, 0, Qt::AlignCenter);
-    centring->addWidget(m_failure, 0, 0, Qt::AlignCenter);
+    // Only the vertical alignment: a widget narrower than its cell through its maximum width
+    // is centred across it, where a horizontal alignment would keep it at its hint's width.
+    centring->addWidget(m_preparing, 0, 0, Qt::AlignVCenter);
+    centring->addWidget(m_failure, 0, 0, Qt::AlignVCenter);
 
     if (m_service)
         connect(m_service, &PdfDownloadService::changed, this, &PdfDownloadStatusPage::refresh);
     refresh();
+    // The failure's symbol is painted in the theme's error colour: again when the theme changes.
+    followTheme(m_failureIcon, [this](const AppTheme&) { paintFailureSymbol(); });
+}
+
+void PdfDownloadStatusPage::paintFailureSymbol()
+{
+    const qreal ratio = devicePixelRatioF();
+    QPixmap symbol(QSize(48, 48) * ratio);
+    symbol.setDevicePixelRatio(ratio);
+    symbol.fill(Qt::transparent);
+    {
+        QPainter painter(&symbol);
+        paintIconGlyph(painter, QRectF(0, 0, 48, 48), kCloudOff, IconFill::outlined,
+            appThemeOf(this).colorScheme.error, layoutDirection());
+    }
+    m_failureIcon->setPixmap(symbol);
 }
 
 void PdfDownloadStatusPage::refresh()
@@ -189,16 +209,7 @@ void PdfDownloadStatusPage::showPreparing(const PdfDownloadSnapshot* snapshot)
 void PdfDownloadStatusPage::showFailure(const PdfDownloadSnapshot& snapshot)
 {
     m_preparing->hide();
-    const qreal ratio = devicePixelRatioF();
-    QPixmap symbol(QSize(48, 48) * ratio);
-    symbol.setDevicePixelRatio(ratio);
-    symbol.fill(Qt::transparent);
-    {
-        QPainter painter(&symbol);
-        paintIconGlyph(painter, QRectF(0, 0, 48, 48), kCloudOff, IconFill::outlined,
-            appThemeOf(this).colorScheme.error, layoutDirection());
-    }
-    m_failureIcon->setPixmap(symbol);
+    paintFailureSymbol();
     m_failureText->setText(failureText(*snapshot.failure));
     m_failure->show();
 }

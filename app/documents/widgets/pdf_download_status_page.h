@@ -32,6 +32,7 @@ private:
     void refresh();
     void showPreparing(const PdfDownloadSnapshot* snapshot);
     void showFailure(const PdfDownloadSnapshot& snapshot);
+    void paintFailureSymbol();
     void retry();
 
     PdfDocumentConfig m_config;

@@ -1,5 +1,7 @@
 #include "app/documents/pdf_download_service_fixture.h"
 #include "app/documents/widgets/pdf_download_status_page.h"
+#include "app/widgets/app_theme.h"
+#include "app/widgets/theme_follower.h"
 #include "support/wait.h"
 
 #include <QLabel>
@@ -235,4 +237,45 @@ TEST_F(PdfDownloadStatusPageTest, RetryPressedTwiceStartsOneRefresh)
     QCoreApplication::processEvents(); // lets both presses' waits end
     EXPECT_EQ(server.requestCount(kManifestRoute), 1);
     EXPECT_TRUE(service->snapshot().hasCachedPdf);
+}
+
+// The failure's column is as wide as the page allows up to 420, and its symbol takes the error
+// colour of the theme in force, again after a light/dark flip.
+TEST_F(PdfDownloadStatusPageTest, TheFailureUsesTheWidthAndFollowsTheTheme)
+{
+    server.setResponse(kManifestRoute, HttpTestResponse::withStatus(503));
+    auto service = makeService();
+    AppTheme theme = buildAppTheme(Brightness::light);
+    QWidget window;
+    attachAppTheme(&window, &theme);
+    auto* page = new PdfDownloadStatusPage(config, service.get(), &window);
+    window.resize(900, 700);
+    page->resize(900, 700);
+    window.show();
+    refresh(*service);
+    const PageView view(*page);
+    ASSERT_TRUE(view.showsFailure());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.view("failureView")->width(), 420);
+
+    auto* icon = view.view("failureView")->findChild<QLabel*>(QStringLiteral("failureIcon"));
+    ASSERT_NE(icon, nullptr);
+    // The symbol's colour: that of its most opaque pixel.
+    const auto symbolColour = [icon] {
+        const QImage image = icon->pixmap().toImage();
+        QColor strongest(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > strongest.alpha())
+                    strongest = image.pixelColor(x, y);
+        return strongest.rgb();
+    };
+    EXPECT_EQ(symbolColour(), theme.colorScheme.error.rgb());
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        theme = buildAppTheme(brightness);
+        announceAppThemeChange();
+        EXPECT_EQ(symbolColour(), theme.colorScheme.error.rgb())
+            << (brightness == Brightness::dark ? "dark" : "light");
+    }
+    attachAppTheme(&window, nullptr);
 }
