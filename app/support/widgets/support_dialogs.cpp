@@ -226,6 +226,18 @@ QWidget* fallbackContent(
                 reveal(path);
         });
         column->addWidget(show, 0, Qt::AlignLeft);
+        // Where the archive is, for a desktop that cannot show it, and how long it stays.
+        column->addWidget(textLabel(QStringLiteral("The log archive, deleted when Veloran quits:"),
+            TypeScale::bodyMedium, text, content));
+        auto* archiveRow = new CopyRow(
+            QStringLiteral("log archive path"), path,
+            [copy, path] {
+                if (copy)
+                    copy(path, QStringLiteral("log archive path"));
+            },
+            content);
+        archiveRow->setObjectName(QStringLiteral("archiveRow"));
+        column->addWidget(archiveRow);
     }
     setTransparentScrollContent(scroll, content);
     // As tall as its content while the window has room; it scrolls beyond.

@@ -12,6 +12,7 @@
 #include "app/widgets/snack_message_host.h"
 #include "app/widgets/transparent_scroll_content.h"
 #include "app/widgets/typing_panel_field.h"
+#include "app/widgets/unopened_target_message.h"
 #include "engine/async.h"
 
 #include <QApplication>
@@ -225,12 +226,15 @@ SupportPage::SupportPage(
         typeRow->addWidget(button);
         return button;
     };
+    // One joined control: only its outer corners are round (every corner is named, since the
+    // application's push buttons are round pills).
     m_bugReport = typeButton(SupportRequestType::bugReport, QStringLiteral("bugReportButton"),
-        "border-top-left-radius: 20px; border-bottom-left-radius: 20px;");
-    m_featureRequest = typeButton(SupportRequestType::featureRequest,
-        QStringLiteral("featureRequestButton"), "border-left: none; border-right: none;");
+        "border-radius: 0px; border-top-left-radius: 20px; border-bottom-left-radius: 20px;");
+    m_featureRequest
+        = typeButton(SupportRequestType::featureRequest, QStringLiteral("featureRequestButton"),
+            "border-radius: 0px; border-left: none; border-right: none;");
     m_other = typeButton(SupportRequestType::other, QStringLiteral("otherButton"),
-        "border-top-right-radius: 20px; border-bottom-right-radius: 20px;");
+        "border-radius: 0px; border-top-right-radius: 20px; border-bottom-right-radius: 20px;");
     addRow(1, QStringLiteral("Support Type:"), types, Qt::AlignVCenter,
         Qt::AlignVCenter | Qt::AlignLeft);
 
@@ -463,11 +467,12 @@ QCoro::Task<> SupportPage::revealAttachment(QPointer<SupportPage> page, QString 
     SupportEmailService* service = page ? page->m_services.supportEmail : nullptr;
     bool revealed = false;
     if (service) {
-        auto revealing = service->revealOrShareAttachment(std::move(path));
+        auto revealing = service->revealOrShareAttachment(path);
         revealed = co_await std::move(revealing);
     }
+    // With the file's path, to find it by other means.
     if (!revealed && page)
-        page->showSnack(QStringLiteral("Could not open the log file."));
+        showUnopenedTargetMessage(page, QStringLiteral("Could not open the log file."), path);
 }
 
 void SupportPage::copyToClipboard(const QString& text, const QString& what)

@@ -414,12 +414,24 @@ TEST_F(SupportPageInShell, FallbackPanelWhenNoMailClientTakesTheMessage)
             EXPECT_EQ(show->text(), "Show support-logs.zip");
             const QString archive = arguments[arguments.indexOf("--attach") + 1];
             EXPECT_TRUE(QFileInfo::exists(archive)) << "kept to attach by hand";
+            // Its path, to find it without a file manager, and how long it stays.
+            QWidget* archiveRow = panel->findChild<QWidget*>(QStringLiteral("archiveRow"));
+            ASSERT_NE(archiveRow, nullptr);
+            EXPECT_EQ(archiveRow->findChild<QLabel*>(QStringLiteral("copyText"))->text(), archive);
+            bool toldWhenItGoes = false;
+            for (const QLabel* label : panel->findChildren<QLabel*>())
+                toldWhenItGoes = toldWhenItGoes
+                    || label->text() == "The log archive, deleted when Veloran quits:";
+            EXPECT_TRUE(toldWhenItGoes);
+            click(archiveRow->findChild<QToolButton*>(QStringLiteral("copyButton")));
+            EXPECT_EQ(QApplication::clipboard()->text(), archive);
+            snacks()->clearMessages();
             click(show);
             ASSERT_TRUE(waitFor([&] { return !revealed.isEmpty(); }, waitLimitMs));
             EXPECT_EQ(revealed, QStringList {archive});
             if (!c.revealSucceeds) {
                 ASSERT_TRUE(waitFor([&] { return snacks()->isShowingMessage(); }, waitLimitMs));
-                EXPECT_EQ(snacks()->currentText(), "Could not open the log file.");
+                EXPECT_EQ(snacks()->currentText(), "Could not open the log file.\n" + archive);
             }
             EXPECT_TRUE(panel->isVisible()) << "the panel stays open";
         }
@@ -571,6 +583,77 @@ TEST_F(SupportPageInShell, FormAndDialogsFollowTheTheme)
         click(panel->findChild<QPushButton*>(QStringLiteral("closeButton")));
         ASSERT_TRUE(dialogsClosed());
     }
+}
+
+} // namespace
+} // namespace veloran::test
+
+namespace veloran::test {
+namespace {
+
+// "Support Type" reads as one control, light and dark: its outline runs straight along the top
+// and the bottom across the joins between the three choices (no pill ends there), a line divides
+// the choices, and only the control's outer corners are round.
+TEST_F(SupportPageInShell, TheSupportTypesAreOneJoinedSegmentedControl)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        awaitTask(shell->app->themeController()->setDarkMode(dark));
+        const QColor outline = appThemeOf(page).colorScheme.outline;
+        auto* types = page->findChild<QWidget*>(QStringLiteral("supportTypes"));
+        ASSERT_NE(types, nullptr);
+        auto* feature = types->findChild<QPushButton*>(QStringLiteral("featureRequestButton"));
+        auto* other = types->findChild<QPushButton*>(QStringLiteral("otherButton"));
+        ASSERT_TRUE(feature && other);
+        const auto isOutline = [&](const QColor& colour) {
+            return colour.alpha() > 200 && std::abs(colour.red() - outline.red()) < 40
+                && std::abs(colour.green() - outline.green()) < 40
+                && std::abs(colour.blue() - outline.blue()) < 40;
+        };
+        QImage image;
+        // The page's colours follow the theme a turn later.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                ShellHarness::settle();
+                image = types->grab().toImage();
+                return isOutline(image.pixelColor(feature->x(), 0));
+            },
+            waitLimitMs));
+        const int bottom = image.height() - 1;
+        for (const int join : {feature->x(), other->x()}) {
+            for (int dx = -8; dx <= 8; ++dx) {
+                EXPECT_TRUE(isOutline(image.pixelColor(join + dx, 0))) << join << "+" << dx;
+                EXPECT_TRUE(isOutline(image.pixelColor(join + dx, bottom))) << join << "+" << dx;
+            }
+            bool divided = false;
+            for (int dx = -2; dx <= 1; ++dx)
+                divided = divided || isOutline(image.pixelColor(join + dx, image.height() / 2));
+            EXPECT_TRUE(divided) << join;
+        }
+        for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, bottom),
+                 QPoint(image.width() - 1, bottom)}) {
+            EXPECT_FALSE(isOutline(image.pixelColor(corner)))
+                << corner.x() << "," << corner.y() << " is square";
+        }
+    }
+}
+
+// With no file manager to open it, the logs folder the log service keeps is named in the
+// message, to copy.
+TEST_F(SupportPageInShell, ALogsFolderNothingOpenedIsShownWithItsPath)
+{
+    const std::optional<QString> folder = AppLogService::instance().logsDirectory();
+    ASSERT_TRUE(folder.has_value());
+    snacks()->clearMessages();
+    // As the rail reports the user's pick of Open Logs Folder.
+    emit hub()->rail()->openLogsFolderRequested();
+    ASSERT_TRUE(waitFor([&] { return snacks()->isShowingMessage(); }, waitLimitMs));
+    EXPECT_EQ(snacks()->currentText(), "Unable to open the logs folder.\n" + *folder);
+    auto* copy = snacks()->findChild<QPushButton*>(QStringLiteral("snackAction"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
+    click(copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), *folder);
 }
 
 } // namespace
