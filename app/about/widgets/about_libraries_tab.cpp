@@ -172,7 +172,8 @@ AboutLibrariesTab::AboutLibrariesTab(
     connect(m_search, &AppSearchField::textEdited, this, [this] { applySearch(); });
     connect(m_search, &AppSearchField::cleared, this, [this] { applySearch(); });
     m_search->setObjectName(QStringLiteral("librariesSearchField"));
-    listLayout->addWidget(m_search, 0, Qt::AlignHCenter);
+    // The field centres itself at up to its maximum width across the whole tab.
+    listLayout->addWidget(m_search);
 
     m_listOrEmpty = new QStackedWidget(m_listPage);
     m_model = new LibrariesListModel(this);

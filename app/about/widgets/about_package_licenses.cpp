@@ -57,6 +57,8 @@ AboutPackageLicenses::AboutPackageLicenses(
     m_text = new QTextBrowser(this);
     m_text->setObjectName(QStringLiteral("packageLicenseText"));
     m_text->setFrameShape(QFrame::NoFrame);
+    // A page to read, not a field: none of the text fields' outline.
+    m_text->setStyleSheet(QStringLiteral("QTextBrowser { border: none; }"));
     m_text->setOpenLinks(false);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(m_text, 1);
