@@ -1,5 +1,7 @@
 #include "platform/desktop_url_opener.h"
 
+#include "platform/xdg_mail_composer.h"
+
 #include <QDesktopServices>
 #include <QStringList>
 
@@ -33,11 +35,60 @@ QUrl withoutAttachments(const QUrl& url)
     return result;
 }
 
+void reportUnopened(const QString& program, const QUrl& url, const ProcessOutcome& outcome)
+{
+    const QString reason = outcome.started
+        ? QStringLiteral("status %1").arg(outcome.exitCode)
+        : QStringLiteral("could not start: ") + outcome.errorOutput;
+    qWarning("URL opener: %s did not open \"%s\" (%s)", qUtf8Printable(program),
+        qUtf8Printable(url.toDisplayString()), qUtf8Printable(reason));
+}
+
+// A coroutine of its own (not a capturing lambda's body): it keeps what it needs.
+QCoro::Task<bool> runOpener(XdgMailComposer::ProcessRunner run, QString program, QUrl url)
+{
+    // Named first: GCC 12 miscompiles a braced list inside an awaited expression.
+    const QStringList arguments {url.toString(QUrl::FullyEncoded)};
+    auto running = run(program, arguments);
+    const ProcessOutcome outcome = co_await std::move(running);
+    const bool taken = outcome.started && (!outcome.finished || outcome.exitCode == 0);
+    if (!taken)
+        reportUnopened(program, url, outcome);
+    co_return taken;
+}
+
 } // namespace
 
-DesktopUrlOpener::DesktopUrlOpener(UrlHandler handler)
-    : m_handler(std::move(handler))
+DesktopUrlOpener::DesktopUrlOpener()
+    : DesktopUrlOpener(
+        desktopHandler(), programHandler(QStringLiteral("xdg-open"), std::chrono::seconds(5)))
 { }
+
+DesktopUrlOpener::DesktopUrlOpener(UrlHandler handler, ConfirmedUrlHandler confirmed)
+    : m_handler(std::move(handler))
+    , m_confirmed(std::move(confirmed))
+{ }
+
+QCoro::Task<bool> DesktopUrlOpener::openUrlConfirmed(const QUrl& url)
+{
+    if (!m_confirmed)
+        co_return openUrl(url);
+    const QUrl allowed = sanitized(url);
+    if (allowed.isEmpty()) {
+        qWarning("URL opener: refused \"%s\"", qUtf8Printable(url.toDisplayString()));
+        co_return false;
+    }
+    // Copied: the opener may go while the program runs.
+    const ConfirmedUrlHandler confirmed = m_confirmed;
+    co_return co_await confirmed(allowed);
+}
+
+DesktopUrlOpener::ConfirmedUrlHandler DesktopUrlOpener::programHandler(
+    QString program, std::chrono::milliseconds grace)
+{
+    const XdgMailComposer::ProcessRunner run = XdgMailComposer::processRunner(grace);
+    return [program, run](QUrl url) { return runOpener(run, program, std::move(url)); };
+}
 
 bool DesktopUrlOpener::openUrl(const QUrl& url)
 {

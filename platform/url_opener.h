@@ -3,6 +3,7 @@
 #include "platform/platform_export.h"
 
 #include <QUrl>
+#include <qcoro/qcorotask.h>
 
 namespace veloran {
 
@@ -15,6 +16,10 @@ public:
 
     // Answers whether the URL was handed to an application.
     virtual bool openUrl(const QUrl& url) = 0;
+    // Answers, once the desktop's opener has ended or had a few seconds, whether an
+    // application took the URL: an opener that finds no browser or mail program answers
+    // false, where openUrl only knows that it was handed on. By default, openUrl's answer.
+    virtual QCoro::Task<bool> openUrlConfirmed(const QUrl& url) { co_return openUrl(url); }
 };
 
 } // namespace veloran

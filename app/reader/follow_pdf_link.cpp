@@ -33,11 +33,21 @@ bool isOpenableScheme(const QString& scheme)
 
 } // namespace
 
+namespace {
+
+// Holds the opener until the desktop has answered.
+QCoro::Task<bool> openConfirmed(std::shared_ptr<UrlOpener> opener, QUrl url)
+{
+    co_return co_await opener->openUrlConfirmed(url);
+}
+
+} // namespace
+
 PdfLinkUrlOpener pdfLinkUrlOpener(std::shared_ptr<UrlOpener> opener)
 {
     if (!opener)
         return {};
-    return [opener](const QUrl& url) { return opener->openUrl(url); };
+    return [opener](QUrl url) { return openConfirmed(opener, std::move(url)); };
 }
 
 PdfPageLogFunction applicationPdfPageLog()
@@ -83,7 +93,12 @@ QCoro::Task<> followPdfLink(PdfLink link, PdfViewerControllerHolding& holder,
     const PdfLinkUrlOpener& open = environment.openUrl;
     QString failure;
     try {
-        if (open && open(link.url))
+        bool opened = false;
+        if (open) {
+            auto opening = open(link.url);
+            opened = co_await std::move(opening);
+        }
+        if (opened)
             co_return;
         failure = QStringLiteral("no application opened it");
     } catch (...) {

@@ -23,7 +23,7 @@ VELORAN_APP_CORE_EXPORT PdfPageLogFunction applicationPdfPageLog();
 
 // Hands an address to the system's default application for it: true when one took it,
 // false when none did; throws when the attempt failed.
-using PdfLinkUrlOpener = std::function<bool(const QUrl& url)>;
+using PdfLinkUrlOpener = std::function<QCoro::Task<bool>(QUrl url)>;
 
 // The opener of document links over the URL-opener plug-in `opener`; none opens without one.
 VELORAN_APP_CORE_EXPORT PdfLinkUrlOpener pdfLinkUrlOpener(std::shared_ptr<UrlOpener> opener);

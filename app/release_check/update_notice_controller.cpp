@@ -49,7 +49,8 @@ void UpdateNoticeController::dismiss()
     emit changed();
 }
 
-void UpdateNoticeController::openDownloadPage(const QUrl& address) const
+QCoro::Task<UpdateNoticeController::DownloadPageOpening> UpdateNoticeController::openDownloadPage(
+    QUrl address) const
 {
     // The address comes from the network: never hand a file, script or custom scheme to
     // the desktop. The user still gets somewhere to download from.
@@ -62,9 +63,14 @@ void UpdateNoticeController::openDownloadPage(const QUrl& address) const
                        .arg(url.toString()));
         url = UpdateCheckService::previousVersionsPage();
     }
-    if (!m_openUrl || !m_openUrl(url))
-        throw std::runtime_error(
-            QStringLiteral("no application opened %1").arg(url.toString()).toStdString());
+    // Copied: the controller may go while the page opens.
+    const OpenUrl open = m_openUrl;
+    bool opened = false;
+    if (open) {
+        auto opening = open(url);
+        opened = co_await std::move(opening);
+    }
+    co_return DownloadPageOpening {url, opened};
 }
 
 } // namespace veloran

@@ -17,8 +17,15 @@ class VELORAN_APP_CORE_EXPORT UpdateNoticeController : public QObject
 {
     Q_OBJECT
 public:
-    // Opens the release's download page; answers whether it was handed to a browser.
-    using OpenUrl = std::function<bool(const QUrl& url)>;
+    // Opens the release's download page; answers whether a browser took it.
+    using OpenUrl = std::function<QCoro::Task<bool>(QUrl url)>;
+
+    // The page opened for a release, and whether a browser took it.
+    struct DownloadPageOpening
+    {
+        QUrl page;
+        bool opened = false;
+    };
 
     // `service` may be null (no check in this run) and must outlive the controller.
     explicit UpdateNoticeController(
@@ -35,9 +42,9 @@ public:
     void dismiss();
 
     // Opens an absolute http(s) address. Any other address is refused with one log line and
-    // the previous-versions page is opened in its place. Throws std::runtime_error when no
-    // application took the page.
-    void openDownloadPage(const QUrl& url) const;
+    // the previous-versions page is opened in its place. The task does not need the
+    // controller to stay alive.
+    QCoro::Task<DownloadPageOpening> openDownloadPage(QUrl url) const;
 
 signals:
     void changed();

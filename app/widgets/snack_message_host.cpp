@@ -39,6 +39,8 @@ SnackMessageHost::SnackMessageHost(QWidget* area, Clock& clock)
 
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
+    // An address or path in a message can be selected and copied.
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_label->setFont(typeScaleFont(TypeScale::bodyMedium, font()));
     m_actionButton->setObjectName(QStringLiteral("snackAction"));
     m_actionButton->setProperty("buttonStyle", "text");

@@ -1,9 +1,13 @@
 #include "platform/desktop_url_opener.h"
+#include "support/await.h"
 
+#include <QFile>
 #include <QList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace veloran;
+using namespace std::chrono_literals;
 
 TEST(DesktopUrlOpener, OpensOnlyWebAndMailLinks)
 {
@@ -55,4 +59,59 @@ TEST(DesktopUrlOpener, AnswersWhatTheDesktopAnswers)
 {
     DesktopUrlOpener opener([](const QUrl&) { return false; });
     EXPECT_FALSE(opener.openUrl(QUrl(QStringLiteral("https://example.com"))));
+}
+
+// Whether a browser or mail program took the address is known only once the desktop's opener
+// has ended: one that ends in failure (no browser, no mail program) is reported, one that ends
+// well or keeps running is taken, and a refused address never reaches it.
+TEST(DesktopUrlOpener, TheConfirmedOpenAnswersWhatTheOpenerProgramEnded)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("opener.sh"));
+    const QString record = dir.filePath(QStringLiteral("opened"));
+    {
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n"
+                                  "[ -n \"$OPENER_SLEEP\" ] && sleep \"$OPENER_SLEEP\"\n"
+                                  "exit \"${OPENER_CODE:-0}\"\n")
+                       .arg(record)
+                       .toUtf8());
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto read = [&] {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    int handed = 0;
+    DesktopUrlOpener opener([&](const QUrl&) { return ++handed, true; },
+        DesktopUrlOpener::programHandler(program, std::chrono::milliseconds(500)));
+    const QUrl page(QStringLiteral("https://veloran.example/versions?a=b c"));
+
+    struct Case
+    {
+        const char* code;
+        const char* sleep;
+        bool taken;
+    };
+    for (const Case& c : {Case {"0", "", true}, Case {"3", "", false}, Case {"4", "", false},
+             Case {"0", "2", true}}) {
+        SCOPED_TRACE(std::string(c.code) + "/" + c.sleep);
+        QFile::remove(record);
+        qputenv("OPENER_CODE", c.code);
+        qputenv("OPENER_SLEEP", c.sleep);
+        EXPECT_EQ(veloran::test::awaitTask(opener.openUrlConfirmed(page)), c.taken);
+        EXPECT_EQ(read(), page.toString(QUrl::FullyEncoded));
+    }
+    qunsetenv("OPENER_CODE");
+    qunsetenv("OPENER_SLEEP");
+
+    QFile::remove(record);
+    EXPECT_FALSE(veloran::test::awaitTask(
+        opener.openUrlConfirmed(QUrl(QStringLiteral("file:///etc/passwd")))));
+    EXPECT_TRUE(read().isEmpty());
+    DesktopUrlOpener missing([](const QUrl&) { return true; },
+        DesktopUrlOpener::programHandler(dir.filePath(QStringLiteral("none")), 500ms));
+    EXPECT_FALSE(veloran::test::awaitTask(missing.openUrlConfirmed(page)));
+    EXPECT_EQ(handed, 0) << "the confirmed open does not go through the plain one";
 }

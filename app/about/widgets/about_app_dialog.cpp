@@ -18,13 +18,16 @@
 #include "app/widgets/overlay_route.h"
 #include "app/widgets/sized_dialog_route.h"
 #include "app/widgets/theme_follower.h"
+#include "app/widgets/unopened_target_message.h"
 #include "engine/async.h"
 #include "platform/package_info.h"
 #include "platform/url_opener.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -34,6 +37,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <qcoro/qcorotimer.h>
 
 namespace veloran {
@@ -49,21 +53,47 @@ bool aboutDialogOpen = false;
 // running) does not clear the flag of the next one.
 quint64 currentOpening = 0;
 
-void openPreviousVersions(UrlOpener* opener)
+QCoro::Task<> openPreviousVersions(QPointer<QWidget> dialog, std::shared_ptr<UrlOpener> opener)
 {
     const QUrl page = UpdateCheckService::previousVersionsPage();
-    if (!opener || !opener->openUrl(page)) {
-        debugPrint(QStringLiteral("[About] previous versions page not opened: ")
-            + (opener ? QStringLiteral("no application opened ") + page.toString()
-                      : QStringLiteral("no URL opener")));
+    bool opened = false;
+    if (opener) {
+        auto opening = opener->openUrlConfirmed(page);
+        opened = co_await std::move(opening);
     }
+    if (opened)
+        co_return;
+    debugPrint(QStringLiteral("[About] previous versions page not opened: ")
+        + (opener ? QStringLiteral("no application opened ") + page.toString()
+                  : QStringLiteral("no URL opener")));
+    if (dialog)
+        showUnopenedTargetMessage(dialog, unopenedLinkText(), page.toString());
 }
 
 using ColorRole = QColor AppColorScheme::*;
 
+// A header line that wraps only when the dialog is too narrow for it: it asks for the width
+// of its text on one line (a wrapping QLabel asks for a fraction of it, to look square).
+class HeaderLine : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QLabel::sizeHint();
+        const QMargins margins = contentsMargins();
+        // Rounded up and one more: a wrapping label breaks a line exactly as wide as its room.
+        const int oneLine = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1;
+        hint.setWidth(
+            std::max(hint.width(), oneLine + margins.left() + margins.right() + 2 * margin()));
+        return hint;
+    }
+};
+
 QLabel* plainLabel(const QString& text, TypeScale scale, ColorRole role, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new HeaderLine(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(typeScaleFont(scale, parent->font()));
     followTheme(label, [label, role](const AppTheme& theme) {
@@ -193,16 +223,19 @@ QWidget* AboutAppDialog::buildHeader()
         plainLabel(QStringLiteral("Copyright \u00A9 2026 Corvessa. All rights reserved."),
             TypeScale::bodySmall, &AppColorScheme::onSurfaceVariant, header));
     texts->addStretch(1);
-    // A narrow dialog wraps the header's lines instead of cutting them at its edge.
+    // A narrow dialog wraps the header's lines instead of cutting them at its edge; the
+    // version stays one line, its parenthesis never split.
     for (int i = 0; i < texts->count(); ++i)
         if (auto* label = qobject_cast<QLabel*>(texts->itemAt(i)->widget()))
-            label->setWordWrap(true);
-    row->addLayout(texts, 2);
+            label->setWordWrap(label != version);
+    row->addLayout(texts);
 
-    // The release banner, shown whenever a newer release is known, hanging near the top.
+    // The release banner, shown whenever a newer release is known, hanging near the top. It
+    // takes the width the texts leave, so they wrap only when the dialog is narrow.
     auto* bannerColumn = new QVBoxLayout;
     bannerColumn->setContentsMargins(0, 0, 0, 0);
     auto* banner = new ScopedUpdateAvailableInsert(true, header);
+    banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bannerColumn->addWidget(banner, 0, Qt::AlignHCenter | Qt::AlignTop);
     bannerColumn->addStretch(1);
     row->addLayout(bannerColumn, 1);
@@ -230,7 +263,7 @@ QWidget* AboutAppDialog::buildHeader()
     new AutoDismissTooltip(m_previousIcon, QStringLiteral("Previous Versions"));
     m_previousIcon->setAccessibleName(QStringLiteral("Previous Versions"));
     connect(m_previousIcon, &QToolButton::clicked, this,
-        [this] { openPreviousVersions(m_services.urlOpener.get()); });
+        [this] { detach(openPreviousVersions(this, m_services.urlOpener)); });
     side->addWidget(m_previousIcon, 0, Qt::AlignRight);
     side->addStretch(1);
     m_previousText = new QPushButton(QStringLiteral("Previous Versions"), header);
@@ -241,7 +274,7 @@ QWidget* AboutAppDialog::buildHeader()
     new AutoDismissTooltip(
         m_previousText, QStringLiteral("Download an earlier version of the app"));
     connect(m_previousText, &QPushButton::clicked, this,
-        [this] { openPreviousVersions(m_services.urlOpener.get()); });
+        [this] { detach(openPreviousVersions(this, m_services.urlOpener)); });
     side->addWidget(m_previousText, 0, Qt::AlignRight | Qt::AlignBottom);
     m_previousIcon->setVisible(m_compact);
     m_previousText->setVisible(!m_compact);
@@ -260,6 +293,8 @@ QWidget* AboutAppDialog::buildLicenseTab()
     m_licenseText = new QTextBrowser(m_licenseStack);
     m_licenseText->setObjectName(QStringLiteral("licenseText"));
     m_licenseText->setFrameShape(QFrame::NoFrame);
+    // A page to read, not a field: none of the text fields' outline.
+    m_licenseText->setStyleSheet(QStringLiteral("QTextBrowser { border: none; }"));
     m_licenseText->setOpenLinks(false);
     m_licenseText->setTextInteractionFlags(
         Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

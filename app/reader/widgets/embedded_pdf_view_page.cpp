@@ -13,6 +13,7 @@
 #include "app/widgets/pdf_viewer_visibility_scope.h"
 #include "app/widgets/snack_message_host.h"
 #include "app/widgets/theme_follower.h"
+#include "app/widgets/unopened_target_message.h"
 #include "engine/async.h"
 #include "engine/plugin_registry.h"
 #include "pdfview/pdf_viewer_controller.h"
@@ -174,13 +175,11 @@ void EmbeddedPdfViewPage::followLink(const PdfLink& link)
     // The snack host is the one found when the link was tapped.
     QPointer<SnackMessageHost> host = SnackMessageHost::maybeOf(this);
     QPointer<EmbeddedPdfViewPage> self(this);
-    const auto onExternalLinkFailed = [self, host] {
+    const auto onExternalLinkFailed = [self, host, address = link.url.toString()] {
         if (!self || !host || !PdfViewerVisibilityScope::isVisibleNowOf(self))
             return;
-        SnackMessage message;
-        message.text = kLinkFailedMessage;
-        message.durationMs = 4000;
-        host->showMessage(std::move(message));
+        // With the address, to copy and open by other means.
+        showUnopenedTargetMessage(host, kLinkFailedMessage, address);
     };
     detach(
         followPdfLink(link, *m_holder, onExternalLinkFailed, {m_options.openUrl, m_options.log}));

@@ -6,6 +6,7 @@
 #include "app/widgets/app_theme.h"
 #include "app/widgets/dialog_route.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/unopened_target_message.h"
 #include "engine/async.h"
 
 #include <QHBoxLayout>
@@ -53,15 +54,21 @@ QCoro::Task<> runUpdateDialog(QPointer<Navigator> navigator,
     if (!controller || !answer.isValid())
         co_return;
     switch (UpdateAvailableChoice(answer.toInt())) {
-    case UpdateAvailableChoice::download:
+    case UpdateAvailableChoice::download: {
         controller->dismiss();
-        try {
-            controller->openDownloadPage(QUrl(release.downloadPage));
-        } catch (const std::exception& error) {
-            debugPrint(QStringLiteral("[UpdateCheck] download page not opened: ")
-                + QString::fromUtf8(error.what()));
+        auto opening = controller->openDownloadPage(QUrl(release.downloadPage));
+        const UpdateNoticeController::DownloadPageOpening opened = co_await std::move(opening);
+        if (!opened.opened) {
+            debugPrint(QStringLiteral("[UpdateCheck] download page not opened: no application "
+                                      "opened ")
+                + opened.page.toString());
+            // The dialog has closed: the message goes to the screen below.
+            if (navigator)
+                showUnopenedTargetMessage(
+                    navigator->firstScreen(), unopenedLinkText(), opened.page.toString());
         }
         break;
+    }
     case UpdateAvailableChoice::cancel:
         controller->dismiss();
         break;

@@ -1,6 +1,7 @@
 #include "app/resources_hub/widgets/resources_hub_page.h"
 
 #include "app/documents/pdf_download_service.h"
+#include "app/log/app_log_service.h"
 #include "app/magnifier/widgets/magnifying_glass_scope.h"
 #include "app/resources_hub/resources_hub_session_state.h"
 #include "app/resources_hub/widgets/resources_hub_rail.h"
@@ -11,6 +12,7 @@
 #include "app/widgets/app_theme.h"
 #include "app/widgets/overflow_navigation_rail.h"
 #include "app/widgets/snack_message_host.h"
+#include "app/widgets/unopened_target_message.h"
 #include "engine/async.h"
 
 #include <QHBoxLayout>
@@ -49,9 +51,13 @@ QCoro::Task<> openLogsFolderThenReport(
     }
     if (opened || !hub)
         co_return;
-    if (SnackMessageHost* host = SnackMessageHost::maybeOf(hub)) {
+    const QString text = QStringLiteral("Unable to open the logs folder.");
+    // With the folder the log service opens, to find it by other means.
+    if (const std::optional<QString> folder = AppLogService::instance().logsDirectory()) {
+        showUnopenedTargetMessage(hub, text, *folder);
+    } else if (SnackMessageHost* host = SnackMessageHost::maybeOf(hub)) {
         SnackMessage message;
-        message.text = QStringLiteral("Unable to open the logs folder.");
+        message.text = text;
         host->showMessage(std::move(message));
     }
 }

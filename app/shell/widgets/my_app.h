@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/release_check/update_notice_controller.h"
 #include "app/shortcuts/shortcut_overrides.h"
 #include "app/theme/theme_mode.h"
 #include "app/widgets/app_theme.h"
@@ -49,7 +50,7 @@ public:
         PdfDownloadService* userManualPdfDownloadService = nullptr;
         UpdateCheckService* updateCheckService = nullptr;
         // Hands a release's download page to the desktop; answers whether it was taken.
-        std::function<bool(const QUrl& url)> openDownloadPage;
+        UpdateNoticeController::OpenUrl openDownloadPage;
     };
 
     // Builds the shell inside the first screen (`parent`), below the settings scopes.

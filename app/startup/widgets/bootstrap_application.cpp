@@ -15,6 +15,7 @@
 #include "app/support/support_email_service.h"
 #include "app/theme/system_brightness_monitor.h"
 #include "app/theme/theme_controller.h"
+#include "app/web_pages/embedded_web_view_full_screen.h"
 #include "app/web_pages/web_resources_settings_controller.h"
 #include "app/web_pages/web_view_click_barrier.h"
 #include "app/web_pages/web_view_cover.h"
@@ -133,6 +134,12 @@ MyApp* buildRootApplication(
     return app;
 }
 
+// Holds the opener until the desktop has answered.
+QCoro::Task<bool> openConfirmed(std::shared_ptr<UrlOpener> opener, QUrl url)
+{
+    co_return co_await opener->openUrlConfirmed(url);
+}
+
 template<class T> void takeDefault(std::function<T>& step, std::function<T> fallback)
 {
     if (!step)
@@ -245,6 +252,7 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     PdfNavigationSessionState::seed(settings.defaultPageDistribution, settings.defaultTab);
     settings.playVideosInFullScreen
         = WebResourcesSettingsController::readInitialPlayVideosInFullScreen(preferences);
+    setEmbeddedWebViewPlayVideosInFullScreen(settings.playVideosInFullScreen);
     // From here on the run's services reach the host's plug-ins and messenger.
     composeApplicationServices(registry, context.messenger);
     settings.showOpenLogsFolder
@@ -287,7 +295,7 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     config.userManualPdfDownloadService = started->userManualPdfDownloadService.get();
     config.updateCheckService = started->updateCheckService.get();
     if (urlOpener)
-        config.openDownloadPage = [urlOpener](const QUrl& url) { return urlOpener->openUrl(url); };
+        config.openDownloadPage = [urlOpener](QUrl url) { return openConfirmed(urlOpener, url); };
     started->app = steps.startRootApplication(config, settings, context);
 
     detach(refreshDocumentsAfterStart(started.get(), steps.refreshDocument,

@@ -1,5 +1,6 @@
 #include "app/web_pages/widgets/embedded_web_view_page.h"
 
+#include "app/web_pages/embedded_web_view_full_screen.h"
 #include "app/web_pages/platform_web_view_media_controller.h"
 #include "app/web_pages/platform_web_view_zoom_controller.h"
 #include "app/web_pages/web_view_javascript.h"
@@ -11,6 +12,7 @@
 #include "app/widgets/circular_progress_indicator.h"
 #include "app/widgets/first_frame_watch.h"
 #include "app/widgets/snack_message_host.h"
+#include "app/widgets/unopened_target_message.h"
 #include "engine/async.h"
 #include "engine/plugin_registry.h"
 #include "platform/plugin_keys.h"
@@ -20,12 +22,16 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -125,7 +131,9 @@ WebLoadOutcome outcomeOf(const QWebEngineLoadingInfo& info)
 // A coroutine of its own (not a capturing lambda's body): it keeps the opener alive.
 QCoro::Task<bool> openWithOpener(std::shared_ptr<UrlOpener> opener, QUrl url)
 {
-    co_return opener && opener->openUrl(url);
+    if (!opener)
+        co_return false;
+    co_return co_await opener->openUrlConfirmed(url);
 }
 
 } // namespace
@@ -148,6 +156,7 @@ EmbeddedWebViewPageOptions composedEmbeddedWebViewPageOptions(
     media.service = services;
     options.mediaController = std::make_shared<PlatformWebViewMediaController>(std::move(media));
     options.log = logToApplication;
+    options.playVideosInFullScreen = embeddedWebViewPlayVideosInFullScreen();
     return options;
 }
 
@@ -198,6 +207,9 @@ void EmbeddedWebViewPage::showUnsupportedPanel()
 
 EmbeddedWebViewPage::~EmbeddedWebViewPage()
 {
+    // A view lent to the window goes with the page.
+    if (m_fullScreen)
+        delete m_view;
     if (m_zoomTarget)
         m_zoomTarget->dispose();
     if (m_navigation)
@@ -213,6 +225,23 @@ void EmbeddedWebViewPage::createController()
     m_view->show();
     QWebEnginePage* page = m_view->page();
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    // A video's full-screen button (or the page's own request) fills the window, not the
+    // screen: granted, the view covers the window until the page or Escape ends it.
+    page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    connect(page, &QWebEnginePage::fullScreenRequested, this,
+        [this](QWebEngineFullScreenRequest request) {
+            request.accept();
+            setFullScreen(request.toggleOn());
+        });
+    if (m_options.playVideosInFullScreen) {
+        QWebEngineScript script;
+        script.setName(QStringLiteral("veloranPlayVideosInFullScreen"));
+        script.setSourceCode(playVideosInFullScreenScript());
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::ApplicationWorld);
+        script.setRunsOnSubFrames(false);
+        page->scripts().insert(script);
+    }
 
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
@@ -516,10 +545,8 @@ QCoro::Task<> EmbeddedWebViewPage::openExternally(QUrl url)
     }
     if (opened || !self || !host)
         co_return;
-    SnackMessage message;
-    message.text = linkFailedMessage;
-    message.durationMs = 4000;
-    host->showMessage(std::move(message));
+    // With the address, to copy and open by other means.
+    showUnopenedTargetMessage(host, linkFailedMessage, url.toString());
 }
 
 // --- screen -----------------------------------------------------------------------------------
@@ -585,6 +612,59 @@ void EmbeddedWebViewPage::resizeEvent(QResizeEvent* event)
     place();
 }
 
+void EmbeddedWebViewPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Another page or screen took the page's place: its full screen ends with it.
+    if (m_fullScreen && m_view)
+        m_view->page()->triggerAction(QWebEnginePage::ExitFullScreen);
+}
+
+bool EmbeddedWebViewPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_fullScreen && m_view) {
+        if (event->type() == QEvent::KeyPress && watched != m_view->window()
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_view->page()->triggerAction(QWebEnginePage::ExitFullScreen);
+            return true;
+        }
+        if (event->type() == QEvent::Resize && watched == m_view->window())
+            m_view->setGeometry(m_view->window()->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EmbeddedWebViewPage::setFullScreen(bool on)
+{
+    if (!m_view || on == m_fullScreen)
+        return;
+    QWidget* window = this->window();
+    m_fullScreen = on;
+    if (on) {
+        // Lent to the window, above everything in it.
+        m_view->setParent(window);
+        m_view->setGeometry(window->rect());
+        m_view->show();
+        m_view->raise();
+        window->installEventFilter(this);
+        m_view->installEventFilter(this);
+        if (QWidget* input = m_view->focusProxy())
+            input->installEventFilter(this);
+        m_view->setFocus(Qt::OtherFocusReason);
+    } else {
+        window->removeEventFilter(this);
+        m_view->removeEventFilter(this);
+        if (QWidget* input = m_view->focusProxy())
+            input->removeEventFilter(this);
+        m_view->setParent(this);
+        m_view->show();
+        m_view->lower();
+        place();
+        if (isVisible())
+            m_view->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void EmbeddedWebViewPage::place()
 {
     const QRect area = rect();
@@ -592,7 +672,7 @@ void EmbeddedWebViewPage::place()
         m_unsupported->setGeometry(area);
         return;
     }
-    if (m_view)
+    if (m_view && !m_fullScreen)
         m_view->setGeometry(area);
     if (m_errorCard) {
         m_errorCard->setGeometry(area);

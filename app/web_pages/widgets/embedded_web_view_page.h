@@ -45,6 +45,8 @@ struct EmbeddedWebViewPageOptions
     std::shared_ptr<PlatformWebViewZoomController> zoomController;
     std::shared_ptr<PlatformWebViewMediaController> mediaController;
     std::function<void(const QString& message, const QString& stackTrace)> log;
+    // Videos that start playing go full screen (the run's setting, read when composed).
+    bool playVideosInFullScreen = false;
 };
 
 // The options of a run's composition: web views from the registry's web-view plug-in, links
@@ -84,6 +86,10 @@ public:
     WebViewNavigationController* navigation() const { return m_navigation; }
     WebViewZoomTarget* zoomTarget() const { return m_zoomTarget; }
 
+    // The page asked for full screen (a video's button, say): its view fills the window
+    // until the page leaves it or the user presses Escape.
+    bool isFullScreen() const { return m_fullScreen; }
+
     bool isLoading() const { return m_isLoading; }
     int progress() const { return m_progress; }
     const std::optional<WebResourceError>& lastError() const { return m_lastError; }
@@ -116,6 +122,8 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createController();
@@ -132,11 +140,14 @@ private:
     void refreshScreen();
     void refreshBlankPageColour();
     void place();
+    void setFullScreen(bool on);
 
     ResourcesWebViewPanelArguments m_arguments;
     EmbeddedWebViewPageOptions m_options;
 
-    QWebEngineView* m_view = nullptr; // a child: lives as long as the page
+    // A child, or in full screen the window's: lives as long as the page.
+    QWebEngineView* m_view = nullptr;
+    bool m_fullScreen = false;
     bool m_isLoading = true;
     int m_progress = 0;
     CoalescedCall m_notificationCall {this, [this] { notifyScheduledNavigationState(); }};

@@ -3,14 +3,19 @@
 #include "app/about/widgets/about_libraries_tab.h"
 #include "app/about/widgets/about_package_licenses.h"
 #include "app/log/debug_print.h"
+#include "app/release_check/update_check_service.h"
 #include "app/release_check/update_notice_controller.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/widgets/app_action_dispatcher.h"
 #include "app/widgets/app_search_field.h"
+#include "app/widgets/app_theme.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/overlay_route.h"
+#include "app/widgets/snack_message_host.h"
+#include "app/widgets/typing_panel_field.h"
 #include "engine/plugin_registry.h"
+#include "platform/desktop_url_opener.h"
 #include "platform/package_info.h"
 #include "platform/url_opener.h"
 #include "support/debug_print_capture.h"
@@ -22,15 +27,19 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -157,10 +166,14 @@ TEST_F(AboutFixture, SizeRule)
         bool fullScreen;
         bool iconOnlyPreviousVersions;
         QSize dialogSize;
+        // The copyright's line fits beside the release banner's place (not beside the text
+        // button of a dialog kept inside a small window's margins).
+        bool oneLineCopyright = true;
     };
     const Case cases[] = {
+        {512, 512, true, true, {512, 512}},
         {599, 800, true, true, {599, 800}},
-        {600, 600, false, false, {520, 552}}, // 760 × 680 kept inside the window's margins
+        {600, 600, false, false, {520, 552}, false}, // 760 × 680 kept inside the margins
         {800, 500, true, false, {800, 500}},
         {1000, 800, false, false, {760, 680}},
     };
@@ -188,7 +201,20 @@ TEST_F(AboutFixture, SizeRule)
                 ? label->heightForWidth(room.width()) <= room.height()
                 : label->fontMetrics().horizontalAdvance(label->text()) <= room.width();
             EXPECT_TRUE(whole) << c.width << ": " << label->text().toStdString();
+            // The version has the room of one line at any size, the copyright wherever it fits.
+            if (label->text().startsWith(QStringLiteral("Version "))
+                || (c.oneLineCopyright && label->text().startsWith(QStringLiteral("Copyright ")))) {
+                EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing())
+                    << c.width << ": " << label->text().toStdString();
+            }
         }
+        // The Libraries search field spans the tab up to its 660.
+        d->tabs()->setCurrentIndex(1);
+        waitForLibraries();
+        QApplication::processEvents();
+        const auto* pill = libraries()->searchField()->findChild<TypingPanelField*>();
+        ASSERT_NE(pill, nullptr);
+        EXPECT_EQ(pill->width(), std::min(libraries()->width(), 660)) << c.width;
         navigator->pop();
         ASSERT_TRUE(test::waitUntilOnlyFirstScreen(navigator));
     }
@@ -284,6 +310,13 @@ TEST_F(AboutFixture, LibrariesListSearchAndPackagePage)
     for (QTextBlock b = page->text()->document()->begin(); b.isValid(); b = b.next())
         dividers += b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
     EXPECT_EQ(dividers, 3); // between the four entries
+    // The licence texts are pages to read, without the text fields' outline (under the
+    // application's style sheet, as the program has it).
+    qApp->setStyleSheet(buildAppTheme(Brightness::light).styleSheet);
+    QApplication::processEvents();
+    EXPECT_EQ(page->text()->contentsRect(), page->text()->rect());
+    EXPECT_EQ(dialog()->licenseText()->contentsRect(), dialog()->licenseText()->rect());
+    qApp->setStyleSheet(QString());
     auto* back = page->findChild<QToolButton*>(QStringLiteral("backToLibraries"));
     EXPECT_EQ(back->toolTip(), QStringLiteral("Back to Libraries"));
     QTest::mouseClick(back, Qt::LeftButton);
@@ -318,6 +351,50 @@ TEST_F(AboutFixture, AboutButtonOpensTheDialogAndNamesTheShortcut)
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_NE(dialog(), nullptr);
+}
+
+} // namespace
+} // namespace veloran
+
+namespace veloran {
+namespace {
+
+// With no browser for it (the desktop's opener ends in failure), "Previous Versions" says so
+// with the page's address, selectable and to copy, over the dialog's screen.
+TEST_F(AboutFixture, APreviousVersionsPageNoBrowserTookIsShownWithItsAddress)
+{
+    auto* snacks = new SnackMessageHost(shell);
+    QTemporaryDir bin;
+    const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+    {
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho 'no browser' >&2\nexit 3\n");
+    }
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    services.urlOpener = std::make_shared<DesktopUrlOpener>(DesktopUrlOpener::desktopHandler(),
+        DesktopUrlOpener::programHandler(opener, std::chrono::seconds(5)));
+    for (const char* button : {"previousVersionsButton", "previousVersionsIconButton"}) {
+        SCOPED_TRACE(button);
+        resize(std::strcmp(button, "previousVersionsButton") == 0 ? 1000 : 560, 800);
+        open();
+        auto* previous = dialog()->findChild<QAbstractButton*>(QLatin1String(button));
+        ASSERT_NE(previous, nullptr);
+        ASSERT_TRUE(previous->isVisible());
+        QTest::mouseClick(previous, Qt::LeftButton);
+        ASSERT_TRUE(test::waitFor([&] { return snacks->isShowingMessage(); }));
+        const QString page = UpdateCheckService::previousVersionsPage().toString();
+        EXPECT_EQ(snacks->currentText(),
+            QStringLiteral("Unable to open the link on this device.\n") + page);
+        auto* copy = snacks->findChild<QPushButton*>(QStringLiteral("snackAction"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
+        copy->click();
+        EXPECT_EQ(QApplication::clipboard()->text(), page);
+        EXPECT_FALSE(snacks->isShowingMessage());
+        navigator->pop();
+        ASSERT_TRUE(test::waitUntilOnlyFirstScreen(navigator));
+    }
 }
 
 } // namespace

@@ -241,11 +241,11 @@ public:
         scope = new PdfViewerVisibilityScope(panel, visible);
         snack = new SnackMessageHost(&window);
         EmbeddedPdfViewPageOptions options;
-        options.openUrl = [this](const QUrl& url) {
+        options.openUrl = [this](QUrl url) -> QCoro::Task<bool> {
             opened.append(url);
             if (openThrows)
                 throw std::runtime_error("the desktop refused");
-            return openAnswer;
+            co_return openAnswer;
         };
         options.log = [this](QString message, QString) {
             logEntries.append(message);
@@ -444,7 +444,12 @@ TEST(EmbeddedPdfViewPage, LinkMatrix)
         EXPECT_EQ(h.logEntries.isEmpty() ? QString() : h.logEntries.first(), c.expectedLog);
         EXPECT_EQ(h.snack->isShowingMessage(), c.expectSnack);
         if (c.expectSnack) {
-            EXPECT_EQ(h.snack->currentText(), "Unable to open the link on this device.");
+            // With the link's address, to copy.
+            const QString address = QString::fromLatin1(linkCases()[size_t(c.link)].action)
+                                        .section(QLatin1Char('('), 1)
+                                        .section(QLatin1Char(')'), 0, 0);
+            EXPECT_EQ(h.snack->currentText(),
+                QStringLiteral("Unable to open the link on this device.\n") + address);
         }
         EXPECT_EQ(h.controller().currentPageNumber(), 1) << "an external link moves nothing";
     }

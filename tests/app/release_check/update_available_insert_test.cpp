@@ -4,6 +4,7 @@
 #include "app/release_check/widgets/update_available_insert_overlay.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/overlay_route.h"
+#include "app/widgets/snack_message_host.h"
 #include "app/widgets/update_notice_scope.h"
 #include "platform/package_info.h"
 #include "support/await.h"
@@ -13,12 +14,19 @@
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace veloran {
 namespace {
+
+QCoro::Task<bool> answer(bool taken)
+{
+    co_return taken;
+}
 
 QCoro::Task<QString> answerWith(QString text)
 {
@@ -34,9 +42,9 @@ struct BannerFixture : ::testing::Test
         : service(preferences,
             std::make_shared<test::FakePackageInfo>(QStringLiteral("2.1.0"), 56, QString()),
             [feed](const QUrl&) { return answerWith(feed); })
-        , controller(&service, [this](const QUrl& url) {
+        , controller(&service, [this](QUrl url) {
             opened.append(url);
-            return true;
+            return answer(browserTakes);
         })
     {
         previousPrint = setDebugPrint([this](const QString& line) { printed.append(line); });
@@ -79,6 +87,7 @@ struct BannerFixture : ::testing::Test
     test::MemoryPreferencesStore preferences;
     UpdateCheckService service;
     QList<QUrl> opened;
+    bool browserTakes = true;
     UpdateNoticeController controller;
     QStringList printed;
     DebugPrintFunction previousPrint;
@@ -189,6 +198,34 @@ TEST_F(UnsafeFeedFixture, ANonWebDownloadPageIsNotOpenedThePreviousVersionsAre)
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(printed[0].startsWith(QStringLiteral("[UpdateCheck] download page not opened: ")))
         << printed[0].toStdString();
+}
+
+} // namespace
+} // namespace veloran
+
+namespace veloran {
+namespace {
+
+// Without a browser to take the download page, the user is told so with its address to copy,
+// on the screen below the closed dialog.
+TEST_F(BannerFixture, ADownloadPageNoBrowserTookIsShownWithItsAddress)
+{
+    auto* snacks = new SnackMessageHost(w.shell);
+    browserTakes = false;
+    test::awaitTask(controller.check());
+    openDialog();
+    press("downloadButton");
+    ASSERT_TRUE(test::waitFor([&] { return snacks->isShowingMessage(); }));
+    EXPECT_EQ(snacks->currentText(),
+        QStringLiteral("Unable to open the link on this device.\nhttps://get.example/"));
+    auto* text = snacks->findChild<QLabel*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    auto* copy = snacks->findChild<QPushButton*>(QStringLiteral("snackAction"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("https://get.example/"));
 }
 
 } // namespace

@@ -15,6 +15,11 @@ namespace {
 
 using veloran::test::FakePackageInfo;
 
+QCoro::Task<bool> answer(bool taken)
+{
+    co_return taken;
+}
+
 QCoro::Task<QString> answerWith(QString text)
 {
     co_return text;
@@ -130,21 +135,25 @@ TEST(UpdateNoticeDownloadPage, OnlyAbsoluteWebAddressesAreOpened)
     for (const Case& c : cases) {
         QList<QUrl> opened;
         const test::DebugPrintCapture printed;
-        UpdateNoticeController controller(nullptr, [&opened](const QUrl& url) {
+        UpdateNoticeController controller(nullptr, [&opened](QUrl url) {
             opened.append(url);
-            return true;
+            return answer(true);
         });
         const QUrl url(QString::fromUtf8(c.url));
-        EXPECT_NO_THROW(controller.openDownloadPage(url)) << c.url;
+        const auto opening = test::awaitTask(controller.openDownloadPage(url));
         // A refused address leaves a line and sends the user to the previous versions.
         const QUrl expected = c.refused ? UpdateCheckService::previousVersionsPage() : url;
         EXPECT_EQ(opened, QList<QUrl> {expected}) << c.url;
+        EXPECT_EQ(opening.page, expected) << c.url;
+        EXPECT_TRUE(opening.opened) << c.url;
         EXPECT_EQ(printed.lines.size(), c.refused ? 1 : 0) << c.url;
     }
 
-    UpdateNoticeController failing(nullptr, [](const QUrl&) { return false; });
-    EXPECT_THROW(failing.openDownloadPage(QUrl(QStringLiteral("https://veloran.example/"))),
-        std::runtime_error);
+    UpdateNoticeController failing(nullptr, [](QUrl) { return answer(false); });
+    const auto unopened = test::awaitTask(
+        failing.openDownloadPage(QUrl(QStringLiteral("https://veloran.example/"))));
+    EXPECT_FALSE(unopened.opened);
+    EXPECT_EQ(unopened.page, QUrl(QStringLiteral("https://veloran.example/")));
 }
 
 TEST(UpdateNoticeScope, FoundFromDescendantsOnly)

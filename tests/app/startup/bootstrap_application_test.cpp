@@ -366,7 +366,7 @@ TEST_F(BootstrapApplicationTest, RunsEveryStepInOrderAndHandsTheValuesOn)
     // A release's download page goes to the desktop through the platform's opener.
     ASSERT_TRUE(handedConfig->openDownloadPage);
     const QUrl page(QStringLiteral("https://veloran.example/download"));
-    EXPECT_TRUE(handedConfig->openDownloadPage(page));
+    EXPECT_TRUE(awaitTask(handedConfig->openDownloadPage(page)));
     EXPECT_EQ(urlOpener->opened, QList<QUrl> {page});
     EXPECT_EQ(
         started->handbookPdfDownloadService->documentConfig().type, PdfDocumentType::handbook);

@@ -428,7 +428,8 @@ TEST_F(EmbeddedWebViewPageTest, FailedPageAddressFallsBackToTheCurrentThenTheSta
     fail(QStringLiteral("https://other.example/y"));
     QTest::mouseClick(webPage->errorCard()->openInBrowserButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return snackHost.isShowingMessage(); }, waitLimitMs));
-    EXPECT_EQ(snackHost.currentText(), QStringLiteral("Unable to open the link on this device."));
+    EXPECT_EQ(snackHost.currentText(),
+        QStringLiteral("Unable to open the link on this device.\nhttps://other.example/y"));
     EXPECT_EQ(opened, std::vector<QUrl>({QUrl(QStringLiteral("https://other.example/y"))}));
 }
 
@@ -815,4 +816,100 @@ TEST_F(EmbeddedWebViewPageTest, NewWindowsMakeNoPageAndWebAddressesLoadInTheView
         },
         waitLimitMs));
     EXPECT_EQ(livePages(), 1);
+}
+
+namespace {
+
+// A button over the page's top left corner that starts `action` (a user's click).
+QByteArray pageWithButton(const char* action)
+{
+    return QByteArray("<!DOCTYPE html><html><head><title>Full</title></head><body>"
+                      "<button id='go' style='position:fixed;left:0;top:0;width:200px;"
+                      "height:200px;z-index:1'>Go</button><video id='video' "
+                      "style='position:absolute;left:250px;top:250px;width:100px'></video>"
+                      "<script>"
+                      "function silentWav() {"
+                      "  var rate = 8000, bytes = new Uint8Array(44 + rate),"
+                      "      view = new DataView(bytes.buffer);"
+                      "  function text(at, s) { for (var i = 0; i < s.length; i++)"
+                      "    bytes[at + i] = s.charCodeAt(i); }"
+                      "  text(0, 'RIFF'); view.setUint32(4, 36 + rate, true); text(8, 'WAVEfmt ');"
+                      "  view.setUint32(16, 16, true); view.setUint16(20, 1, true);"
+                      "  view.setUint16(22, 1, true); view.setUint32(24, rate, true);"
+                      "  view.setUint32(28, rate, true); view.setUint16(32, 1, true);"
+                      "  view.setUint16(34, 8, true); text(36, 'data');"
+                      "  view.setUint32(40, rate, true); bytes.fill(128, 44);"
+                      "  return URL.createObjectURL(new Blob([bytes], { type: 'audio/wav' }));"
+                      "}"
+                      "var video = document.getElementById('video'); video.loop = true;"
+                      "video.src = silentWav();"
+                      "document.getElementById('go').onclick = function () { ")
+        + action + "; };</script></body></html>";
+}
+
+} // namespace
+
+// A page's request for full screen (a video's full-screen button) is granted within the window:
+// the view fills the window above everything in it, until Escape or the page itself ends it,
+// and the view is back in its place.
+TEST_F(EmbeddedWebViewPageTest, FullScreenFillsTheWindowUntilEscapeOrThePageEndsIt)
+{
+    server.setResponse(QStringLiteral("/full"),
+        HttpTestResponse::html(pageWithButton("video.requestFullscreen()")));
+    show(arguments(server.plainUrl(QStringLiteral("/full"))));
+    webPage->setGeometry(100, 80, 500, 400);
+    ASSERT_TRUE(settledWithoutError());
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "the page");
+        ASSERT_TRUE(paintedSinceLoad());
+        QWebEngineView* view = webPage->webView();
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
+        ASSERT_TRUE(waitFor([&] { return webPage->isFullScreen(); }, waitLimitMs));
+        EXPECT_EQ(view->parentWidget(), &area);
+        EXPECT_EQ(view->geometry(), area.rect());
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_TRUE(waitFor(
+            [&] { return evaluateInPage(QStringLiteral("!!document.fullscreenElement")).toBool(); },
+            waitLimitMs));
+        if (byEscape)
+            QTest::keyClick(view->focusProxy(), Qt::Key_Escape);
+        else
+            evaluateInPage(QStringLiteral("document.exitFullscreen(); true"));
+        ASSERT_TRUE(waitFor([&] { return !webPage->isFullScreen(); }, waitLimitMs));
+        EXPECT_EQ(view->parentWidget(), webPage);
+        EXPECT_EQ(view->geometry(), webPage->rect());
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return !evaluateInPage(QStringLiteral("!!document.fullscreenElement")).toBool();
+            },
+            waitLimitMs));
+    }
+}
+
+// With "play videos in full screen" on at start-up, a video that starts playing fills the window;
+// with it off it plays in the page.
+TEST_F(EmbeddedWebViewPageTest, AVideoPlaysFullScreenAsTheStartUpSettingSays)
+{
+    server.setResponse(
+        QStringLiteral("/video"), HttpTestResponse::html(pageWithButton("video.play()")));
+    for (const bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "in the page");
+        delete webPage;
+        EmbeddedWebViewPageOptions options = webPageOptions;
+        options.playVideosInFullScreen = fullScreen;
+        show(arguments(server.plainUrl(QStringLiteral("/video"))), options);
+        ASSERT_TRUE(settledWithoutError());
+        ASSERT_TRUE(paintedSinceLoad());
+        QTest::mouseClick(webPage->webView()->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
+        ASSERT_TRUE(waitFor(
+            [&] { return !evaluateInPage(QStringLiteral("video.paused")).toBool(); }, waitLimitMs));
+        if (fullScreen) {
+            ASSERT_TRUE(waitFor([&] { return webPage->isFullScreen(); }, waitLimitMs));
+            EXPECT_EQ(webPage->webView()->geometry(), area.rect());
+        } else {
+            ASSERT_TRUE(paintedSinceLoad());
+            EXPECT_FALSE(webPage->isFullScreen());
+            EXPECT_FALSE(evaluateInPage(QStringLiteral("!!document.fullscreenElement")).toBool());
+        }
+    }
 }
