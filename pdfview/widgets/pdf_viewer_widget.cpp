@@ -395,11 +395,14 @@ void PdfViewerWidget::wheelEvent(QWheelEvent* event)
         event->accept();
         return;
     }
-    // A touchpad reports the finger's travel in pixels, which the page follows one to one; the
-    // factor scales the notches of a wheel (angle deltas, 120 per notch).
+    // A touchpad reports the finger's travel in pixels, which the page follows one to one. A
+    // wheel reports notches (angle deltas, 120 per notch), each worth the desktop's lines per
+    // notch: the factor scales each line's 120, so a notch of three lines moves as far as in
+    // other readers and the web pages, and follows the desktop's setting.
     const bool pixels = !event->pixelDelta().isNull();
     QPointF delta = pixels ? QPointF(event->pixelDelta())
-                           : QPointF(event->angleDelta()) * params.scrollByMouseWheel;
+                           : QPointF(event->angleDelta()) * params.scrollByMouseWheel
+            * std::max(1, QApplication::wheelScrollLines());
     if ((event->modifiers() & Qt::ShiftModifier) && delta.x() == 0)
         delta = QPointF(delta.y(), 0);
     if (params.swapWheelAxes)

@@ -5,6 +5,7 @@
 #include "pdfview/widgets/pdf_viewer_widget.h"
 #include "support/wait.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QScrollBar>
@@ -228,12 +229,14 @@ TEST_F(PdfViewerWidgetTest, WheelAndKeysScroll)
         QPoint pixels; // what a touchpad reports besides its angle
         QPointF expectedMove; // layout units
     };
-    // A notch (120) scrolls 120 × 0.2 pixels; a touchpad's pixels scroll one to one; at zoom 2.
+    // A notch (120) scrolls 120 × 0.2 pixels for each of the desktop's wheel lines (three by
+    // default: 72 pixels, about what other readers and web pages move); a touchpad's pixels
+    // scroll one to one; at zoom 2.
     const Case cases[] = {
-        {"down", false, {}, {0, -120}, {}, {0, 12}},
-        {"right", false, {}, {-120, 0}, {}, {12, 0}},
-        {"shift turns vertical into sideways", false, Qt::ShiftModifier, {0, -120}, {}, {12, 0}},
-        {"swapped axes", true, {}, {0, -120}, {}, {12, 0}},
+        {"down", false, {}, {0, -120}, {}, {0, 36}},
+        {"right", false, {}, {-120, 0}, {}, {36, 0}},
+        {"shift turns vertical into sideways", false, Qt::ShiftModifier, {0, -120}, {}, {36, 0}},
+        {"swapped axes", true, {}, {0, -120}, {}, {36, 0}},
         {"touchpad down", false, {}, {0, -96}, {0, -80}, {0, 40}},
         {"touchpad both axes", false, {}, {36, -24}, {30, -20}, {-15, 10}},
         {"touchpad with shift", false, Qt::ShiftModifier, {0, -48}, {0, -40}, {20, 0}},
@@ -255,6 +258,19 @@ TEST_F(PdfViewerWidgetTest, WheelAndKeysScroll)
         EXPECT_NEAR(moved.x(), c.expectedMove.x(), 1e-9);
         EXPECT_NEAR(moved.y(), c.expectedMove.y(), 1e-9);
     }
+
+    // The desktop's own lines per notch: one line moves a notch a third as far.
+    const int lines = QApplication::wheelScrollLines();
+    ASSERT_EQ(lines, 3) << "the toolkit's default";
+    QApplication::setWheelScrollLines(1);
+    controller.setParams(PdfViewerParams {});
+    controller.scrollTo({100, 100});
+    const QPointF pos(100, 100);
+    QWheelEvent notch(pos, widget->viewport()->mapToGlobal(pos), {}, {0, -120}, Qt::NoButton, {},
+        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget->viewport(), &notch);
+    QApplication::setWheelScrollLines(lines);
+    EXPECT_NEAR(controller.visibleRect().top() - 100, 12, 1e-9);
 
     // Keys go to the handler first; arrows scroll by 25 pixels.
     QList<int> offered;
