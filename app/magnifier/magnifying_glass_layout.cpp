@@ -81,7 +81,15 @@ MagnifyingGlassLayout MagnifyingGlassLayout::place(QPointF tip, QSizeF windowSiz
     const double theta
         = forcedAngle ? *forcedAngle : freeAngle(tip, windowSize, topInset, diameter);
     const QPointF direction(zeroIfTiny(std::cos(theta)), zeroIfTiny(std::sin(theta)));
-    return {tip, tip + direction * armLength, r};
+    QPointF centre = tip + direction * armLength;
+    // The lens and its frame stay inside the window (below the covered top) wherever the arm
+    // points: near a corner, or when an enlarged lens swung below the tip, the arm shortens.
+    const double outer = r + mg::frameWidth;
+    if (windowSize.width() >= 2 * outer)
+        centre.setX(std::clamp(centre.x(), outer, windowSize.width() - outer));
+    if (windowSize.height() - topInset >= 2 * outer)
+        centre.setY(std::clamp(centre.y(), topInset + outer, windowSize.height() - outer));
+    return {tip, centre, r};
 }
 
 QRectF MagnifyingGlassLayout::lensRect() const

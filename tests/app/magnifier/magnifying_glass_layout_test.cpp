@@ -43,8 +43,9 @@ TEST(MagnifyingGlassLayout, TheArmTurnsAwayFromEachEdgeAndCorner)
             {600, 100 + arm}},
         {"top-left corner: below", {100, 100}, window, pi / 2, {100, 100 + arm}},
         {"top-right corner: below", {900, 100}, window, -3 * pi / 2, {900, 100 + arm}},
-        {"bottom-left corner: to the right", {100, 790}, window, 0, {100 + arm, 790}},
-        {"bottom-right corner: to the left", {900, 790}, window, -pi, {900 - arm, 790}},
+        // To the side, and up as far as the frame needs to stay inside the window.
+        {"bottom-left corner: to the right", {100, 790}, window, 0, {100 + arm, 800 - 95.5}},
+        {"bottom-right corner: to the left", {900, 790}, window, -pi, {900 - arm, 800 - 95.5}},
         {"narrower than both edge zones: stays above", {200, 400}, QSizeF(400, 800), -pi / 2,
             {200, 400 - arm}},
     };
@@ -213,4 +214,27 @@ TEST(MagnifyingGlassLayout, ClampIntoArea)
     EXPECT_EQ(clampIntoArea({0, 0}, area), QPointF(10, 20));
     EXPECT_EQ(clampIntoArea({500, 500}, area), QPointF(110, 70));
     EXPECT_EQ(clampIntoArea({50, 30}, area), QPointF(50, 30));
+}
+
+// Wherever the tip is, the lens and its frame stay inside the window, small windows and the
+// largest lens included (an enlarged lens swings below a tip high in the window).
+TEST(MagnifyingGlassLayout, TheLensStaysInsideTheWindow)
+{
+    for (const QSizeF size : {QSizeF(512, 512), QSizeF(760, 600), QSizeF(1000, 800)}) {
+        for (const double diameter : {180.0, 250.0, 320.0}) {
+            const double outer = diameter / 2 + 5.5;
+            for (double x = 0; x <= size.width(); x += size.width() / 16) {
+                for (double y = 0; y <= size.height(); y += size.height() / 16) {
+                    const MagnifyingGlassLayout layout
+                        = MagnifyingGlassLayout::place({x, y}, size, 0, diameter);
+                    const QRectF frame = QRectF(
+                        layout.lensCenter - QPointF(outer, outer), QSizeF(2 * outer, 2 * outer));
+                    EXPECT_TRUE(
+                        QRectF(QPointF(), size).adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(frame))
+                        << size.width() << "x" << size.height() << ", " << diameter << " at " << x
+                        << "," << y;
+                }
+            }
+        }
+    }
 }
