@@ -1,3 +1,4 @@
+#include "engine/widgets/engine_view.h"
 #include "host/app_delegate.h"
 #include "host/main_window.h"
 #include "host/unix_signal_watcher.h"
@@ -33,6 +34,11 @@ int main(int argc, char** argv)
 
     veloran::MainWindow window(&delegate);
     delegate.setWindow(&window);
-    window.show();
+    // The application places the window from the stored placement and then shows it, so that
+    // it never first appears somewhere else; without the application the host shows it.
+    if (window.engineView()->state() == veloran::EngineView::State::Failed)
+        window.show();
+    QObject::connect(
+        window.engineView(), &veloran::EngineView::failed, &window, [&window] { window.show(); });
     return app.exec();
 }

@@ -42,6 +42,13 @@ public:
     virtual void setMinimumSize(const QSizeF& size) = 0;
     virtual QRectF bounds() const = 0;
     virtual void setBounds(const QRectF& bounds) = 0;
+    // The client area the window has when not maximised (nor full screen): its bounds while
+    // it is normal, and the bounds it returns to otherwise.
+    virtual QRectF normalBounds() const { return bounds(); }
+    // Places the window's frame, title bar included, with its top left corner at the top left
+    // of `bounds`, the client area of `bounds`' size below it; for a placement that must keep
+    // the title bar on the display. By default, setBounds.
+    virtual void setBoundsFrameFirst(const QRectF& bounds) { setBounds(bounds); }
     virtual QPointF position() const = 0;
     virtual QSizeF size() const = 0;
 

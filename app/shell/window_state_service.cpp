@@ -53,6 +53,12 @@ QCoro::Task<> WindowControlStateAdapter::setBounds(QRectF bounds)
     co_return;
 }
 
+QCoro::Task<> WindowControlStateAdapter::setBoundsFrameFirst(QRectF bounds)
+{
+    m_window->setBoundsFrameFirst(bounds);
+    co_return;
+}
+
 QCoro::Task<> WindowControlStateAdapter::maximize()
 {
     m_window->maximize();
@@ -66,7 +72,7 @@ QCoro::Task<bool> WindowControlStateAdapter::isMaximized()
 
 QCoro::Task<std::optional<QRectF>> WindowControlStateAdapter::getNormalBounds()
 {
-    co_return std::optional<QRectF>(m_window->bounds());
+    co_return std::optional<QRectF>(m_window->normalBounds());
 }
 
 QCoro::Task<QPointF> WindowControlStateAdapter::getPosition()
@@ -120,7 +126,11 @@ QCoro::Task<std::optional<WindowRestoreState>> WindowStateService::restore()
     const std::optional<QRectF> bounds = validateBounds(*stored, displays);
     if (!bounds)
         co_return std::nullopt;
-    co_return WindowRestoreState {*bounds, m_preferences.getBool(isMaximizedKey).value_or(false)};
+    // Bounds that were valid keep their client area exactly, so that nothing drifts from
+    // run to run; moved ones are placed by their frame.
+    const bool moved = bounds->topLeft() != stored->topLeft();
+    co_return WindowRestoreState {
+        *bounds, m_preferences.getBool(isMaximizedKey).value_or(false), moved};
 }
 
 QCoro::Task<bool> WindowStateService::restoreAndApply()
@@ -130,7 +140,10 @@ QCoro::Task<bool> WindowStateService::restoreAndApply()
     const std::optional<WindowRestoreState> state = co_await restore();
     if (!state)
         co_return false;
-    co_await window->setBounds(state->bounds);
+    if (state->placeFrame)
+        co_await window->setBoundsFrameFirst(state->bounds);
+    else
+        co_await window->setBounds(state->bounds);
     if (state->isMaximized)
         co_await window->maximize();
     co_return true;

@@ -29,6 +29,9 @@ public:
     virtual ~WindowStateWindowAdapter() = default;
 
     virtual QCoro::Task<> setBounds(QRectF bounds) = 0;
+    // The bounds' top left for the frame's (the title bar on the display), their size for
+    // the client area. By default, setBounds.
+    virtual QCoro::Task<> setBoundsFrameFirst(QRectF bounds) { return setBounds(bounds); }
     virtual QCoro::Task<> maximize() = 0;
     virtual QCoro::Task<bool> isMaximized() = 0;
     // The frame the window has when not maximised; none when the platform cannot tell.
@@ -46,13 +49,15 @@ public:
     virtual QCoro::Task<QList<QRectF>> getAvailableDisplayBounds() = 0;
 };
 
-// The window-control plug-in behind the adapter; its normal bounds are the current frame.
+// The window-control plug-in behind the adapter; its normal bounds are those the window has,
+// or returns to when maximised.
 class VELORAN_APP_CORE_EXPORT WindowControlStateAdapter : public WindowStateWindowAdapter
 {
 public:
     explicit WindowControlStateAdapter(std::shared_ptr<WindowControl> window);
 
     QCoro::Task<> setBounds(QRectF bounds) override;
+    QCoro::Task<> setBoundsFrameFirst(QRectF bounds) override;
     QCoro::Task<> maximize() override;
     QCoro::Task<bool> isMaximized() override;
     QCoro::Task<std::optional<QRectF>> getNormalBounds() override;
@@ -80,6 +85,9 @@ struct WindowRestoreState
 {
     QRectF bounds; // already validated against the displays
     bool isMaximized = false;
+    // The stored bounds were moved onto the display: the frame goes at the bounds' top left,
+    // so that the title bar is on the display too.
+    bool placeFrame = false;
 
     bool operator==(const WindowRestoreState&) const = default;
 };

@@ -31,12 +31,21 @@ QCoro::Task<> finishWindowPreparation(std::shared_ptr<WindowControl> window,
 {
     window->setMinimumSize(
         QSizeF(WindowStateService::minimumWidth, WindowStateService::minimumHeight));
-    co_await restorer->restoreAndApply();
+    // Nothing else shows the window: it shows even when its placement could not be restored,
+    // and the failure goes on as an uncaught error.
+    std::exception_ptr failure;
+    try {
+        co_await restorer->restoreAndApply();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     window->show();
     window->focus();
     // The store outlives the restorer that refers to it.
     restorer.reset();
     preferences.reset();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace

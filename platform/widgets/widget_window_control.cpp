@@ -97,6 +97,24 @@ void WidgetWindowControl::setBounds(const QRectF& bounds)
         qRound(bounds.x()), qRound(bounds.y()), qRound(bounds.width()), qRound(bounds.height()));
 }
 
+QRectF WidgetWindowControl::normalBounds() const
+{
+    if (!m_window)
+        return {};
+    // Qt keeps the geometry a maximised or full-screen window returns to.
+    const QRect normal = m_window->normalGeometry();
+    return normal.isValid() ? QRectF(normal) : QRectF(m_window->geometry());
+}
+
+void WidgetWindowControl::setBoundsFrameFirst(const QRectF& bounds)
+{
+    if (!m_window)
+        return;
+    m_window->resize(qRound(bounds.width()), qRound(bounds.height()));
+    // A window's position is its frame's: the window manager puts the title bar there.
+    m_window->move(qRound(bounds.x()), qRound(bounds.y()));
+}
+
 QPointF WidgetWindowControl::position() const
 {
     return bounds().topLeft();

@@ -25,6 +25,8 @@ public:
     void setMinimumSize(const QSizeF& size) override;
     QRectF bounds() const override;
     void setBounds(const QRectF& bounds) override;
+    QRectF normalBounds() const override;
+    void setBoundsFrameFirst(const QRectF& bounds) override;
     QPointF position() const override;
     QSizeF size() const override;
 

@@ -86,6 +86,9 @@ void presentStartupFailure(QWidget* root, const QString& reason)
     auto* view = new StartupFailureView(reason, root);
     layout->addWidget(view);
     view->show();
+    // Start-up may have failed before it showed the window.
+    if (QWidget* window = root->window(); window && !window->isVisible())
+        window->show();
 }
 
 } // namespace veloran

@@ -16,6 +16,7 @@
 #include "engine/widgets/engine_view.h"
 #include "host/app_delegate.h"
 #include "host/main_window.h"
+#include "platform/json_file_preferences_store.h"
 #include "support/requirement.h"
 #include "support/wait.h"
 
@@ -27,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -223,7 +225,9 @@ TEST(AppShellWindow, TheWindowIsMadeOnceThroughTheWebViewsArrival)
 class PrivateDisplay
 {
 public:
-    PrivateDisplay()
+    // Without a window manager the program's window is a child of the root window itself, so
+    // that a watcher of the root sees its own placement and mapping.
+    explicit PrivateDisplay(bool withWindowManager = true)
     {
         m_server.start(QStringLiteral("Xvfb"),
             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -235,6 +239,10 @@ public:
             = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), name);
+        if (!withWindowManager) {
+            m_name = name;
+            return;
+        }
         m_windowManager.setProcessEnvironment(environment);
         m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         if (!m_windowManager.waitForStarted(5000))
@@ -288,7 +296,8 @@ bool hasWebEngineHelper(qint64 pid)
 class Program
 {
 public:
-    Program(const QString& display, const QString& home)
+    // `startNow` false: started by start(), once a watcher listens.
+    Program(const QString& display, const QString& home, bool startNow = true)
     {
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.insert("DISPLAY", display);
@@ -299,13 +308,27 @@ public:
         m_environment.remove("QT_QPA_PLATFORM");
         m_process.setProcessEnvironment(m_environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationDirPath() + "/veloran", {});
+        if (startNow)
+            start();
+    }
+
+    void start() { m_process.start(QCoreApplication::applicationDirPath() + "/veloran", {}); }
+
+    // Runs `program` on the program's display, started now and left running; stopped with the
+    // program.
+    QProcess& watch(const QString& program, const QStringList& arguments)
+    {
+        m_watcher.setProcessEnvironment(m_environment);
+        m_watcher.start(program, arguments);
+        return m_watcher;
     }
     ~Program()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
+        for (QProcess* process : {&m_process, &m_watcher}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
         }
     }
 
@@ -324,6 +347,7 @@ public:
 private:
     QProcessEnvironment m_environment;
     QProcess m_process;
+    QProcess m_watcher;
 };
 
 // Quitting the program ends it with status 0 and keeps its placement for the next start.
@@ -391,3 +415,159 @@ TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
 }
 
 } // namespace
+
+namespace {
+
+// Writes a stored window placement into the preferences of a fresh home.
+void storePlacement(const QString& home, const QRectF& bounds, bool maximized)
+{
+    JsonFilePreferencesStore store(home + "/config/com.corvessa.veloran/preferences.json");
+    store.setDouble(QStringLiteral("window_state_x"), bounds.x());
+    store.setDouble(QStringLiteral("window_state_y"), bounds.y());
+    store.setDouble(QStringLiteral("window_state_width"), bounds.width());
+    store.setDouble(QStringLiteral("window_state_height"), bounds.height());
+    store.setBool(QStringLiteral("window_state_is_maximized"), maximized);
+}
+
+// The window's client area as xdotool reports it: position and size.
+QRect windowGeometry(Program& program, const QString& window)
+{
+    const QString text = program.xdotool({"getwindowgeometry", window});
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)"),
+            QRegularExpression::DotMatchesEverythingOption)
+              .match(text);
+    if (!match.hasMatch())
+        return {};
+    return QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+        match.captured(4).toInt());
+}
+
+} // namespace
+
+// The window appears where the stored placement puts it: placed before it is first shown, not
+// shown at its default place and then moved. Watched from the root window of a display without
+// a window manager, where the window is the root's own child.
+TEST(AppShellProgram, TheWindowIsPlacedBeforeItIsFirstShown)
+{
+    for (const char* tool : {"Xvfb", "xev", "xprop", "xdotool"})
+        VELORAN_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(), tool);
+    PrivateDisplay display(false);
+    ASSERT_FALSE(display.name().isEmpty());
+    QTemporaryDir home;
+    const QRect stored(300, 200, 700, 560);
+    storePlacement(home.path(), stored, false);
+
+    Program veloran(display.name(), home.path(), false);
+    QProcess& events
+        = veloran.watch("xev", {"-root", "-event", "substructure", "-event", "property"});
+    ASSERT_TRUE(events.waitForStarted(10000));
+    // Listening once it reports a property set on the root window.
+    QByteArray log;
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            QProcess probe;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("DISPLAY", display.name());
+            probe.setProcessEnvironment(environment);
+            probe.start("xprop",
+                {"-root", "-format", "VELORAN_PROBE", "8s", "-set", "VELORAN_PROBE", "ready"});
+            probe.waitForFinished(5000);
+            events.waitForReadyRead(200);
+            log += events.readAll();
+            return log.contains("VELORAN_PROBE");
+        },
+        test::waitLimitMs));
+
+    veloran.start();
+    ASSERT_TRUE(veloran.process().waitForStarted(10000));
+    QString window;
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            window = veloran.xdotool({"search", "--onlyvisible", "--name", "^Veloran$"})
+                         .section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        test::waitLimitMs));
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            log += events.readAll();
+            return log.contains("MapNotify");
+        },
+        test::waitLimitMs));
+    log += events.readAll();
+
+    // The window's geometry when it was first mapped: the last one reported before.
+    const QString id = QStringLiteral("0x") + QString::number(window.toULongLong(), 16);
+    const QRegularExpression placed(
+        QStringLiteral("window %1, \\((-?\\d+),(-?\\d+)\\), width (\\d+), height (\\d+)").arg(id));
+    const QString text = QString::fromLatin1(log);
+    const qsizetype mapped = text.indexOf(QRegularExpression(
+        QStringLiteral("MapNotify event[^\\n]*\\n\\s+event 0x[0-9a-f]+, window %1,").arg(id)));
+    ASSERT_GE(mapped, 0) << text.toStdString();
+    QRect first;
+    for (QRegularExpressionMatchIterator it = placed.globalMatch(text.left(mapped));
+         it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        first = QRect(match.captured(1).toInt(), match.captured(2).toInt(),
+            match.captured(3).toInt(), match.captured(4).toInt());
+    }
+    EXPECT_EQ(first, stored) << text.toStdString();
+    EXPECT_EQ(windowGeometry(veloran, window), stored);
+}
+
+// Under a window manager: a stored placement that had to be moved onto the display keeps the
+// window's title bar on it, and a window maximised at the previous quit keeps the bounds it
+// returns to when unmaximised, which the next quit stores again.
+TEST(AppShellProgram, ARestoredWindowKeepsItsTitleBarOnTheDisplayAndItsNormalBounds)
+{
+    for (const char* tool : {"Xvfb", "openbox", "xdotool"})
+        VELORAN_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(), tool);
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+    struct Case
+    {
+        const char* name;
+        QRect stored;
+        bool maximized;
+    };
+    for (const Case& c : {Case {"above the display", QRect(100, -80, 800, 600), false},
+             Case {"maximised", QRect(200, 150, 700, 500), true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        storePlacement(home.path(), c.stored, c.maximized);
+        Program veloran(display.name(), home.path());
+        ASSERT_TRUE(veloran.process().waitForStarted(10000));
+        QString window;
+        ASSERT_TRUE(test::waitFor(
+            [&] {
+                window = veloran.xdotool({"search", "--onlyvisible", "--name", "^Veloran$"})
+                             .section('\n', 0, 0);
+                return !window.isEmpty();
+            },
+            test::waitLimitMs));
+        ASSERT_TRUE(test::waitFor(
+            [&] { return hasWebEngineHelper(veloran.process().processId()); }, test::waitLimitMs));
+        if (c.maximized) {
+            ASSERT_TRUE(test::waitFor(
+                [&] { return windowGeometry(veloran, window).width() > 1200; }, test::waitLimitMs));
+        } else {
+            // The client area starts below a title bar that is on the display.
+            const QRect shown = windowGeometry(veloran, window);
+            EXPECT_GE(shown.top(), 10) << shown.top();
+            EXPECT_EQ(shown.size(), c.stored.size());
+        }
+        veloran.xdotool({"key", "--window", window, "ctrl+q"});
+        ASSERT_TRUE(veloran.process().waitForFinished(test::waitLimitMs));
+        EXPECT_EQ(veloran.process().exitCode(), 0);
+        if (c.maximized) {
+            const QJsonObject preferences = readPreferences(home.path() + "/config");
+            EXPECT_EQ(storedNumber(preferences, "window_state_x"), c.stored.x());
+            EXPECT_EQ(storedNumber(preferences, "window_state_y"), c.stored.y());
+            EXPECT_EQ(storedNumber(preferences, "window_state_width"), c.stored.width());
+            EXPECT_EQ(storedNumber(preferences, "window_state_height"), c.stored.height());
+            EXPECT_TRUE(
+                preferences.value("window_state_is_maximized").toObject().value("value").toBool());
+        }
+    }
+}

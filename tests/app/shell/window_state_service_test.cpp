@@ -57,6 +57,12 @@ public:
         frame = bounds;
         co_return;
     }
+    QCoro::Task<> setBoundsFrameFirst(QRectF bounds) override
+    {
+        calls << QStringLiteral("setBoundsFrameFirst");
+        frame = bounds;
+        co_return;
+    }
     QCoro::Task<> maximize() override
     {
         calls << QStringLiteral("maximize");
@@ -248,6 +254,39 @@ TEST(WindowStateService, AMaximisedWindowGetsItsFrameThenMaximisesAgain)
     EXPECT_TRUE(awaitTask(service.restoreAndApply()));
     EXPECT_EQ(window->calls, QStringList({"setBounds", "maximize"}));
     EXPECT_EQ(window->frame, QRectF(0, 0, 1920, 1080));
+}
+
+// Stored bounds that had to be moved onto a display are placed by the window's frame, so
+// that the title bar lands on the display as well; bounds that fit keep their client area
+// exactly.
+TEST(WindowStateService, AMovedPlacementIsPlacedByItsFrame)
+{
+    struct Case
+    {
+        const char* name;
+        QRectF stored;
+        QRectF restored;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"inside the display", {100, 50, 800, 600}, {100, 50, 800, 600}, "setBounds"},
+        {"above the display's top", {100, -40, 800, 600}, {100, 0, 800, 600},
+            "setBoundsFrameFirst"},
+        {"past the left", {-300, 200, 800, 600}, {0, 200, 800, 600}, "setBoundsFrameFirst"},
+        {"on a removed display", {2500, 100, 800, 600}, {448, 156, 1024, 768},
+            "setBoundsFrameFirst"},
+        {"only too large", {0, 0, 2500, 1400}, {0, 0, 1920, 1080}, "setBounds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryPreferencesStore store;
+        storeBounds(store, c.stored);
+        auto window = std::make_shared<FakeWindow>();
+        WindowStateService service(store, window, std::make_shared<FakeDisplays>());
+        EXPECT_TRUE(awaitTask(service.restoreAndApply()));
+        EXPECT_EQ(window->calls, QStringList {QString::fromLatin1(c.call)});
+        EXPECT_EQ(window->frame, c.restored);
+    }
 }
 
 TEST(WindowStateService, SaveWritesTheFiveKeysInOrder)
