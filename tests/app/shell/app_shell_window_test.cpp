@@ -450,7 +450,7 @@ QRect windowGeometry(Program& program, const QString& window)
 // a window manager, where the window is the root's own child.
 TEST(AppShellProgram, TheWindowIsPlacedBeforeItIsFirstShown)
 {
-    for (const char* tool : {"Xvfb", "xev", "xprop", "xdotool"})
+    for (const char* tool : {"Xvfb", "xev", "xprop", "xdotool", "stdbuf"})
         VELORAN_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(), tool);
     PrivateDisplay display(false);
     ASSERT_FALSE(display.name().isEmpty());
@@ -459,8 +459,9 @@ TEST(AppShellProgram, TheWindowIsPlacedBeforeItIsFirstShown)
     storePlacement(home.path(), stored, false);
 
     Program veloran(display.name(), home.path(), false);
-    QProcess& events
-        = veloran.watch("xev", {"-root", "-event", "substructure", "-event", "property"});
+    // Line-buffered: a pipe would hold xev's lines back until its buffer fills.
+    QProcess& events = veloran.watch(
+        "stdbuf", {"-oL", "xev", "-root", "-event", "substructure", "-event", "property"});
     ASSERT_TRUE(events.waitForStarted(10000));
     // Listening once it reports a property set on the root window.
     QByteArray log;
