@@ -361,12 +361,7 @@ int main(int argc, char** argv)
     AppDelegate delegate(AppDelegate::Options {[] {}, 3000ms});
     MainWindow window(&delegate);
     delegate.setWindow(&window);
-    // VELORAN_SCREENSHOT_SIZE=512x512 takes the pictures of a small window.
-    const QStringList size
-        = qEnvironmentVariable("VELORAN_SCREENSHOT_SIZE").split(QLatin1Char('x'));
-    const int width = size.size() == 2 ? size.at(0).toInt() : 0;
-    const int height = size.size() == 2 ? size.at(1).toInt() : 0;
-    window.resize(width >= 512 && height >= 512 ? QSize(width, height) : QSize(1200, 800));
+    window.resize(1200, 800);
     window.show();
     // The window manager gives the new window the keyboard, as a desktop does.
     if (!QTest::qWaitForWindowActive(&window, 10000))
