@@ -115,11 +115,12 @@ TEST(ShellReader, WheelEventsFromTheWindowScrollTheViewerByNotchesAndByTheFinger
         QPoint angle;
         QPointF expectedPixels; // on screen
     };
-    // A notch (120) scrolls 120 × 0.2 pixels; a touchpad's pixels are the finger's travel.
+    // A notch (120) scrolls 120 × 0.2 pixels for each of the desktop's three wheel lines; a
+    // touchpad's pixels are the finger's travel.
     const Case cases[] = {
-        {"one notch down", {}, {0, -120}, {0, 24}},
-        {"three notches down", {}, {0, -360}, {0, 72}},
-        {"a notch up", {}, {0, 120}, {0, -24}},
+        {"one notch down", {}, {0, -120}, {0, 72}},
+        {"three notches down", {}, {0, -360}, {0, 216}},
+        {"a notch up", {}, {0, 120}, {0, -72}},
         {"a two-finger swipe", {0, -90}, {0, -108}, {0, 90}},
         {"a short swipe back", {0, 35}, {0, 42}, {0, -35}},
     };
@@ -187,7 +188,7 @@ TEST(ShellReader, ADocumentLeftAndShownAgainIsExactlyWhereItWas)
         },
         test::waitLimitMs));
     s.wheel({}, {0, -120});
-    EXPECT_NEAR((c.visibleRect().top() - position.top()) * zoom, 24, 1e-6);
+    EXPECT_NEAR((c.visibleRect().top() - position.top()) * zoom, 72, 1e-6);
 }
 
 // The page history records where a scroll stops once it has stayed there a moment; Back
