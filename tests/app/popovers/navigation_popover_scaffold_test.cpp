@@ -158,11 +158,11 @@ TEST_F(NavigationPopoverTest, ButtonTooltipsNameTheShortcutAndThePopoverHint)
     };
     const Case cases[] = {
         {"enabled, with a popover", AppAction::zoomIn, "Zoom In", true, somePopover,
-            "Zoom In (⌘=)\n" + hint},
+            "Zoom In (Ctrl+=)\n" + hint},
         {"disabled: no hint line", AppAction::zoomIn, "Zoom In", false, somePopover,
-            "Zoom In (⌘=)"},
+            "Zoom In (Ctrl+=)"},
         {"without a popover: no hint line", AppAction::zoomOut, "Zoom Out", true, noPopover,
-            "Zoom Out (⌘-)"},
+            "Zoom Out (Ctrl+-)"},
         {"an action without a shortcut", AppAction::pdfSearchTab, "Search", true, noPopover,
             "Search"},
     };
