@@ -5,6 +5,7 @@
 #include "app/widgets/route.h"
 
 #include <QApplication>
+#include <QFocusFrame>
 #include <QResizeEvent>
 #include <coroutine>
 #include <utility>
@@ -281,8 +282,11 @@ void Navigator::resizeEvent(QResizeEvent* event)
     if (QWidget* screen = firstScreen())
         screen->setGeometry(QRect(QPoint(0, 0), event->size()));
     m_overlayLayer->setGeometry(QRect(QPoint(0, 0), event->size()));
-    for (QWidget* child : m_overlayLayer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        child->setGeometry(m_overlayLayer->rect());
+    for (QWidget* child : m_overlayLayer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        // The laid focus ring is placed by itself.
+        if (!qobject_cast<QFocusFrame*>(child))
+            child->setGeometry(m_overlayLayer->rect());
+    }
 }
 
 } // namespace veloran

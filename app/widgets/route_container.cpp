@@ -1,5 +1,6 @@
 #include "app/widgets/route_container.h"
 
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/overlay_route.h"
 
@@ -33,6 +34,8 @@ RouteContainer::RouteContainer(OverlayRoute* route, QWidget* overlayLayer)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::ClickFocus);
+    // It holds the focus for its route; it is no control to ring.
+    excludeFromFocusRing(this);
 }
 
 void RouteContainer::relayout()

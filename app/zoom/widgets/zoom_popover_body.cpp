@@ -103,6 +103,16 @@ ZoomPopoverBody::ZoomPopoverBody(ZoomTarget* target, QWidget* parent)
     connect(m_slider, &ZoomPopoverSlider::dragStarted, this, &ZoomPopoverBody::handleDragStart);
     connect(m_slider, &ZoomPopoverSlider::dragUpdated, this, &ZoomPopoverBody::handleDragUpdate);
     connect(m_slider, &ZoomPopoverSlider::arrowPressed, this, &ZoomPopoverBody::handleSliderArrow);
+    // A screen reader's steps move the slider as a twentieth of its track.
+    connect(m_slider, &ZoomPopoverSlider::accessibleStepRequested, this, [this](bool up) {
+        if (m_target && m_target->isReady())
+            zoomToSliderValue(qBound(0.0, m_slider->value() + (up ? 0.05 : -0.05), 1.0), false, {});
+    });
+    connect(m_slider, &ZoomPopoverSlider::accessibleZoomRequested, this, [this](int percent) {
+        if (m_target && m_target->isReady())
+            detach(m_target->setZoom(
+                qBound(m_target->minZoom(), percent / 100.0, m_target->maxZoom())));
+    });
 
     m_fitsRow = new QWidget;
     m_fitsRow->setObjectName(QStringLiteral("zoomFits"));
@@ -187,7 +197,8 @@ void ZoomPopoverBody::rebuild()
     if (ready) {
         const double zoom
             = sliderValueToZoom(m_slider->value(), m_target->minZoom(), m_target->maxZoom());
-        m_slider->setAccessibleDescription(QString::number(zoomPercent(zoom)) + QLatin1Char('%'));
+        m_slider->setAccessibleZoom(
+            zoomPercent(zoom), zoomPercent(m_target->minZoom()), zoomPercent(m_target->maxZoom()));
     }
     rebuildFits();
 }

@@ -1,9 +1,12 @@
 #include "app/popovers/widgets/anchored_popover_frame.h"
 #include "app/zoom/widgets/zoom_popover_body.h"
 #include "app/zoom/widgets/zoom_popover_slider.h"
+#include "app/zoom/zoom_arithmetic.h"
 #include "popover_test_support.h"
 #include "support/wait.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -206,6 +209,54 @@ TEST_F(ZoomPopoverTest, ArrowKeysStepTheZoom)
     target.notify();
     QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_NEAR(target.current, 8, 1e-9) << "clamped to the largest zoom";
+}
+
+// A screen reader reads the slider as a slider with the zoom as its value, and moves it
+// with increment and decrement (a twentieth of the track, snapped to the 5 % steps).
+TEST_F(ZoomPopoverTest, ScreenReadersReadAndStepTheSlider)
+{
+    open();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(body->slider());
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::Slider);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Zoom");
+    EXPECT_EQ(iface->text(QAccessible::Value), "100%");
+    QAccessibleValueInterface* value = iface->valueInterface();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->currentValue().toInt(), 100);
+    EXPECT_EQ(value->minimumValue().toInt(), 25);
+    EXPECT_EQ(value->maximumValue().toInt(), 800);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    ASSERT_TRUE(actions);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::increaseAction()));
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::decreaseAction()));
+
+    const double sliderBefore = body->slider()->value();
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    ASSERT_EQ(target.requested.size(), 1);
+    const double expected = sliderValueToZoom(sliderBefore + 0.05, target.min, target.max);
+    EXPECT_NEAR(target.current, snapZoom(5, expected, target.min, target.max), 1e-9);
+    EXPECT_GT(target.current, 1.0);
+    const int percent = zoomPercent(target.current);
+    EXPECT_EQ(iface->text(QAccessible::Value), QString::number(percent) + "%");
+    EXPECT_EQ(value->currentValue().toInt(), percent);
+
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_NEAR(target.current, 1.0, 1e-9);
+    EXPECT_EQ(iface->text(QAccessible::Value), "100%");
+
+    value->setCurrentValue(150);
+    EXPECT_NEAR(target.current, 1.5, 1e-9);
+    EXPECT_EQ(body->percentField()->text(), "150");
+
+    // Not ready: unavailable, and its actions do nothing.
+    target.ready = false;
+    target.notify();
+    EXPECT_TRUE(iface->state().disabled);
+    const qsizetype requests = target.requested.size();
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    value->setCurrentValue(300);
+    EXPECT_EQ(target.requested.size(), requests);
 }
 
 TEST_F(ZoomPopoverTest, ATargetThatIsNotReady)

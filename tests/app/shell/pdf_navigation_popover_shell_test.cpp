@@ -30,6 +30,7 @@
 #include "support/app_shell_harness.h"
 #include "support/cached_document.h"
 #include "support/cached_handbook_shell.h"
+#include "support/focus_ring_pixels.h"
 #include "support/wait.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
@@ -41,6 +42,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 #include <atomic>
 #include <semaphore>
 
@@ -227,6 +229,46 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
 }
 
 // Which document actions someone answers, in each state of the shell.
+// The keyboard reaches the table of content: Tab lands on its first entry, which shows the
+// ring; the arrows move it, and Enter goes where the entry points.
+TEST_F(PdfNavigationPopoverShellTest, TheKeyboardReachesAndOpensOutlineEntries)
+{
+    start();
+    h->app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get()));
+    showHandbook();
+    waitUntilReady();
+    QSignalSpy settled(&holder(), &PdfViewerControllerHolding::pageSettled);
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->currentTab(), PdfNavigationTabId::tableOfContent);
+    QTreeView* tree = body->outlineTab()->treeView();
+    ASSERT_TRUE(tree);
+    QWindow* window = h->app->windowHandle();
+    for (int i = 0; i < 40 && !tree->hasFocus(); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(tree->hasFocus());
+    const QModelIndex first = tree->model()->index(0, 0);
+    const QModelIndex chapter3 = tree->model()->index(2, 0);
+    ASSERT_EQ(chapter3.data().toString(), "Chapter 3");
+    EXPECT_EQ(tree->currentIndex(), first);
+    const auto ring = [&](const QModelIndex& index) {
+        return test::focusRingPixels(tree->viewport(), tree->visualRect(index));
+    };
+    ASSERT_TRUE(test::waitFor([&] { return ring(first) >= 40; }));
+    EXPECT_LT(ring(chapter3), 40);
+
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(tree->currentIndex(), chapter3);
+    ASSERT_TRUE(test::waitFor([&] { return ring(chapter3) >= 40; }));
+    EXPECT_LT(ring(first), 40);
+    QTest::keyClick(window, Qt::Key_Return);
+    waitForSettled(settled, 1);
+    EXPECT_EQ(viewer().currentPageNumber(), 101);
+}
+
 TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenItMayBe)
 {
     const QList<AppAction> popoverActions = {AppAction::pdfNavigation, AppAction::pdfSearchTab,
