@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <algorithm>
 
@@ -48,9 +49,12 @@ bool takesLaidRing(const QWidget* widget)
         || widget->property(excludedProperty).toBool())
         return false;
     if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
-        || qobject_cast<const QComboBox*>(widget)
-        || qobject_cast<const QAbstractScrollArea*>(widget) || qobject_cast<const QMenu*>(widget)
+        || qobject_cast<const QComboBox*>(widget) || qobject_cast<const QMenu*>(widget)
         || qobject_cast<const QMenuBar*>(widget))
+        return false;
+    // Lists, text areas and documents mark their own place; a plain scrolled page is ringed.
+    if (qobject_cast<const QAbstractScrollArea*>(widget)
+        && !qobject_cast<const QScrollArea*>(widget))
         return false;
     for (const QWidget* p = widget->parentWidget(); p; p = p->parentWidget()) {
         if (p->inherits("QWebEngineView"))
@@ -101,6 +105,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        const bool between = std::any_of(m_between.cbegin(), m_between.cend(),
+            [watched](const QPointer<QWidget>& w) { return w == watched; });
+        if (between && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            place();
         if (watched == m_target) {
             switch (event->type()) {
             case QEvent::Move:
@@ -141,6 +149,25 @@ protected:
     }
 
 private:
+    // The widget the ring is drawn in: the control's parent, or the nearest ancestor (a few
+    // levels up, never out of a scrolled view) with room for the ring outside the control.
+    QWidget* hostFor(const QRect& area, QRect& inHost) const
+    {
+        QWidget* host = m_target->parentWidget();
+        inHost = QRect(m_target->mapTo(host, area.topLeft()), area.size());
+        for (int level = 0; level < 4; ++level) {
+            if (host->rect().contains(inHost.adjusted(-margin, -margin, margin, margin)))
+                break;
+            QWidget* up = host->parentWidget();
+            const auto* scrolled = qobject_cast<const QAbstractScrollArea*>(up);
+            if (!up || host->isWindow() || (scrolled && scrolled->viewport() == host))
+                break;
+            inHost.translate(host->pos());
+            host = up;
+        }
+        return host;
+    }
+
     void place()
     {
         QWidget* parent = m_target ? m_target->parentWidget() : nullptr;
@@ -148,15 +175,29 @@ private:
             hide();
             return;
         }
-        if (parentWidget() != parent)
-            setParent(parent);
         QRect area = m_target->rect();
         if (auto* bar = qobject_cast<QTabBar*>(m_target.data()); bar && bar->currentIndex() >= 0)
             area = bar->tabRect(bar->currentIndex());
-        const QRect inParent(m_target->mapTo(parent, area.topLeft()), area.size());
-        const QRect outer = inParent.adjusted(-margin, -margin, margin, margin);
-        m_inside = !parent->rect().contains(outer);
-        setGeometry(m_inside ? inParent : outer);
+        QRect inHost;
+        QWidget* host = hostFor(area, inHost);
+        // The ancestors between the control and the host move it inside the host.
+        QList<QPointer<QWidget>> between;
+        for (QWidget* w = parent; w && w != host; w = w->parentWidget())
+            between.append(w);
+        if (between != m_between) {
+            for (const QPointer<QWidget>& w : std::as_const(m_between)) {
+                if (w)
+                    w->removeEventFilter(this);
+            }
+            m_between = between;
+            for (const QPointer<QWidget>& w : std::as_const(m_between))
+                w->installEventFilter(this);
+        }
+        if (parentWidget() != host)
+            setParent(host);
+        const QRect outer = inHost.adjusted(-margin, -margin, margin, margin);
+        m_inside = !host->rect().contains(outer);
+        setGeometry(m_inside ? inHost : outer);
         m_area = m_inside ? QRect(QPoint(0, 0), area.size())
                           : QRect(QPoint(margin, margin), area.size());
         raise();
@@ -167,6 +208,7 @@ private:
     QPointer<QWidget> m_target;
     QMetaObject::Connection m_targetConnection;
     QMetaObject::Connection m_destroyedConnection;
+    QList<QPointer<QWidget>> m_between;
     bool m_inside = false;
     QRect m_area;
 };

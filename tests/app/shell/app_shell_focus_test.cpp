@@ -2,7 +2,6 @@
 // one ring around the control that Tab reached, none after a click, nothing inside a pill
 // button, and tooltips whole inside the window.
 
-#include "app/about/widgets/about_app_button.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/app_switch.h"
@@ -16,6 +15,7 @@
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -36,20 +36,25 @@ void showActive(ShellHarness& h)
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.app.get()));
 }
 
-// Presses Tab in the window until `target` has the focus.
+// Presses Tab in the window (at least once) until `target` has the focus.
 bool tabTo(ShellHarness& h, QWidget* target)
 {
-    for (int i = 0; i < 200 && QApplication::focusWidget() != target; ++i)
+    for (int i = 0; i < 200; ++i) {
         QTest::keyClick(h.app->windowHandle(), Qt::Key_Tab);
-    return QApplication::focusWidget() == target;
+        if (QApplication::focusWidget() == target)
+            return true;
+    }
+    return false;
 }
 
-// The window's picture of the inside of `control`, 3 px in from its edge.
-QImage inside(QWidget* control)
+// The window's picture of the inside of a pill button: between its round ends, 3 px in from
+// its top and bottom edges.
+QImage inside(QWidget* pill)
 {
-    QWidget* window = control->window();
-    const QRect area = control->rect().adjusted(3, 3, -3, -3);
-    return window->grab(QRect(control->mapTo(window, area.topLeft()), area.size())).toImage();
+    QWidget* window = pill->window();
+    const int end = pill->height() / 2;
+    const QRect area = pill->rect().adjusted(end, 3, -end, -3);
+    return window->grab(QRect(pill->mapTo(window, area.topLeft()), area.size())).toImage();
 }
 
 TEST(AppShellFocus, TabShowsOneRingAndAClickNone)
@@ -76,13 +81,15 @@ TEST(AppShellFocus, TabShowsOneRingAndAClickNone)
     EXPECT_GE(focusRingPixels(setting), visibleRing);
     EXPECT_LT(focusRingPixels(menu), visibleRing);
 
-    // A click gives the switch the focus without a ring, and leaves none elsewhere.
+    // A press gives the switch the focus without a ring, and leaves none elsewhere (released
+    // away from the switch, which so keeps its setting and its place).
     ASSERT_TRUE(tabTo(h, menu));
     const QPoint centre = setting->mapTo(h.app.get(), setting->rect().center());
-    QTest::mouseClick(h.app->windowHandle(), Qt::LeftButton, {}, centre);
+    QTest::mousePress(h.app->windowHandle(), Qt::LeftButton, {}, centre);
     ASSERT_TRUE(test::waitFor([&] { return setting->hasFocus(); }));
     EXPECT_LT(focusRingPixels(setting), visibleRing);
     EXPECT_LT(focusRingPixels(menu), visibleRing);
+    QTest::mouseRelease(h.app->windowHandle(), Qt::LeftButton, {}, centre + QPoint(0, 200));
 }
 
 TEST(AppShellFocus, APillButtonShowsTheRingOutsideAndNothingInside)
@@ -100,6 +107,14 @@ TEST(AppShellFocus, APillButtonShowsTheRingOutsideAndNothingInside)
         return confirm && cancel && confirm->isVisible();
     }));
     ASSERT_EQ(confirm->property("buttonStyle").toString(), "filled");
+    // The dialog has faded in.
+    ASSERT_TRUE(test::waitFor([&] {
+        for (QWidget* w = confirm; w; w = w->parentWidget()) {
+            if (w->graphicsEffect())
+                return false;
+        }
+        return true;
+    }));
 
     ASSERT_TRUE(tabTo(h, cancel));
     const QImage before = inside(confirm);
@@ -112,32 +127,38 @@ TEST(AppShellFocus, APillButtonShowsTheRingOutsideAndNothingInside)
     ASSERT_TRUE(test::waitFor([&] { return answered->has_value(); }));
 }
 
-// At the smallest window the About button's tooltip, shown under the pointer at the right
-// edge, stays inside the window and whole.
+// At the smallest window the tooltip of the app bar's last button, shown under the pointer at
+// the window's right edge, stays inside the window and whole.
 TEST(AppShellFocus, TooltipsStayInsideTheWindow)
 {
     ShellHarness h;
     h.app->resize(512, 512);
     showActive(h);
-    auto* about = h.app->findChild<AboutAppButton*>();
-    ASSERT_TRUE(about && about->isVisible());
+    QToolButton* last = nullptr;
+    for (QToolButton* b : h.shell->appBar()->findChildren<QToolButton*>()) {
+        if (b->isVisible() && !b->toolTip().isEmpty()
+            && (!last || b->mapToGlobal(QPoint()).x() > last->mapToGlobal(QPoint()).x()))
+            last = b;
+    }
+    ASSERT_TRUE(last);
     const QRect window = h.app->frameGeometry();
-    const QPoint local(about->width() - 4, about->height() / 2);
-    ASSERT_GT(about->mapToGlobal(local).x(), window.right() - 60) << "at the right edge";
-    QHelpEvent help(QEvent::ToolTip, local, about->mapToGlobal(local));
-    QApplication::sendEvent(about, &help);
+    const QPoint local(last->width() - 4, last->height() / 2);
+    ASSERT_GT(last->mapToGlobal(local).x(), window.right() - 60) << "at the right edge";
+    QHelpEvent help(QEvent::ToolTip, local, last->mapToGlobal(local));
+    QApplication::sendEvent(last, &help);
     ASSERT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), about->toolTip());
+    EXPECT_EQ(QToolTip::text(), last->toolTip());
     QWidget* tip = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
             tip = w;
     }
     ASSERT_TRUE(tip);
-    EXPECT_TRUE(window.contains(tip->frameGeometry()))
-        << tip->frameGeometry().x() << "," << tip->frameGeometry().y() << " "
-        << tip->frameGeometry().width() << "x" << tip->frameGeometry().height() << " in "
-        << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+    const QRect shown = tip->frameGeometry();
+    EXPECT_TRUE(window.contains(shown))
+        << last->toolTip().toStdString() << ": " << shown.x() << "," << shown.y() << " "
+        << shown.width() << "x" << shown.height() << " in " << window.x() << "," << window.y()
+        << " " << window.width() << "x" << window.height();
     EXPECT_GE(tip->width(), tip->sizeHint().width()) << "the whole text";
     QToolTip::hideText();
 }
