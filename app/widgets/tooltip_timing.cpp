@@ -48,11 +48,13 @@ bool TooltipTimingFilter::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     auto* help = static_cast<QHelpEvent*>(event);
     QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), *showMs);
-    // The toolkit keeps a tooltip on the screen; keep it inside the window, whole.
+    // The toolkit keeps a tooltip on the screen; keep it inside the window's client area,
+    // whole (a tooltip's frame geometry is not to be trusted under a window manager).
     if (QWidget* tip = shownTooltip()) {
         tip->adjustSize();
-        const QRect placed = placeTooltipInside(
-            tip->frameGeometry(), widget->window()->frameGeometry(), help->globalPos());
+        const QWidget* window = widget->window();
+        const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+        const QRect placed = placeTooltipInside(tip->geometry(), area, help->globalPos());
         tip->move(placed.topLeft());
     }
     return true;

@@ -141,7 +141,7 @@ TEST(AppShellFocus, TooltipsStayInsideTheWindow)
             last = b;
     }
     ASSERT_TRUE(last);
-    const QRect window = h.app->frameGeometry();
+    const QRect window(h.app->mapToGlobal(QPoint()), h.app->size());
     const QPoint local(last->width() - 4, last->height() / 2);
     ASSERT_GT(last->mapToGlobal(local).x(), window.right() - 60) << "at the right edge";
     QHelpEvent help(QEvent::ToolTip, local, last->mapToGlobal(local));
@@ -154,7 +154,7 @@ TEST(AppShellFocus, TooltipsStayInsideTheWindow)
             tip = w;
     }
     ASSERT_TRUE(tip);
-    const QRect shown = tip->frameGeometry();
+    const QRect shown = tip->geometry();
     EXPECT_TRUE(window.contains(shown))
         << last->toolTip().toStdString() << ": " << shown.x() << "," << shown.y() << " "
         << shown.width() << "x" << shown.height() << " in " << window.x() << "," << window.y()
