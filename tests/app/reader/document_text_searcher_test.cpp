@@ -1,6 +1,7 @@
 #include "app/reader/document_text_searcher.h"
 #include "app/reader/pdf_search_pattern.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
+#include "engine/signal_awaiter.h"
 #include "pdfview/pdf_text_searching.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/reader_test_support.h"
@@ -8,7 +9,6 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
 
 namespace veloran {
 namespace {
@@ -307,8 +307,11 @@ TEST(DocumentTextSearcher, JumpWaitsForTheNavigationSlot)
     f.goToPage(1);
     ValueNotifier<bool> gate;
     ValueNotifier<bool>* g = &gate;
-    QCoro::Task<> other = f.holder.runSerializedNavigation(
-        [g]() -> QCoro::Task<> { co_await qCoro(g, &ValueNotifierBase::changed); });
+    QCoro::Task<> other = f.holder.runSerializedNavigation([g]() -> QCoro::Task<> {
+        SignalAwaiter signalled;
+        signalled.on(g, &ValueNotifierBase::changed);
+        co_await signalled;
+    });
     ASSERT_TRUE(f.holder.navigationInFlight());
     QSignalSpy settled(&f.holder, &PdfViewerControllerHolding::pageSettled);
 
@@ -328,8 +331,11 @@ TEST(DocumentTextSearcher, DisposedWhileWaitingForTheSlotTouchesNothing)
     f.goToPage(1);
     ValueNotifier<bool> gate;
     ValueNotifier<bool>* g = &gate;
-    QCoro::Task<> other = f.holder.runSerializedNavigation(
-        [g]() -> QCoro::Task<> { co_await qCoro(g, &ValueNotifierBase::changed); });
+    QCoro::Task<> other = f.holder.runSerializedNavigation([g]() -> QCoro::Task<> {
+        SignalAwaiter signalled;
+        signalled.on(g, &ValueNotifierBase::changed);
+        co_await signalled;
+    });
     f.searcher->startTextSearch(QStringLiteral("office"));
     f.search->workOn(1);
     f.search->find(3);
