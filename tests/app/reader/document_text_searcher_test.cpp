@@ -355,6 +355,53 @@ TEST(DocumentTextSearcher, DisposedWhileWaitingForTheSlotTouchesNothing)
     EXPECT_EQ(settled.count(), 0);
 }
 
+QCoro::Task<> untilChanged(ValueNotifier<bool>* gate)
+{
+    SignalAwaiter changed;
+    changed.on(gate, &ValueNotifierBase::changed);
+    co_await changed;
+}
+
+// Typing a query: one navigation ends and the next begins in the same turn (the slot's flag
+// changes twice), and the searcher waiting for the slot is disposed in between. Its wait ends
+// once and touches nothing after.
+TEST(DocumentTextSearcher, SlotChangesTwiceInOneTurnWhileTheWaitingSearcherGoes)
+{
+    SearcherFixture f;
+    f.goToPage(1);
+    ValueNotifier<bool> firstGate;
+    ValueNotifier<bool> secondGate;
+    QCoro::Task<> first
+        = f.holder.runSerializedNavigation([&] { return untilChanged(&firstGate); });
+    f.searcher->startTextSearch(QStringLiteral("office"));
+    f.search->workOn(1);
+    f.search->find(3);
+    ASSERT_FALSE(f.searcher->isJumpPending()) << "the first jump waits for the slot";
+
+    std::optional<QCoro::Task<>> second;
+    QObject context;
+    QObject::connect(&f.holder, &PdfViewerControllerHolding::navigationInFlightChanged, &context,
+        [&](bool inFlight) {
+            if (inFlight || second)
+                return;
+            f.holder.replaceTextSearcher(f.searcher);
+            f.holder.replaceTextSearcher(nullptr);
+            f.searcher.reset();
+            f.search = nullptr;
+            second = f.holder.runSerializedNavigation([&] { return untilChanged(&secondGate); });
+        });
+    QSignalSpy settled(&f.holder, &PdfViewerControllerHolding::pageSettled);
+    firstGate.setValue(true);
+    ASSERT_TRUE(waitFor([&] { return second.has_value(); }));
+    ASSERT_TRUE(f.holder.navigationInFlight());
+    QCoreApplication::processEvents();
+    secondGate.setValue(true);
+    ASSERT_TRUE(waitFor([&] { return !f.holder.navigationInFlight(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.currentPage(), 1);
+    EXPECT_EQ(settled.count(), 0);
+}
+
 TEST(DocumentTextSearcher, StepsStopAtTheEnds)
 {
     SearcherFixture f;
