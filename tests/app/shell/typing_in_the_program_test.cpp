@@ -148,9 +148,6 @@ TEST_F(TypingInTheProgram, TheHandbookTakesTheKeysAndASearchTypedKeyByKeyShowsRe
         veloran.xdotool({"key", "ctrl+f"});
         const QImage searching = changedFrom(top.isNull() ? paged : top);
         ASSERT_FALSE(searching.isNull()) << "the navigation popover did not open";
-        searching.save("/tmp/keys-searching.png");
-        paged.save("/tmp/keys-paged.png");
-        opened.save("/tmp/keys-opened.png");
         EXPECT_LT(textPixelsInResultList(searching), 50) << "an empty list";
         for (const char* key : {"t", "h", "e"}) {
             veloran.xdotool({"key", key});
