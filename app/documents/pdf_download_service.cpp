@@ -12,6 +12,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -593,6 +594,9 @@ QCoro::Task<PdfDownloadStatus> PdfDownloadService::streamBody(
         return written.fault;
     };
     qint64 lastPercent = 0;
+    QElapsedTimer window;
+    window.start();
+    qint64 receivedAtWindowStart = 0;
     for (;;) {
         auto next = request->readChunk(m_options.requestTimeout);
         const auto read = co_await std::move(next);
@@ -615,6 +619,17 @@ QCoro::Task<PdfDownloadStatus> PdfDownloadService::streamBody(
         }
         // Listeners hear of progress once per whole percent at most.
         const qint64 received = handedOver ? request->handedBytes() : sink.received();
+        if (std::chrono::milliseconds(window.elapsed()) >= m_options.progressWindow) {
+            if (received - receivedAtWindowStart < m_options.progressFloorBytes) {
+                abortActiveRequest();
+                co_return timedOut(
+                    QStringLiteral("PDF download too slow: %1 bytes in the last %2 ms.")
+                        .arg(received - receivedAtWindowStart)
+                        .arg(window.elapsed()));
+            }
+            window.restart();
+            receivedAtWindowStart = received;
+        }
         const qint64 percent = received * 100 / expectedSize;
         if (percent != lastPercent) {
             lastPercent = percent;

@@ -60,6 +60,10 @@ struct PdfDownloadServiceOptions
     HttpClientFactory httpClientFactory;
     CommitStepObserver commitStepObserver;
     std::chrono::milliseconds requestTimeout {15000};
+    // The floor on a download's progress, as browsers keep: fewer than progressFloorBytes in
+    // any progressWindow fails the attempt as timed out, however steadily the bytes trickle.
+    std::chrono::milliseconds progressWindow {30000};
+    qint64 progressFloorBytes = 4096;
 };
 
 // Keeps one document available as a verified local copy: a cache-only check at start-up,
