@@ -637,4 +637,83 @@ TEST(AppShell, TheShortcutRecorderShowsTheCombinationPressedWhole)
     QTest::keyClick(h.app->windowHandle(), Qt::Key_Escape);
 }
 
+bool sameColour(const QColor& a, const QColor& b, int tolerance = 3)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The window's pixel at `point` of `widget`.
+QColor pixelOf(ShellHarness& h, const QWidget* widget, QPoint point)
+{
+    const QImage shot = h.app->grab().toImage();
+    return shot.pixelColor(widget->mapTo(h.app.get(), point) * shot.devicePixelRatio());
+}
+
+// A message raised while a dialog is open shows above the dialog's scrim, undimmed.
+TEST(AppShell, SnackMessagesShowAboveAnOpenDialog)
+{
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        SCOPED_TRACE(int(mode));
+        ShellHarness h({}, {}, mode);
+        h.show();
+        auto* about = h.shell->findChild<AboutAppButton*>();
+        ASSERT_NE(about, nullptr);
+        QTest::mouseClick(about, Qt::LeftButton);
+        auto* route = dynamic_cast<OverlayRoute*>(Navigator::maybeOf(h.shell)->currentRoute());
+        ASSERT_NE(route, nullptr);
+        ASSERT_TRUE(test::waitFor([&] { return route->animationValue() == 1.0; }));
+        SnackMessageHost* host = SnackMessageHost::maybeOf(h.shell->page(0));
+        ASSERT_NE(host, nullptr);
+        host->showMessage({QStringLiteral("Copied the address"), {}, {}, 4000, false});
+        ASSERT_TRUE(host->isShowingMessage());
+        const QPoint inside(6, host->height() / 2);
+        EXPECT_EQ(h.app->childAt(host->mapTo(h.app.get(), inside)), host) << "nothing covers it";
+        const QColor surface = h.app->theme().colorScheme.inverseSurface;
+        QColor seen;
+        EXPECT_TRUE(test::waitFor([&] {
+            seen = pixelOf(h, host, inside);
+            return sameColour(seen, surface);
+        })) << seen.name().toStdString()
+            << " instead of " << surface.name().toStdString();
+        host->clearMessages();
+    }
+}
+
+// The Resources rail's More menu is drawn in the theme in force and closes on Escape.
+TEST(AppShell, ResourcesRailMoreMenuFollowsTheThemeAndClosesOnEscape)
+{
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        SCOPED_TRACE(int(mode));
+        ShellHarness h({}, {}, mode);
+        h.app->resize(900, 420); // too low for the rail's ten entries
+        h.show();
+        h.app->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(h.app.get()));
+        h.chooseInSideMenu(8);
+        h.settle();
+        auto* rail = h.shell->page(8)->findChild<OverflowNavigationRail*>();
+        ASSERT_NE(rail, nullptr);
+        ASSERT_TRUE(test::waitFor([&] { return rail->layoutState().hasOverflow; }));
+        QWidget* more = rail->findChild<QWidget*>("overflow-navigation-rail-more");
+        ASSERT_NE(more, nullptr);
+        QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+        ASSERT_TRUE(test::waitFor([&] { return rail->isMenuOpen(); }));
+        auto* menu = h.app->findChild<QWidget*>("overflow-navigation-rail-menu");
+        ASSERT_NE(menu, nullptr);
+        // The menu's own padding above its first entry.
+        const QPoint padding(menu->width() / 2, 3);
+        const QColor surface = h.app->theme().colorScheme.surfaceContainer;
+        QColor seen;
+        EXPECT_TRUE(test::waitFor([&] {
+            seen = pixelOf(h, menu, padding);
+            return sameColour(seen, surface);
+        })) << seen.name().toStdString()
+            << " instead of " << surface.name().toStdString();
+
+        QTest::keyClick(h.app->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(test::waitFor([&] { return !rail->isMenuOpen(); }));
+    }
+}
+
 } // namespace
