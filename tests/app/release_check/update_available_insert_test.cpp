@@ -128,8 +128,8 @@ TEST_F(BannerFixture, TheDialogOpensOnDownloadAndTheKeysNeverSkip)
         if (w.navigator->routes().size() == 1)
             detach(showUpdateAvailableDialog(w.shell, &controller));
         ASSERT_NE(dialog(), nullptr);
-        ASSERT_NE(dialog()->content()->findChild<QPushButton*>(QStringLiteral("skipButton")),
-            nullptr);
+        ASSERT_NE(
+            dialog()->content()->findChild<QPushButton*>(QStringLiteral("skipButton")), nullptr);
         auto* download
             = dialog()->content()->findChild<QPushButton*>(QStringLiteral("downloadButton"));
         ASSERT_NE(download, nullptr);
