@@ -5,15 +5,20 @@
 #include "pdfview/qpdf_link_source.h"
 #include "pdfview/qpdf_outline.h"
 #include "pdfview/qpdf_page_labels.h"
+#include "pdfview/qpdf_page_tree_survey.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
+#include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <climits>
+#include <coroutine>
 #include <malloc.h>
 #include <mutex>
 #include <qcoro/qcorofuture.h>
@@ -201,7 +206,8 @@ PdfLinkSource& PdfDocument::linkSource() const
     return *m_linkSource;
 }
 
-PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgress& progress)
+PdfOpenResult PdfDocument::openOnWorker(
+    const QString& filePath, const LoadProgress& progress, std::optional<int> pagesInTree)
 {
     const QFileInfo info(filePath);
     if (!info.isFile())
@@ -217,9 +223,11 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
             &PdfWorker::instance(), [progress, done, size]() { progress(done, size); },
             Qt::QueuedConnection);
     };
-    // Labels come from their own parser on the file meanwhile (see qpdf_page_labels.h).
-    QFuture<QList<QString>> labelsRead
-        = QtConcurrent::run([filePath] { return readQpdfPageLabels(filePath); });
+    // Labels come from their own parser on the file meanwhile (see qpdf_page_labels.h). The open
+    // ends only when that thread has, failed or not: nothing it starts outlives it.
+    QFuture<QList<QString>> labelsRead = QtConcurrent::run(
+        [filePath, pagesInTree] { return readQpdfPageLabels(filePath, pagesInTree); });
+    const auto labelsEnded = qScopeGuard([&labelsRead] { labelsRead.waitForFinished(); });
     file->setReport([&report, total](qint64 done) { report(std::min(done, total), total); });
     auto engine = std::make_unique<QPdfDocument>();
     engine->load(file.get());
@@ -236,7 +244,8 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_fileSize = total;
     // The whole file, for the outline and the search's helpers, is read when first asked for.
     document->m_bytesFile = ::dup(file->handle());
-    const int count = engine->pageCount();
+    // The pages that exist, not what the tree's counts claim.
+    const int count = std::min(engine->pageCount(), pagesInTree.value_or(INT_MAX));
     QList<QSizeF> measured;
     for (int i = 0; i < std::min(count, kPagesMeasuredAtOpen); ++i)
         measured.append(engine->pagePointSize(i));
@@ -259,20 +268,68 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     return {std::move(document), {}};
 }
 
-QCoro::Task<PdfOpenResult> PdfDocument::open(QString filePath, LoadProgress progress)
+// The open's steps, raced against its deadline on the GUI thread: whichever comes first
+// resumes the awaiting open, and a result that comes later is dropped (its document closes).
+struct PdfDocument::OpenAwaiter
 {
-    // Arguments are made before the co_await: GCC 12 may destroy temporaries of a co_await
-    // expression twice.
-    auto job = PdfWorker::instance().run<PdfOpenResult>(PdfWorkPriority::viewer,
-        [filePath, progress]() { return openOnWorker(filePath, progress); });
-    try {
-        PdfOpenResult result = co_await std::move(job);
-        if (result.document && !result.document->m_sizes->isComplete())
-            measureSomePages(result.document, kPagesMeasuredAtOpen);
-        co_return result;
-    } catch (const std::exception& e) {
-        co_return PdfOpenResult {nullptr, QString::fromUtf8(e.what())};
+    QString filePath;
+    LoadProgress progress;
+    std::chrono::milliseconds deadline;
+    struct State
+    {
+        std::optional<PdfOpenResult> result;
+        bool answered = false; // GUI thread
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        PdfWorker* worker = &PdfWorker::instance();
+        const auto answer = [state = state, handle](PdfOpenResult result) {
+            if (state->answered)
+                return;
+            state->answered = true;
+            state->result = std::move(result);
+            handle.resume();
+        };
+        const auto deliver = [worker, answer](PdfOpenResult result) {
+            QMetaObject::invokeMethod(
+                worker,
+                [answer, result = std::move(result)]() mutable { answer(std::move(result)); },
+                Qt::QueuedConnection);
+        };
+        // The page tree's walk runs first, with the open's other work on the worker: it is
+        // bounded (qpdf_page_tree_survey.h), and jobs posted after the open still run after it.
+        worker->runDetached(
+            PdfWorkPriority::viewer, [deliver, path = filePath, progress = progress]() {
+                try {
+                    const QpdfPageTreeSurvey survey = surveyQpdfPageTree(path);
+                    if (!survey.damage.empty()) {
+                        deliver({nullptr, QString::fromStdString(survey.damage)});
+                        return;
+                    }
+                    deliver(openOnWorker(path, progress, survey.pageCount));
+                } catch (const std::exception& e) {
+                    deliver({nullptr, QString::fromUtf8(e.what())});
+                }
+            });
+        QTimer::singleShot(deadline, worker, [answer, seconds = deadline.count() / 1000.0] {
+            answer({nullptr, QStringLiteral("the document did not open within %1 s").arg(seconds)});
+        });
     }
+    PdfOpenResult await_resume() { return std::move(*state->result); }
+};
+
+QCoro::Task<PdfOpenResult> PdfDocument::open(
+    QString filePath, LoadProgress progress, std::chrono::milliseconds deadline)
+{
+    // The awaiter is a named local: GCC 12 mishandles temporaries inside co_await.
+    OpenAwaiter opening {std::move(filePath), std::move(progress), deadline};
+    PdfOpenResult result = co_await opening;
+    if (result.document && !result.document->m_sizes->isComplete())
+        measureSomePages(result.document, kPagesMeasuredAtOpen);
+    co_return result;
 }
 
 QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()

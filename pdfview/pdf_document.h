@@ -11,9 +11,11 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 QT_BEGIN_NAMESPACE
@@ -53,11 +55,19 @@ public:
     // Bytes of the file read so far and its size; called on the GUI thread while it loads.
     using LoadProgress = std::function<void(qint64 bytesLoaded, qint64 totalBytes)>;
 
+    // How long an open may take before it fails.
+    static constexpr std::chrono::milliseconds defaultOpenDeadline {30000};
+
     // Loads the file on the PDF worker: the engine reads what the first pages need from the
     // open file (`progress` is told the bytes it read, then the whole size) and the document
     // keeps the file open, so a file replaced by a newer one on disk goes on reading as the
-    // one opened. Completes with the document or the reason it failed.
-    static QCoro::Task<PdfOpenResult> open(QString filePath, LoadProgress progress = {});
+    // one opened. Before the engine sees the file, its page tree is walked with our own bounds
+    // (qpdf_page_tree_survey.h): a tree beyond them fails the open, and the pages the walk
+    // finds bound the page count however many the tree claims. Completes with the
+    // document or the reason it failed; an open still running at `deadline` fails then (what it
+    // makes later is closed).
+    static QCoro::Task<PdfOpenResult> open(QString filePath, LoadProgress progress = {},
+        std::chrono::milliseconds deadline = defaultOpenDeadline);
 
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
@@ -109,7 +119,9 @@ public:
 
 private:
     PdfDocument() = default;
-    static PdfOpenResult openOnWorker(const QString& filePath, const LoadProgress& progress);
+    struct OpenAwaiter;
+    static PdfOpenResult openOnWorker(
+        const QString& filePath, const LoadProgress& progress, std::optional<int> pagesInTree);
     static QList<PdfLink> readLinksOnWorker(PdfDocumentRef document, int pageIndex);
     static void measureSomePages(std::weak_ptr<PdfDocument> document, int from);
     // The read of the whole file, started by its first caller.

@@ -3,6 +3,7 @@
 #include "app/widgets/navigator_observer.h"
 #include "app/widgets/overlay_route.h"
 #include "app/widgets/route.h"
+#include "app/widgets/shown_content_focus.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -280,6 +281,11 @@ void Navigator::focusInto(Route* route)
         return;
     if (top->isAncestorOf(QApplication::focusWidget()))
         return;
+    // The document or web page being read, where there is one.
+    if (QWidget* content = shownContentFocus(top)) {
+        content->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // The widget the route last focused (one that placed its focus while showing, also while
     // the window is not active) gets it back.
     QWidget* last = top->focusWidget();
