@@ -109,9 +109,10 @@ void SnackMessageHost::showNext()
     m_showing = true;
 
     const AppColorScheme& scheme = appThemeOf(this).colorScheme;
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, scheme.inverseOnSurface);
-    m_label->setPalette(palette);
+    // A style sheet of its own, as the action's: the host changes parents (above a dialog),
+    // and a re-polish under the application's style sheet would reset a palette colour.
+    m_label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(scheme.inverseOnSurface.name(QColor::HexArgb)));
     m_label->setText(m_current.text);
     m_actionButton->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.inversePrimary.name()));
     m_actionButton->setText(QString(m_current.actionLabel).replace('&', "&&"));

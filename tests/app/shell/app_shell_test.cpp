@@ -676,6 +676,17 @@ TEST(AppShell, SnackMessagesShowAboveAnOpenDialog)
             return sameColour(seen, surface);
         })) << seen.name().toStdString()
             << " instead of " << surface.name().toStdString();
+        // Its text is drawn, in the colour for that surface.
+        auto* label = host->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        const QImage text = label->grab().toImage();
+        const QColor ink = h.app->theme().colorScheme.inverseOnSurface;
+        bool inked = false;
+        for (int y = 0; y < text.height() && !inked; ++y) {
+            for (int x = 0; x < text.width() && !inked; ++x)
+                inked = sameColour(text.pixelColor(x, y), ink, 40);
+        }
+        EXPECT_TRUE(inked) << "the message's text shows";
         host->clearMessages();
     }
 }
