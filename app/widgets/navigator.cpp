@@ -123,6 +123,30 @@ void Navigator::setFirstScreen(QWidget* screen)
     RouteContextScope::attach(screen, m_stack.front().get());
     screen->show();
     m_overlayLayer->raise();
+    raiseKeptAbove();
+}
+
+void Navigator::keepAboveRoutes(QWidget* widget)
+{
+    if (!widget)
+        return;
+    m_keptAbove.removeAll(nullptr);
+    if (!m_keptAbove.contains(widget))
+        m_keptAbove.append(widget);
+    if (widget->parentWidget() != this) {
+        const bool shown = widget->isVisible();
+        widget->setParent(this);
+        widget->setVisible(shown);
+    }
+    widget->raise();
+}
+
+void Navigator::raiseKeptAbove()
+{
+    for (const QPointer<QWidget>& widget : std::as_const(m_keptAbove)) {
+        if (widget && widget->parentWidget() == this)
+            widget->raise();
+    }
 }
 
 QWidget* Navigator::firstScreen() const
@@ -165,6 +189,7 @@ OverlayRoute* Navigator::push(std::unique_ptr<OverlayRoute> route)
     raw->m_widget = container;
     RouteContextScope::attach(container, raw);
     container->raise();
+    raiseKeptAbove();
     focusInto(raw);
 
     for (NavigatorObserver* observer : QList(m_observers))
@@ -260,6 +285,13 @@ void Navigator::focusInto(Route* route)
     // The document or web page being read, where there is one.
     if (QWidget* content = shownContentFocus(top)) {
         content->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The widget the route last focused (one that placed its focus while showing, also while
+    // the window is not active) gets it back.
+    QWidget* last = top->focusWidget();
+    if (last && top->isAncestorOf(last) && last->isVisibleTo(top) && last->isEnabled()) {
+        last->setFocus(Qt::OtherFocusReason);
         return;
     }
     for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {

@@ -44,6 +44,16 @@ void RouteContainer::relayout()
         m_route->layoutContent(m_route->content(), rect());
 }
 
+bool RouteContainer::event(QEvent* event)
+{
+    // Posted by the content's updateGeometry(): its size hint may have changed.
+    if (event->type() == QEvent::LayoutRequest) {
+        relayout();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void RouteContainer::paintEvent(QPaintEvent*)
 {
     QColor barrier = m_route->barrierColor();

@@ -44,7 +44,8 @@ public:
         setStyleSheet(m_theme->styleSheet);
         setPalette(m_theme->palette);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+        const int padding = ZoomPopoverBody::panelPadding;
+        layout->setContentsMargins(padding, padding, padding, padding);
     }
 
 private:

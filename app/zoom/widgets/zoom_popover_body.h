@@ -37,6 +37,8 @@ public:
     static constexpr int gap = 10;
     static constexpr int captionHeight = 16;
     static constexpr int fitsRowHeight = 48;
+    // Between the panel's edges and its content, as the slider keeps around its track.
+    static constexpr int panelPadding = 12;
     static constexpr double coarseStepPercent = 5;
     static constexpr double fineStepPercent = 1;
 

@@ -367,4 +367,40 @@ TEST_F(ZoomPopoverTest, ItTakesTheThemeOfTheOtherBrightness)
     }
 }
 
+// The percent field's box stands inside the panel with the panel's padding, its whole border
+// drawn.
+TEST_F(ZoomPopoverTest, ThePercentFieldKeepsThePanelsPadding)
+{
+    for (const Brightness app : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(app == Brightness::light ? "light application" : "dark application");
+        *closed = false;
+        open(app);
+        auto* frame = w->window.findChild<AnchoredPopoverFrame*>();
+        auto* box = body->findChild<QWidget*>(QStringLiteral("zoomPercentBox"));
+        ASSERT_TRUE(frame && box);
+        const QRectF panel = frame->placement().body;
+        const QRect field(box->mapTo(&w->window, QPoint(0, 0)), box->size());
+        const int padding = ZoomPopoverBody::panelPadding;
+        EXPECT_GE(field.left() - panel.left(), padding);
+        EXPECT_GE(panel.bottom() - (field.bottom() + 1), padding);
+        EXPECT_GE(field.top() - panel.top(), padding);
+
+        // The box's border on all four sides, in the outline colour of the panel's theme.
+        const QColor outline = appThemeOf(body).colorScheme.outline;
+        const QImage shot = w->window.grab().toImage();
+        const auto near = [&](QPoint p) {
+            const QColor c = shot.pixelColor(p * shot.devicePixelRatio());
+            return qAbs(c.red() - outline.red()) <= 40 && qAbs(c.green() - outline.green()) <= 40
+                && qAbs(c.blue() - outline.blue()) <= 40;
+        };
+        const QPoint centre = field.center();
+        EXPECT_TRUE(near({field.left(), centre.y()})) << "left";
+        EXPECT_TRUE(near({field.right(), centre.y()})) << "right";
+        EXPECT_TRUE(near({centre.x(), field.top()})) << "top";
+        EXPECT_TRUE(near({centre.x(), field.bottom()})) << "bottom";
+        w->navigator->popUntilFirst();
+        ASSERT_TRUE(test::waitFor([&] { return *closed; }));
+    }
+}
+
 } // namespace
