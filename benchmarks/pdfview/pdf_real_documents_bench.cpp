@@ -952,6 +952,14 @@ int main(int argc, char** argv)
     }
     std::printf("cores: %d, device pixel ratio %.1f\n", QThread::idealThreadCount(),
         qApp->devicePixelRatio());
+    {
+        // The first window, fonts and engine of the run are made before anything is timed.
+        QTemporaryDir warm;
+        Reader reader;
+        reader.open(blankFile(warm));
+        reader.waitStaysSharp(0);
+    }
+    drainWorker();
     if (repetitions > 0) {
         printHeader(repetitions);
         for (const QString& file : files) {
