@@ -28,8 +28,12 @@ namespace {
 std::atomic<quint64> s_nextDocumentId = 1;
 // Bytes the engine reads between two progress reports.
 constexpr qint64 kProgressStep = 64 * 1024;
-// Pages measured while the document opens: the first screen shows them at their own size.
+// Pages measured while the document opens: the first, which the layout and the first screen
+// need, and the next few while they cost next to nothing (measuring a page makes the engine
+// check everything it uses: a millisecond or more each on a long manual). The others stand in
+// with the size before them until measured.
 constexpr int kPagesMeasuredAtOpen = 8;
+constexpr qint64 kMeasuringAtOpenNs = 1'000'000;
 // How long one background job measures pages before it lets other work at the engine.
 constexpr qint64 kMeasureSliceMs = 8;
 
@@ -191,14 +195,63 @@ QSizeF PdfDocument::pageSize(int pageIndex) const
 
 QString PdfDocument::pageLabel(int pageIndex) const
 {
-    if (pageIndex < 0 || pageIndex >= m_pageLabels.size())
+    if (pageIndex < 0 || pageIndex >= pageCount())
         return {};
-    return m_pageLabels[pageIndex];
+    if (pageIndex < m_pageLabels.size() && !m_pageLabels[pageIndex].isEmpty())
+        return m_pageLabels[pageIndex];
+    return QString::number(pageIndex + 1);
 }
 
-PdfLinkSource& PdfDocument::linkSource() const
+QCoro::Task<> PdfDocument::loadPageLabels()
 {
-    return *m_linkSource;
+    if (m_labelsRead)
+        co_return;
+    PdfDocumentRef self = shared_from_this();
+    // Their own parser, on the file: the engine answers one label at a time, walking the tree
+    // from its start for each.
+    auto job = QtConcurrent::run([path = m_filePath] { return readQpdfPageLabels(path); });
+    const QList<QString> labels = co_await std::move(job);
+    if (self->m_labelsRead)
+        co_return;
+    self->m_labelsRead = true;
+    self->m_pageLabels = labels.mid(0, self->pageCount());
+}
+
+std::optional<PdfPageGeometry> PdfDocument::pageGeometry(int pageIndex) const
+{
+    const std::lock_guard lock(m_linkSourceLock);
+    return m_linkSource ? m_linkSource->pageGeometry(pageIndex) : std::nullopt;
+}
+
+void PdfDocument::afterFirstPageDrawn(QObject* context, std::function<void()> work)
+{
+    {
+        const std::lock_guard lock(m_drawnLock);
+        if (!m_drawn) {
+            m_afterFirstPage.emplace_back(context, std::move(work));
+            return;
+        }
+    }
+    if (context)
+        work();
+}
+
+void PdfDocument::notePageDrawn()
+{
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    {
+        const std::lock_guard lock(m_drawnLock);
+        if (m_drawn)
+            return;
+        m_drawn = true;
+        waiting.swap(m_afterFirstPage);
+    }
+    if (!m_sizes->isComplete())
+        measureSomePages(weak_from_this(), 1);
+    for (auto& [context, work] : waiting) {
+        if (context)
+            QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+    }
 }
 
 PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgress& progress)
@@ -217,9 +270,6 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
             &PdfWorker::instance(), [progress, done, size]() { progress(done, size); },
             Qt::QueuedConnection);
     };
-    // Labels come from their own parser on the file meanwhile (see qpdf_page_labels.h).
-    QFuture<QList<QString>> labelsRead
-        = QtConcurrent::run([filePath] { return readQpdfPageLabels(filePath); });
     file->setReport([&report, total](qint64 done) { report(std::min(done, total), total); });
     auto engine = std::make_unique<QPdfDocument>();
     engine->load(file.get());
@@ -238,17 +288,15 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_bytesFile = ::dup(file->handle());
     const int count = engine->pageCount();
     QList<QSizeF> measured;
-    for (int i = 0; i < std::min(count, kPagesMeasuredAtOpen); ++i)
+    QElapsedTimer measuring;
+    measuring.start();
+    for (int i = 0; i < std::min(count, kPagesMeasuredAtOpen)
+         && (i == 0 || measuring.nsecsElapsed() < kMeasuringAtOpenNs);
+         ++i)
         measured.append(engine->pagePointSize(i));
     document->m_sizes = std::make_unique<PdfPageSizes>(measured, count);
     // Its changes are applied and told on the GUI thread.
     document->m_sizes->moveToThread(QCoreApplication::instance()->thread());
-    const QList<QString> labels = labelsRead.result();
-    document->m_pageLabels.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const QString label = i < labels.size() ? labels[i] : QString();
-        document->m_pageLabels.append(label.isEmpty() ? QString::number(i + 1) : label);
-    }
     report(total, total);
     // The engine objects are used only by jobs on this thread; they take no events.
     engine->moveToThread(nullptr);
@@ -266,9 +314,8 @@ QCoro::Task<PdfOpenResult> PdfDocument::open(QString filePath, LoadProgress prog
     auto job = PdfWorker::instance().run<PdfOpenResult>(PdfWorkPriority::viewer,
         [filePath, progress]() { return openOnWorker(filePath, progress); });
     try {
+        // The other pages are measured once the first page is drawn (notePageDrawn).
         PdfOpenResult result = co_await std::move(job);
-        if (result.document && !result.document->m_sizes->isComplete())
-            measureSomePages(result.document, kPagesMeasuredAtOpen);
         co_return result;
     } catch (const std::exception& e) {
         co_return PdfOpenResult {nullptr, QString::fromUtf8(e.what())};
@@ -325,9 +372,11 @@ void PdfDocument::measureSomePages(std::weak_ptr<PdfDocument> weak, int from)
     });
 }
 
-QList<PdfLink> PdfDocument::readLinksOnWorker(PdfDocumentRef document, int pageIndex)
+QList<PdfLink> PdfDocument::readLinks(PdfDocumentRef document, int pageIndex)
 {
-    return document->linkSource().linksOfPage(pageIndex);
+    const std::lock_guard lock(document->m_linkSourceLock);
+    return document->m_linkSource ? document->m_linkSource->linksOfPage(pageIndex)
+                                  : QList<PdfLink>();
 }
 
 QCoro::Task<QList<PdfLink>> PdfDocument::loadLinks(int pageIndex)
@@ -337,8 +386,9 @@ QCoro::Task<QList<PdfLink>> PdfDocument::loadLinks(int pageIndex)
     if (const auto it = m_links.constFind(pageIndex); it != m_links.constEnd())
         co_return *it;
     PdfDocumentRef self = shared_from_this();
-    auto job = PdfWorker::instance().run<QList<PdfLink>>(PdfWorkPriority::viewer,
-        [self, pageIndex]() { return readLinksOnWorker(self, pageIndex); });
+    // The link reader parses the file on its first call (tens of milliseconds on a long
+    // manual): a pool thread, so the worker goes on drawing.
+    auto job = QtConcurrent::run([self, pageIndex]() { return readLinks(self, pageIndex); });
     QList<PdfLink> links = co_await std::move(job);
     self->m_links.insert(pageIndex, links);
     co_return links;
