@@ -289,6 +289,7 @@ struct Reader
     qint64 lastChangeNs = 0; // the view's layout, zoom or position last changed
     std::vector<qint64> settles; // paint passes that drew a ready view sharp
     bool replacedSearcher = false; // by one with the helpers asked for (--helpers)
+    qint64 loadedNs = 0, readyNs = 0; // the open ended, the view became ready
 
     Reader()
     {
@@ -310,6 +311,12 @@ struct Reader
             [this] { lastChangeNs = clock().nsecsElapsed(); });
         QObject::connect(c, &PdfViewerController::visibleRectChanged, &window,
             [this] { lastChangeNs = clock().nsecsElapsed(); });
+        QObject::connect(c, &PdfViewerController::documentLoadFinished, &window,
+            [this] { loadedNs = clock().nsecsElapsed(); });
+        QObject::connect(c, &PdfViewerController::readyChanged, &window, [this](bool ready) {
+            if (ready)
+                readyNs = clock().nsecsElapsed();
+        });
     }
     ~Reader()
     {
@@ -545,6 +552,11 @@ Row measure(const QString& path, int repetitions, bool viewing, bool searching)
             reader->open(path);
             const auto [firstSharp, stays] = reader->waitStaysSharp(openStart);
             row.openStall.push_back(double(stall.stop()));
+            if (qEnvironmentVariableIsSet("VELORAN_BENCH_TRACE"))
+                std::fprintf(stderr,
+                    "first screen: opened at %.0f ms, ready at %.0f, sharp at %.0f\n",
+                    double(reader->loadedNs - openStart) / 1e6,
+                    double(reader->readyNs - openStart) / 1e6, firstSharp);
             row.firstSharp.push_back(firstSharp);
             row.firstScreen.push_back(stays);
             if (const QString shots = qEnvironmentVariable("VELORAN_BENCH_SHOTS");
@@ -630,10 +642,19 @@ Row measure(const QString& path, int repetitions, bool viewing, bool searching)
             PdfTextSearcherHandle* searcher = searcherOf(*reader);
             if (!searcher)
                 return;
+            const qint64 published = clock().nsecsElapsed();
             searcher->startTextSearch(kQuery);
+            runUntil([&] { return !searcher->matches().isEmpty() || !searcher->isSearching(); });
+            const qint64 found = clock().nsecsElapsed();
             runUntil(
                 [&] { return searcher->currentIndex().has_value() || !searcher->isSearching(); });
             const qint64 jumped = clock().nsecsElapsed();
+            if (qEnvironmentVariableIsSet("VELORAN_BENCH_TRACE"))
+                std::fprintf(stderr,
+                    "first match: searcher at %.0f ms, first match found at %.0f, current at "
+                    "%.0f\n",
+                    double(published - start) / 1e6, double(found - start) / 1e6,
+                    double(jumped - start) / 1e6);
             if (searcher->currentIndex())
                 row.firstMatch.push_back(reader->waitSharp(jumped) + double(jumped - start) / 1e6);
             row.firstMatchCpu.push_back(cpuMs() - cpuBefore);
