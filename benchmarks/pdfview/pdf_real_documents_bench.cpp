@@ -9,8 +9,10 @@
 //                      sharp screen is given beside it), against pdftoppm of every page on that
 //                      screen at its resolution;
 //   floor              the engine's own load of the file and its drawing of the first page at
-//                      that resolution, each timed alone on the PDF worker: ours − floor is
-//                      what we add on top of the engine;
+//                      that resolution, each timed alone on the PDF worker in processor time
+//                      (which a busy machine does not stretch), beside the processor time of
+//                      the whole process from opening until the first sharp screen: ours −
+//                      floor is what we add on top of the engine;
 //   process start      pdftoppm of a one-page blank file: what every poppler cell pays before
 //                      it opens anything;
 //   far jump           a jump to a page not shown before until the pages in view are sharp,
@@ -401,10 +403,10 @@ struct Row
     QString name;
     int pages = 0;
     double mb = 0;
-    std::vector<double> firstScreen, firstSharp, screenRef, processStart, engineLoad, pageRender,
-        openStall, jump, jumpRef, popplerOpen, jumpStall, close, closeStall, firstMatch,
-        firstMatchRef, firstMatchCpu, firstMatchRefCpu, whole, wholeRef, wholeCpu, wholeRefCpu,
-        searchStall;
+    std::vector<double> firstScreen, firstSharp, firstScreenCpu, screenRef, processStart,
+        engineLoad, pageRender, openStall, jump, jumpRef, popplerOpen, jumpStall, close, closeStall,
+        firstMatch, firstMatchRef, firstMatchCpu, firstMatchRefCpu, whole, wholeRef, wholeCpu,
+        wholeRefCpu, searchStall;
     int matches = 0;
     int popplerMatches = 0;
     double loadBefore = NAN, loadAfter = NAN;
@@ -434,7 +436,8 @@ void printHeader(int repetitions)
         "reaped children)\n",
         repetitions);
     std::printf("| document | pages | first screen that stays (first sharp) vs pdftoppm of its "
-                "pages = ratio [less process start] | floor: engine load + page 1 (ours − floor) | "
+                "pages = ratio [less process start] | floor: engine load + page 1, processor ms "
+                "(ours: processor ms until the first sharp screen, − floor) | "
                 "far jump vs pdftoppm's pages less its open (open) | first match in the viewer vs "
                 "pdftotext\\|grep -m1 (CPU ours/theirs) | whole search vs pdftotext\\|grep (CPU "
                 "ours/theirs; stall) | matches ours/poppler's | close (stall) | load |\n"
@@ -453,19 +456,20 @@ void print(const Row& r)
     }();
     std::printf(
         "| %s | %d | %.0f (%.0f) / %.0f = **%.2f×** [%.2f×; start %.0f] (stall %.0f) | "
-        "%.0f + %.0f (**%+.0f**) | %.0f / %.0f = %.2f× (open %.0f; stall %.0f) | "
+        "%.0f + %.0f (%.0f, **%+.0f**) | %.0f / %.0f = %.2f× (open %.0f; stall %.0f) | "
         "%.0f / %.0f = **%.2f×** (CPU %.0f/%.0f) | %.0f / %.0f = **%.2f×** (CPU %.0f/%.0f = "
         "%.2f×; stall %.0f) | %d/%d | %.0f (%.0f) | %.1f–%.1f |\n",
         qPrintable(r.name), r.pages, median(r.firstScreen), median(r.firstSharp),
         median(r.screenRef), ratio(r.firstScreen, r.screenRef),
         median(r.firstScreen) / (median(r.screenRef) - start), start, median(r.openStall),
-        median(r.engineLoad), median(r.pageRender), median(minus(r.firstScreen, floor)),
-        median(r.jump), median(r.jumpRef), ratio(r.jump, r.jumpRef), median(r.popplerOpen),
-        median(r.jumpStall), median(r.firstMatch), median(r.firstMatchRef),
-        ratio(r.firstMatch, r.firstMatchRef), median(r.firstMatchCpu), median(r.firstMatchRefCpu),
-        median(r.whole), median(r.wholeRef), ratio(r.whole, r.wholeRef), median(r.wholeCpu),
-        median(r.wholeRefCpu), ratio(r.wholeCpu, r.wholeRefCpu), median(r.searchStall), r.matches,
-        r.popplerMatches, median(r.close), median(r.closeStall), r.loadBefore, r.loadAfter);
+        median(r.engineLoad), median(r.pageRender), median(r.firstScreenCpu),
+        median(minus(r.firstScreenCpu, floor)), median(r.jump), median(r.jumpRef),
+        ratio(r.jump, r.jumpRef), median(r.popplerOpen), median(r.jumpStall), median(r.firstMatch),
+        median(r.firstMatchRef), ratio(r.firstMatch, r.firstMatchRef), median(r.firstMatchCpu),
+        median(r.firstMatchRefCpu), median(r.whole), median(r.wholeRef), ratio(r.whole, r.wholeRef),
+        median(r.wholeCpu), median(r.wholeRefCpu), ratio(r.wholeCpu, r.wholeRefCpu),
+        median(r.searchStall), r.matches, r.popplerMatches, median(r.close), median(r.closeStall),
+        r.loadBefore, r.loadAfter);
     std::fflush(stdout);
 }
 
@@ -501,22 +505,27 @@ PdfTextSearcherHandle* searcherOf(Reader& reader)
 }
 
 // The engine alone on the worker: its load of the file, and its drawing of page 1 at `scale`
-// pixels per point; ms each.
+// pixels per point; processor ms each.
 std::pair<double, double> engineAlone(const QString& path, double scale)
 {
     return wait(PdfWorker::instance().run<std::pair<double, double>>(
         PdfWorkPriority::lens, [path, scale]() -> std::pair<double, double> {
+            // Processor time of this thread: the machine's load does not stretch it.
+            const auto threadMs = [] {
+                timespec now {};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+            };
             QPdfDocument engine;
-            QElapsedTimer t;
-            t.start();
+            double t = threadMs();
             engine.load(path);
-            const double load = double(t.nsecsElapsed()) / 1e6;
+            const double load = threadMs() - t;
             if (engine.status() != QPdfDocument::Status::Ready)
                 return {load, NAN};
             const QSize size = (engine.pagePointSize(0) * scale).toSize();
-            t.restart();
+            t = threadMs();
             const QImage image = engine.render(0, size);
-            return {load, image.isNull() ? NAN : double(t.nsecsElapsed()) / 1e6};
+            return {load, image.isNull() ? NAN : threadMs() - t};
         }));
 }
 
@@ -548,8 +557,11 @@ Row measure(const QString& path, int repetitions, bool viewing, bool searching)
             reader.emplace();
             StallMeter stall;
             stall.start();
+            const double cpuBefore = cpuMs();
             const qint64 openStart = clock().nsecsElapsed();
             reader->open(path);
+            runUntil([&] { return reader->sharpAfter(openStart).has_value(); });
+            row.firstScreenCpu.push_back(cpuMs() - cpuBefore);
             const auto [firstSharp, stays] = reader->waitStaysSharp(openStart);
             row.openStall.push_back(double(stall.stop()));
             if (qEnvironmentVariableIsSet("VELORAN_BENCH_TRACE"))
