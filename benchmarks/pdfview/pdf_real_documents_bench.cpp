@@ -333,8 +333,12 @@ struct Reader
         host->layout()->addWidget(page);
         viewer = page->findChild<PdfViewerWidget*>();
         QObject::connect(viewer, &PdfViewerWidget::renderingSettled, viewer, [this] {
+            const qint64 at = clock().nsecsElapsed();
+            // A settle queued by a pass before a move may arrive after it: a pass now (which asks
+            // for whatever the view lacks) has the word.
+            viewer->viewport()->repaint();
             if (controller().isReady() && viewer->pendingTileCount() == 0)
-                settles.push_back(clock().nsecsElapsed());
+                settles.push_back(at);
         });
     }
     PdfViewerController& controller() const { return *holder.controller(); }
