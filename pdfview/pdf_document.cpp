@@ -29,11 +29,11 @@ std::atomic<quint64> s_nextDocumentId = 1;
 // Bytes the engine reads between two progress reports.
 constexpr qint64 kProgressStep = 64 * 1024;
 // Pages measured while the document opens: the first, which the layout and the first screen
-// need, and the next few while they cost next to nothing (measuring a page makes the engine
-// check everything it uses: a millisecond or more each on a long manual). The others stand in
-// with the size before them until measured.
+// need, and in a short document the next few (measuring a page makes the engine check
+// everything it uses: a millisecond or more each on a long manual, where the first screen
+// would wait 3-12 ms for them). The others stand in with the size before them until measured.
 constexpr int kPagesMeasuredAtOpen = 8;
-constexpr qint64 kMeasuringAtOpenNs = 1'000'000;
+constexpr int kShortDocumentPages = 50;
 // How long one background job measures pages before it lets other work at the engine.
 constexpr qint64 kMeasureSliceMs = 8;
 
@@ -288,10 +288,7 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_bytesFile = ::dup(file->handle());
     const int count = engine->pageCount();
     QList<QSizeF> measured;
-    QElapsedTimer measuring;
-    measuring.start();
-    for (int i = 0; i < std::min(count, kPagesMeasuredAtOpen)
-         && (i == 0 || measuring.nsecsElapsed() < kMeasuringAtOpenNs);
+    for (int i = 0; i < std::min(count, count <= kShortDocumentPages ? kPagesMeasuredAtOpen : 1);
          ++i)
         measured.append(engine->pagePointSize(i));
     document->m_sizes = std::make_unique<PdfPageSizes>(measured, count);

@@ -86,6 +86,7 @@
 #include <cmath>
 #include <cstdio>
 #include <malloc.h>
+#include <map>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <sys/resource.h>
@@ -189,6 +190,41 @@ double cpuMs()
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
     return ms(self) + ms(children);
+}
+
+// Processor ms of each thread of this process by its name (for the trace).
+std::map<QString, double> threadCpuMs()
+{
+    std::map<QString, double> byName;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    for (const QString& task :
+        QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/self/task/" + task + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        byName[QString::fromUtf8(line.mid(open + 1, close - open - 1))]
+            += double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(ticks);
+    }
+    return byName;
+}
+
+QString threadCpuSince(const std::map<QString, double>& before)
+{
+    QStringList parts;
+    for (const auto& [name, ms] : threadCpuMs()) {
+        const auto it = before.find(name);
+        const double used = ms - (it == before.end() ? 0 : it->second);
+        if (used > 0)
+            parts.append(QStringLiteral("%1 %2").arg(name).arg(used, 0, 'f', 0));
+    }
+    return parts.join(", ");
 }
 
 double median(std::vector<double> v)
@@ -562,10 +598,14 @@ Row measure(const QString& path, int repetitions, bool viewing, bool searching)
             StallMeter stall;
             stall.start();
             const double cpuBefore = cpuMs();
+            const std::map<QString, double> threadsBefore = threadCpuMs();
             const qint64 openStart = clock().nsecsElapsed();
             reader->open(path);
             runUntil([&] { return reader->sharpAfter(openStart).has_value(); });
             row.firstScreenCpu.push_back(cpuMs() - cpuBefore);
+            if (qEnvironmentVariableIsSet("VELORAN_BENCH_TRACE"))
+                std::fprintf(stderr, "first screen, processor ms by thread: %s\n",
+                    qPrintable(threadCpuSince(threadsBefore)));
             const auto [firstSharp, stays] = reader->waitStaysSharp(openStart);
             row.openStall.push_back(double(stall.stop()));
             if (qEnvironmentVariableIsSet("VELORAN_BENCH_TRACE"))
