@@ -1,9 +1,11 @@
 #include "host/app_delegate.h"
 #include "host/main_window.h"
+#include "host/single_instance.h"
 #include "host/unix_signal_watcher.h"
 #include "host/veloran_application.h"
 
 #include <QSessionManager>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -19,6 +21,22 @@ int main(int argc, char** argv)
     // Closing the window is one of the exit requests; the exit gate decides, not Qt.
     app.setQuitOnLastWindowClosed(false);
 
+    // Two runs would each rewrite the settings and the documents' cache from their own view
+    // of them: a second start brings the running one to the front instead.
+    veloran::SingleInstance instance;
+    switch (instance.claim()) {
+    case veloran::SingleInstance::Role::first:
+        break;
+    case veloran::SingleInstance::Role::handedOver:
+        std::fprintf(stderr, "Veloran is already running; its window was brought to the front.\n");
+        return 0;
+    case veloran::SingleInstance::Role::unanswered:
+        std::fprintf(stderr,
+            "Veloran is already running but did not answer; not starting a second "
+            "copy.\n");
+        return 1;
+    }
+
     veloran::AppDelegate delegate;
     veloran::UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &veloran::UnixSignalWatcher::signalReceived, &delegate,
@@ -28,6 +46,13 @@ int main(int argc, char** argv)
 
     veloran::MainWindow window(&delegate);
     delegate.setWindow(&window);
+    QObject::connect(&instance, &veloran::SingleInstance::activationRequested, &window, [&window] {
+        std::fprintf(stderr, "Veloran: another start was handed over to this window.\n");
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     window.show();
     return app.exec();
 }

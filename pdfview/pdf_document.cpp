@@ -5,6 +5,7 @@
 #include "pdfview/qpdf_link_source.h"
 #include "pdfview/qpdf_outline.h"
 #include "pdfview/qpdf_page_labels.h"
+#include "pdfview/qpdf_page_tree_survey.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,8 +13,11 @@
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <climits>
+#include <coroutine>
 #include <malloc.h>
 #include <mutex>
 #include <qcoro/qcorofuture.h>
@@ -28,6 +32,7 @@ namespace {
 std::atomic<quint64> s_nextDocumentId = 1;
 // Bytes the engine reads between two progress reports.
 constexpr qint64 kProgressStep = 64 * 1024;
+// Pages measured while the document opens: the first screen shows them at their own size.
 // Pages measured while the document opens: the first, which the layout and the first screen
 // need, and in a short document the next few (measuring a page makes the engine check
 // everything it uses: a millisecond or more each on a long manual, where the first screen
@@ -209,7 +214,9 @@ QCoro::Task<> PdfDocument::loadPageLabels()
     PdfDocumentRef self = shared_from_this();
     // Their own parser, on the file: the engine answers one label at a time, walking the tree
     // from its start for each.
-    auto job = QtConcurrent::run([path = m_filePath] { return readQpdfPageLabels(path); });
+    auto job = QtConcurrent::run([path = m_filePath, pagesInTree = m_pagesInTree] {
+        return readQpdfPageLabels(path, pagesInTree);
+    });
     const QList<QString> labels = co_await std::move(job);
     if (self->m_labelsRead)
         co_return;
@@ -254,7 +261,8 @@ void PdfDocument::notePageDrawn()
     }
 }
 
-PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgress& progress)
+PdfOpenResult PdfDocument::openOnWorker(
+    const QString& filePath, const LoadProgress& progress, std::optional<int> pagesInTree)
 {
     const QFileInfo info(filePath);
     if (!info.isFile())
@@ -286,7 +294,8 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_fileSize = total;
     // The whole file, for the outline and the search's helpers, is read when first asked for.
     document->m_bytesFile = ::dup(file->handle());
-    const int count = engine->pageCount();
+    // The pages that exist, not what the tree's counts claim.
+    const int count = std::min(engine->pageCount(), pagesInTree.value_or(INT_MAX));
     QList<QSizeF> measured;
     for (int i = 0; i < std::min(count, count <= kShortDocumentPages ? kPagesMeasuredAtOpen : 1);
          ++i)
@@ -294,6 +303,7 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_sizes = std::make_unique<PdfPageSizes>(measured, count);
     // Its changes are applied and told on the GUI thread.
     document->m_sizes->moveToThread(QCoreApplication::instance()->thread());
+    document->m_pagesInTree = pagesInTree;
     report(total, total);
     // The engine objects are used only by jobs on this thread; they take no events.
     engine->moveToThread(nullptr);
@@ -304,19 +314,67 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     return {std::move(document), {}};
 }
 
-QCoro::Task<PdfOpenResult> PdfDocument::open(QString filePath, LoadProgress progress)
+// The open's steps, raced against its deadline on the GUI thread: whichever comes first
+// resumes the awaiting open, and a result that comes later is dropped (its document closes).
+struct PdfDocument::OpenAwaiter
 {
-    // Arguments are made before the co_await: GCC 12 may destroy temporaries of a co_await
-    // expression twice.
-    auto job = PdfWorker::instance().run<PdfOpenResult>(PdfWorkPriority::viewer,
-        [filePath, progress]() { return openOnWorker(filePath, progress); });
-    try {
-        // The other pages are measured once the first page is drawn (notePageDrawn).
-        PdfOpenResult result = co_await std::move(job);
-        co_return result;
-    } catch (const std::exception& e) {
-        co_return PdfOpenResult {nullptr, QString::fromUtf8(e.what())};
+    QString filePath;
+    LoadProgress progress;
+    std::chrono::milliseconds deadline;
+    struct State
+    {
+        std::optional<PdfOpenResult> result;
+        bool answered = false; // GUI thread
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        PdfWorker* worker = &PdfWorker::instance();
+        const auto answer = [state = state, handle](PdfOpenResult result) {
+            if (state->answered)
+                return;
+            state->answered = true;
+            state->result = std::move(result);
+            handle.resume();
+        };
+        const auto deliver = [worker, answer](PdfOpenResult result) {
+            QMetaObject::invokeMethod(
+                worker,
+                [answer, result = std::move(result)]() mutable { answer(std::move(result)); },
+                Qt::QueuedConnection);
+        };
+        // The page tree's walk runs first, with the open's other work on the worker: it is
+        // bounded (qpdf_page_tree_survey.h), and jobs posted after the open still run after it.
+        worker->runDetached(
+            PdfWorkPriority::viewer, [deliver, path = filePath, progress = progress]() {
+                try {
+                    const QpdfPageTreeSurvey survey = surveyQpdfPageTree(path);
+                    if (!survey.damage.empty()) {
+                        deliver({nullptr, QString::fromStdString(survey.damage)});
+                        return;
+                    }
+                    deliver(openOnWorker(path, progress, survey.pageCount));
+                } catch (const std::exception& e) {
+                    deliver({nullptr, QString::fromUtf8(e.what())});
+                }
+            });
+        QTimer::singleShot(deadline, worker, [answer, seconds = deadline.count() / 1000.0] {
+            answer({nullptr, QStringLiteral("the document did not open within %1 s").arg(seconds)});
+        });
     }
+    PdfOpenResult await_resume() { return std::move(*state->result); }
+};
+
+QCoro::Task<PdfOpenResult> PdfDocument::open(
+    QString filePath, LoadProgress progress, std::chrono::milliseconds deadline)
+{
+    // The awaiter is a named local: GCC 12 mishandles temporaries inside co_await.
+    OpenAwaiter opening {std::move(filePath), std::move(progress), deadline};
+    // The other pages are measured once the first page is drawn (notePageDrawn).
+    PdfOpenResult result = co_await opening;
+    co_return result;
 }
 
 QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()

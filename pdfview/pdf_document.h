@@ -15,6 +15,7 @@
 #include <QSizeF>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,24 +47,33 @@ struct VELORAN_PDFVIEW_EXPORT PdfOpenResult
 // One opened PDF file.
 //
 // Page indexes count from 0. Sizes are in points (1/72 inch) as the page is shown (its
-// rotation applied). Opening is the engine's load and the first page's size, nothing else:
-// the other pages are measured once a page of the document has been drawn, a little at a time
-// on the worker at the lowest priority (and each page as it is first drawn); until then they
-// stand in with an estimate and sizes() tells when they change. The outline, links and page
-// labels are read when first asked for, each with its own parser off the worker. The page
-// count and file are fixed at open time and safe to read from the GUI thread; the engine
-// objects belong to the PDF worker thread (PdfWorker) and are used only by jobs running there.
+// rotation applied). Opening reads only what the first page needs: the first page's size
+// (a short document's first few) is measured at open, the others once a page of the document
+// has been drawn, a little at a time on the worker at the lowest priority (and each page as
+// it is first drawn); until then they stand in with an estimate and sizes() tells when they
+// change. The outline, links and page labels are read when first asked for, each with its own
+// parser off the worker. The page count and file are fixed at open time and safe to read from
+// the GUI thread; the engine objects belong to the PDF worker thread (PdfWorker) and are used
+// only by jobs running there.
 class VELORAN_PDFVIEW_EXPORT PdfDocument : public std::enable_shared_from_this<PdfDocument>
 {
 public:
     // Bytes of the file read so far and its size; called on the GUI thread while it loads.
     using LoadProgress = std::function<void(qint64 bytesLoaded, qint64 totalBytes)>;
 
+    // How long an open may take before it fails.
+    static constexpr std::chrono::milliseconds defaultOpenDeadline {30000};
+
     // Loads the file on the PDF worker: the engine reads what the first pages need from the
     // open file (`progress` is told the bytes it read, then the whole size) and the document
     // keeps the file open, so a file replaced by a newer one on disk goes on reading as the
-    // one opened. Completes with the document or the reason it failed.
-    static QCoro::Task<PdfOpenResult> open(QString filePath, LoadProgress progress = {});
+    // one opened. Before the engine sees the file, its page tree is walked with our own bounds
+    // (qpdf_page_tree_survey.h): a tree beyond them fails the open, and the pages the walk
+    // finds bound the page count however many the tree claims. Completes with the
+    // document or the reason it failed; an open still running at `deadline` fails then (what it
+    // makes later is closed).
+    static QCoro::Task<PdfOpenResult> open(QString filePath, LoadProgress progress = {},
+        std::chrono::milliseconds deadline = defaultOpenDeadline);
 
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
@@ -132,7 +142,9 @@ public:
 
 private:
     PdfDocument() = default;
-    static PdfOpenResult openOnWorker(const QString& filePath, const LoadProgress& progress);
+    struct OpenAwaiter;
+    static PdfOpenResult openOnWorker(
+        const QString& filePath, const LoadProgress& progress, std::optional<int> pagesInTree);
     static QList<PdfLink> readLinks(PdfDocumentRef document, int pageIndex);
     static void measureSomePages(std::weak_ptr<PdfDocument> document, int from);
     // The read of the whole file, started by its first caller.
@@ -142,6 +154,7 @@ private:
     QString m_filePath;
     qint64 m_fileSize = 0;
     std::unique_ptr<PdfPageSizes> m_sizes;
+    std::optional<int> m_pagesInTree; // the pages our own walk of the page tree found
     QList<QString> m_pageLabels; // GUI thread; empty until read
     bool m_labelsRead = false; // GUI thread
     std::atomic<bool> m_drawn = false;

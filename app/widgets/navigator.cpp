@@ -3,6 +3,7 @@
 #include "app/widgets/navigator_observer.h"
 #include "app/widgets/overlay_route.h"
 #include "app/widgets/route.h"
+#include "app/widgets/shown_content_focus.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -255,6 +256,11 @@ void Navigator::focusInto(Route* route)
         return;
     if (top->isAncestorOf(QApplication::focusWidget()))
         return;
+    // The document or web page being read, where there is one.
+    if (QWidget* content = shownContentFocus(top)) {
+        content->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {
         if (top->isAncestorOf(w) && w->isVisibleTo(top) && w->isEnabled()
             && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {

@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -44,6 +46,10 @@ PdfViewerWidget::PdfViewerWidget(PdfViewerController* controller, QWidget* paren
     , m_selection(new PdfTextSelection(this))
 {
     connect(m_selection, &PdfTextSelection::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(m_selection, &PdfTextSelection::changed, this, [this] {
+        if (m_copyWhenResolved && !m_selection->isResolving())
+            copySelection();
+    });
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
@@ -432,8 +438,7 @@ void PdfViewerWidget::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (ctrl && event->key() == Qt::Key_C) {
-        if (!m_selection->isEmpty())
-            QGuiApplication::clipboard()->setText(m_selection->text());
+        copySelection();
         event->accept();
         return;
     }
@@ -608,6 +613,30 @@ void PdfViewerWidget::mouseReleaseEvent(QMouseEvent* event)
         if (const auto& onTap = m_controller->params().onLinkTap)
             onTap(*link);
     }
+    event->accept();
+}
+
+void PdfViewerWidget::copySelection()
+{
+    // Select All right before takes a moment on the worker: the copy waits for it.
+    m_copyWhenResolved = m_selection->isResolving();
+    if (!m_copyWhenResolved && !m_selection->isEmpty())
+        QGuiApplication::clipboard()->setText(m_selection->text());
+}
+
+void PdfViewerWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_controller || !m_controller->isReady()) {
+        QAbstractScrollArea::contextMenuEvent(event);
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pdfViewerContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(QStringLiteral("Copy"), this, [this] { copySelection(); });
+    copy->setEnabled(!m_selection->isEmpty() || m_selection->isResolving());
+    menu->addAction(QStringLiteral("Select All"), this, [this] { m_selection->selectAll(); });
+    menu->popup(event->globalPos());
     event->accept();
 }
 

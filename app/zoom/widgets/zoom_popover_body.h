@@ -76,6 +76,7 @@ private:
     void handleZoomChanged();
     void rebuild();
     void rebuildFits();
+    void applyFit(QPushButton* button);
     QWidget* captioned(QWidget* child, const QString& caption);
     void applyTheme(QWidget* widget) const;
 

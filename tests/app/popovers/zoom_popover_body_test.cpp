@@ -4,6 +4,7 @@
 #include "popover_test_support.h"
 #include "support/wait.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -271,6 +272,26 @@ TEST_F(ZoomPopoverTest, FitRows)
     target.notify();
     EXPECT_TRUE(body->fitButtons().isEmpty());
     EXPECT_FALSE(caption->isVisible());
+}
+
+// A pressed Fit button takes the focus; the zoom it sets must not take the button (and the
+// keyboard) away from the popover, so Escape typed at the window still closes it.
+TEST_F(ZoomPopoverTest, EscapeClosesAfterAFitButtonWasPressed)
+{
+    target.fitList = {ZoomFit {"Width", "Fit Width", 1.5, [this] { return target.setZoom(1.5); }},
+        ZoomFit {"Page", "Fit Page", 0.6, [this] { return target.setZoom(0.6); }}};
+    open();
+    QPushButton* page = body->fitButtons().at(1);
+    QTest::mouseClick(page, Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return target.current == 0.6; }));
+    EXPECT_EQ(body->percentField()->text(), "60");
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(body->isAncestorOf(focus)) << focus->metaObject()->className();
+    EXPECT_EQ(w->navigator->routes().size(), 2);
+    QTest::keyClick(w->window.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(w->navigator->routes().size(), 1);
+    EXPECT_TRUE(test::waitFor([&] { return *closed; }));
 }
 
 TEST_F(ZoomPopoverTest, ItTakesTheThemeOfTheOtherBrightness)

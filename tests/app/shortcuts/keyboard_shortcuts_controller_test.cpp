@@ -49,6 +49,8 @@ protected:
     KeyboardShortcutsController& startRun()
     {
         m_controller.reset();
+        // The last run's store writes what it still holds before the next one reads.
+        m_store.reset();
         m_store = std::make_unique<JsonFilePreferencesStore>(path());
         m_controller = std::make_unique<KeyboardShortcutsController>(
             KeyboardShortcutsController::readInitialOverrides(*m_store), m_store.get());
@@ -57,6 +59,8 @@ protected:
 
     std::optional<QString> storedOverrides() const
     {
+        if (m_store)
+            m_store->flushNow();
         return JsonFilePreferencesStore(path()).getString(
             KeyboardShortcutsController::overridesKey);
     }
