@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
-#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -34,7 +33,12 @@ std::atomic<quint64> s_nextDocumentId = 1;
 // Bytes the engine reads between two progress reports.
 constexpr qint64 kProgressStep = 64 * 1024;
 // Pages measured while the document opens: the first screen shows them at their own size.
+// Pages measured while the document opens: the first, which the layout and the first screen
+// need, and in a short document the next few (measuring a page makes the engine check
+// everything it uses: a millisecond or more each on a long manual, where the first screen
+// would wait 3-12 ms for them). The others stand in with the size before them until measured.
 constexpr int kPagesMeasuredAtOpen = 8;
+constexpr int kShortDocumentPages = 50;
 // How long one background job measures pages before it lets other work at the engine.
 constexpr qint64 kMeasureSliceMs = 8;
 
@@ -196,14 +200,65 @@ QSizeF PdfDocument::pageSize(int pageIndex) const
 
 QString PdfDocument::pageLabel(int pageIndex) const
 {
-    if (pageIndex < 0 || pageIndex >= m_pageLabels.size())
+    if (pageIndex < 0 || pageIndex >= pageCount())
         return {};
-    return m_pageLabels[pageIndex];
+    if (pageIndex < m_pageLabels.size() && !m_pageLabels[pageIndex].isEmpty())
+        return m_pageLabels[pageIndex];
+    return QString::number(pageIndex + 1);
 }
 
-PdfLinkSource& PdfDocument::linkSource() const
+QCoro::Task<> PdfDocument::loadPageLabels()
 {
-    return *m_linkSource;
+    if (m_labelsRead)
+        co_return;
+    PdfDocumentRef self = shared_from_this();
+    // Their own parser, on the file: the engine answers one label at a time, walking the tree
+    // from its start for each.
+    auto job = QtConcurrent::run([path = m_filePath, pagesInTree = m_pagesInTree] {
+        return readQpdfPageLabels(path, pagesInTree);
+    });
+    const QList<QString> labels = co_await std::move(job);
+    if (self->m_labelsRead)
+        co_return;
+    self->m_labelsRead = true;
+    self->m_pageLabels = labels.mid(0, self->pageCount());
+}
+
+std::optional<PdfPageGeometry> PdfDocument::pageGeometry(int pageIndex) const
+{
+    const std::lock_guard lock(m_linkSourceLock);
+    return m_linkSource ? m_linkSource->pageGeometry(pageIndex) : std::nullopt;
+}
+
+void PdfDocument::afterFirstPageDrawn(QObject* context, std::function<void()> work)
+{
+    {
+        const std::lock_guard lock(m_drawnLock);
+        if (!m_drawn) {
+            m_afterFirstPage.emplace_back(context, std::move(work));
+            return;
+        }
+    }
+    if (context)
+        work();
+}
+
+void PdfDocument::notePageDrawn()
+{
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    {
+        const std::lock_guard lock(m_drawnLock);
+        if (m_drawn)
+            return;
+        m_drawn = true;
+        waiting.swap(m_afterFirstPage);
+    }
+    if (!m_sizes->isComplete())
+        measureSomePages(weak_from_this(), 1);
+    for (auto& [context, work] : waiting) {
+        if (context)
+            QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+    }
 }
 
 PdfOpenResult PdfDocument::openOnWorker(
@@ -223,11 +278,6 @@ PdfOpenResult PdfDocument::openOnWorker(
             &PdfWorker::instance(), [progress, done, size]() { progress(done, size); },
             Qt::QueuedConnection);
     };
-    // Labels come from their own parser on the file meanwhile (see qpdf_page_labels.h). The open
-    // ends only when that thread has, failed or not: nothing it starts outlives it.
-    QFuture<QList<QString>> labelsRead = QtConcurrent::run(
-        [filePath, pagesInTree] { return readQpdfPageLabels(filePath, pagesInTree); });
-    const auto labelsEnded = qScopeGuard([&labelsRead] { labelsRead.waitForFinished(); });
     file->setReport([&report, total](qint64 done) { report(std::min(done, total), total); });
     auto engine = std::make_unique<QPdfDocument>();
     engine->load(file.get());
@@ -247,17 +297,13 @@ PdfOpenResult PdfDocument::openOnWorker(
     // The pages that exist, not what the tree's counts claim.
     const int count = std::min(engine->pageCount(), pagesInTree.value_or(INT_MAX));
     QList<QSizeF> measured;
-    for (int i = 0; i < std::min(count, kPagesMeasuredAtOpen); ++i)
+    for (int i = 0; i < std::min(count, count <= kShortDocumentPages ? kPagesMeasuredAtOpen : 1);
+         ++i)
         measured.append(engine->pagePointSize(i));
     document->m_sizes = std::make_unique<PdfPageSizes>(measured, count);
     // Its changes are applied and told on the GUI thread.
     document->m_sizes->moveToThread(QCoreApplication::instance()->thread());
-    const QList<QString> labels = labelsRead.result();
-    document->m_pageLabels.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const QString label = i < labels.size() ? labels[i] : QString();
-        document->m_pageLabels.append(label.isEmpty() ? QString::number(i + 1) : label);
-    }
+    document->m_pagesInTree = pagesInTree;
     report(total, total);
     // The engine objects are used only by jobs on this thread; they take no events.
     engine->moveToThread(nullptr);
@@ -326,9 +372,8 @@ QCoro::Task<PdfOpenResult> PdfDocument::open(
 {
     // The awaiter is a named local: GCC 12 mishandles temporaries inside co_await.
     OpenAwaiter opening {std::move(filePath), std::move(progress), deadline};
+    // The other pages are measured once the first page is drawn (notePageDrawn).
     PdfOpenResult result = co_await opening;
-    if (result.document && !result.document->m_sizes->isComplete())
-        measureSomePages(result.document, kPagesMeasuredAtOpen);
     co_return result;
 }
 
@@ -382,9 +427,11 @@ void PdfDocument::measureSomePages(std::weak_ptr<PdfDocument> weak, int from)
     });
 }
 
-QList<PdfLink> PdfDocument::readLinksOnWorker(PdfDocumentRef document, int pageIndex)
+QList<PdfLink> PdfDocument::readLinks(PdfDocumentRef document, int pageIndex)
 {
-    return document->linkSource().linksOfPage(pageIndex);
+    const std::lock_guard lock(document->m_linkSourceLock);
+    return document->m_linkSource ? document->m_linkSource->linksOfPage(pageIndex)
+                                  : QList<PdfLink>();
 }
 
 QCoro::Task<QList<PdfLink>> PdfDocument::loadLinks(int pageIndex)
@@ -394,8 +441,9 @@ QCoro::Task<QList<PdfLink>> PdfDocument::loadLinks(int pageIndex)
     if (const auto it = m_links.constFind(pageIndex); it != m_links.constEnd())
         co_return *it;
     PdfDocumentRef self = shared_from_this();
-    auto job = PdfWorker::instance().run<QList<PdfLink>>(PdfWorkPriority::viewer,
-        [self, pageIndex]() { return readLinksOnWorker(self, pageIndex); });
+    // The link reader parses the file on its first call (tens of milliseconds on a long
+    // manual): a pool thread, so the worker goes on drawing.
+    auto job = QtConcurrent::run([self, pageIndex]() { return readLinks(self, pageIndex); });
     QList<PdfLink> links = co_await std::move(job);
     self->m_links.insert(pageIndex, links);
     co_return links;

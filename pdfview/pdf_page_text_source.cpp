@@ -34,6 +34,7 @@ PdfPageTextSource::~PdfPageTextSource()
 void PdfPageTextSource::setDocument(std::shared_ptr<PdfDocument> document)
 {
     stopHelpers();
+    m_waitingForFirstPage = false;
     m_document = std::move(document);
     m_pageTexts.clear();
     beginRun();
@@ -118,10 +119,30 @@ void PdfPageTextSource::read(bool firstPageIn)
         m_helpers->wake();
 }
 
+void PdfPageTextSource::setHelpersWaitForFirstPage(std::function<bool()> holds)
+{
+    m_helpersWaitForFirstPage = std::move(holds);
+}
+
 void PdfPageTextSource::startHelpersIfNeeded()
 {
     if (m_helpersStarted || m_helperOptions.count <= 0 || !m_wantedPages)
         return;
+    if (m_helpersWaitForFirstPage && !m_document->hasDrawnPage() && m_helpersWaitForFirstPage()) {
+        if (!m_waitingForFirstPage) {
+            m_waitingForFirstPage = true;
+            m_document->afterFirstPageDrawn(this, [this, document = m_document.get()] {
+                m_waitingForFirstPage = false;
+                if (document != m_document.get())
+                    return;
+                startHelpersIfNeeded();
+                if (m_helpers)
+                    m_helpers->wake();
+                Q_EMIT textsArrived();
+            });
+        }
+        return;
+    }
     // Decided once per document: the pages left to read only shrink.
     m_helpersStarted = true;
     const qint64 enough = qint64(m_helperOptions.count) * m_helperOptions.pagesPerHelper;

@@ -56,6 +56,10 @@ public:
     void read(bool firstPageIn);
     // Kills and reaps the helpers; pages they were reading are read again when wanted.
     void stopHelpers();
+    // While `holds` answers true (a view shows the document), helpers start only once a page of
+    // the document has been drawn: their start (a process each, its engine loading the whole
+    // document, the file read for them) goes after the first screen. The worker reads meanwhile.
+    void setHelpersWaitForFirstPage(std::function<bool()> holds);
     // The helper processes reading text for the current document (for diagnostics and tests).
     QList<qint64> helperProcessIds() const;
 
@@ -76,6 +80,8 @@ private:
     PdfTextHelperPool* m_helpers = nullptr; // child; of the current document, once needed
     bool m_helpersStarted = false; // or found not worth starting, for the current document
     bool m_workerReading = false; // a page job is with the worker
+    std::function<bool()> m_helpersWaitForFirstPage;
+    bool m_waitingForFirstPage = false; // helpers start when the document's first page is drawn
     int m_run = 0;
     // The owner's wanted pages as last asked, and how far they have been handed out: every page
     // before m_wantedAt is read, being read or failed.

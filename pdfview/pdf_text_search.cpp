@@ -32,6 +32,8 @@ PdfTextSearch::PdfTextSearch(PdfViewerController* controller, int contextLength,
     // Pages are taken in on a later turn: listeners of this search never run inside a reader's
     // signal.
     connect(m_texts, &PdfPageTextSource::textsArrived, this, &PdfTextSearch::schedulePump);
+    m_texts->setHelpersWaitForFirstPage(
+        [this] { return m_controller && m_controller->hasAttachedView(); });
     if (controller) {
         m_document = controller->document();
         m_texts->setDocument(m_document);

@@ -109,6 +109,7 @@ QImage renderOnWorker(const PdfRenderRequest& request)
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
     ++s_engineRenders;
     const QImage drawn = engine->render(request.pageIndex, clip.size(), options);
+    request.document->notePageDrawn();
     if (drawn.isNull())
         return {};
     // The engine leaves the page transparent; put it on an opaque background.

@@ -293,6 +293,7 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
     const PdfTilePlan plan = planPdfTiles(
         c.layout(), c.visibleRect(), c.zoom(), viewport()->devicePixelRatioF(), shadowReach);
     m_renderer->beginPass();
+    QList<int> sharpPages;
     for (const PdfPagePlan& page : plan.pages) {
         if (params.pageShadow)
             drawShadow(painter, page.pageRect, *params.pageShadow);
@@ -305,11 +306,15 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
             sharp = sharp && tiles.last();
         }
         if (page.previewIsFinal || !sharp) {
-            if (const QImage* preview = m_renderer->preview(page)) {
+            const QImage* preview = m_renderer->preview(page);
+            if (preview) {
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, !page.previewIsFinal);
                 painter.drawImage(page.pageRect, *preview);
             }
+            sharp = sharp && (!page.previewIsFinal || preview);
         }
+        if (sharp)
+            sharpPages.append(page.pageIndex);
         for (int i = 0; i < page.tiles.size(); ++i) {
             if (tiles[i])
                 painter.drawImage(page.tileRect(page.tiles[i]), *tiles[i]);
@@ -317,10 +322,11 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
         paintPageOverlays(painter, page.pageRect, page.pageIndex);
     }
     const bool settled = m_renderer->endPass();
-    // Text and links of the pages shown are asked for after their images, so an idle worker
-    // starts on the images, not on reading text the page can show without.
-    for (const PdfPagePlan& page : plan.pages)
-        requestPageData(page.pageIndex);
+    // Text and links of a page are asked for once its images are in (the pass that draws it
+    // sharp), so they never hold up a screen: the engine and the processor go to the images
+    // first.
+    for (const int pageIndex : std::as_const(sharpPages))
+        requestPageData(pageIndex);
     if (settled)
         QTimer::singleShot(0, this, &PdfViewerWidget::renderingSettled);
 }

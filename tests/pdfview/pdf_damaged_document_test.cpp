@@ -118,6 +118,7 @@ TEST(PdfDamagedDocument, LabelsBeyondTheirBoundsFallBackToThePageNumber)
     clock.start();
     const PdfDocumentRef doc = openPdf(writeFile(dir, "labels.pdf", fx::buildHugeLabelStartPdf()));
     ASSERT_TRUE(doc);
+    awaitTask(doc->loadPageLabels());
     // Counted from 10^12, roman numerals and letters would be a billion characters long.
     EXPECT_LT(clock.elapsed(), 10000);
     ASSERT_EQ(doc->pageCount(), 5);

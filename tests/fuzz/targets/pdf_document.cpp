@@ -87,6 +87,7 @@ VELORAN_FUZZ_TARGET(pdf_document)
         return;
     const QSizeF pageSize = document->pageSize(0);
     VELORAN_FUZZ_CHECK(std::isfinite(pageSize.width()) && std::isfinite(pageSize.height()));
+    fuzz::await(document->loadPageLabels());
     document->pageLabel(0);
 
     if (!pageSize.isEmpty()) {
