@@ -1,11 +1,13 @@
 #include "engine/widgets/engine_view.h"
 #include "host/app_delegate.h"
 #include "host/main_window.h"
+#include "host/single_instance.h"
 #include "host/unix_signal_watcher.h"
 #include "host/veloran_application.h"
 
 #include <QLoggingCategory>
 #include <QSessionManager>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -25,6 +27,22 @@ int main(int argc, char** argv)
     // Closing the window is one of the exit requests; the exit gate decides, not Qt.
     app.setQuitOnLastWindowClosed(false);
 
+    // Two runs would each rewrite the settings and the documents' cache from their own view
+    // of them: a second start brings the running one to the front instead.
+    veloran::SingleInstance instance;
+    switch (instance.claim()) {
+    case veloran::SingleInstance::Role::first:
+        break;
+    case veloran::SingleInstance::Role::handedOver:
+        std::fprintf(stderr, "Veloran is already running; its window was brought to the front.\n");
+        return 0;
+    case veloran::SingleInstance::Role::unanswered:
+        std::fprintf(stderr,
+            "Veloran is already running but did not answer; not starting a second "
+            "copy.\n");
+        return 1;
+    }
+
     veloran::AppDelegate delegate;
     veloran::UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &veloran::UnixSignalWatcher::signalReceived, &delegate,
@@ -40,5 +58,12 @@ int main(int argc, char** argv)
         window.show();
     QObject::connect(
         window.engineView(), &veloran::EngineView::failed, &window, [&window] { window.show(); });
+    QObject::connect(&instance, &veloran::SingleInstance::activationRequested, &window, [&window] {
+        std::fprintf(stderr, "Veloran: another start was handed over to this window.\n");
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     return app.exec();
 }

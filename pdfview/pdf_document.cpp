@@ -5,6 +5,7 @@
 #include "pdfview/qpdf_link_source.h"
 #include "pdfview/qpdf_outline.h"
 #include "pdfview/qpdf_page_labels.h"
+#include "pdfview/qpdf_page_tree_survey.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,8 +13,11 @@
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <climits>
+#include <coroutine>
 #include <malloc.h>
 #include <mutex>
 #include <qcoro/qcorofuture.h>
@@ -29,7 +33,12 @@ std::atomic<quint64> s_nextDocumentId = 1;
 // Bytes the engine reads between two progress reports.
 constexpr qint64 kProgressStep = 64 * 1024;
 // Pages measured while the document opens: the first screen shows them at their own size.
+// Pages measured while the document opens: the first, which the layout and the first screen
+// need, and in a short document the next few (measuring a page makes the engine check
+// everything it uses: a millisecond or more each on a long manual, where the first screen
+// would wait 3-12 ms for them). The others stand in with the size before them until measured.
 constexpr int kPagesMeasuredAtOpen = 8;
+constexpr int kShortDocumentPages = 50;
 // How long one background job measures pages before it lets other work at the engine.
 constexpr qint64 kMeasureSliceMs = 8;
 
@@ -191,17 +200,69 @@ QSizeF PdfDocument::pageSize(int pageIndex) const
 
 QString PdfDocument::pageLabel(int pageIndex) const
 {
-    if (pageIndex < 0 || pageIndex >= m_pageLabels.size())
+    if (pageIndex < 0 || pageIndex >= pageCount())
         return {};
-    return m_pageLabels[pageIndex];
+    if (pageIndex < m_pageLabels.size() && !m_pageLabels[pageIndex].isEmpty())
+        return m_pageLabels[pageIndex];
+    return QString::number(pageIndex + 1);
 }
 
-PdfLinkSource& PdfDocument::linkSource() const
+QCoro::Task<> PdfDocument::loadPageLabels()
 {
-    return *m_linkSource;
+    if (m_labelsRead)
+        co_return;
+    PdfDocumentRef self = shared_from_this();
+    // Their own parser, on the file: the engine answers one label at a time, walking the tree
+    // from its start for each.
+    auto job = QtConcurrent::run([path = m_filePath, pagesInTree = m_pagesInTree] {
+        return readQpdfPageLabels(path, pagesInTree);
+    });
+    const QList<QString> labels = co_await std::move(job);
+    if (self->m_labelsRead)
+        co_return;
+    self->m_labelsRead = true;
+    self->m_pageLabels = labels.mid(0, self->pageCount());
 }
 
-PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgress& progress)
+std::optional<PdfPageGeometry> PdfDocument::pageGeometry(int pageIndex) const
+{
+    const std::lock_guard lock(m_linkSourceLock);
+    return m_linkSource ? m_linkSource->pageGeometry(pageIndex) : std::nullopt;
+}
+
+void PdfDocument::afterFirstPageDrawn(QObject* context, std::function<void()> work)
+{
+    {
+        const std::lock_guard lock(m_drawnLock);
+        if (!m_drawn) {
+            m_afterFirstPage.emplace_back(context, std::move(work));
+            return;
+        }
+    }
+    if (context)
+        work();
+}
+
+void PdfDocument::notePageDrawn()
+{
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    {
+        const std::lock_guard lock(m_drawnLock);
+        if (m_drawn)
+            return;
+        m_drawn = true;
+        waiting.swap(m_afterFirstPage);
+    }
+    if (!m_sizes->isComplete())
+        measureSomePages(weak_from_this(), 1);
+    for (auto& [context, work] : waiting) {
+        if (context)
+            QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+    }
+}
+
+PdfOpenResult PdfDocument::openOnWorker(
+    const QString& filePath, const LoadProgress& progress, std::optional<int> pagesInTree)
 {
     const QFileInfo info(filePath);
     if (!info.isFile())
@@ -217,9 +278,6 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
             &PdfWorker::instance(), [progress, done, size]() { progress(done, size); },
             Qt::QueuedConnection);
     };
-    // Labels come from their own parser on the file meanwhile (see qpdf_page_labels.h).
-    QFuture<QList<QString>> labelsRead
-        = QtConcurrent::run([filePath] { return readQpdfPageLabels(filePath); });
     file->setReport([&report, total](qint64 done) { report(std::min(done, total), total); });
     auto engine = std::make_unique<QPdfDocument>();
     engine->load(file.get());
@@ -236,19 +294,16 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     document->m_fileSize = total;
     // The whole file, for the outline and the search's helpers, is read when first asked for.
     document->m_bytesFile = ::dup(file->handle());
-    const int count = engine->pageCount();
+    // The pages that exist, not what the tree's counts claim.
+    const int count = std::min(engine->pageCount(), pagesInTree.value_or(INT_MAX));
     QList<QSizeF> measured;
-    for (int i = 0; i < std::min(count, kPagesMeasuredAtOpen); ++i)
+    for (int i = 0; i < std::min(count, count <= kShortDocumentPages ? kPagesMeasuredAtOpen : 1);
+         ++i)
         measured.append(engine->pagePointSize(i));
     document->m_sizes = std::make_unique<PdfPageSizes>(measured, count);
     // Its changes are applied and told on the GUI thread.
     document->m_sizes->moveToThread(QCoreApplication::instance()->thread());
-    const QList<QString> labels = labelsRead.result();
-    document->m_pageLabels.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const QString label = i < labels.size() ? labels[i] : QString();
-        document->m_pageLabels.append(label.isEmpty() ? QString::number(i + 1) : label);
-    }
+    document->m_pagesInTree = pagesInTree;
     report(total, total);
     // The engine objects are used only by jobs on this thread; they take no events.
     engine->moveToThread(nullptr);
@@ -259,20 +314,67 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     return {std::move(document), {}};
 }
 
-QCoro::Task<PdfOpenResult> PdfDocument::open(QString filePath, LoadProgress progress)
+// The open's steps, raced against its deadline on the GUI thread: whichever comes first
+// resumes the awaiting open, and a result that comes later is dropped (its document closes).
+struct PdfDocument::OpenAwaiter
 {
-    // Arguments are made before the co_await: GCC 12 may destroy temporaries of a co_await
-    // expression twice.
-    auto job = PdfWorker::instance().run<PdfOpenResult>(PdfWorkPriority::viewer,
-        [filePath, progress]() { return openOnWorker(filePath, progress); });
-    try {
-        PdfOpenResult result = co_await std::move(job);
-        if (result.document && !result.document->m_sizes->isComplete())
-            measureSomePages(result.document, kPagesMeasuredAtOpen);
-        co_return result;
-    } catch (const std::exception& e) {
-        co_return PdfOpenResult {nullptr, QString::fromUtf8(e.what())};
+    QString filePath;
+    LoadProgress progress;
+    std::chrono::milliseconds deadline;
+    struct State
+    {
+        std::optional<PdfOpenResult> result;
+        bool answered = false; // GUI thread
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        PdfWorker* worker = &PdfWorker::instance();
+        const auto answer = [state = state, handle](PdfOpenResult result) {
+            if (state->answered)
+                return;
+            state->answered = true;
+            state->result = std::move(result);
+            handle.resume();
+        };
+        const auto deliver = [worker, answer](PdfOpenResult result) {
+            QMetaObject::invokeMethod(
+                worker,
+                [answer, result = std::move(result)]() mutable { answer(std::move(result)); },
+                Qt::QueuedConnection);
+        };
+        // The page tree's walk runs first, with the open's other work on the worker: it is
+        // bounded (qpdf_page_tree_survey.h), and jobs posted after the open still run after it.
+        worker->runDetached(
+            PdfWorkPriority::viewer, [deliver, path = filePath, progress = progress]() {
+                try {
+                    const QpdfPageTreeSurvey survey = surveyQpdfPageTree(path);
+                    if (!survey.damage.empty()) {
+                        deliver({nullptr, QString::fromStdString(survey.damage)});
+                        return;
+                    }
+                    deliver(openOnWorker(path, progress, survey.pageCount));
+                } catch (const std::exception& e) {
+                    deliver({nullptr, QString::fromUtf8(e.what())});
+                }
+            });
+        QTimer::singleShot(deadline, worker, [answer, seconds = deadline.count() / 1000.0] {
+            answer({nullptr, QStringLiteral("the document did not open within %1 s").arg(seconds)});
+        });
     }
+    PdfOpenResult await_resume() { return std::move(*state->result); }
+};
+
+QCoro::Task<PdfOpenResult> PdfDocument::open(
+    QString filePath, LoadProgress progress, std::chrono::milliseconds deadline)
+{
+    // The awaiter is a named local: GCC 12 mishandles temporaries inside co_await.
+    OpenAwaiter opening {std::move(filePath), std::move(progress), deadline};
+    // The other pages are measured once the first page is drawn (notePageDrawn).
+    PdfOpenResult result = co_await opening;
+    co_return result;
 }
 
 QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()
@@ -325,9 +427,11 @@ void PdfDocument::measureSomePages(std::weak_ptr<PdfDocument> weak, int from)
     });
 }
 
-QList<PdfLink> PdfDocument::readLinksOnWorker(PdfDocumentRef document, int pageIndex)
+QList<PdfLink> PdfDocument::readLinks(PdfDocumentRef document, int pageIndex)
 {
-    return document->linkSource().linksOfPage(pageIndex);
+    const std::lock_guard lock(document->m_linkSourceLock);
+    return document->m_linkSource ? document->m_linkSource->linksOfPage(pageIndex)
+                                  : QList<PdfLink>();
 }
 
 QCoro::Task<QList<PdfLink>> PdfDocument::loadLinks(int pageIndex)
@@ -337,8 +441,9 @@ QCoro::Task<QList<PdfLink>> PdfDocument::loadLinks(int pageIndex)
     if (const auto it = m_links.constFind(pageIndex); it != m_links.constEnd())
         co_return *it;
     PdfDocumentRef self = shared_from_this();
-    auto job = PdfWorker::instance().run<QList<PdfLink>>(PdfWorkPriority::viewer,
-        [self, pageIndex]() { return readLinksOnWorker(self, pageIndex); });
+    // The link reader parses the file on its first call (tens of milliseconds on a long
+    // manual): a pool thread, so the worker goes on drawing.
+    auto job = QtConcurrent::run([self, pageIndex]() { return readLinks(self, pageIndex); });
     QList<PdfLink> links = co_await std::move(job);
     self->m_links.insert(pageIndex, links);
     co_return links;

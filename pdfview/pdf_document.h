@@ -2,6 +2,7 @@
 
 #include "pdfview/pdf_link.h"
 #include "pdfview/pdf_outline_node.h"
+#include "pdfview/pdf_page_geometry.h"
 #include "pdfview/pdf_page_sizes.h"
 #include "pdfview/pdfview_export.h"
 
@@ -9,12 +10,18 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 class QFile;
@@ -40,24 +47,33 @@ struct VELORAN_PDFVIEW_EXPORT PdfOpenResult
 // One opened PDF file.
 //
 // Page indexes count from 0. Sizes are in points (1/72 inch) as the page is shown (its
-// rotation applied). Opening reads only what the first page needs: the first pages' sizes
-// are measured at open, the others after it, a little at a time on the worker at the lowest
-// priority (and each page as it is first drawn); until then they stand in with an estimate
-// and sizes() tells when they change. The outline and links are read when first asked for.
-// The page count, labels and file are fixed at open time and safe to read from the GUI
-// thread; the engine objects belong to the PDF worker thread (PdfWorker) and are used only
-// by jobs running there.
+// rotation applied). Opening reads only what the first page needs: the first page's size
+// (a short document's first few) is measured at open, the others once a page of the document
+// has been drawn, a little at a time on the worker at the lowest priority (and each page as
+// it is first drawn); until then they stand in with an estimate and sizes() tells when they
+// change. The outline, links and page labels are read when first asked for, each with its own
+// parser off the worker. The page count and file are fixed at open time and safe to read from
+// the GUI thread; the engine objects belong to the PDF worker thread (PdfWorker) and are used
+// only by jobs running there.
 class VELORAN_PDFVIEW_EXPORT PdfDocument : public std::enable_shared_from_this<PdfDocument>
 {
 public:
     // Bytes of the file read so far and its size; called on the GUI thread while it loads.
     using LoadProgress = std::function<void(qint64 bytesLoaded, qint64 totalBytes)>;
 
+    // How long an open may take before it fails.
+    static constexpr std::chrono::milliseconds defaultOpenDeadline {30000};
+
     // Loads the file on the PDF worker: the engine reads what the first pages need from the
     // open file (`progress` is told the bytes it read, then the whole size) and the document
     // keeps the file open, so a file replaced by a newer one on disk goes on reading as the
-    // one opened. Completes with the document or the reason it failed.
-    static QCoro::Task<PdfOpenResult> open(QString filePath, LoadProgress progress = {});
+    // one opened. Before the engine sees the file, its page tree is walked with our own bounds
+    // (qpdf_page_tree_survey.h): a tree beyond them fails the open, and the pages the walk
+    // finds bound the page count however many the tree claims. Completes with the
+    // document or the reason it failed; an open still running at `deadline` fails then (what it
+    // makes later is closed).
+    static QCoro::Task<PdfOpenResult> open(QString filePath, LoadProgress progress = {},
+        std::chrono::milliseconds deadline = defaultOpenDeadline);
 
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
@@ -77,14 +93,19 @@ public:
     QSizeF pageSize(int pageIndex) const;
     // The sizes as measured so far, and their change signal.
     PdfPageSizes& sizes() const { return *m_sizes; }
-    // The page's label ("iv", "12"), or the page number as text when it has none.
+    // The page's label ("iv", "12") once loadPageLabels() has read them, else (and for a page
+    // without one) the page number as text. GUI thread.
     QString pageLabel(int pageIndex) const;
+    // Reads the labels of every page from the file on a pool thread, once; completes when
+    // pageLabel() gives them. GUI thread.
+    QCoro::Task<> loadPageLabels();
 
     // The outline, read from the file's bytes on a thread of its own (the PDF worker stays free
     // for pages); an empty list for a document without one.
     QCoro::Task<QList<PdfOutlineNode>> loadOutline();
-    // The links of one page, read on the worker once and then cached. Throws
-    // std::out_of_range for an index outside the document.
+    // The links of one page, read once on a pool thread (never on the worker, which draws
+    // pages meanwhile) and then cached. Throws std::out_of_range for an index outside the
+    // document.
     QCoro::Task<QList<PdfLink>> loadLinks(int pageIndex);
     // Links of a page already loaded, or null (GUI thread).
     const QList<PdfLink>* cachedLinks(int pageIndex) const;
@@ -101,16 +122,30 @@ public:
     bool hasBytes() const;
     QFuture<void> bytesLoaded() const;
 
+    // What the first screen does not need waits for it: `work` runs on the GUI thread once a
+    // page of this document has been drawn (or has failed to draw), at once when one has, and
+    // not at all when `context` is gone by then. GUI thread.
+    void afterFirstPageDrawn(QObject* context, std::function<void()> work);
+    bool hasDrawnPage() const { return m_drawn; }
+
     // Worker thread only.
     QPdfDocument* engineDocument() const { return m_engine.get(); }
-    PdfLinkSource& linkSource() const;
     // Measures a page with the engine if it has not been yet.
     void measurePage(int pageIndex);
+    // Told by the worker after each page it drew (or failed to draw) of this document: the
+    // first starts the work that waited for it (measuring the other pages, afterFirstPageDrawn).
+    void notePageDrawn();
+
+    // The page's visible box and rotation as the link reader finds them; none when the file
+    // cannot say. Any thread but the GUI thread (the first call parses the file).
+    std::optional<PdfPageGeometry> pageGeometry(int pageIndex) const;
 
 private:
     PdfDocument() = default;
-    static PdfOpenResult openOnWorker(const QString& filePath, const LoadProgress& progress);
-    static QList<PdfLink> readLinksOnWorker(PdfDocumentRef document, int pageIndex);
+    struct OpenAwaiter;
+    static PdfOpenResult openOnWorker(
+        const QString& filePath, const LoadProgress& progress, std::optional<int> pagesInTree);
+    static QList<PdfLink> readLinks(PdfDocumentRef document, int pageIndex);
     static void measureSomePages(std::weak_ptr<PdfDocument> document, int from);
     // The read of the whole file, started by its first caller.
     QFuture<std::shared_ptr<const PdfDocumentBytes>> readBytes() const;
@@ -119,7 +154,12 @@ private:
     QString m_filePath;
     qint64 m_fileSize = 0;
     std::unique_ptr<PdfPageSizes> m_sizes;
-    QList<QString> m_pageLabels;
+    std::optional<int> m_pagesInTree; // the pages our own walk of the page tree found
+    QList<QString> m_pageLabels; // GUI thread; empty until read
+    bool m_labelsRead = false; // GUI thread
+    std::atomic<bool> m_drawn = false;
+    std::mutex m_drawnLock;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_afterFirstPage; // GUI
     QHash<int, QList<PdfLink>> m_links; // GUI thread
     // The engine reads the file from here for as long as the document lives (worker thread).
     std::unique_ptr<QFile> m_file;
@@ -127,7 +167,9 @@ private:
     mutable std::mutex m_bytesLock;
     mutable QFuture<std::shared_ptr<const PdfDocumentBytes>> m_bytes; // once asked for
     std::unique_ptr<QPdfDocument> m_engine;
-    mutable std::unique_ptr<PdfLinkSource> m_linkSource; // made on first use, worker thread
+    // The link reader is not thread-safe: its callers take turns.
+    mutable std::mutex m_linkSourceLock;
+    mutable std::unique_ptr<PdfLinkSource> m_linkSource;
 };
 
 } // namespace veloran

@@ -34,6 +34,7 @@ PdfPageTextSource::~PdfPageTextSource()
 void PdfPageTextSource::setDocument(std::shared_ptr<PdfDocument> document)
 {
     stopHelpers();
+    m_waitingForFirstPage = false;
     m_document = std::move(document);
     m_pageTexts.clear();
     beginRun();
@@ -49,18 +50,37 @@ void PdfPageTextSource::beginRun()
 {
     ++m_run;
     m_failedPages.clear();
+    m_wantedStale = true;
 }
 
 std::optional<int> PdfPageTextSource::takePageToRead()
 {
     if (!m_document || !m_wantedPages)
         return std::nullopt;
-    for (const int pageIndex : m_wantedPages()) {
-        if (!m_pageTexts.contains(pageIndex) && !m_reading.contains(pageIndex)
-            && !m_failedPages.contains(pageIndex)) {
-            m_reading.insert(pageIndex);
+    // Constant time per page handed out: a search of ten thousand pages would otherwise walk
+    // the list from its start for each of them.
+    if (m_wantedStale) {
+        m_wanted = m_wantedPages();
+        m_wantedAt = 0;
+        m_wantedStale = false;
+        m_cameBack.clear();
+    }
+    const auto take = [this](int pageIndex) {
+        if (m_pageTexts.contains(pageIndex) || m_reading.contains(pageIndex)
+            || m_failedPages.contains(pageIndex))
+            return false;
+        m_reading.insert(pageIndex);
+        return true;
+    };
+    while (!m_cameBack.isEmpty()) {
+        const int pageIndex = m_cameBack.takeFirst();
+        if (take(pageIndex))
             return pageIndex;
-        }
+    }
+    while (m_wantedAt < m_wanted.size()) {
+        const int pageIndex = m_wanted[m_wantedAt++];
+        if (take(pageIndex))
+            return pageIndex;
     }
     return std::nullopt;
 }
@@ -99,10 +119,30 @@ void PdfPageTextSource::read(bool firstPageIn)
         m_helpers->wake();
 }
 
+void PdfPageTextSource::setHelpersWaitForFirstPage(std::function<bool()> holds)
+{
+    m_helpersWaitForFirstPage = std::move(holds);
+}
+
 void PdfPageTextSource::startHelpersIfNeeded()
 {
     if (m_helpersStarted || m_helperOptions.count <= 0 || !m_wantedPages)
         return;
+    if (m_helpersWaitForFirstPage && !m_document->hasDrawnPage() && m_helpersWaitForFirstPage()) {
+        if (!m_waitingForFirstPage) {
+            m_waitingForFirstPage = true;
+            m_document->afterFirstPageDrawn(this, [this, document = m_document.get()] {
+                m_waitingForFirstPage = false;
+                if (document != m_document.get())
+                    return;
+                startHelpersIfNeeded();
+                if (m_helpers)
+                    m_helpers->wake();
+                Q_EMIT textsArrived();
+            });
+        }
+        return;
+    }
     // Decided once per document: the pages left to read only shrink.
     m_helpersStarted = true;
     const qint64 enough = qint64(m_helperOptions.count) * m_helperOptions.pagesPerHelper;
@@ -140,6 +180,7 @@ void PdfPageTextSource::startHelpers(int count)
     connect(pool, &PdfTextHelperPool::pagesReturned, this, [this](const QList<int>& pages) {
         for (const int pageIndex : pages)
             m_reading.remove(pageIndex);
+        m_cameBack.append(pages);
         Q_EMIT textsArrived();
     });
     connect(pool, &PdfTextHelperPool::helpersChanged, this, &PdfPageTextSource::textsArrived);
@@ -150,6 +191,7 @@ void PdfPageTextSource::stopHelpers()
     delete std::exchange(m_helpers, nullptr);
     m_helpersStarted = false;
     m_reading.clear();
+    m_wantedStale = true;
 }
 
 QList<qint64> PdfPageTextSource::helperProcessIds() const
@@ -189,6 +231,9 @@ QCoro::Task<> PdfPageTextSource::readOnWorker(
     if (document == m_document) {
         for (int pageIndex : pages)
             m_reading.remove(pageIndex);
+        // Pages of the job left unread (its time slice ended) are wanted again first.
+        if (read && texts.size() < pages.size())
+            m_cameBack = pages.mid(texts.size()) + m_cameBack;
         // A failed read is not remembered as empty text: the next run tries those pages again;
         // this run finds nothing on them.
         if (!read && run == m_run) {

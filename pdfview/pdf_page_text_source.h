@@ -28,7 +28,9 @@ class VELORAN_PDFVIEW_EXPORT PdfPageTextSource : public QObject
 {
     Q_OBJECT
 public:
-    // The pages (indexes from 0) still wanted, in the order wanted; empty when none.
+    // The pages (indexes from 0) still wanted, in the order wanted; empty when none. Asked once
+    // and then worked through page by page, until wantedPagesChanged(), a new run or stopped
+    // helpers have it asked again.
     using WantedPages = std::function<QList<int>()>;
 
     PdfPageTextSource(
@@ -46,12 +48,18 @@ public:
     // A new run: pages that failed are tried again, and reads that fail for the old run are
     // not held against the new one.
     void beginRun();
+    // The owner's pages or their order changed otherwise than by pages read.
+    void wantedPagesChanged() { m_wantedStale = true; }
     // Hands wanted pages to the readers. Until `firstPageIn`, the worker reads the first page
     // alone, so the run's first matches do not wait for a whole job; helpers start meanwhile
     // when the pages left are many enough.
     void read(bool firstPageIn);
     // Kills and reaps the helpers; pages they were reading are read again when wanted.
     void stopHelpers();
+    // While `holds` answers true (a view shows the document), helpers start only once a page of
+    // the document has been drawn: their start (a process each, its engine loading the whole
+    // document, the file read for them) goes after the first screen. The worker reads meanwhile.
+    void setHelpersWaitForFirstPage(std::function<bool()> holds);
     // The helper processes reading text for the current document (for diagnostics and tests).
     QList<qint64> helperProcessIds() const;
 
@@ -72,7 +80,15 @@ private:
     PdfTextHelperPool* m_helpers = nullptr; // child; of the current document, once needed
     bool m_helpersStarted = false; // or found not worth starting, for the current document
     bool m_workerReading = false; // a page job is with the worker
+    std::function<bool()> m_helpersWaitForFirstPage;
+    bool m_waitingForFirstPage = false; // helpers start when the document's first page is drawn
     int m_run = 0;
+    // The owner's wanted pages as last asked, and how far they have been handed out: every page
+    // before m_wantedAt is read, being read or failed.
+    QList<int> m_wanted;
+    qsizetype m_wantedAt = 0;
+    bool m_wantedStale = true;
+    QList<int> m_cameBack; // handed out and back unread: wanted again first
     QSet<int> m_reading; // page indexes being read, by the worker or a helper
     QSet<int> m_failedPages; // page indexes unreadable in the current run
     QHash<int, QString> m_pageTexts; // per page index, of the current document

@@ -19,7 +19,7 @@ namespace {
 QList<QRectF> shownTextBoxes(
     const PdfDocument& document, int pageIndex, const QPdfSelection& selection)
 {
-    const std::optional<PdfPageGeometry> geometry = document.linkSource().pageGeometry(pageIndex);
+    const std::optional<PdfPageGeometry> geometry = document.pageGeometry(pageIndex);
     const qreal height = document.engineDocument()->pagePointSize(pageIndex).height();
     QList<QRectF> rects;
     for (const QPolygonF& polygon : selection.bounds()) {

@@ -32,6 +32,8 @@ PdfTextSearch::PdfTextSearch(PdfViewerController* controller, int contextLength,
     // Pages are taken in on a later turn: listeners of this search never run inside a reader's
     // signal.
     connect(m_texts, &PdfPageTextSource::textsArrived, this, &PdfTextSearch::schedulePump);
+    m_texts->setHelpersWaitForFirstPage(
+        [this] { return m_controller && m_controller->hasAttachedView(); });
     if (controller) {
         m_document = controller->document();
         m_texts->setDocument(m_document);
@@ -56,6 +58,7 @@ std::optional<int> PdfTextSearch::pageCount() const
 void PdfTextSearch::beginRun()
 {
     ++m_runNumber;
+    m_runDone = 0;
     m_texts->beginRun();
 }
 
@@ -94,6 +97,8 @@ void PdfTextSearch::startTextSearch(
     if (m_pattern && *m_pattern == pattern) {
         // Same search: only where it looks first changes.
         m_startPage = startPage;
+        m_runDone = 0;
+        m_texts->wantedPagesChanged();
         schedulePump();
         return;
     }
@@ -180,6 +185,7 @@ void PdfTextSearch::kick()
     if (!m_searching)
         return;
     // Reading starts at once; matching, and so every notification, on the next turn.
+    m_texts->wantedPagesChanged();
     const QList<int> pages = pagesInRunOrder();
     if (!pages.isEmpty())
         m_searchingPage = pages.first() + 1;
@@ -210,34 +216,44 @@ void PdfTextSearch::pump()
     // run looks exactly as if one reader had gone through the pages.
     QElapsedTimer clock;
     clock.start();
-    const QList<int> pages = pagesInRunOrder();
+    // From the first page of the run's order not known done: each turn costs the pages it
+    // takes in, not the whole document.
+    const int count = int(m_pageDone.size());
+    const int start = count > 0 ? std::clamp(m_startPage, 1, count) - 1 : 0;
     std::optional<int> jumpTo;
     bool accepted = false;
     bool sliceUsed = false;
-    qsizetype next = 0;
-    for (; next < pages.size(); ++next) {
+    int next = m_runDone;
+    for (; next < count; ++next) {
+        const int pageIndex = (start + next) % count;
+        if (m_pageDone[pageIndex]) {
+            if (next == m_runDone)
+                ++m_runDone;
+            continue;
+        }
         if (accepted && clock.elapsed() >= kMatchMilliseconds) {
             sliceUsed = true;
             break;
         }
-        const int pageIndex = pages[next];
         QList<PdfTextMatch> found;
         if (const QString* text = m_texts->text(pageIndex))
             found = findPdfTextMatches(*text, pageIndex, *m_pattern, m_contextLength);
         else if (!m_texts->hasFailed(pageIndex))
             break;
         const std::optional<int> first = acceptPage(pageIndex, std::move(found));
+        if (next == m_runDone)
+            ++m_runDone;
         accepted = true;
         if (first && m_goToFirstMatch && !jumpTo) {
             m_goToFirstMatch = false;
             jumpTo = first;
         }
     }
-    if (next == pages.size()) {
+    if (next == count) {
         m_searching = false;
         Q_EMIT changed();
     } else {
-        m_searchingPage = pages[next] + 1;
+        m_searchingPage = (start + next) % count + 1;
         if (sliceUsed)
             schedulePump();
         requestTexts();

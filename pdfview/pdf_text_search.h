@@ -126,6 +126,7 @@ private:
     int m_startPage = 1;
     int m_searchedPages = 0;
     QList<bool> m_pageDone; // per page index, for the current pattern
+    int m_runDone = 0; // the first pages of the run's order that are known done
     QSet<int> m_measuringPages; // page indexes
 };
 

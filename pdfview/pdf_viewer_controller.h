@@ -68,6 +68,8 @@ public:
     quint64 attachView();
     void detachView(quint64 view);
     bool isViewAttached(quint64 view) const { return view != 0 && view == m_attachedView; }
+    // Some view shows this controller's document (and so will draw its pages).
+    bool hasAttachedView() const { return m_attachedView != 0; }
     // Screen position of the view's top-left corner, which maps widget coordinates to global
     // ones (set by the widget; the origin while there is none).
     void setViewGlobalOrigin(QPointF origin);

@@ -3,6 +3,7 @@
 #include "pdfview/pdf_document.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
@@ -10,10 +11,12 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace veloran {
 
@@ -81,6 +84,8 @@ QPointer<PdfWorker> s_instance;
 // handed over.
 std::mutex s_runningMutex;
 PdfWorker* s_running = nullptr;
+// A job outlived the worker's end: engine calls would wait for it for ever.
+std::atomic<bool> s_engineStuck = false;
 std::atomic<quint64> s_engineRenders {0};
 
 QImage renderOnWorker(const PdfRenderRequest& request)
@@ -104,6 +109,7 @@ QImage renderOnWorker(const PdfRenderRequest& request)
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
     ++s_engineRenders;
     const QImage drawn = engine->render(request.pageIndex, clip.size(), options);
+    request.document->notePageDrawn();
     if (drawn.isNull())
         return {};
     // The engine leaves the page transparent; put it on an opaque background.
@@ -117,6 +123,21 @@ QImage renderOnWorker(const PdfRenderRequest& request)
     return image;
 }
 } // namespace
+
+// What a stuck job keeps: its worker's thread and state, and the work that would wait for it.
+// Held for the process's end, never freed.
+struct PdfWorker::LeftBehind
+{
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Private>> workers;
+    std::vector<std::function<void()>> work;
+};
+
+PdfWorker::LeftBehind& PdfWorker::leftBehind()
+{
+    static auto* left = new LeftBehind();
+    return *left;
+}
 
 PdfWorker::PdfWorker()
     : d(std::make_unique<Private>())
@@ -144,8 +165,21 @@ PdfWorker::~PdfWorker()
         d->index.clear();
     }
     d->wake.notify_all();
-    d->thread->wait();
-    dropped.clear();
+    if (d->thread->wait(QDeadlineTimer(stopLimit))) {
+        dropped.clear();
+        return;
+    }
+    s_engineStuck = true;
+    std::fprintf(stderr,
+        "Veloran: a PDF job did not end within %lld ms; the process ends without it.\n",
+        static_cast<long long>(stopLimit.count()));
+    // The running job goes on using the thread and the state; the engines of the jobs never run
+    // would wait for it to be freed.
+    LeftBehind& left = leftBehind();
+    const std::lock_guard lock(left.mutex);
+    left.workers.push_back(std::move(d));
+    for (auto& entry : dropped)
+        left.work.push_back(std::move(entry.second.onWorker));
 }
 
 void PdfWorker::initialize()
@@ -202,6 +236,13 @@ void PdfWorker::runTeardown(std::function<void()> teardown)
             s_running->post(PdfWorkPriority::background, std::move(teardown), {});
             return;
         }
+    }
+    if (s_engineStuck) {
+        // Freeing an engine would wait for the stuck one; the process ends with it instead.
+        LeftBehind& left = leftBehind();
+        const std::lock_guard lock(left.mutex);
+        left.work.push_back(std::move(teardown));
+        return;
     }
     teardown();
 }

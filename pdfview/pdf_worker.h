@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <atomic>
+#include <chrono>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -103,12 +104,20 @@ public:
     // before they ran do not count).
     quint64 engineRenderCount() const;
 
+    // How long the worker's end waits for the job it is running. A job still running then (an
+    // engine call that never returns) keeps its thread, left to end with the process, and what
+    // is left to tear down is left with it: every engine call waits for that one (QtPdf runs
+    // one call at a time per process).
+    static constexpr std::chrono::milliseconds stopLimit {2000};
+
     ~PdfWorker() override;
 
 private:
     PdfWorker();
     struct Private;
     struct Job;
+    struct LeftBehind;
+    static LeftBehind& leftBehind();
     PdfRequestId post(
         PdfWorkPriority priority, std::function<void()> onWorker, std::function<void()> onCancel);
     void postWithId(PdfRequestId id, PdfWorkPriority priority, std::function<void()> onWorker,

@@ -1,15 +1,18 @@
 #include "pdfview/qpdf_page_tree.h"
 
+#include <QFile>
+#include <QString>
 #include <algorithm>
 #include <limits>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <set>
 
 namespace veloran {
 
 namespace {
 // Deeper trees are damaged or looping; real ones are a handful of levels deep.
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDepth = kMaxPageTreeDepth;
 
 bool isNode(QPDFObjectHandle object)
 {
@@ -36,6 +39,60 @@ QRectF rectangleOf(QPDFObjectHandle box)
         QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
 }
 } // namespace
+
+QpdfPageTreeSurvey surveyQpdfPageTree(const QString& filePath)
+{
+    QpdfPageTreeSurvey survey;
+    // qpdf reads a file in memory several times faster than through its own file reads.
+    QFile file(filePath);
+    const uchar* bytes = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+    if (!bytes)
+        return survey;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile(QFile::encodeName(filePath).constData(),
+            reinterpret_cast<const char*>(bytes), size_t(file.size()));
+        QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+        if (!isNode(root))
+            return survey;
+        // Depth first with a stack of our own: the walk never recurses on the file's data.
+        std::vector<std::pair<QPDFObjectHandle, int>> stack {{root, 0}};
+        std::set<QPDFObjGen> nodes;
+        long long pages = 0;
+        int entries = 0;
+        while (!stack.empty()) {
+            auto [node, depth] = stack.back();
+            stack.pop_back();
+            if (!isNode(node)) {
+                // Every entry that is no node takes a page's place, as the engine counts it
+                // (one that is no page fails to draw there).
+                ++pages;
+                continue;
+            }
+            if (depth >= kMaxPageTreeDepth) {
+                survey.damage = "the page tree is deeper than " + std::to_string(kMaxPageTreeDepth)
+                    + " levels";
+                return survey;
+            }
+            if (node.isIndirect() && !nodes.insert(node.getObjGen()).second) {
+                survey.damage = "the page tree reaches one of its nodes twice";
+                return survey;
+            }
+            QPDFObjectHandle kids = node.getKey("/Kids");
+            const int n = kids.getArrayNItems();
+            entries += n;
+            if (entries > kMaxSurveyedPageTreeKids)
+                return survey;
+            for (int i = n - 1; i >= 0; --i)
+                stack.emplace_back(kids.getArrayItem(i), depth + 1);
+        }
+        survey.pageCount = int(std::min<long long>(pages, std::numeric_limits<int>::max()));
+    } catch (const std::exception&) {
+        // Unreadable to qpdf: the engine has the last word.
+    }
+    return survey;
+}
 
 PdfPageGeometry qpdfPageGeometry(QPDFObjectHandle pageObject)
 {

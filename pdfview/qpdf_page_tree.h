@@ -2,6 +2,7 @@
 
 #include "pdfview/pdf_page_geometry.h"
 #include "pdfview/pdfview_export.h"
+#include "pdfview/qpdf_page_tree_survey.h"
 
 // qpdf 11: use std::shared_ptr, not its legacy PointerHolder.
 #define POINTERHOLDER_TRANSITION 4

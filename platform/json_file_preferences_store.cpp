@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <limits>
+#include <qcoro/qcorofuture.h>
 
 namespace veloran {
 
@@ -55,12 +57,65 @@ std::optional<double> decodeDouble(const Json& value)
     return std::nullopt;
 }
 
+// Whether the arrays and objects of a JSON text nest deeper than `limit`, found without
+// parsing: the parser builds what it reads, and copying or dumping a value nested 100,000
+// deep recurses past the end of the stack.
+bool nestsDeeperThan(const QByteArray& text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// Runs on a worker thread: the error, empty when the text is on disk.
+QString writeWholeFile(const QString& filePath, const QByteArray& text)
+{
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("the folder %1 cannot be created").arg(folder);
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return QStringLiteral("the folder %1 cannot be written (%2)")
+            .arg(folder, file.errorString());
+    return {};
+}
+
 } // namespace
 
-JsonFilePreferencesStore::JsonFilePreferencesStore(QString filePath)
+JsonFilePreferencesStore::JsonFilePreferencesStore(
+    QString filePath, std::chrono::milliseconds writeDelay)
     : m_filePath(std::move(filePath))
 {
+    m_writeTimer.setSingleShot(true);
+    m_writeTimer.setInterval(writeDelay);
+    QObject::connect(&m_writeTimer, &QTimer::timeout, &m_context, [this] { startWrite(); });
+    QObject::connect(
+        &m_write, &QFutureWatcher<QString>::finished, &m_context, [this] { writeFinished(); });
     load();
+}
+
+JsonFilePreferencesStore::~JsonFilePreferencesStore()
+{
+    flushNow();
+    m_write.disconnect();
 }
 
 QString JsonFilePreferencesStore::defaultFilePath()
@@ -78,8 +133,21 @@ void JsonFilePreferencesStore::load()
         setAside(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
         return;
     }
-    const QByteArray bytes = file.readAll();
+    if (file.size() > maxFileSize) {
+        file.close();
+        setAside(QStringLiteral("is larger than %1 bytes").arg(maxFileSize));
+        return;
+    }
+    const QByteArray bytes = file.read(maxFileSize + 1);
     file.close();
+    if (bytes.size() > maxFileSize) {
+        setAside(QStringLiteral("is larger than %1 bytes").arg(maxFileSize));
+        return;
+    }
+    if (nestsDeeperThan(bytes, maxNesting)) {
+        setAside(QStringLiteral("nests deeper than %1 levels").arg(maxNesting));
+        return;
+    }
     Json document = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
     if (document.is_discarded()) {
         setAside(QStringLiteral("is not valid JSON"));
@@ -103,12 +171,36 @@ void JsonFilePreferencesStore::setAside(const QString& reason)
     if (QFile::rename(m_filePath, target)) {
         qWarning("Preferences: %s %s; moved it to %s and starting with empty preferences",
             qUtf8Printable(m_filePath), qUtf8Printable(reason), qUtf8Printable(target));
+        notify(QStringLiteral("Settings were reset because the settings file was damaged. "
+                              "The old file was kept as %1.")
+                   .arg(QDir::toNativeSeparators(target)));
         return;
     }
     m_writable = false;
     qWarning("Preferences: %s %s and cannot be moved aside; using empty preferences and saving "
              "nothing this run",
         qUtf8Printable(m_filePath), qUtf8Printable(reason));
+    notify(QStringLiteral("Settings were reset because the settings file %1 is damaged and "
+                          "cannot be moved aside. No setting will be saved until it is removed.")
+               .arg(QDir::toNativeSeparators(m_filePath)));
+}
+
+void JsonFilePreferencesStore::notify(const QString& text)
+{
+    if (m_noticeHandler)
+        m_noticeHandler(text);
+    else
+        m_waitingNotices.append(text);
+}
+
+void JsonFilePreferencesStore::setNoticeHandler(NoticeHandler handler)
+{
+    m_noticeHandler = std::move(handler);
+    if (!m_noticeHandler)
+        return;
+    const QStringList waiting = std::exchange(m_waitingNotices, {});
+    for (const QString& text : waiting)
+        m_noticeHandler(text);
 }
 
 const Json* JsonFilePreferencesStore::typedValue(const QString& key, const char* type) const
@@ -192,51 +284,120 @@ bool JsonFilePreferencesStore::setStringList(const QString& key, const QStringLi
 
 bool JsonFilePreferencesStore::remove(const QString& key)
 {
+    if (!m_writable)
+        return false;
     if (!containsKey(key))
         return true;
-    Json next = m_document;
-    next.erase(toUtf8(key));
-    return commit(std::move(next));
+    m_document.erase(toUtf8(key));
+    changed();
+    return true;
 }
 
 bool JsonFilePreferencesStore::set(const QString& key, const char* type, Json value)
 {
-    Json next = m_document;
-    // Assigning to an existing member keeps its place; a new key goes last.
-    next[toUtf8(key)] = Json {{"type", type}, {"value", std::move(value)}};
-    return commit(std::move(next));
-}
-
-bool JsonFilePreferencesStore::commit(Json document)
-{
     if (!m_writable)
         return false;
-    const QString folder = QFileInfo(m_filePath).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        qWarning("Preferences: cannot create the folder %s", qUtf8Printable(folder));
-        return false;
-    }
+    // Assigning to an existing member keeps its place; a new key goes last.
+    m_document[toUtf8(key)] = Json {{"type", type}, {"value", std::move(value)}};
+    changed();
+    return true;
+}
+
+void JsonFilePreferencesStore::changed()
+{
+    m_dirty = true;
+    // Restarted by every change: one write when the burst is over.
+    m_writeTimer.start();
+}
+
+std::optional<QByteArray> JsonFilePreferencesStore::encode()
+{
     // Invalid UTF-8 cannot come from QString, but never let a dump failure escape.
     std::string text;
     try {
-        text = document.dump(2, ' ', false, Json::error_handler_t::replace);
+        text = m_document.dump(2, ' ', false, Json::error_handler_t::replace);
     } catch (const std::exception& error) {
         qWarning("Preferences: cannot encode the preferences: %s", error.what());
-        return false;
+        return std::nullopt;
     }
     text += '\n';
-
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(text.data(), static_cast<qint64>(text.size()))
-            != static_cast<qint64>(text.size())
-        || !file.commit()) {
-        qWarning("Preferences: cannot write %s: %s", qUtf8Printable(m_filePath),
-            qUtf8Printable(file.errorString()));
-        return false;
+    // The next run would set a larger file aside as damaged.
+    if (static_cast<qint64>(text.size()) > maxFileSize) {
+        qWarning("Preferences: not writing %s: it would be larger than %lld bytes",
+            qUtf8Printable(m_filePath), static_cast<long long>(maxFileSize));
+        return std::nullopt;
     }
-    m_document = std::move(document);
-    return true;
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void JsonFilePreferencesStore::startWrite()
+{
+    m_writeTimer.stop();
+    if (m_writing || !m_dirty)
+        return;
+    m_dirty = false;
+    const std::optional<QByteArray> text = encode();
+    if (!text) {
+        recordWrite(QStringLiteral("the settings are larger than %1 bytes").arg(maxFileSize));
+        return;
+    }
+    m_writing = true;
+    ++m_writesStarted;
+    m_write.setFuture(QtConcurrent::run(&writeWholeFile, m_filePath, *text));
+}
+
+void JsonFilePreferencesStore::writeFinished()
+{
+    if (!m_writing || !m_write.isFinished())
+        return;
+    m_writing = false;
+    recordWrite(m_write.result());
+    if (m_dirty)
+        m_writeTimer.start(0);
+}
+
+void JsonFilePreferencesStore::recordWrite(const QString& error)
+{
+    m_lastWriteSucceeded = error.isEmpty();
+    if (m_lastWriteSucceeded)
+        return;
+    qWarning("Preferences: cannot write %s: %s", qUtf8Printable(m_filePath), qUtf8Printable(error));
+    if (!m_writeFailureTold) {
+        m_writeFailureTold = true;
+        notify(QStringLiteral("Settings cannot be saved: %1.").arg(error));
+    }
+}
+
+QCoro::Task<bool> JsonFilePreferencesStore::flush()
+{
+    for (;;) {
+        if (m_writing) {
+            const QFuture<QString> running = m_write.future();
+            co_await running;
+            writeFinished();
+            continue;
+        }
+        if (!m_dirty)
+            co_return m_lastWriteSucceeded;
+        startWrite();
+    }
+}
+
+bool JsonFilePreferencesStore::flushNow()
+{
+    if (m_writing) {
+        m_write.waitForFinished();
+        writeFinished();
+    }
+    m_writeTimer.stop();
+    if (!m_dirty)
+        return m_lastWriteSucceeded;
+    m_dirty = false;
+    const std::optional<QByteArray> text = encode();
+    ++m_writesStarted;
+    recordWrite(text ? writeWholeFile(m_filePath, *text)
+                     : QStringLiteral("the settings are larger than %1 bytes").arg(maxFileSize));
+    return m_lastWriteSucceeded;
 }
 
 } // namespace veloran

@@ -2,6 +2,7 @@
 
 #include "app/app_core_export.h"
 #include "app/common/clock.h"
+#include "engine/signal_awaiter.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -14,35 +15,29 @@
 
 namespace veloran {
 
-// co_await-able, once: resumes on the first of the watched signals, or when `timeout` has
-// run out on `clock` (none: never). The coroutine always resumes from an event of its own,
-// never inside the emission or the timer's call, so it may destroy the sender; what comes
-// later is ignored, and a wait whose copies are all gone resumes nothing. Answers whether a
-// signal came. Copies share one wait, as the coroutine machinery copies awaiters. Used on the
-// thread of the event loop that runs the coroutine.
+// The signal awaiter with its time-out on `clock` (none: never): resumes on the first of the
+// watched signals, or when the time-out has run out. Answers whether a signal came. Copies
+// share one wait, as the coroutine machinery copies awaiters.
 class VELORAN_APP_CORE_EXPORT SignalOrTimeout
 {
 public:
     explicit SignalOrTimeout(
         std::optional<std::chrono::milliseconds> timeout, Clock& clock = Clock::system());
 
-    // Watches one more signal (any arguments); the connection goes with the sender.
+    // Watches one more signal (any arguments).
     template<class Sender, class Signal> void on(const Sender* sender, Signal signal)
     {
-        watch(QObject::connect(sender, signal, sender,
-            [state = std::weak_ptr<State>(m_state)] { finish(state.lock(), true); }));
+        m_wait.on(sender, signal);
     }
 
-    bool await_ready() const noexcept;
+    bool await_ready() const noexcept { return m_wait.await_ready(); }
     void await_suspend(std::coroutine_handle<> handle);
-    bool await_resume() const noexcept;
+    bool await_resume() const noexcept { return m_wait.await_resume(); }
 
 private:
-    struct State;
-    void watch(QMetaObject::Connection connection);
-    static void finish(const std::shared_ptr<State>& state, bool signalled);
-
-    std::shared_ptr<State> m_state;
+    SignalAwaiter m_wait;
+    std::optional<std::chrono::milliseconds> m_timeout;
+    std::shared_ptr<ClockTimer> m_timer;
 };
 
 // Tells an awaiter that a raced task has settled.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <unistd.h>
 
 namespace veloran::pdf_download_cache {
 
@@ -21,6 +22,14 @@ PdfDownloadFault fileError(const QString& what, const QString& path, const QStri
 {
     return PdfDownloadFault::fileSystem(
         QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), error));
+}
+
+// A failed write, with the folder that refuses it when that is the cause.
+PdfDownloadFault writeError(const QString& what, const QString& path, const QString& error)
+{
+    PdfDownloadFault fault = fileError(what, path, error);
+    fault.unwritableFolder = unwritableFolderOf(path);
+    return fault;
 }
 
 // A stored manifest text, or none when it is not a JSON object with the manifest's members.
@@ -52,40 +61,84 @@ PdfDownloadResult<std::optional<PdfDownloadManifest>> readSidecar(const QString&
 
 } // namespace
 
+QString stagedSidecarName(const PdfDocumentConfig& config)
+{
+    return config.manifestFileName + QStringLiteral(".next");
+}
+
 PdfDownloadResult<QString> ensureFolder(const QString& supportDirectory)
 {
     const QString folder = QDir(supportDirectory).filePath(QStringLiteral("pdf"));
     if (!QDir().mkpath(folder))
-        return fileError(
+        return writeError(
             QStringLiteral("could not create"), folder, QStringLiteral("mkpath failed"));
     return folder;
 }
 
 PdfDownloadResult<PdfDownloadLocalState> readLocalState(
-    const QString& folder, const PdfDocumentConfig& config, const PreferencesStore& preferences)
+    const QString& folder, const PdfDocumentConfig& config)
 {
-    return readLocalState(folder, config, preferences.getString(config.manifestPreferenceKey));
+    const QDir dir(folder);
+    std::optional<PdfDownloadManifest> records[2];
+    for (const bool staged : {false, true}) {
+        const auto recorded = readSidecar(
+            dir.filePath(staged ? stagedSidecarName(config) : config.manifestFileName));
+        if (!recorded)
+            return recorded.fault();
+        records[staged ? 1 : 0] = *recorded;
+    }
+    const QString pdfPath = dir.filePath(config.pdfFileName);
+    if (!QFileInfo(pdfPath).isFile())
+        return PdfDownloadLocalState();
+    for (const bool staged : {false, true}) {
+        const std::optional<PdfDownloadManifest>& recorded = records[staged ? 1 : 0];
+        if (!recorded)
+            continue;
+        const auto matches = matchesManifest(pdfPath, *recorded);
+        if (!matches)
+            return matches.fault();
+        if (*matches) {
+            return PdfDownloadLocalState {.isValid = true,
+                .filePath = pdfPath,
+                .manifest = recorded,
+                .fromStagedSidecar = staged};
+        }
+    }
+    return PdfDownloadLocalState();
 }
 
-PdfDownloadResult<PdfDownloadLocalState> readLocalState(const QString& folder,
-    const PdfDocumentConfig& config, const std::optional<QString>& preferenceText)
+PdfDownloadStatus finishCommit(
+    const QString& folder, const PdfDocumentConfig& config, const PdfDownloadLocalState& state)
 {
-    std::optional<PdfDownloadManifest> preference;
-    if (preferenceText)
-        preference = parseStoredManifest(preferenceText->toUtf8());
-    const auto sidecar = readSidecar(QDir(folder).filePath(config.manifestFileName));
-    if (!sidecar)
-        return sidecar.fault();
+    const QDir dir(folder);
+    const QString staged = dir.filePath(stagedSidecarName(config));
+    if (state.isValid && state.fromStagedSidecar)
+        return replaceFile(staged, dir.filePath(config.manifestFileName));
+    if (QFileInfo::exists(staged) && !QFile::remove(staged))
+        return writeError(QStringLiteral("could not remove"), staged, QStringLiteral("failed"));
+    return std::nullopt;
+}
 
-    const QString pdfPath = QDir(folder).filePath(config.pdfFileName);
-    if (!QFileInfo(pdfPath).isFile() || !preference || preference != *sidecar)
-        return PdfDownloadLocalState();
-    const auto matches = matchesManifest(pdfPath, *preference);
-    if (!matches)
-        return matches.fault();
-    if (!*matches)
-        return PdfDownloadLocalState();
-    return PdfDownloadLocalState {.isValid = true, .filePath = pdfPath, .manifest = preference};
+QString unwritableFolderOf(const QString& path)
+{
+    QFileInfo info(path);
+    if (!info.isDir())
+        info = QFileInfo(info.absolutePath());
+    // The nearest part of the path that exists decides.
+    while (!info.exists() && !info.isRoot()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            break;
+        info = QFileInfo(parent);
+    }
+    const QString candidate = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (info.exists() && !info.isDir())
+        return candidate;
+    const QByteArray encoded = QFile::encodeName(info.absoluteFilePath());
+    // access() sees what permissions alone cannot: a read-only mount, an immutable folder.
+    if (::access(encoded.constData(), W_OK | X_OK) != 0)
+        return candidate;
+    return {};
 }
 
 PdfDownloadResult<bool> matchesManifest(
@@ -111,7 +164,7 @@ PdfDownloadResult<QString> sha256HexOfFile(const QString& filePath)
 PdfDownloadResult<QString> createTemporaryFile(const QString& folder, const QString& baseName)
 {
     if (!QDir().mkpath(folder))
-        return fileError(
+        return writeError(
             QStringLiteral("could not create"), folder, QStringLiteral("mkpath failed"));
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::system_clock::now().time_since_epoch())
@@ -121,7 +174,7 @@ PdfDownloadResult<QString> createTemporaryFile(const QString& folder, const QStr
     QFile file(path);
     // NewOnly: never reuse or follow whatever already sits under that name.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return fileError(QStringLiteral("could not create"), path, file.errorString());
+        return writeError(QStringLiteral("could not create"), path, file.errorString());
     return path;
 }
 
@@ -145,7 +198,7 @@ PdfDownloadStatus replaceFile(const QString& from, const QString& to)
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
         std::filesystem::path(QFile::encodeName(to).toStdString()), error);
     if (error) {
-        return fileError(QStringLiteral("could not move %1 to").arg(from), to,
+        return writeError(QStringLiteral("could not move %1 to").arg(from), to,
             QString::fromStdString(error.message()));
     }
     return std::nullopt;
@@ -155,10 +208,14 @@ PdfDownloadStatus writeTextFile(const QString& filePath, const QString& text)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fileError(QStringLiteral("could not write"), filePath, file.errorString());
+        return writeError(QStringLiteral("could not write"), filePath, file.errorString());
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush())
-        return fileError(QStringLiteral("could not write"), filePath, file.errorString());
+        return writeError(QStringLiteral("could not write"), filePath, file.errorString());
+    // On the disk before anything is renamed after it, so that a power cut cannot leave a
+    // renamed but empty record.
+    if (::fsync(file.handle()) != 0)
+        return writeError(QStringLiteral("could not write"), filePath, file.errorString());
     file.close();
     return std::nullopt;
 }

@@ -110,6 +110,7 @@ std::optional<PdfDownloadFailureReport> classifyPdfDownloadFault(
         .logLine = lineOf(*rule, fault),
         .reportsError = fault.kind == Kind::unexpected,
         .discardsCopy = fault.kind == Kind::manifestNotRecorded && fault.copyDiscarded,
+        .unwritableFolder = fault.unwritableFolder,
     };
 }
 

@@ -33,6 +33,9 @@ struct VELORAN_APP_CORE_EXPORT PdfDownloadFault
     QString cause {}; // `manifestNotRecorded` only
     // `manifestNotRecorded` only: the new copy had already replaced the old one and went.
     bool copyDiscarded = false;
+    // `fileSystem` (and the `rejected` fault an attempt makes of it): the folder that cannot be
+    // written, when that is why the file could not be saved; empty otherwise.
+    QString unwritableFolder {};
 
     static PdfDownloadFault rejected(PdfDownloadFailure failure, QString message)
     {
@@ -61,6 +64,8 @@ struct VELORAN_APP_CORE_EXPORT PdfDownloadFailureReport
     bool reportsError = false;
     // The cached copy is gone: the snapshot no longer names it.
     bool discardsCopy = false;
+    // The folder that cannot be written, when that is the cause; empty otherwise.
+    QString unwritableFolder {};
 
     bool operator==(const PdfDownloadFailureReport&) const = default;
 };

@@ -12,6 +12,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -49,8 +50,10 @@ PdfDownloadResult<std::unique_ptr<QIODevice>> openFileSink(const QString& filePa
     auto file = std::make_unique<QFile>(filePath);
     // Unbuffered: the chunks are large already, another copy would only cost time.
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        return PdfDownloadFault::fileSystem(
+        PdfDownloadFault fault = PdfDownloadFault::fileSystem(
             QStringLiteral("could not write %1: %2").arg(filePath, file->errorString()));
+        fault.unwritableFolder = pdf_download_cache::unwritableFolderOf(filePath);
+        return fault;
     }
     return std::unique_ptr<QIODevice>(std::move(file));
 }
@@ -169,16 +172,46 @@ PdfDownloadResult<QString> PdfDownloadService::cacheFolder() const
 }
 
 QCoro::Task<PdfDownloadResult<PdfDownloadLocalState>> PdfDownloadService::readLocalCacheState(
-    QString folder) const
+    QString folder)
 {
     // A document can be large: hashing it on the GUI thread would hold up the first frame.
-    std::optional<QString> preferenceText = m_preferences.getString(m_config.manifestPreferenceKey);
+    const quint64 commitsBefore = m_commits;
     auto job = QtConcurrent::run(
-        [](QString folder, PdfDocumentConfig config, std::optional<QString> preferenceText) {
-            return pdf_download_cache::readLocalState(folder, config, preferenceText);
+        [](QString folder, PdfDocumentConfig config) {
+            return pdf_download_cache::readLocalState(folder, config);
         },
-        std::move(folder), m_config, std::move(preferenceText));
-    co_return co_await job;
+        folder, m_config);
+    auto local = co_await job;
+    if (!local)
+        co_return local;
+    // A commit that ran meanwhile made what was read out of date; it left nothing to finish.
+    if (m_commits == commitsBefore) {
+        if (auto fault = pdf_download_cache::finishCommit(folder, m_config, *local)) {
+            logPdfDownloadError(QStringLiteral("save failed: ") + fault->text);
+            if (local->fromStagedSidecar)
+                co_return PdfDownloadLocalState();
+        }
+    }
+    if (local->isValid && local->manifest && m_commits == commitsBefore)
+        recordManifestPreference(*local->manifest);
+    co_return local;
+}
+
+void PdfDownloadService::recordManifestPreference(const PdfDownloadManifest& manifest)
+{
+    const QString text = manifest.toJsonText();
+    if (m_preferences.getString(m_config.manifestPreferenceKey) == text)
+        return;
+    // Only a copy of the sidecar: the store tells the user itself when it cannot save.
+    if (!m_options.manifestWriter(m_config.manifestPreferenceKey, text))
+        logPdfDownloadError(
+            QStringLiteral("the settings did not take the manifest of ") + m_config.pdfFileName);
+}
+
+void PdfDownloadService::reachCommitStep(PdfDownloadCommitStep step) const
+{
+    if (m_options.commitStepObserver)
+        m_options.commitStepObserver(step);
 }
 
 QCoro::Task<PdfDownloadStatus> PdfDownloadService::initialize()
@@ -310,6 +343,9 @@ void PdfDownloadService::publishFailure(const PdfDownloadFault& fault)
         .isDownloading = false,
         .errorMessage = report->message,
         .failure = report->failure,
+        .unwritableFolder = report->unwritableFolder.isEmpty()
+            ? std::nullopt
+            : std::optional<QString>(report->unwritableFolder),
         .clearProgress = true,
     };
     if (report->discardsCopy) {
@@ -558,6 +594,9 @@ QCoro::Task<PdfDownloadStatus> PdfDownloadService::streamBody(
         return written.fault;
     };
     qint64 lastPercent = 0;
+    QElapsedTimer window;
+    window.start();
+    qint64 receivedAtWindowStart = 0;
     for (;;) {
         auto next = request->readChunk(m_options.requestTimeout);
         const auto read = co_await std::move(next);
@@ -580,6 +619,17 @@ QCoro::Task<PdfDownloadStatus> PdfDownloadService::streamBody(
         }
         // Listeners hear of progress once per whole percent at most.
         const qint64 received = handedOver ? request->handedBytes() : sink.received();
+        if (std::chrono::milliseconds(window.elapsed()) >= m_options.progressWindow) {
+            if (received - receivedAtWindowStart < m_options.progressFloorBytes) {
+                abortActiveRequest();
+                co_return timedOut(
+                    QStringLiteral("PDF download too slow: %1 bytes in the last %2 ms.")
+                        .arg(received - receivedAtWindowStart)
+                        .arg(window.elapsed()));
+            }
+            window.restart();
+            receivedAtWindowStart = received;
+        }
         const qint64 percent = received * 100 / expectedSize;
         if (percent != lastPercent) {
             lastPercent = percent;
@@ -617,7 +667,9 @@ PdfDownloadFault PdfDownloadService::attemptFailed(PdfDownloadFault fault) const
     if (!report)
         return fault;
     logPdfDownloadError(report->logLine);
-    return PdfDownloadFault::rejected(report->failure, report->message);
+    PdfDownloadFault rejected = PdfDownloadFault::rejected(report->failure, report->message);
+    rejected.unwritableFolder = report->unwritableFolder;
+    return rejected;
 }
 
 PdfDownloadStatus PdfDownloadService::commitDownload(
@@ -626,52 +678,49 @@ PdfDownloadStatus PdfDownloadService::commitDownload(
     namespace cache = pdf_download_cache;
     const QString folder = QFileInfo(target).absolutePath();
     const QString sidecar = QDir(folder).filePath(m_config.manifestFileName);
+    const QString staged = QDir(folder).filePath(cache::stagedSidecarName(m_config));
     const QString text = manifest.toJsonText();
-    const auto notRecorded = [&](const QString& cause, bool copyDiscarded) {
-        return PdfDownloadFault {
-            .kind = Kind::manifestNotRecorded,
-            .text = QStringLiteral("Could not persist %1 PDF manifest.").arg(m_config.displayName),
-            .cause = cause,
-            .copyDiscarded = copyDiscarded,
-        };
-    };
+    ++m_commits;
 
-    // Stage the sidecar first so that nothing of the old copy changes until every piece of
-    // the new one is on disk.
-    const auto stagedSidecar = m_options.temporaryFileFactory(
-        folder, cache::temporaryBaseName(m_config.manifestFileName));
-    if (!stagedSidecar)
-        return stagedSidecar.fault();
-    const TemporaryFileGuard removeStaged {*stagedSidecar};
-    if (auto fault = cache::writeTextFile(*stagedSidecar, text))
+    // The order keeps a valid copy at every point a kill could stop it: the old PDF with its
+    // sidecar until the new PDF is in place, then the new PDF with the staged sidecar, which
+    // the next start's check accepts and puts in place.
+    if (auto fault = cache::writeTextFile(staged, text)) {
+        QFile::remove(staged);
         return fault;
-
-    const std::optional<QString> previousPreference
-        = m_preferences.getString(m_config.manifestPreferenceKey);
-    if (!m_options.manifestWriter(m_config.manifestPreferenceKey, text))
-        return notRecorded(QStringLiteral("Could not persist PDF manifest."), false);
+    }
+    reachCommitStep(PdfDownloadCommitStep::sidecarStaged);
 
     logPdfDownloadEvent(QStringLiteral("Saving %1 into %2").arg(m_config.pdfFileName, folder));
     if (auto fault = cache::replaceFile(temporaryPath, target)) {
-        // The old file is still in place: give it back its own preference.
-        if (previousPreference)
-            m_options.manifestWriter(m_config.manifestPreferenceKey, *previousPreference);
-        else
-            m_preferences.remove(m_config.manifestPreferenceKey);
+        // The old file and its sidecar are still in place.
+        QFile::remove(staged);
         return fault;
     }
-    if (auto fault = cache::replaceFile(*stagedSidecar, sidecar)) {
+    reachCommitStep(PdfDownloadCommitStep::fileReplaced);
+
+    if (auto fault = cache::replaceFile(staged, sidecar)) {
         // The new file replaced the old one but cannot be recorded: no copy is trusted.
         discardUncommittedCache(target);
-        return notRecorded(fault->text, true);
+        return PdfDownloadFault {
+            .kind = Kind::manifestNotRecorded,
+            .text = QStringLiteral("Could not persist %1 PDF manifest.").arg(m_config.displayName),
+            .cause = fault->text,
+            .copyDiscarded = true,
+        };
     }
+    reachCommitStep(PdfDownloadCommitStep::sidecarReplaced);
+
+    recordManifestPreference(manifest);
+    reachCommitStep(PdfDownloadCommitStep::preferenceRecorded);
     return std::nullopt;
 }
 
 void PdfDownloadService::discardUncommittedCache(const QString& committedFile)
 {
-    QStringList paths {committedFile,
-        QDir(QFileInfo(committedFile).absolutePath()).filePath(m_config.manifestFileName)};
+    const QDir committedFolder(QFileInfo(committedFile).absolutePath());
+    QStringList paths {committedFile, committedFolder.filePath(m_config.manifestFileName),
+        committedFolder.filePath(pdf_download_cache::stagedSidecarName(m_config))};
     if (const auto folder = cacheFolder()) {
         const QString inFolder = QDir(*folder).filePath(m_config.manifestFileName);
         if (!paths.contains(inFolder))

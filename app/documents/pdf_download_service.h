@@ -25,6 +25,14 @@ class PdfDownloadRequest;
 class PreferencesStore;
 struct PdfDownloadLocalState;
 
+// The points between the steps of a download's commit, in their order.
+enum class PdfDownloadCommitStep {
+    sidecarStaged, // the new sidecar is on disk beside the old one
+    fileReplaced, // the new PDF has replaced the old one
+    sidecarReplaced, // the new sidecar has replaced the old one
+    preferenceRecorded, // the settings hold the new manifest
+};
+
 // The outside effects of a PdfDownloadService; every empty member takes the working default.
 struct PdfDownloadServiceOptions
 {
@@ -40,6 +48,8 @@ struct PdfDownloadServiceOptions
         = std::function<PdfDownloadResult<std::unique_ptr<QIODevice>>(const QString& filePath)>;
     using ManifestWriter = std::function<bool(const QString& key, const QString& text)>;
     using HttpClientFactory = std::function<std::unique_ptr<QNetworkAccessManager>()>;
+    // Hears of each step of a commit as it is reached; none by default.
+    using CommitStepObserver = std::function<void(PdfDownloadCommitStep)>;
 
     SupportDirectoryProvider supportDirectoryProvider;
     RequestOpener manifestRequestOpener;
@@ -48,7 +58,12 @@ struct PdfDownloadServiceOptions
     DownloadSinkFactory downloadSinkFactory;
     ManifestWriter manifestWriter;
     HttpClientFactory httpClientFactory;
+    CommitStepObserver commitStepObserver;
     std::chrono::milliseconds requestTimeout {15000};
+    // The floor on a download's progress, as browsers keep: fewer than progressFloorBytes in
+    // any progressWindow fails the attempt as timed out, however steadily the bytes trickle.
+    std::chrono::milliseconds progressWindow {30000};
+    qint64 progressFloorBytes = 4096;
 };
 
 // Keeps one document available as a verified local copy: a cache-only check at start-up,
@@ -57,7 +72,9 @@ struct PdfDownloadServiceOptions
 //
 // A previous copy stays valid and shown until its replacement is verified and committed; the
 // commit renames over the old file in one step, and any failure before it leaves the old
-// file, its sidecar, its preference and the snapshot as they were.
+// file, its sidecar, its preference and the snapshot as they were. The PDF and its sidecar
+// decide whether a copy is valid (pdf_download_cache); the manifest preference follows them
+// and is repaired from them, so settings that were lost or refuse writes never cost a copy.
 class VELORAN_APP_CORE_EXPORT PdfDownloadService : public QObject
 {
     Q_OBJECT
@@ -106,8 +123,11 @@ private:
 
     void update(const PdfDownloadSnapshot::Change& change);
     PdfDownloadResult<QString> cacheFolder() const;
-    // Reads the files and hashes the copy off the GUI thread.
-    QCoro::Task<PdfDownloadResult<PdfDownloadLocalState>> readLocalCacheState(QString folder) const;
+    // Reads the files and hashes the copy off the GUI thread, then finishes a commit a killed
+    // run left and brings the preference in line with the files.
+    QCoro::Task<PdfDownloadResult<PdfDownloadLocalState>> readLocalCacheState(QString folder);
+    void recordManifestPreference(const PdfDownloadManifest& manifest);
+    void reachCommitStep(PdfDownloadCommitStep step) const;
 
     QCoro::Task<> runRefresh();
     QCoro::Task<PdfDownloadStatus> refresh();
@@ -137,6 +157,8 @@ private:
     quint64 m_finishedRefreshes = 0;
     std::unique_ptr<QNetworkAccessManager, DeleteLater> m_httpClient;
     std::shared_ptr<PdfDownloadRequest> m_activeRequest;
+    // Commits begun, so that a check that read the files before one knows it is out of date.
+    quint64 m_commits = 0;
 };
 
 } // namespace veloran

@@ -14,8 +14,10 @@ PdfDownloadSnapshot PdfDownloadSnapshot::copyWith(const Change& change) const
         next.cachedFilePath = change.cachedFilePath;
     if (change.errorMessage)
         next.errorMessage = change.errorMessage;
-    if (change.failure)
+    if (change.failure) {
         next.failure = change.failure;
+        next.unwritableFolder = change.unwritableFolder;
+    }
     next.downloadedBytes = change.downloadedBytes.value_or(downloadedBytes);
     if (change.totalBytes)
         next.totalBytes = change.totalBytes;
@@ -24,6 +26,7 @@ PdfDownloadSnapshot PdfDownloadSnapshot::copyWith(const Change& change) const
     if (change.clearErrorMessage) {
         next.errorMessage.reset();
         next.failure.reset();
+        next.unwritableFolder.reset();
     }
     if (change.clearProgress) {
         next.downloadedBytes = 0;

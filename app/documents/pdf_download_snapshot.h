@@ -17,6 +17,8 @@ struct VELORAN_APP_CORE_EXPORT PdfDownloadSnapshot
     std::optional<QString> cachedFilePath; // absolute path of the verified copy
     std::optional<QString> errorMessage; // diagnostics only; no screen shows it
     std::optional<PdfDownloadFailure> failure;
+    // With a storage failure: the folder that cannot be written, when that was the cause.
+    std::optional<QString> unwritableFolder;
     qint64 downloadedBytes = 0; // of the current attempt, updated per whole percent
     std::optional<qint64> totalBytes; // the manifest's size while a download runs
 
@@ -31,6 +33,8 @@ struct VELORAN_APP_CORE_EXPORT PdfDownloadSnapshot
         std::optional<QString> cachedFilePath {};
         std::optional<QString> errorMessage {};
         std::optional<PdfDownloadFailure> failure {};
+        // Goes with `failure`: a failure given without it has no unwritable folder.
+        std::optional<QString> unwritableFolder {};
         std::optional<qint64> downloadedBytes {};
         std::optional<qint64> totalBytes {};
         bool clearCachedFilePath = false;

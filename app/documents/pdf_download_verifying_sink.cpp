@@ -1,6 +1,7 @@
 #include "app/documents/pdf_download_verifying_sink.h"
 
 #include <QFile>
+#include <unistd.h>
 
 namespace veloran {
 
@@ -44,8 +45,12 @@ PdfDownloadVerifyingSink::WriteResult PdfDownloadVerifyingSink::write(QByteArray
 PdfDownloadStatus PdfDownloadVerifyingSink::close()
 {
     const std::unique_ptr<QIODevice> file = std::move(m_file);
-    if (auto* plainFile = qobject_cast<QFile*>(file.get()); plainFile && !plainFile->flush())
-        return writeFailed(*plainFile);
+    if (auto* plainFile = qobject_cast<QFile*>(file.get())) {
+        // The bytes reach the disk before the file is renamed into place: after a power cut
+        // the name never points at a file whose contents were still in memory.
+        if (!plainFile->flush() || ::fsync(plainFile->handle()) != 0)
+            return writeFailed(*plainFile);
+    }
     file->close();
     return std::nullopt;
 }

@@ -34,42 +34,78 @@ QPointF unit(const QPointF& from, const QPointF& to)
     return length > 0 ? (to - from) / length : QPointF();
 }
 
+AnchoredPopoverSide oppositeSide(AnchoredPopoverSide side)
+{
+    switch (side) {
+    case AnchoredPopoverSide::top:
+        return AnchoredPopoverSide::bottom;
+    case AnchoredPopoverSide::bottom:
+        return AnchoredPopoverSide::top;
+    case AnchoredPopoverSide::left:
+        return AnchoredPopoverSide::right;
+    case AnchoredPopoverSide::right:
+        return AnchoredPopoverSide::left;
+    }
+    return AnchoredPopoverSide::bottom;
+}
+
 } // namespace
+
+qreal anchoredPopoverRoom(AnchoredPopoverSide side, const QRectF& anchor, const QSizeF& window)
+{
+    switch (side) {
+    case AnchoredPopoverSide::top:
+        return qMax<qreal>(0, anchor.top() - band);
+    case AnchoredPopoverSide::bottom:
+        return qMax<qreal>(0, window.height() - anchor.bottom() - band);
+    case AnchoredPopoverSide::left:
+        return qMax<qreal>(0, anchor.left() - band);
+    case AnchoredPopoverSide::right:
+        return qMax<qreal>(0, window.width() - anchor.right() - band);
+    }
+    return 0;
+}
 
 AnchoredPopoverSide anchoredPopoverSide(const QRectF& anchor, const QSizeF& panelSize,
     std::optional<AnchoredPopoverSide> preferred, const QSizeF& window)
 {
-    switch (preferred.value_or(AnchoredPopoverSide::bottom)) {
-    case AnchoredPopoverSide::top:
-        return anchor.top() >= panelSize.height() + band ? AnchoredPopoverSide::top
-                                                         : AnchoredPopoverSide::bottom;
-    case AnchoredPopoverSide::bottom:
-        return window.height() > anchor.bottom() + panelSize.height() + band
-            ? AnchoredPopoverSide::bottom
-            : AnchoredPopoverSide::top;
-    case AnchoredPopoverSide::left:
-        return anchor.left() >= panelSize.width() + band ? AnchoredPopoverSide::left
-                                                         : AnchoredPopoverSide::right;
-    case AnchoredPopoverSide::right:
-        return window.width() > anchor.right() + panelSize.width() + band
-            ? AnchoredPopoverSide::right
-            : AnchoredPopoverSide::left;
-    }
-    return AnchoredPopoverSide::bottom;
+    const AnchoredPopoverSide wanted = preferred.value_or(AnchoredPopoverSide::bottom);
+    const AnchoredPopoverSide other = oppositeSide(wanted);
+    const qreal length = isVertical(wanted) ? panelSize.height() : panelSize.width();
+    const qreal room = anchoredPopoverRoom(wanted, anchor, window);
+    const qreal otherRoom = anchoredPopoverRoom(other, anchor, window);
+    if (length <= room)
+        return wanted;
+    if (length <= otherRoom)
+        return other;
+    // Fits on neither side: the panel shrinks into the roomier one.
+    return otherRoom > room ? other : wanted;
 }
 
 AnchoredPopoverPlacement placeAnchoredPopover(const QRectF& anchor, const QSizeF& contentSize,
     std::optional<AnchoredPopoverSide> preferred, const QSizeF& window)
 {
     const bool vertical = isVertical(preferred.value_or(AnchoredPopoverSide::bottom));
-    const QSizeF limit = vertical ? QSizeF(window.width(), qMax<qreal>(0, window.height() - band))
-                                  : QSizeF(qMax<qreal>(0, window.width() - band), window.height());
-    const QSizeF content = contentSize.boundedTo(limit).expandedTo(QSizeF(0, 0));
-    const QSizeF frameSize = vertical ? QSizeF(content.width(), content.height() + band)
-                                      : QSizeF(content.width() + band, content.height());
+    // Across the arrow's axis the panel keeps 12 from both window edges.
+    const QSizeF limit = vertical
+        ? QSizeF(qMax<qreal>(0, window.width() - 2 * band), window.height())
+        : QSizeF(window.width(), qMax<qreal>(0, window.height() - 2 * band));
+    QSizeF content = contentSize.boundedTo(limit).expandedTo(QSizeF(0, 0));
+    QSizeF frameSize = vertical ? QSizeF(content.width(), content.height() + band)
+                                : QSizeF(content.width() + band, content.height());
 
     AnchoredPopoverPlacement p;
     p.side = anchoredPopoverSide(anchor, frameSize, preferred, window);
+    // Along it the panel ends 12 before the window edge on its side: a panel that is too long
+    // there shrinks (its content scrolls).
+    const qreal room = anchoredPopoverRoom(p.side, anchor, window);
+    if (vertical && frameSize.height() > room) {
+        content.setHeight(qMax<qreal>(0, room - band));
+        frameSize.setHeight(content.height() + band);
+    } else if (!vertical && frameSize.width() > room) {
+        content.setWidth(qMax<qreal>(0, room - band));
+        frameSize.setWidth(content.width() + band);
+    }
     QPointF origin;
     switch (p.side) {
     case AnchoredPopoverSide::bottom:

@@ -36,17 +36,23 @@ struct AnchoredPopoverPlacement
     bool operator==(const AnchoredPopoverPlacement&) const = default;
 };
 
+// The length a panel (arrow band included) may have on `side` of `anchor`: up to 12 before the
+// window's edge.
+VELORAN_APP_CORE_EXPORT qreal anchoredPopoverRoom(
+    AnchoredPopoverSide side, const QRectF& anchor, const QSizeF& window);
+
 // The side actually used for a panel of `panelSize` (arrow band included): the preferred one
-// when the panel and the 12 margin fit on that side of the anchor, else the opposite side,
-// whose room is not tested.
+// when the panel fits there, else the opposite one when it fits there; fitting on neither, the
+// side with more room (the preferred one on a tie), into which the panel then shrinks.
 VELORAN_APP_CORE_EXPORT AnchoredPopoverSide anchoredPopoverSide(const QRectF& anchor,
     const QSizeF& panelSize, std::optional<AnchoredPopoverSide> preferred, const QSizeF& window);
 
-// Places content that would like `contentSize` next to `anchor` in a window of `window` size.
-// The content is limited to the window, less the arrow band on the arrow's axis. Across the
-// arrow's axis the panel is centred on the anchor when the room on both sides of the anchor
-// holds half of it; otherwise it keeps 12 from the window edge nearer the anchor (so a panel as
-// wide as the window reaches 12 beyond the other edge).
+// Places content that would like `contentSize` next to `anchor` in a window of `window` size,
+// the whole panel inside the window. Across the arrow's axis the content is limited to the
+// window less 12 on both sides, and the panel is centred on the anchor when the room on both
+// sides of the anchor holds half of it, else kept 12 from the window edge nearer the anchor.
+// Along it the panel takes the side anchoredPopoverSide() gives and is shortened to that side's
+// room.
 VELORAN_APP_CORE_EXPORT AnchoredPopoverPlacement placeAnchoredPopover(const QRectF& anchor,
     const QSizeF& contentSize, std::optional<AnchoredPopoverSide> preferred, const QSizeF& window);
 

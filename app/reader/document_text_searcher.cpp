@@ -3,11 +3,11 @@
 #include "app/reader/pdf_search_pattern.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "engine/async.h"
+#include "engine/signal_awaiter.h"
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_viewer_controller.h"
 
 #include <chrono>
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace veloran {
@@ -200,8 +200,9 @@ QCoro::Task<int> DocumentTextSearcher::navigateToMatch(PdfTextMatch match)
     QPointer<DocumentTextSearcher> self(this);
     const QPointer<PdfViewerControllerHolding> holder(m_holder);
     while (holder && holder->navigationInFlight()) {
-        auto released = qCoro(holder.get(), &PdfViewerControllerHolding::navigationInFlightChanged);
-        co_await std::move(released);
+        SignalAwaiter released;
+        released.on(holder.get(), &PdfViewerControllerHolding::navigationInFlightChanged);
+        co_await released;
         if (!self || self->m_disposed)
             co_return -1;
     }

@@ -110,8 +110,18 @@ void PdfDocumentSession::handleReady(bool ready)
         &PdfViewerController::requestRepaint);
     m_holder->replaceTextSearcher(searcher);
     const PdfDocumentRef loaded = document;
-    detach(loadPdfOutlineSafely(
-        *m_holder, [loaded] { return loaded->loadOutline(); }, m_log));
+    // A view shows the document: its outline (the file read whole and parsed) waits for the
+    // first page to be drawn.
+    const auto loadOutline = [this, loaded] {
+        if (!m_holder || !m_controller || m_controller->document() != loaded)
+            return;
+        detach(loadPdfOutlineSafely(
+            *m_holder, [loaded] { return loaded->loadOutline(); }, m_log));
+    };
+    if (m_controller->hasAttachedView())
+        loaded->afterFirstPageDrawn(this, loadOutline);
+    else
+        loadOutline();
 }
 
 void PdfDocumentSession::handleDocumentChanged()

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QTimer>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcoronetworkreply.h>
@@ -33,7 +34,8 @@ void logLine(const QString& text)
     debugPrint(QLatin1String(logPrefix) + QLatin1Char(' ') + text);
 }
 
-QCoro::Task<QString> fetchOverNetwork(QUrl url, std::optional<QSslConfiguration> ssl)
+QCoro::Task<QString> fetchOverNetwork(
+    QUrl url, std::optional<QSslConfiguration> ssl, std::chrono::milliseconds limit)
 {
     // Destroying the manager at the end closes its connections, on success and on failure.
     QNetworkAccessManager manager;
@@ -62,7 +64,22 @@ QCoro::Task<QString> fetchOverNetwork(QUrl url, std::optional<QSslConfiguration>
             tooLarge = true;
             reply->abort();
         });
+    // The transfer time-out counts silence only: a server that trickles would hold the
+    // connection for ever. The whole fetch ends at the limit, its connection with it.
+    bool late = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&late, reply = reply.get()] {
+        late = true;
+        reply->abort();
+    });
+    deadline.start(limit);
     co_await reply.get();
+    deadline.stop();
+    if (late)
+        throw ReleaseFetchError(QStringLiteral("no answer from %1 within %2 ms")
+                                    .arg(url.toString())
+                                    .arg(limit.count()));
     if (tooLarge)
         throw ReleaseFetchError(QStringLiteral("the response from %1 is larger than %2 bytes")
                                     .arg(url.toString())
@@ -199,12 +216,14 @@ UpdateCheckService::UpdateCheckService(PreferencesStore& preferences,
 
 QCoro::Task<QString> UpdateCheckService::defaultFetch(QUrl url)
 {
-    return fetchOverNetwork(std::move(url), downloadServerSslConfiguration());
+    return fetchOverNetwork(std::move(url), downloadServerSslConfiguration(),
+        std::chrono::milliseconds(networkTimeoutMs));
 }
 
-UpdateCheckService::Fetch UpdateCheckService::networkFetch(QSslConfiguration ssl)
+UpdateCheckService::Fetch UpdateCheckService::networkFetch(
+    QSslConfiguration ssl, std::chrono::milliseconds limit)
 {
-    return [ssl](const QUrl& url) { return fetchOverNetwork(url, ssl); };
+    return [ssl, limit](const QUrl& url) { return fetchOverNetwork(url, ssl, limit); };
 }
 
 QCoro::Task<AppRelease> UpdateCheckService::fetchLatestRelease()

@@ -89,11 +89,15 @@ public:
     // trusting what the download server's requests trust.
     static QCoro::Task<QString> defaultFetch(QUrl url);
     // The same fetch trusting what `ssl` trusts (the default fetch uses the system's).
-    static Fetch networkFetch(QSslConfiguration ssl);
+    // A network fetch ends, its connection closed, when `limit` runs out, however steadily the
+    // server trickles.
+    static Fetch networkFetch(
+        QSslConfiguration ssl, std::chrono::milliseconds limit = std::chrono::milliseconds(15000));
 
     const QUrl& latestReleaseUri() const { return m_latestReleaseUri; }
 
-    // How long a check waits for the fetch before giving up; the fetch itself runs on.
+    // How long a check waits for the fetch before giving up; a network fetch ends then too (its
+    // limit is the same), a fetch of another kind runs on.
     std::chrono::milliseconds fetchTimeout {15000};
 
 private:

@@ -126,15 +126,17 @@ std::optional<AppShortcut> AppShortcut::fromJson(const nlohmann::ordered_json& v
 
 QString AppShortcut::label() const
 {
+    // The words and the order of Qt's native key text here (Meta, Ctrl, Alt, Shift), with the
+    // desktop's own name for the Meta key.
     QString text;
     if (control())
-        text += QStringLiteral("⌃");
-    if (alt())
-        text += QStringLiteral("⌥");
-    if (shift())
-        text += QStringLiteral("⇧");
+        text += QStringLiteral("Super+");
     if (meta())
-        text += QStringLiteral("⌘");
+        text += QStringLiteral("Ctrl+");
+    if (alt())
+        text += QStringLiteral("Alt+");
+    if (shift())
+        text += QStringLiteral("Shift+");
     return text + keyName(m_key);
 }
 

@@ -48,7 +48,8 @@ public:
     // boolean true.
     static std::optional<AppShortcut> fromJson(const nlohmann::ordered_json& value);
 
-    // "⌃⌥⇧⌘" signs of the held modifiers, in that order, then the key name ("?" when unknown).
+    // The held modifiers as "Super+", "Ctrl+", "Alt+", "Shift+", in that order, then the key
+    // name ("?" when unknown): "Ctrl+Shift+↑".
     QString label() const;
     QString toString() const;
 

@@ -56,7 +56,7 @@ public:
     bool isCustomized(AppAction action) const;
     bool isAtFactoryDefaults() const;
     ShortcutOverrides overrides() const;
-    // "text (⌘Q)" with the first effective shortcut, or the text alone when there is none.
+    // "text (Ctrl+Q)" with the first effective shortcut, or the text alone when there is none.
     QString hintFor(AppAction action, const QString& text) const;
 
     QCoro::Task<> setShortcuts(AppAction action, QList<AppShortcut> shortcuts);

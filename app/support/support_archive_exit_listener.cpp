@@ -3,27 +3,33 @@
 #include "app/log/app_log_service.h"
 #include "app/support/support_email_service.h"
 #include "engine/exit_gate.h"
+#include "platform/preferences_store.h"
 
 namespace veloran {
 
 namespace {
 
-QCoro::Task<bool> deleteSupportArchiveBeforeExit(SupportEmailService* support, AppLogService* log)
+QCoro::Task<bool> deleteSupportArchiveBeforeExit(
+    SupportEmailService* support, AppLogService* log, PreferencesStore* preferences)
 {
-    // Neither step throws; a failed deletion is logged, and that line is written before
-    // the process goes.
+    // No step throws; a failed deletion or settings write is logged, and that line is written
+    // before the process goes.
     co_await support->deleteLogsArchive();
+    if (preferences)
+        co_await preferences->flush();
     co_await log->flushAndClose();
     co_return true;
 }
 
 } // namespace
 
-void installSupportArchiveExitListener(SupportEmailService& support, AppLogService& log)
+void installSupportArchiveExitListener(
+    SupportEmailService& support, AppLogService& log, PreferencesStore* preferences)
 {
     disposeSupportArchiveExitListener();
-    ExitGate::instance().setListener(
-        [support = &support, log = &log] { return deleteSupportArchiveBeforeExit(support, log); });
+    ExitGate::instance().setListener([support = &support, log = &log, preferences] {
+        return deleteSupportArchiveBeforeExit(support, log, preferences);
+    });
 }
 
 void disposeSupportArchiveExitListener()

@@ -68,23 +68,17 @@ QComboBox QAbstractItemView::item { min-height: 40px; padding: 0px 12px; }
 )";
 
 // Push buttons without a button style of the application's own: outlined pills in the
-// primary colour, with state layers and a ring with the focus.
+// primary colour, with state layers. Keyboard focus is the application's laid ring.
 constexpr auto pushButtonRules = R"(
 QPushButton { min-height: 40px; border-radius: 20px; padding: 0px 24px; font-weight: 500;
     color: @primary; background-color: transparent; border: 1px solid @outline; }
 QPushButton:hover { background-color: @primaryHover; }
 QPushButton:pressed { background-color: @primaryPressed; }
-QPushButton:focus { border: 2px solid @secondary; padding: 0px 23px; }
 QPushButton:disabled { color: @disabled; border-color: @disabledContainer;
     background-color: transparent; }
 QPushButton[buttonStyle="filled"]:pressed { background-color: @filledPressed; }
 QPushButton[buttonStyle="text"]:pressed, QPushButton[buttonStyle="outlined"]:pressed {
     background-color: @primaryPressed; }
-QPushButton[buttonStyle="filled"]:focus, QPushButton[buttonStyle="text"]:focus {
-    border: 2px solid @secondary; }
-QPushButton[buttonStyle="outlined"]:focus { border: 2px solid @secondary; padding: 0px 23px; }
-QPushButton[buttonStyle="filled"]:focus { padding: 0px 22px; }
-QPushButton[buttonStyle="text"]:focus { padding: 0px 10px; }
 )";
 
 // Menus (the window's menu bar and its menus, context menus): the menu surface, rows with a
@@ -114,7 +108,6 @@ QTabBar::tab:hover { background: @hoverLayer; }
 QTabBar::tab:pressed { background: @pressedLayer; }
 QTabBar::tab:selected { color: @primary; border-bottom: 2px solid @primary; }
 QTabBar::tab:disabled { color: @disabled; }
-QTabBar::tab:focus { border: 2px solid @secondary; border-radius: 4px; }
 )";
 
 // Progress bars: a primary indicator on a rounded track; item views: selection and the

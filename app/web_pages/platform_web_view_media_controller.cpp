@@ -4,12 +4,12 @@
 #include "app/web_pages/web_view_javascript.h"
 #include "engine/async.h"
 #include "engine/method_channel.h"
+#include "engine/signal_awaiter.h"
 
 #include <QCborMap>
 #include <QPointer>
 #include <QWebEnginePage>
 #include <cmath>
-#include <qcoro/qcorosignal.h>
 #include <unordered_map>
 
 namespace veloran {
@@ -154,8 +154,9 @@ WebViewMediaPauseOutcome outcomeOf(
 QCoro::Task<> waitFor(std::shared_ptr<WebViewMediaStep> step)
 {
     if (step && !step->done) {
-        auto settled = qCoro(&step->notifier, &TaskSettledNotifier::settled);
-        co_await std::move(settled);
+        SignalAwaiter settled;
+        settled.on(&step->notifier, &TaskSettledNotifier::settled);
+        co_await settled;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/web_pages/web_view_javascript.h"
 
 #include "app/common/await_with_timeout.h"
+#include "engine/signal_awaiter.h"
 
 #include <QFile>
 #include <QStringList>
@@ -9,7 +10,6 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <memory>
-#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 namespace veloran {
@@ -112,8 +112,9 @@ QCoro::Task<QVariant> runWebViewJavaScriptForResult(QPointer<QWebEnginePage> pag
         emit state->notifier.settled();
     });
     if (!state->settled) {
-        auto wait = qCoro(&state->notifier, &TaskSettledNotifier::settled);
-        co_await std::move(wait);
+        SignalAwaiter wait;
+        wait.on(&state->notifier, &TaskSettledNotifier::settled);
+        co_await wait;
     }
     if (state->gone)
         throw pageGone();

@@ -114,6 +114,9 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
     QPainter* painter, const QWidget* widget) const
 {
+    // Focus shows as the application's one ring (focus_ring.h), never as a box inside a control.
+    if (element == PE_FrameFocusRect)
+        return;
     const bool arrow = element == PE_IndicatorArrowDown || element == PE_IndicatorArrowUp
         || element == PE_IndicatorArrowLeft || element == PE_IndicatorArrowRight;
     if (!arrow || !option) {

@@ -1,8 +1,8 @@
 #include "app/widgets/app_switch.h"
 
 #include "app/widgets/app_theme.h"
+#include "app/widgets/focus_ring.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -21,6 +21,8 @@ AppSwitch::AppSwitch(QWidget* parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // The ring goes round the track.
+    excludeFromFocusRing(this);
 }
 
 QSize AppSwitch::sizeHint() const
@@ -31,13 +33,6 @@ QSize AppSwitch::sizeHint() const
 bool AppSwitch::hitButton(const QPoint& pos) const
 {
     return rect().contains(pos);
-}
-
-void AppSwitch::focusInEvent(QFocusEvent* event)
-{
-    m_keyboardFocus
-        = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QCheckBox::focusInEvent(event);
 }
 
 void AppSwitch::paintEvent(QPaintEvent*)
@@ -64,11 +59,10 @@ void AppSwitch::paintEvent(QPaintEvent*)
         painter.setPen(QPen(enabled ? colors.outline : withOpacity(colors.onSurface, 0.12), 2));
         painter.drawRoundedRect(track.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
-    if (hasFocus() && m_keyboardFocus) {
-        painter.setPen(QPen(colors.secondary, 2));
-        painter.setBrush(Qt::NoBrush);
-        const QRectF ring = track.adjusted(-2, -2, 2, 2);
-        painter.drawRoundedRect(ring, radius + 2, radius + 2);
+    if (showsFocusRing(this)) {
+        QPainterPath ring;
+        ring.addRoundedRect(track.adjusted(-2, -2, 2, 2), radius + 2, radius + 2);
+        paintFocusRing(painter, ring, this);
     }
 
     const qreal handle = isDown() ? 28 : (on ? handleOn : handleOff);

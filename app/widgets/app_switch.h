@@ -22,10 +22,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
-    bool m_keyboardFocus = false; // the focus ring shows only when the keyboard brought it
 };
 
 } // namespace veloran

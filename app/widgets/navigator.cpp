@@ -3,8 +3,10 @@
 #include "app/widgets/navigator_observer.h"
 #include "app/widgets/overlay_route.h"
 #include "app/widgets/route.h"
+#include "app/widgets/shown_content_focus.h"
 
 #include <QApplication>
+#include <QFocusFrame>
 #include <QResizeEvent>
 #include <coroutine>
 #include <utility>
@@ -121,6 +123,30 @@ void Navigator::setFirstScreen(QWidget* screen)
     RouteContextScope::attach(screen, m_stack.front().get());
     screen->show();
     m_overlayLayer->raise();
+    raiseKeptAbove();
+}
+
+void Navigator::keepAboveRoutes(QWidget* widget)
+{
+    if (!widget)
+        return;
+    m_keptAbove.removeAll(nullptr);
+    if (!m_keptAbove.contains(widget))
+        m_keptAbove.append(widget);
+    if (widget->parentWidget() != this) {
+        const bool shown = widget->isVisible();
+        widget->setParent(this);
+        widget->setVisible(shown);
+    }
+    widget->raise();
+}
+
+void Navigator::raiseKeptAbove()
+{
+    for (const QPointer<QWidget>& widget : std::as_const(m_keptAbove)) {
+        if (widget && widget->parentWidget() == this)
+            widget->raise();
+    }
 }
 
 QWidget* Navigator::firstScreen() const
@@ -163,6 +189,7 @@ OverlayRoute* Navigator::push(std::unique_ptr<OverlayRoute> route)
     raw->m_widget = container;
     RouteContextScope::attach(container, raw);
     container->raise();
+    raiseKeptAbove();
     focusInto(raw);
 
     for (NavigatorObserver* observer : QList(m_observers))
@@ -255,6 +282,18 @@ void Navigator::focusInto(Route* route)
         return;
     if (top->isAncestorOf(QApplication::focusWidget()))
         return;
+    // The document or web page being read, where there is one.
+    if (QWidget* content = shownContentFocus(top)) {
+        content->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The widget the route last focused (one that placed its focus while showing, also while
+    // the window is not active) gets it back.
+    QWidget* last = top->focusWidget();
+    if (last && top->isAncestorOf(last) && last->isVisibleTo(top) && last->isEnabled()) {
+        last->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {
         if (top->isAncestorOf(w) && w->isVisibleTo(top) && w->isEnabled()
             && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
@@ -281,8 +320,11 @@ void Navigator::resizeEvent(QResizeEvent* event)
     if (QWidget* screen = firstScreen())
         screen->setGeometry(QRect(QPoint(0, 0), event->size()));
     m_overlayLayer->setGeometry(QRect(QPoint(0, 0), event->size()));
-    for (QWidget* child : m_overlayLayer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        child->setGeometry(m_overlayLayer->rect());
+    for (QWidget* child : m_overlayLayer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        // The laid focus ring is placed by itself.
+        if (!qobject_cast<QFocusFrame*>(child))
+            child->setGeometry(m_overlayLayer->rect());
+    }
 }
 
 } // namespace veloran

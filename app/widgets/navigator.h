@@ -58,6 +58,10 @@ public:
     // Pops every overlay route, the topmost first, back to the first screen.
     void popUntilFirst();
 
+    // Makes `widget` a child of the navigator that stays above every route, dialogs' scrims
+    // included (the messages the screens float over themselves). Its geometry is the caller's.
+    void keepAboveRoutes(QWidget* widget);
+
     void addObserver(NavigatorObserver* observer);
     void removeObserver(NavigatorObserver* observer);
 
@@ -67,11 +71,13 @@ protected:
 private:
     void finishExit(Route* route);
     void focusInto(Route* route);
+    void raiseKeptAbove();
 
     QWidget* m_overlayLayer;
     std::vector<std::unique_ptr<Route>> m_stack;
     std::vector<std::unique_ptr<Route>> m_exiting;
     QList<NavigatorObserver*> m_observers;
+    QList<QPointer<QWidget>> m_keptAbove;
 };
 
 } // namespace veloran

@@ -2,6 +2,7 @@
 
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
+#include "app/widgets/focus_ring.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -26,6 +27,8 @@ OverflowNavigationRailEntry::OverflowNavigationRailEntry(QWidget* parent)
     , m_tooltipControl(new AutoDismissTooltip(this, QString()))
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The ring goes round the indicator.
+    excludeFromFocusRing(this);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, [this] { emit activated(m_byKey); });
@@ -112,10 +115,8 @@ void OverflowNavigationRailEntry::paintEvent(QPaintEvent*)
         painter.fillPath(stadium, withOpacity(colors.onSurface, 0.12));
     else if (underMouse())
         painter.fillPath(stadium, withOpacity(colors.onSurface, 0.08));
-    if (hasFocus()) {
-        painter.setPen(QPen(colors.secondary, 2));
-        painter.drawPath(stadium);
-    }
+    if (showsFocusRing(this))
+        paintFocusRing(painter, stadium, this);
 
     const QRectF iconBox(indicator.center().x() - kIconSize / 2,
         indicator.center().y() - kIconSize / 2, kIconSize, kIconSize);

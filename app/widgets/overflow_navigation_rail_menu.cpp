@@ -3,6 +3,7 @@
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/overflow_navigation_rail_entry.h"
+#include "app/widgets/theme_follower.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -94,6 +95,10 @@ OverflowNavigationRailMenu::OverflowNavigationRailMenu(
 {
     setObjectName(QStringLiteral("overflow-navigation-rail-menu"));
     setAttribute(Qt::WA_StyledBackground, false);
+    // The menu lies on the window, above the widget that carries the application's theme: it
+    // takes the rail's theme, which changes in place with the theme in force.
+    if (anchorOwner)
+        attachAppTheme(this, &appThemeOf(anchorOwner));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, menuPadding, 0, menuPadding);
     layout->setSpacing(0);
@@ -102,9 +107,11 @@ OverflowNavigationRailMenu::OverflowNavigationRailMenu(
             auto* divider = new QFrame(this);
             divider->setFixedHeight(1);
             divider->setAutoFillBackground(true);
-            QPalette palette = divider->palette();
-            palette.setColor(QPalette::Window, appThemeOf(anchorOwner).colorScheme.outlineVariant);
-            divider->setPalette(palette);
+            followTheme(divider, [divider](const AppTheme& theme) {
+                QPalette palette = divider->palette();
+                palette.setColor(QPalette::Window, theme.colorScheme.outlineVariant);
+                divider->setPalette(palette);
+            });
             layout->addWidget(divider);
         }
         auto* button = new OverflowNavigationRailMenuItem(
@@ -117,8 +124,11 @@ OverflowNavigationRailMenu::OverflowNavigationRailMenu(
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 2);
-    shadow->setColor(withOpacity(appThemeOf(anchorOwner).colorScheme.shadow, 0.3));
     setGraphicsEffect(shadow);
+    followTheme(this, [this, shadow](const AppTheme& theme) {
+        shadow->setColor(withOpacity(theme.colorScheme.shadow, 0.3));
+        update();
+    });
     resize(sizeHint());
     qApp->installEventFilter(this);
 }
@@ -151,6 +161,14 @@ OverflowNavigationRailMenuItem* OverflowNavigationRailMenu::item(int position) c
 
 bool OverflowNavigationRailMenu::eventFilter(QObject* watched, QEvent* event)
 {
+    // Escape closes the menu wherever the focus is (a click on More leaves it on the rail).
+    if (event->type() == QEvent::KeyPress && isVisible()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            emit closeRequested();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const bool inside = widget == this || isAncestorOf(widget);

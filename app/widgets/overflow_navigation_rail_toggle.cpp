@@ -3,6 +3,7 @@
 #include "app/theme/icon_glyph.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/overflow_navigation_rail_entry.h"
 
@@ -26,6 +27,8 @@ NavigationRailToggleButton::NavigationRailToggleButton(QWidget* parent)
     , m_tooltipControl(new AutoDismissTooltip(this, QString()))
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The ring goes round the indicator.
+    excludeFromFocusRing(this);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
 }
@@ -102,10 +105,8 @@ void NavigationRailToggleButton::paintEvent(QPaintEvent*)
         painter.fillPath(stadium, splash);
     else if (underMouse())
         painter.fillPath(stadium, withOpacity(primary, 0.04));
-    if (hasFocus()) {
-        painter.setPen(QPen(colors.secondary, 2));
-        painter.drawPath(stadium);
-    }
+    if (showsFocusRing(this))
+        paintFocusRing(painter, stadium, this);
 
     const QRectF iconBox(m_minWidth / 2 - kIconSize / 2,
         iconBoxMargin + (iconBoxHeight - kIconSize) / 2, kIconSize, kIconSize);

@@ -1,5 +1,6 @@
 #include "app/widgets/route_container.h"
 
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/overlay_route.h"
 
@@ -33,12 +34,24 @@ RouteContainer::RouteContainer(OverlayRoute* route, QWidget* overlayLayer)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::ClickFocus);
+    // It holds the focus for its route; it is no control to ring.
+    excludeFromFocusRing(this);
 }
 
 void RouteContainer::relayout()
 {
     if (m_route->content())
         m_route->layoutContent(m_route->content(), rect());
+}
+
+bool RouteContainer::event(QEvent* event)
+{
+    // Posted by the content's updateGeometry(): its size hint may have changed.
+    if (event->type() == QEvent::LayoutRequest) {
+        relayout();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void RouteContainer::paintEvent(QPaintEvent*)

@@ -7,8 +7,9 @@ namespace veloran {
 class OverlayRoute;
 
 // The full-window widget of an overlay route: paints the barrier, takes the clicks that miss
-// the content, pops the route on Escape and keeps Tab focus inside the route. The wheel over
-// the barrier still scrolls a web page below it: a covered page keeps scrolling, while its
+// the content, pops the route on Escape and keeps Tab focus inside the route. It lays the
+// content out again whenever the content's size hint changes (a dialog whose text grows). The wheel
+// over the barrier still scrolls a web page below it: a covered page keeps scrolling, while its
 // clicks stay with the barrier.
 class RouteContainer : public QWidget
 {
@@ -20,6 +21,7 @@ public:
     void relayout();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/widget_scope.h"
 
 #include <QEvent>
@@ -110,14 +111,18 @@ void SnackMessageHost::showNext()
     m_showing = true;
 
     const AppColorScheme& scheme = appThemeOf(this).colorScheme;
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, scheme.inverseOnSurface);
-    m_label->setPalette(palette);
+    // A style sheet of its own, as the action's: the host changes parents (above a dialog),
+    // and a re-polish under the application's style sheet would reset a palette colour.
+    m_label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(scheme.inverseOnSurface.name(QColor::HexArgb)));
     m_label->setText(m_current.text);
     m_actionButton->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.inversePrimary.name()));
     m_actionButton->setText(QString(m_current.actionLabel).replace('&', "&&"));
     m_actionButton->setVisible(!m_current.actionLabel.isEmpty());
 
+    // Above any dialog open over the area, whose scrim would otherwise dim the message.
+    if (Navigator* navigator = Navigator::maybeOf(m_area))
+        navigator->keepAboveRoutes(this);
     place();
     show();
     raise();
@@ -141,7 +146,12 @@ void SnackMessageHost::place()
     const int available = m_area->width() - 2 * margin;
     const int width = qMax(0, qMin(maxWidth, available));
     const int height = qMax(48, layout()->totalHeightForWidth(width));
-    setGeometry((m_area->width() - width) / 2, m_area->height() - margin - height, width, height);
+    const QPoint origin = parentWidget() && parentWidget() != m_area
+        ? m_area->mapTo(window(), QPoint(0, 0)) - parentWidget()->mapTo(window(), QPoint(0, 0))
+        : QPoint(0, 0);
+    setGeometry(
+        QRect((m_area->width() - width) / 2, m_area->height() - margin - height, width, height)
+            .translated(origin));
 }
 
 bool SnackMessageHost::eventFilter(QObject* watched, QEvent* event)

@@ -15,7 +15,8 @@ class QPushButton;
 namespace veloran {
 
 // Shows snack messages floating at the bottom of its area, one at a time: a message shown
-// while another is up waits for it to go. Pages find the host of their area with maybeOf.
+// while another is up waits for it to go. Pages find the host of their area with maybeOf. In a
+// navigator's screen the messages float above its dialogs too.
 class VELORAN_APP_EXPORT SnackMessageHost : public QWidget
 {
     Q_OBJECT

@@ -82,6 +82,16 @@ void AppMenuChannel::setDisplayedShortcut(QAction* item, const QKeySequence& sho
     // Settings is not a repeatable action: holding the keys opens it once.
     item->setAutoRepeat(false);
     item->setShortcut(shortcut);
+    // The menu writes the keys as the application's labels do: the desktop's words, Super for
+    // the Meta key (a text after a tab is what the menu shows for the keys).
+    QString text = item->text();
+    if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0)
+        text.truncate(tab);
+    if (!shortcut.isEmpty())
+        text += QLatin1Char('\t')
+            + shortcut.toString(QKeySequence::NativeText)
+                  .replace(QStringLiteral("Meta+"), QStringLiteral("Super+"));
+    item->setText(text);
 }
 
 } // namespace veloran

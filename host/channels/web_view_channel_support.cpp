@@ -1,12 +1,12 @@
 #include "host/channels/web_view_channel_support.h"
 
+#include "engine/signal_awaiter.h"
 #include "platform/web_view_factory.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <cmath>
-#include <qcoro/qcorosignal.h>
 
 namespace veloran {
 
@@ -75,12 +75,17 @@ QCoro::Task<std::optional<QVariant>> runHostScript(
     auto answer = std::make_shared<detail::ScriptAnswer>();
     page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
         [weak = std::weak_ptr<detail::ScriptAnswer>(answer)](const QVariant& value) {
-            if (const auto live = weak.lock())
-                emit live->answered(value);
+            if (const auto live = weak.lock(); live && !live->value) {
+                live->value = value;
+                emit live->answered();
+            }
         });
-    auto wait = qCoro(answer.get(), &detail::ScriptAnswer::answered, timeout);
-    const std::optional<QVariant> value = co_await std::move(wait);
-    co_return value;
+    if (!answer->value) {
+        SignalAwaiter answered;
+        answered.on(answer.get(), &detail::ScriptAnswer::answered).expireAfter(timeout);
+        co_await answered;
+    }
+    co_return answer->value;
 }
 
 } // namespace veloran

@@ -53,8 +53,10 @@ namespace detail {
 class ScriptAnswer : public QObject
 {
     Q_OBJECT
+public:
+    std::optional<QVariant> value;
 signals:
-    void answered(const QVariant& value);
+    void answered();
 };
 } // namespace detail
 

@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -44,6 +46,10 @@ PdfViewerWidget::PdfViewerWidget(PdfViewerController* controller, QWidget* paren
     , m_selection(new PdfTextSelection(this))
 {
     connect(m_selection, &PdfTextSelection::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(m_selection, &PdfTextSelection::changed, this, [this] {
+        if (m_copyWhenResolved && !m_selection->isResolving())
+            copySelection();
+    });
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
@@ -287,6 +293,7 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
     const PdfTilePlan plan = planPdfTiles(
         c.layout(), c.visibleRect(), c.zoom(), viewport()->devicePixelRatioF(), shadowReach);
     m_renderer->beginPass();
+    QList<int> sharpPages;
     for (const PdfPagePlan& page : plan.pages) {
         if (params.pageShadow)
             drawShadow(painter, page.pageRect, *params.pageShadow);
@@ -299,11 +306,15 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
             sharp = sharp && tiles.last();
         }
         if (page.previewIsFinal || !sharp) {
-            if (const QImage* preview = m_renderer->preview(page)) {
+            const QImage* preview = m_renderer->preview(page);
+            if (preview) {
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, !page.previewIsFinal);
                 painter.drawImage(page.pageRect, *preview);
             }
+            sharp = sharp && (!page.previewIsFinal || preview);
         }
+        if (sharp)
+            sharpPages.append(page.pageIndex);
         for (int i = 0; i < page.tiles.size(); ++i) {
             if (tiles[i])
                 painter.drawImage(page.tileRect(page.tiles[i]), *tiles[i]);
@@ -311,10 +322,11 @@ void PdfViewerWidget::paintEvent(QPaintEvent*)
         paintPageOverlays(painter, page.pageRect, page.pageIndex);
     }
     const bool settled = m_renderer->endPass();
-    // Text and links of the pages shown are asked for after their images, so an idle worker
-    // starts on the images, not on reading text the page can show without.
-    for (const PdfPagePlan& page : plan.pages)
-        requestPageData(page.pageIndex);
+    // Text and links of a page are asked for once its images are in (the pass that draws it
+    // sharp), so they never hold up a screen: the engine and the processor go to the images
+    // first.
+    for (const int pageIndex : std::as_const(sharpPages))
+        requestPageData(pageIndex);
     if (settled)
         QTimer::singleShot(0, this, &PdfViewerWidget::renderingSettled);
 }
@@ -429,8 +441,7 @@ void PdfViewerWidget::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (ctrl && event->key() == Qt::Key_C) {
-        if (!m_selection->isEmpty())
-            QGuiApplication::clipboard()->setText(m_selection->text());
+        copySelection();
         event->accept();
         return;
     }
@@ -605,6 +616,30 @@ void PdfViewerWidget::mouseReleaseEvent(QMouseEvent* event)
         if (const auto& onTap = m_controller->params().onLinkTap)
             onTap(*link);
     }
+    event->accept();
+}
+
+void PdfViewerWidget::copySelection()
+{
+    // Select All right before takes a moment on the worker: the copy waits for it.
+    m_copyWhenResolved = m_selection->isResolving();
+    if (!m_copyWhenResolved && !m_selection->isEmpty())
+        QGuiApplication::clipboard()->setText(m_selection->text());
+}
+
+void PdfViewerWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_controller || !m_controller->isReady()) {
+        QAbstractScrollArea::contextMenuEvent(event);
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pdfViewerContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(QStringLiteral("Copy"), this, [this] { copySelection(); });
+    copy->setEnabled(!m_selection->isEmpty() || m_selection->isResolving());
+    menu->addAction(QStringLiteral("Select All"), this, [this] { m_selection->selectAll(); });
+    menu->popup(event->globalPos());
     event->accept();
 }
 

@@ -70,6 +70,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Copy and Select All.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -78,6 +80,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Puts the selected text on the clipboard, once a selection being resolved is ready.
+    void copySelection();
     void syncScrollBars();
     // Hands the controller the viewport's size, screen position and visibility.
     void syncView();
@@ -105,6 +109,7 @@ private:
     std::optional<PdfLink> m_pressedLink;
     PdfTextSelection* m_selection;
     bool m_selecting = false; // the press landed on text: a drag selects instead of panning
+    bool m_copyWhenResolved = false;
     QColor m_selectionColor = QColor(51, 132, 255, 90);
 };
 

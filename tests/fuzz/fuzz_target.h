@@ -64,11 +64,11 @@ template<class Predicate> void waitFor(Predicate done, int limitMs = 30000)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-template<class T> T await(QCoro::Task<T> task)
+template<class T> T await(QCoro::Task<T> task, int limitMs = 30000)
 {
     std::optional<T> result;
     task.then([&](T value) { result = std::move(value); });
-    waitFor([&] { return result.has_value(); });
+    waitFor([&] { return result.has_value(); }, limitMs);
     return std::move(*result);
 }
 

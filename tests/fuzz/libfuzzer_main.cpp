@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QtGlobal>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 void dropMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -12,6 +14,16 @@ void dropMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
         abort();
     }
 }
+
+QGuiApplication* s_application = nullptr;
+
+// The program's end: its application object goes before the process's static objects, taking
+// the threads it owns (the PDF worker) and the pool's (which it waits for) with it. Left to the
+// static teardown, those threads would run on into objects already gone.
+void endLikeTheProgram()
+{
+    delete std::exchange(s_application, nullptr);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -19,6 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(dropMessage);
-    static QGuiApplication app(*argc, *argv);
+    s_application = new QGuiApplication(*argc, *argv);
+    std::atexit(endLikeTheProgram);
     return 0;
 }

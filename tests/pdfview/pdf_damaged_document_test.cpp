@@ -6,8 +6,10 @@
 #include "tools/pdf_fixtures/damaged_pdf_fixtures.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPdfDocument>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace veloran {
@@ -66,6 +68,16 @@ TEST(PdfDamagedDocument, WhatOpensAndWhatDoesNot)
         {"broken cross-reference table", damagedPath("broken_xref.pdf"), 5},
         {"zero pages", damagedPath("zero_pages.pdf"), 0},
         {"wide page", damagedPath("wide_page.pdf"), 3},
+        // The engine would walk it for ever, and every other document's engine calls with it.
+        {"a page tree 3,000 levels deep",
+            writeFile(dir, "deep.pdf", fx::buildDeepPageTreePdf(3000)), 0},
+        {"a page tree 65 levels deep", writeFile(dir, "deep65.pdf", fx::buildDeepPageTreePdf(65)),
+            0},
+        {"a page tree 64 levels deep", writeFile(dir, "deep64.pdf", fx::buildDeepPageTreePdf(64)),
+            1},
+        // The pages that are there, not what the tree claims.
+        {"a page tree claiming 999,999 pages of 26",
+            writeFile(dir, "claims.pdf", fx::buildManyPagesPdf(26, 999999)), 26},
     };
     for (int tenths = 1; tenths <= 9; ++tenths) {
         const QString name = QStringLiteral("cut%1.pdf").arg(tenths);
@@ -83,6 +95,53 @@ TEST(PdfDamagedDocument, WhatOpensAndWhatDoesNot)
         ASSERT_TRUE(result.document) << result.error.toStdString();
         EXPECT_EQ(result.document->pageCount(), c.pageCount);
     }
+}
+
+TEST(PdfDamagedDocument, ATreeTooDeepIsRefusedBeforeTheEngineSeesIt)
+{
+    QTemporaryDir dir;
+    QElapsedTimer clock;
+    clock.start();
+    const PdfOpenResult result
+        = awaitTask(PdfDocument::open(writeFile(dir, "deep.pdf", fx::buildDeepPageTreePdf(3000))));
+    EXPECT_FALSE(result.document);
+    EXPECT_EQ(result.error, "the page tree is deeper than 64 levels");
+    EXPECT_LT(clock.elapsed(), 10000);
+    // The worker is free for the next document at once.
+    EXPECT_TRUE(openPdf(fixturePdfPath()));
+}
+
+TEST(PdfDamagedDocument, LabelsBeyondTheirBoundsFallBackToThePageNumber)
+{
+    QTemporaryDir dir;
+    QElapsedTimer clock;
+    clock.start();
+    const PdfDocumentRef doc = openPdf(writeFile(dir, "labels.pdf", fx::buildHugeLabelStartPdf()));
+    ASSERT_TRUE(doc);
+    awaitTask(doc->loadPageLabels());
+    // Counted from 10^12, roman numerals and letters would be a billion characters long.
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_EQ(doc->pageCount(), 5);
+    EXPECT_EQ(doc->pageLabel(0), "1");
+    EXPECT_EQ(doc->pageLabel(1), "2");
+    EXPECT_EQ(doc->pageLabel(2), "3");
+    EXPECT_EQ(doc->pageLabel(3), "4");
+    EXPECT_EQ(doc->pageLabel(4), "iv");
+}
+
+TEST(PdfDamagedDocument, AFailedOpenLeavesNoThreadOfItsOwnRunning)
+{
+    // The engine refuses the file at once (no header), while qpdf reads all of its 8 MB
+    // looking for objects: the open ends only when that read has.
+    QTemporaryDir dir;
+    std::string bytes = fx::buildManyPagesPdf(3);
+    bytes.replace(0, 5, "%XYZ-");
+    bytes.insert(bytes.size() / 2, std::string(8 << 20, ' '));
+    const QString path = writeFile(dir, "headless.pdf", bytes);
+    QThreadPool::globalInstance()->waitForDone();
+    const PdfOpenResult result = awaitTask(PdfDocument::open(path), 60000);
+    EXPECT_FALSE(result.document);
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }
 
 TEST(PdfDamagedDocument, AnOutlineThatLoopsFailsToLoadInsteadOfRunningForever)

@@ -78,6 +78,8 @@ TEST(PdfDocument, OpensALargeFileReadingOnlyWhatItsFirstPagesNeed)
     EXPECT_EQ(opened.document->bytes(), whole);
 }
 
+// The labels are not read by the open (their own parse of the file): until asked for, the
+// pages go by their numbers.
 TEST(PdfDocument, OpensOnceWithSizesAndLabels)
 {
     const PdfDocumentRef doc = openPdf(fixturePdfPath());
@@ -85,6 +87,8 @@ TEST(PdfDocument, OpensOnceWithSizesAndLabels)
     ASSERT_EQ(doc->pageCount(), int(fx::kFixturePages.size()));
     for (int i = 0; i < doc->pageCount(); ++i)
         EXPECT_EQ(doc->pageSize(i), QSizeF(fx::kFixturePages[i].w, fx::kFixturePages[i].h));
+    EXPECT_EQ(doc->pageLabel(0), "1") << "the open read the labels";
+    awaitTask(doc->loadPageLabels());
     EXPECT_EQ(doc->pageLabel(0), "i");
     EXPECT_EQ(doc->pageLabel(1), "1");
     EXPECT_EQ(doc->pageLabel(4), "4");
@@ -190,6 +194,7 @@ TEST(PdfDocument, ReadsPageLabelsAsTheEngineDoes)
         SCOPED_TRACE(path.toStdString());
         const PdfDocumentRef doc = openPdf(path);
         ASSERT_TRUE(doc);
+        awaitTask(doc->loadPageLabels());
         // The engine is asked on the PDF worker, like every engine call: it is not thread-safe,
         // and the document measures its pages there meanwhile.
         const QStringList labels = awaitTask(PdfWorker::instance().run<QStringList>(
@@ -211,7 +216,7 @@ TEST(PdfDocument, ReadsPageLabelsAsTheEngineDoes)
     }
 }
 
-TEST(PdfDocument, ReadsTheOutlineWhileThePdfWorkerIsBusy)
+TEST(PdfDocument, ReadsTheOutlineAndLinksWhileThePdfWorkerIsBusy)
 {
     QTemporaryDir dir;
     const PdfDocumentRef doc
@@ -222,8 +227,16 @@ TEST(PdfDocument, ReadsTheOutlineWhileThePdfWorkerIsBusy)
     const QList<PdfOutlineNode> outline = awaitTask(doc->loadOutline());
     const QList<PdfOutlineNode> expected = {{"Target", PdfDest::xyz(451, 0, 500), {}}};
     EXPECT_EQ(outline, expected);
+    // So do the links: the worker draws pages meanwhile.
+    bool linksRead = false;
+    QList<PdfLink> links;
+    auto reading = doc->loadLinks(0).then([&](QList<PdfLink> read) {
+        links = std::move(read);
+        linksRead = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return linksRead; }));
     gate.release();
-    const QList<PdfLink> links = awaitTask(doc->loadLinks(0));
+    ASSERT_TRUE(waitFor([&] { return linksRead; }));
     ASSERT_EQ(links.size(), 1);
     EXPECT_EQ(links[0].dest, PdfDest::xyz(451, 0, 500));
 }
@@ -418,6 +431,8 @@ TEST(PdfDocument, MeasuringPagesAfterTheOpenStepsAsideForAPageToDraw)
     const std::vector<QSizeF> sizes(20000, QSizeF(612, 792));
     const PdfDocumentRef doc = openPdf(writeFile(dir, "long.pdf", buildPageTreePdf(sizes, 0, 50)));
     ASSERT_TRUE(doc);
+    // The measuring starts once a page has been drawn.
+    renderWholePage(doc, 0);
     // A page to draw comes while the background measuring is under way (from another thread,
     // so the worker is in the middle of it), and starts after one more page at most.
     std::promise<std::pair<int, int>> counts;

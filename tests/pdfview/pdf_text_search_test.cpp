@@ -1,9 +1,11 @@
 #include "pdf_test_support.h"
+#include "pdfview/pdf_page_text_source.h"
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_worker.h"
 #include "pdfview/widgets/pdf_viewer_widget.h"
 #include "support/wait.h"
+#include "tools/pdf_fixtures/damaged_pdf_fixtures.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -423,6 +425,47 @@ TEST_F(PdfTextSearchTest, JumpsToAMatchAndTheViewPaintsIt)
     EXPECT_TRUE(awaitTask(controller.goToRect(box5, 5)));
     const QImage fifth = settledGrab(view);
     EXPECT_EQ(pixelAt(fifth, controller.documentToWidget(box5).center()), QColor(0, 255, 0));
+}
+
+// The pages a search wants are asked of it once per change of them, then handed out one after
+// the other: asked again for each page handed out, a search of ten thousand pages walked a
+// hundred million entries on the GUI thread.
+TEST(PdfPageTextSourceTest, HandsOutTenThousandPagesAskingForThemOnce)
+{
+    QTemporaryDir dir;
+    const PdfDocumentRef document
+        = openPdf(writeFile(dir, "long.pdf", fx::buildManyPagesPdf(10000)));
+    ASSERT_TRUE(document);
+    constexpr int pages = 10000;
+    int asked = 0;
+    PdfPageTextSource* reader = nullptr;
+    PdfPageTextSource source(PdfTextHelperOptions::standard(), [&] {
+        ++asked;
+        QList<int> wanted;
+        for (int page = 0; page < pages; ++page) {
+            if (!reader->text(page))
+                wanted.append(page);
+        }
+        return wanted;
+    });
+    reader = &source;
+    source.setDocument(document);
+    QObject::connect(&source, &PdfPageTextSource::textsArrived, &source, [&] {
+        QMetaObject::invokeMethod(
+            &source, [&] { source.read(true); }, Qt::QueuedConnection);
+    });
+    source.read(false);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (int page = pages - 1; page >= 0; --page) {
+                if (!source.text(page))
+                    return false;
+            }
+            return true;
+        },
+        120000));
+    EXPECT_TRUE(source.text(pages - 1)->contains(QLatin1String(fx::kLastPageWord)));
+    EXPECT_LT(asked, 10);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -133,6 +135,59 @@ TEST_F(SelectingViewer, CtrlASelectsTheWholeDocument)
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith("Veloran fixture document"));
     EXPECT_TRUE(copied.contains("the office on page 5"));
+}
+
+// Ctrl+C right after Ctrl+A, while the worker still reads the pages: the copy waits for them.
+TEST_F(SelectingViewer, CtrlCRightAfterCtrlACopiesTheWholeText)
+{
+    QTest::keyClick(widget.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(widget->textSelection()->isResolving()) << "the case needs a selection on its way";
+    ASSERT_TRUE(waitFor([&] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith("Veloran fixture document"));
+    EXPECT_TRUE(copied.contains("the office on page 5"));
+}
+
+// The context menu offers Copy (while there is something to copy) and Select All.
+TEST_F(SelectingViewer, TheContextMenuCopiesAndSelectsAll)
+{
+    const auto openMenu = [&]() -> QMenu* {
+        QWidget* port = widget->viewport();
+        const QPoint at = port->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, port->mapToGlobal(at));
+        QCoreApplication::sendEvent(port, &event);
+        QMenu* menu = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr;
+        }));
+        return menu;
+    };
+    const auto action = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList {"Copy", "Select All"}));
+    EXPECT_FALSE(action(menu, "Copy")->isEnabled()) << "nothing selected";
+    action(menu, "Select All")->trigger();
+    menu->close();
+    ASSERT_TRUE(waitFor([&] { return widget->textSelection()->pages().size() == 5; }));
+
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(action(menu, "Copy")->isEnabled());
+    action(menu, "Copy")->trigger();
+    menu->close();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("the office on page 5"));
 }
 
 } // namespace

@@ -342,6 +342,8 @@ TEST(PdfViewerControllerSizes, PagesMeasuredAfterTheOpenKeepThePageInView)
     const double offset = c.visibleRect().top() - c.pageRect(299).top();
 
     gate.release();
+    // The page in view is drawn, after which the others are measured.
+    renderWholePage(doc, 299);
     ASSERT_TRUE(waitFor([&] { return doc->sizes().isComplete(); }, 20000));
     EXPECT_EQ(c.layout(), c.params().layoutFor(QList<QSizeF>(sizes.begin(), sizes.end())));
     EXPECT_NEAR(c.visibleRect().top() - c.pageRect(299).top(), offset, 0.5);

@@ -155,6 +155,51 @@ TEST(PdfViewerWidgetNewPages, DrawsEachPageInViewOnceUntilItIsSharp)
     }
 }
 
+// Opening a document until its first screen is the engine's load and the first page's
+// drawing, nothing else: the engine takes up no other work of the document (measuring the
+// other pages, reading the page's text) before that page is drawn, and links (their own
+// parser of the whole file) are read off the engine's thread, once the page is in.
+TEST(PdfViewerWidgetNewPages, TheFirstScreenWaitsForTheEngineAlone)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "long.pdf", pdf_fixtures::buildLargePdf(300));
+    PdfViewerController controller;
+    PdfViewerParams params;
+    params.linkColor = QColor(0, 255, 0, 40);
+    params.onLinkTap = [](const PdfLink&) {};
+    controller.setParams(params);
+    PdfViewerWidget widget(&controller);
+    widget.resize(600, 500);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    drainPdfWorker();
+    std::mutex startedMutex;
+    // Each job the engine took up, with the pages drawn when it started.
+    QList<std::pair<PdfWorkPriority, quint64>> started;
+    PdfWorker::instance().setStartObserver([&](PdfWorkPriority priority) {
+        std::lock_guard lock(startedMutex);
+        started.append({priority, PdfWorker::instance().engineRenderCount()});
+    });
+    const quint64 before = PdfWorker::instance().engineRenderCount();
+    auto opening = controller.openFile(path);
+    ASSERT_TRUE(awaitTask(std::move(opening)));
+    settledGrab(widget);
+    const PdfDocumentRef document = controller.document();
+    ASSERT_TRUE(test::waitFor([&] { return document->cachedLinks(0) != nullptr; }));
+    ASSERT_TRUE(test::waitFor([&] { return document->sizes().isComplete(); }, 20000));
+    PdfWorker::instance().setStartObserver({});
+    std::lock_guard lock(startedMutex);
+    ASSERT_TRUE(std::any_of(started.begin(), started.end(), [](const auto& job) {
+        return job.first == PdfWorkPriority::background;
+    })) << "the other pages were not measured";
+    for (const auto& [priority, drawn] : std::as_const(started)) {
+        if (priority != PdfWorkPriority::viewer) {
+            EXPECT_GT(drawn, before) << "work of priority " << int(priority)
+                                     << " started before the first page was drawn";
+        }
+    }
+}
+
 TEST_F(PdfViewerWidgetTest, FillsTheMatchesOfItsMatchSourcesOverEachPage)
 {
     // Two boxes on white beside the red box: the current match and another.

@@ -2,6 +2,7 @@
 #include "pdfview/pdf_worker.h"
 #include "support/wait.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTest>
 #include <atomic>
@@ -114,6 +115,37 @@ TEST(PdfWorker, PassesJobErrorsToTheAwaiter)
     auto failing = PdfWorker::instance().run<int>(
         PdfWorkPriority::text, []() -> int { throw std::runtime_error("engine refused"); });
     EXPECT_EQ(awaitTask(errorOf(std::move(failing))), "engine refused");
+}
+
+// Last in this file: the worker it ends leaves its stuck job behind for the process's end.
+TEST(PdfWorker, AStuckJobFailsTheOpenAtItsDeadlineAndTheWorkerEndsWithinItsLimit)
+{
+    // A job that does not end while the test runs, as an engine call that never returns.
+    // (Static: the job's thread outlives the test.)
+    static std::binary_semaphore release(0);
+    static std::atomic<bool> running = false;
+    PdfWorker::instance().runDetached(PdfWorkPriority::lens, [] {
+        running = true;
+        release.acquire();
+    });
+    ASSERT_TRUE(waitFor([&] { return running.load(); }));
+    // The documents waiting for the worker fail at their deadline instead of loading for ever.
+    QElapsedTimer clock;
+    clock.start();
+    const PdfOpenResult opened
+        = awaitTask(PdfDocument::open(fixturePdfPath(), {}, std::chrono::milliseconds(500)));
+    EXPECT_FALSE(opened.document);
+    EXPECT_EQ(opened.error, "the document did not open within 0.5 s");
+    EXPECT_LT(clock.elapsed(), 5000);
+
+    // Ending the worker (the application's end) waits for the stuck job no longer than its
+    // limit.
+    clock.restart();
+    delete &PdfWorker::instance();
+    EXPECT_LT(clock.elapsed(), PdfWorker::stopLimit.count() + 1000);
+    release.release();
+    // A new worker opens the next document.
+    EXPECT_TRUE(openPdf(fixturePdfPath()));
 }
 
 } // namespace

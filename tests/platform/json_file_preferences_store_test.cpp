@@ -1,13 +1,18 @@
 #include "platform/json_file_preferences_store.h"
+#include "support/await.h"
+#include "support/read_only_folder.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
 using namespace veloran;
+using veloran::test::awaitTask;
 
 namespace {
 
@@ -122,6 +127,7 @@ TEST_F(JsonFilePreferencesStoreTest, HandWrittenIntegerIsADoubleAndOtherShapesRe
 
     // Entries this version cannot read survive a rewrite untouched.
     ASSERT_TRUE(store.setBool(QStringLiteral("new"), false));
+    ASSERT_TRUE(store.flushNow());
     const QByteArray text = readFile(path());
     EXPECT_TRUE(text.contains("\"type\": \"colour\"")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"bare\": 3.5")) << text.toStdString();
@@ -177,24 +183,47 @@ TEST_F(JsonFilePreferencesStoreTest, MemberOrderIsKeptAcrossReopenAndRemove)
         JsonFilePreferencesStore(path()).getString(QStringLiteral("zeta")), QStringLiteral("w"));
 }
 
-TEST_F(JsonFilePreferencesStoreTest, CorruptFileIsSetAsideNeverOverwritten)
+TEST_F(JsonFilePreferencesStoreTest, DamagedFileIsSetAsideNeverOverwrittenAndToldOnce)
 {
+    // Valid JSON, but beyond what a settings file can be: deeper than any setting nests (a
+    // copy or dump of it would recurse past the end of the stack), or larger than the limit.
+    QByteArray deep = R"({"a": {"type": "stringList", "value": )";
+    deep.append(QByteArray(100'000, '['));
+    deep.append(QByteArray(100'000, ']'));
+    deep.append("}}");
+    QByteArray large = R"({"a": {"type": "string", "value": ")";
+    large.append(QByteArray(JsonFilePreferencesStore::maxFileSize, 'x'));
+    large.append(R"("}})");
+    QByteArray justDeepEnough = R"({"b": )";
+    justDeepEnough.append(QByteArray(JsonFilePreferencesStore::maxNesting - 1, '['));
+    justDeepEnough.append(QByteArray(JsonFilePreferencesStore::maxNesting - 1, ']'));
+    justDeepEnough.append(
+        R"(, "c": "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})");
+
     struct Case
     {
         const char* name;
         QByteArray bytes;
+        bool folder = false;
     };
     const Case cases[] = {
         {"truncated", R"({"a": {"type": "bool", "value": tr)"},
         {"not an object", R"([1, 2, 3])"},
         {"empty", QByteArray()},
         {"invalid UTF-8", "{\"a\": {\"type\": \"string\", \"value\": \"\xff\xfe\"}}"},
+        {"random bytes", QByteArray::fromHex("8f3a00c1ffee7b5b22deadbeef0a0d")},
+        {"a folder", QByteArray(), true},
+        {"nested 100,000 deep", deep},
+        {"larger than the limit", large},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir caseDir;
         const QString file = caseDir.filePath(QStringLiteral("preferences.json"));
-        writeFile(file, c.bytes);
+        if (c.folder)
+            QDir().mkpath(file + QStringLiteral("/inside"));
+        else
+            writeFile(file, c.bytes);
         WarningCapture::messages.clear();
 
         JsonFilePreferencesStore store(file);
@@ -202,18 +231,40 @@ TEST_F(JsonFilePreferencesStoreTest, CorruptFileIsSetAsideNeverOverwritten)
         ASSERT_EQ(WarningCapture::messages.size(), 1);
         EXPECT_TRUE(WarningCapture::messages.first().contains(QStringLiteral("preferences.json")));
 
-        const QStringList aside
-            = QDir(caseDir.path())
-                  .entryList({QStringLiteral("preferences.json.corrupt-*")}, QDir::Files);
+        const QStringList aside = QDir(caseDir.path())
+                                      .entryList({QStringLiteral("preferences.json.corrupt-*")},
+                                          QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
         ASSERT_EQ(aside.size(), 1);
         EXPECT_TRUE(aside.first().endsWith(QLatin1Char('Z'))) << aside.first().toStdString();
-        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_FALSE(QFileInfo::exists(file));
+
+        // The user hears of it once, with where the old file is, when someone listens.
+        QStringList notices;
+        store.setNoticeHandler([&](const QString& text) { notices.append(text); });
+        store.setNoticeHandler([&](const QString& text) { notices.append(text); });
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices.first(),
+            QStringLiteral("Settings were reset because the settings file was damaged. The old "
+                           "file was kept as %1.")
+                .arg(caseDir.filePath(aside.first())));
 
         // New values go to a fresh file; the original bytes stay under their new name.
         ASSERT_TRUE(store.setBool(QStringLiteral("a"), true));
-        EXPECT_EQ(readFile(caseDir.filePath(aside.first())), c.bytes);
+        ASSERT_TRUE(store.flushNow());
+        if (!c.folder) {
+            EXPECT_EQ(readFile(caseDir.filePath(aside.first())), c.bytes);
+        }
         EXPECT_EQ(JsonFilePreferencesStore(file).getBool(QStringLiteral("a")), true);
+        EXPECT_EQ(notices.size(), 1);
     }
+
+    // Up to the limits a file is read, brackets inside texts not counted.
+    QTemporaryDir caseDir;
+    const QString file = caseDir.filePath(QStringLiteral("preferences.json"));
+    writeFile(file, justDeepEnough);
+    JsonFilePreferencesStore store(file);
+    EXPECT_TRUE(store.containsKey(QStringLiteral("b")));
+    EXPECT_TRUE(store.containsKey(QStringLiteral("c")));
 }
 
 TEST_F(JsonFilePreferencesStoreTest, SecondCorruptionInTheSameMomentGetsItsOwnName)
@@ -226,32 +277,95 @@ TEST_F(JsonFilePreferencesStoreTest, SecondCorruptionInTheSameMomentGetsItsOwnNa
     EXPECT_EQ(filesBeside().size(), 3) << filesBeside().join(QLatin1Char(' ')).toStdString();
 }
 
-TEST_F(JsonFilePreferencesStoreTest, FailedWriteAnswersFalseAndKeepsTheLastWrittenState)
+TEST_F(JsonFilePreferencesStoreTest, AFailedWriteIsToldOnceAndTheNextOneWritesEverything)
 {
     JsonFilePreferencesStore store(path());
+    QStringList notices;
+    store.setNoticeHandler([&](const QString& text) { notices.append(text); });
     ASSERT_TRUE(store.setDouble(QStringLiteral("x"), 1.0));
     ASSERT_TRUE(store.setString(QStringLiteral("keep"), QStringLiteral("me")));
+    ASSERT_TRUE(awaitTask(store.flush()));
 
     // Replace the folder by a plain file: no write can succeed now, even as root.
     const QString folder = dir.filePath(QStringLiteral("cfg"));
     ASSERT_TRUE(QDir().rename(folder, dir.filePath(QStringLiteral("moved"))));
     writeFile(folder, "not a folder");
 
-    EXPECT_FALSE(store.setDouble(QStringLiteral("x"), 2.0));
-    EXPECT_FALSE(store.setBool(QStringLiteral("added"), true));
-    EXPECT_FALSE(store.remove(QStringLiteral("keep")));
-    EXPECT_EQ(store.getDouble(QStringLiteral("x")), 1.0);
-    EXPECT_FALSE(store.containsKey(QStringLiteral("added")));
-    EXPECT_EQ(store.getString(QStringLiteral("keep")), QStringLiteral("me"));
+    // The values change as set; the file cannot follow, and the user hears which folder.
+    EXPECT_TRUE(store.setDouble(QStringLiteral("x"), 2.0));
+    EXPECT_FALSE(awaitTask(store.flush()));
+    EXPECT_TRUE(store.setBool(QStringLiteral("added"), true));
+    EXPECT_TRUE(store.remove(QStringLiteral("keep")));
+    EXPECT_FALSE(awaitTask(store.flush()));
+    EXPECT_EQ(store.getDouble(QStringLiteral("x")), 2.0);
+    EXPECT_EQ(store.getBool(QStringLiteral("added")), true);
     EXPECT_FALSE(WarningCapture::messages.isEmpty());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first(),
+        QStringLiteral("Settings cannot be saved: the folder %1 cannot be created.").arg(folder));
+
+    // Once the folder is back, the next write holds every change.
+    QFile::remove(folder);
+    ASSERT_TRUE(QDir().rename(dir.filePath(QStringLiteral("moved")), folder));
+    EXPECT_TRUE(store.setString(QStringLiteral("late"), QStringLiteral("v")));
+    EXPECT_TRUE(awaitTask(store.flush()));
+    const JsonFilePreferencesStore next(path());
+    EXPECT_EQ(next.getDouble(QStringLiteral("x")), 2.0);
+    EXPECT_EQ(next.getBool(QStringLiteral("added")), true);
+    EXPECT_FALSE(next.containsKey(QStringLiteral("keep")));
+    EXPECT_EQ(next.getString(QStringLiteral("late")), QStringLiteral("v"));
+}
+
+// A window drag sets five values per move: a burst of changes is one write, made off the GUI
+// thread once the burst is over, and the last change is never lost when the store goes.
+TEST_F(JsonFilePreferencesStoreTest, ABurstOfChangesIsOneWriteAndTheLastOneIsKept)
+{
+    {
+        JsonFilePreferencesStore store(path(), std::chrono::milliseconds(50));
+        for (int move = 0; move < 200; ++move) {
+            for (const char* key : {"x", "y", "width", "height"})
+                ASSERT_TRUE(store.setDouble(QString::fromLatin1(key), move));
+            ASSERT_TRUE(store.setBool(QStringLiteral("maximized"), move % 2 == 0));
+        }
+        EXPECT_EQ(store.writesStarted(), 0);
+        EXPECT_FALSE(QFile::exists(path()));
+        EXPECT_TRUE(veloran::test::waitFor([&] { return store.writesStarted() == 1; }));
+        EXPECT_TRUE(awaitTask(store.flush()));
+        EXPECT_EQ(store.writesStarted(), 1);
+        EXPECT_EQ(JsonFilePreferencesStore(path()).getDouble(QStringLiteral("x")), 199.0);
+
+        // A change right before the store goes, its write not yet due.
+        ASSERT_TRUE(store.setDouble(QStringLiteral("x"), 500.0));
+    }
+    EXPECT_EQ(JsonFilePreferencesStore(path()).getDouble(QStringLiteral("x")), 500.0);
 }
 
 TEST_F(JsonFilePreferencesStoreTest, UnwritableLocationFromTheStart)
 {
     writeFile(dir.filePath(QStringLiteral("cfg")), "not a folder");
     JsonFilePreferencesStore store(path());
+    EXPECT_TRUE(store.setString(QStringLiteral("a"), QStringLiteral("b")));
+    EXPECT_FALSE(awaitTask(store.flush()));
+    EXPECT_EQ(store.getString(QStringLiteral("a")), QStringLiteral("b"));
+    EXPECT_FALSE(QFileInfo(path()).exists());
+}
+
+// A file that cannot be moved aside is never overwritten: the store takes no change at all.
+TEST_F(JsonFilePreferencesStoreTest, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("cfg")));
+    writeFile(path(), "[1, 2");
+    const veloran::test::ReadOnlyFolder readOnly(dir.filePath(QStringLiteral("cfg")));
+    ASSERT_TRUE(readOnly.refusesWrites());
+    JsonFilePreferencesStore store(path());
+    QStringList notices;
+    store.setNoticeHandler([&](const QString& text) { notices.append(text); });
     EXPECT_FALSE(store.setString(QStringLiteral("a"), QStringLiteral("b")));
-    EXPECT_EQ(store.getString(QStringLiteral("a")), std::nullopt);
+    EXPECT_FALSE(store.remove(QStringLiteral("a")));
+    EXPECT_TRUE(store.flushNow());
+    EXPECT_EQ(readFile(path()), QByteArray("[1, 2"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first().contains(path())) << notices.first().toStdString();
 }
 
 TEST(JsonFilePreferencesStorePath, LivesInTheApplicationsConfigFolder)

@@ -9,6 +9,7 @@
 #include "platform/web_view_factory.h"
 #include "platform/widgets/platform_plugins.h"
 #include "platform/window_control.h"
+#include "support/await.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace veloran;
+using veloran::test::awaitTask;
 
 namespace {
 
@@ -89,6 +91,7 @@ TEST_F(PlatformPluginsTest, EveryKeyButThePdfSlotProvidesItsPlugin)
     const auto store = registry.plugin(preferencesStorePluginKey);
     ASSERT_TRUE(store);
     ASSERT_TRUE(store->setBool(QStringLiteral("k"), true));
+    EXPECT_TRUE(awaitTask(store->flush()));
     EXPECT_TRUE(
         QFile::exists(config.filePath(QStringLiteral("com.corvessa.veloran/preferences.json"))));
 }

@@ -52,7 +52,7 @@ public:
     SharedPdfViewerControllerHolder& holder() const { return h->handbook; }
     PdfViewerController& viewer() const { return *holder().controller(); }
 
-    // Shows the handbook's page as the user does (⌃⇧H).
+    // Shows the handbook's page as the user does (Super+Shift+H).
     void goToHandbook()
     {
         EXPECT_TRUE(h->press(Qt::Key_H, Qt::MetaModifier | Qt::ShiftModifier));

@@ -3,13 +3,13 @@
 #include "app/common/await_with_timeout.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "engine/signal_awaiter.h"
 
 #include <QList>
 #include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorosignal.h>
 
 namespace veloran::test {
 
@@ -47,8 +47,9 @@ private:
         if (result)
             co_return *result;
         // Never answered: waits for a signal nobody sends.
-        auto never = qCoro(&self->m_never, &TaskSettledNotifier::settled);
-        co_await std::move(never);
+        SignalAwaiter never;
+        never.on(&self->m_never, &TaskSettledNotifier::settled);
+        co_await never;
         co_return MethodResult::success();
     }
 

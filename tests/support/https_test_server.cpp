@@ -214,8 +214,10 @@ public:
         if (auto* tls = qobject_cast<QSslSocket*>(socket))
             connect(tls, &QSslSocket::encryptedBytesWritten, this, &Connection::pump);
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+        ++m_server->m_openConnections;
         readRequest();
     }
+    ~Connection() override { --m_server->m_openConnections; }
 
 private:
     void readRequest()

@@ -101,6 +101,8 @@ public:
     const QList<HttpTestRequest>& requests() const { return m_requests; }
     int requestCount(const QString& path) const;
     void clearRequests() { m_requests.clear(); }
+    // Connections a client holds open now.
+    int openConnectionCount() const { return m_openConnections; }
 
 private:
     class Connection;
@@ -111,6 +113,7 @@ private:
     std::unique_ptr<QTcpServer> m_plainServer;
     QHash<QString, Handler> m_routes;
     QList<HttpTestRequest> m_requests;
+    int m_openConnections = 0;
 };
 
 } // namespace veloran::test

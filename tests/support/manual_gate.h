@@ -1,7 +1,8 @@
 #pragma once
 
+#include "engine/signal_awaiter.h"
+
 #include <QObject>
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 namespace veloran::test {
@@ -16,8 +17,11 @@ public:
     // Completes when open() is called; at once when it already was.
     QCoro::Task<> wait()
     {
-        if (!m_open)
-            co_await qCoro(this, &ManualGate::opened);
+        if (!m_open) {
+            SignalAwaiter opened;
+            opened.on(this, &ManualGate::opened);
+            co_await opened;
+        }
     }
 
     void open()

@@ -25,20 +25,28 @@ public:
     JsonFilePreferencesStore& store() { return *m_store; }
     // Replaces the store by one made anew from the file, as the next run would see it
     // (controllers on the old one must go).
-    void reopen() { m_store = std::make_unique<JsonFilePreferencesStore>(m_path); }
+    void reopen()
+    {
+        // The old store writes what it still holds before the new one reads the file.
+        m_store.reset();
+        m_store = std::make_unique<JsonFilePreferencesStore>(m_path);
+    }
     // What the next run would read from the file.
     std::unique_ptr<JsonFilePreferencesStore> readBack() const
     {
+        m_store->flushNow();
         return std::make_unique<JsonFilePreferencesStore>(m_path);
     }
     QString text() const
     {
+        m_store->flushNow();
         QFile file(m_path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
     // Puts `json` in the file and reopens the store on it.
     void write(const QByteArray& json)
     {
+        m_store.reset();
         QFile file(m_path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(json);

@@ -224,8 +224,9 @@ inline void addTextPage(PdfBuilder& pdf, int pageObj, int pagesObj, int font, do
 inline constexpr const char* kLastPageWord = "quillwort";
 
 // `pageCount` Letter pages, each with the line "Page n of the long document"; the last page
-// also has kLastPageWord, so a search for it reads every page.
-inline std::string buildManyPagesPdf(int pageCount)
+// also has kLastPageWord, so a search for it reads every page. The page tree's count claims
+// `claimedCount` pages when given.
+inline std::string buildManyPagesPdf(int pageCount, int claimedCount = 0)
 {
     PdfBuilder pdf;
     const int catalog = pdf.reserve();
@@ -242,8 +243,62 @@ inline std::string buildManyPagesPdf(int pageCount)
         kids += PdfBuilder::ref(page) + (p + 1 < pageCount ? " " : "");
     }
     pdf.set(pagesObj,
-        "<< /Type /Pages /Kids " + kids + "] /Count " + std::to_string(pageCount) + " >>");
+        "<< /Type /Pages /Kids " + kids + "] /Count "
+            + std::to_string(claimedCount > 0 ? claimedCount : pageCount) + " >>");
     pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(pagesObj) + " >>");
+    return pdf.finish(catalog);
+}
+
+// One Letter page below a page tree `levels` nodes deep, each node's one kid the next node.
+// Real trees are a handful of levels deep; the engine walks one of a few thousand for ever.
+inline std::string buildDeepPageTreePdf(int levels)
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int font = addFont(pdf);
+    std::vector<int> nodes;
+    for (int level = 0; level < levels; ++level)
+        nodes.push_back(pdf.reserve());
+    const int page = pdf.reserve();
+    addTextPage(pdf, page, nodes.back(), font, kLetterW, kLetterH,
+        {{kTextLeft, "The one page at the bottom of a deep tree"}});
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const int kid = i + 1 < nodes.size() ? nodes[i + 1] : page;
+        pdf.set(nodes[i],
+            "<< /Type /Pages /Kids [" + PdfBuilder::ref(kid) + "] /Count 1"
+                + (i > 0 ? " /Parent " + PdfBuilder::ref(nodes[i - 1]) : std::string()) + " >>");
+    }
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(nodes.front()) + " >>");
+    return pdf.finish(catalog);
+}
+
+// The start number of buildHugeLabelStartPdf()'s labels, and the word on its pages.
+inline constexpr const char* kHugeLabelStart = "1000000000000";
+inline constexpr const char* kLabelledWord = "labelled";
+
+// Five Letter pages whose labels would be huge: counted from 10^12 in lower roman numerals,
+// in capital letters and in digits, then a prefix of 200 characters; the fifth page's label is
+// an ordinary "iv".
+inline std::string buildHugeLabelStartPdf()
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int pagesObj = pdf.reserve();
+    const int font = addFont(pdf);
+    std::string kids = "[";
+    for (int p = 0; p < 5; ++p) {
+        const int page = pdf.reserve();
+        addTextPage(pdf, page, pagesObj, font, kLetterW, kLetterH,
+            {{kTextLeft, "Page " + std::to_string(p + 1) + " is " + kLabelledWord}});
+        kids += PdfBuilder::ref(page) + " ";
+    }
+    pdf.set(pagesObj, "<< /Type /Pages /Kids " + kids + "] /Count 5 >>");
+    const std::string start = std::string(" /St ") + kHugeLabelStart;
+    pdf.set(catalog,
+        "<< /Type /Catalog /Pages " + PdfBuilder::ref(pagesObj)
+            + " /PageLabels << /Nums [0 << /S /r" + start + " >> 1 << /S /A" + start
+            + " >> 2 << /S /D" + start + " >> 3 << /S /D /P (" + std::string(200, 'p')
+            + ") >> 4 << /S /r /St 4 >> ] >> >>");
     return pdf.finish(catalog);
 }
 

@@ -9,6 +9,7 @@
 #include "app/theme/typography.h"
 #include "app/widgets/app_search_field.h"
 #include "app/widgets/app_theme.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/loading_pages.h"
 #include "engine/async.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -62,8 +64,12 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         if (option.state & QStyle::State_MouseOver)
             painter->fillRect(option.rect, withOpacity(colors.onSurface, 0.08));
-        if (option.state & QStyle::State_HasFocus)
-            painter->fillRect(option.rect, withOpacity(colors.onSurface, 0.10));
+        // The keyboard's row carries the ring; a clicked one nothing more.
+        if ((option.state & QStyle::State_HasFocus) && showsFocusRing(option.widget)) {
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 4, 4);
+            paintFocusRing(*painter, ring, option.widget);
+        }
 
         const QRect area = option.rect.adjusted(16, 6, -16, -6);
         const QFont nameFont = typeScaleFont(TypeScale::bodyLarge, option.font);

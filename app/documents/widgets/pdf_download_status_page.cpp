@@ -26,8 +26,15 @@ namespace {
 constexpr IconGlyph kCloudOff {0xE2C1};
 constexpr int kProgressRange = 1000;
 
-QString failureText(PdfDownloadFailure failure)
+QString failureText(const PdfDownloadSnapshot& snapshot)
 {
+    const PdfDownloadFailure failure = *snapshot.failure;
+    // Free space is not the question when a folder refuses every write.
+    if (failure == PdfDownloadFailure::storage && snapshot.unwritableFolder) {
+        return QStringLiteral("The document could not be saved on this device: the folder %1 "
+                              "cannot be written. Check its permissions, then retry.")
+            .arg(*snapshot.unwritableFolder);
+    }
     switch (failure) {
     case PdfDownloadFailure::noConnection:
         return QStringLiteral("Veloran could not connect to the download server. Check your "
@@ -210,7 +217,7 @@ void PdfDownloadStatusPage::showFailure(const PdfDownloadSnapshot& snapshot)
 {
     m_preparing->hide();
     paintFailureSymbol();
-    m_failureText->setText(failureText(*snapshot.failure));
+    m_failureText->setText(failureText(snapshot));
     m_failure->show();
 }
 

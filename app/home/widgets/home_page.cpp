@@ -4,8 +4,11 @@
 #include "app/widgets/app_theme.h"
 #include "platform/package_info.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 
@@ -59,6 +62,8 @@ QRectF fitted(const QImage& image, const QRectF& box)
         size.width(), size.height());
 }
 
+const QString tileCaptions[] = {QStringLiteral("Orvanta"), QStringLiteral("Lumenhall")};
+
 QImage tinted(const QImage& image, const QColor& color)
 {
     QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -91,6 +96,7 @@ HomePage::HomePage(std::shared_ptr<PackageInfo> packageInfo, QWidget* parent)
 {
     setObjectName(QStringLiteral("homePage"));
     setAccessibleName(title);
+    installAccessibleFactory();
     QTimer::singleShot(0, this, &HomePage::readVersion);
 }
 
@@ -173,6 +179,157 @@ QRectF HomePage::tileImageRect(int tile) const
     return QRectF(l.origin + box.topLeft() * l.scale, box.size() * l.scale);
 }
 
+QList<HomePage::PaintedPart> HomePage::paintedParts() const
+{
+    const Layout l = layout();
+    const auto toPage = [&](const QRectF& r) {
+        return QRectF(l.origin + r.topLeft() * l.scale, r.size() * l.scale);
+    };
+    QList<PaintedPart> parts {
+        {QAccessible::StaticText, title,
+            toPage(QRectF(0, l.titleTop, l.content.width(), l.titleHeight))},
+        {QAccessible::StaticText, versionText(),
+            toPage(QRectF(0, l.versionTop, l.content.width(), l.versionHeight))},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const QRectF box = tileImageBox(i, l.tilesTop, l.captionHeight);
+        parts.append({QAccessible::Graphic, tileCaptions[i], tileImageRect(i)});
+        parts.append({QAccessible::StaticText, tileCaptions[i],
+            toPage(QRectF(box.left(), box.bottom() + captionGap, box.width(), l.captionHeight))});
+    }
+    return parts;
+}
+
+namespace {
+
+class HomePageAccessible;
+
+// One painted part of the page, known to screen readers by its role, name and place.
+class PaintedPartAccessible : public QAccessibleInterface
+{
+public:
+    PaintedPartAccessible(QAccessibleInterface* parent, HomePage* page, int index)
+        : m_parent(parent)
+        , m_page(page)
+        , m_index(index)
+    { }
+
+    bool isValid() const override { return m_page && m_index < m_page->paintedParts().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_parent->window(); }
+    QAccessibleInterface* parent() const override { return m_parent; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? part().name : QString();
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect local = part().rect.toAlignedRect();
+        return QRect(m_page->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    QAccessible::Role role() const override
+    {
+        return isValid() ? part().role : QAccessible::NoRole;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = !m_page || !m_page->isVisible();
+        state.readOnly = true;
+        return state;
+    }
+
+private:
+    HomePage::PaintedPart part() const { return m_page->paintedParts().at(m_index); }
+
+    QAccessibleInterface* m_parent;
+    QPointer<HomePage> m_page;
+    int m_index;
+};
+
+// The page with its painted parts as children.
+class HomePageAccessible : public QAccessibleWidget
+{
+public:
+    explicit HomePageAccessible(HomePage* page)
+        : QAccessibleWidget(page, QAccessible::Client)
+    { }
+
+    ~HomePageAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_children))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(page()->paintedParts().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto it = m_children.constFind(index); it != m_children.constEnd())
+            return QAccessible::accessibleInterface(*it);
+        auto* part
+            = new PaintedPartAccessible(const_cast<HomePageAccessible*>(this), page(), index);
+        m_children.insert(index, QAccessible::registerAccessibleInterface(part));
+        return part;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = m_children.constBegin(); it != m_children.constEnd(); ++it) {
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        }
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface* part = child(i);
+            if (part && part->rect().contains(x, y))
+                return part;
+        }
+        return nullptr;
+    }
+
+private:
+    HomePage* page() const { return static_cast<HomePage*>(widget()); }
+
+    mutable QHash<int, QAccessible::Id> m_children;
+};
+
+QAccessibleInterface* homePageAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(HomePage::staticMetaObject.className()) && object
+        && object->isWidgetType())
+        return new HomePageAccessible(static_cast<HomePage*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void HomePage::installAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(homePageAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 void HomePage::paintEvent(QPaintEvent*)
 {
     const AppTheme& theme = appThemeOf(this);
@@ -204,8 +361,8 @@ void HomePage::paintEvent(QPaintEvent*)
         QString caption;
     };
     const Tile tiles[] = {
-        {tintedEagle(eagleColor), QStringLiteral("Orvanta")},
-        {m_eagleEmblem, QStringLiteral("Lumenhall")},
+        {tintedEagle(eagleColor), tileCaptions[0]},
+        {m_eagleEmblem, tileCaptions[1]},
     };
     painter.setFont(captionFont(font()));
     for (int i = 0; i < 2; ++i) {

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QImage>
 #include <QSizeF>
@@ -40,12 +41,23 @@ public:
     // Where the image of tile 0 ("Orvanta") or 1 ("Lumenhall") is drawn, in page coordinates.
     QRectF tileImageRect(int tile) const;
 
+    // What the page paints that a screen reader should find: the title, the version line, and
+    // each tile's picture and caption, with where it is drawn in page coordinates.
+    struct PaintedPart
+    {
+        QAccessible::Role role;
+        QString name;
+        QRectF rect;
+    };
+    QList<PaintedPart> paintedParts() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Layout;
     Layout layout() const;
+    static void installAccessibleFactory();
     void readVersion();
     const QImage& tintedEagle(const QColor& color);
 

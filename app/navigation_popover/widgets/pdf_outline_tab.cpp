@@ -5,14 +5,17 @@
 #include "app/theme/icon_glyph.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/centred_label.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/icon_glyph_painter.h"
 #include "engine/async.h"
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -93,6 +96,12 @@ public:
             index.data(Qt::DisplayRole).toString(), Qt::ElideRight, title.width());
         painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         painter->restore();
+        // The keyboard's row.
+        if (showsFocusRing(m_tree) && index == m_tree->currentIndex()) {
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 4, 4);
+            paintFocusRing(*painter, ring, m_tree);
+        }
     }
 
 private:
@@ -181,6 +190,7 @@ void PdfOutlineTab::rebuild()
     m_tree->setItemDelegate(new OutlineRowDelegate(m_tree));
     m_tree->viewport()->setCursor(Qt::PointingHandCursor);
     m_tree->viewport()->installEventFilter(this);
+    m_tree->installEventFilter(this);
     connect(m_tree, &QTreeView::clicked, this, &PdfOutlineTab::handlePressed);
     m_layers->addWidget(m_tree);
     m_layers->setCurrentWidget(m_tree);
@@ -203,7 +213,57 @@ bool PdfOutlineTab::eventFilter(QObject* watched, QEvent* event)
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         m_pressOnToggle = toggleRect(m_tree->indexAt(pos)).contains(pos);
     }
+    if (m_tree && watched == m_tree) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            // The keyboard starts on the first entry.
+            if (!m_tree->currentIndex().isValid())
+                m_tree->setCurrentIndex(m_model->index(0, 0));
+            m_tree->viewport()->update();
+            break;
+        case QEvent::FocusOut:
+            m_tree->viewport()->update();
+            break;
+        case QEvent::KeyPress:
+            return handleKey(static_cast<QKeyEvent*>(event));
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool PdfOutlineTab::handleKey(QKeyEvent* event)
+{
+    const QModelIndex current = m_tree->currentIndex();
+    if (!current.isValid() || event->modifiers() != Qt::NoModifier)
+        return false;
+    const bool branch = m_model->hasChildren(current);
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // As a click on the row.
+        if (!event->isAutoRepeat()) {
+            m_pressOnToggle = false;
+            handlePressed(current);
+        }
+        return true;
+    case Qt::Key_Right:
+        if (branch && !m_tree->isExpanded(current))
+            m_tree->setExpanded(current, true);
+        else if (branch)
+            m_tree->setCurrentIndex(m_model->index(0, 0, current));
+        return true;
+    case Qt::Key_Left:
+        if (branch && m_tree->isExpanded(current))
+            m_tree->setExpanded(current, false);
+        else if (current.parent().isValid())
+            m_tree->setCurrentIndex(current.parent());
+        return true;
+    default:
+        return false;
+    }
 }
 
 void PdfOutlineTab::toggle(const QModelIndex& index)

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QStackedWidget;
 class QStandardItem;
@@ -54,6 +55,9 @@ private:
     void addBranch(QStandardItem* parent, const PdfOutlineNode& node);
     void handlePressed(const QModelIndex& index);
     void toggle(const QModelIndex& index);
+    // Enter, Return and Space act as a click on the keyboard's row; Right opens it (or goes
+    // to its first child), Left closes it (or goes to its parent).
+    bool handleKey(QKeyEvent* event);
 
     const ValueNotifier<PdfOutline>& m_outline;
     QPointer<PdfViewerControllerHolding> m_holder;

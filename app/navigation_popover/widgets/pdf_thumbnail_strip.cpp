@@ -18,6 +18,7 @@ namespace veloran {
 
 namespace {
 constexpr qreal frameRadius = 8;
+constexpr qreal currentRingWidth = 3;
 } // namespace
 
 // --- geometry ---------------------------------------------------------------------------------
@@ -151,6 +152,42 @@ void PdfThumbnailStrip::scrollToPage(int pageNumber)
     }
 }
 
+void PdfThumbnailStrip::setCurrentPage(int pageNumber)
+{
+    if (pageNumber == m_currentPage)
+        return;
+    const bool first = m_currentPage == 0;
+    m_currentPage = pageNumber;
+    if (first && pageNumber > 0) {
+        m_pendingScroll = pageNumber;
+        applyPendingScroll();
+    }
+    viewport()->update();
+}
+
+void PdfThumbnailStrip::applyPendingScroll()
+{
+    if (!m_pendingScroll)
+        return;
+    const PdfThumbnailStripGeometry g = geometry();
+    if (g.crossExtent <= 0 || (g.horizontal ? viewport()->width() : viewport()->height()) <= 0)
+        return;
+    // Kept until the list is first painted: the popover may size it more than once before.
+    const int page = *m_pendingScroll;
+    updateScrollRange();
+    // The page's group in the middle of the view, its neighbours around it.
+    for (int group = 0; group < m_groups.size(); ++group) {
+        if (!m_groups.at(group).contains(page))
+            continue;
+        const QRectF item = g.itemRect(group);
+        QScrollBar* along = g.horizontal ? horizontalScrollBar() : verticalScrollBar();
+        const qreal viewLength = g.horizontal ? viewport()->width() : viewport()->height();
+        const qreal centre = g.horizontal ? item.center().x() : item.center().y();
+        along->setValue(int(std::round(centre - viewLength / 2)));
+        return;
+    }
+}
+
 QList<PdfThumbnailStrip::PagePlace> PdfThumbnailStrip::placesInView() const
 {
     QList<PagePlace> places;
@@ -228,10 +265,18 @@ void PdfThumbnailStrip::paintEvent(QPaintEvent*)
             painter.drawImage(place.page, *image);
             painter.restore();
         }
-        painter.setPen(QPen(colors.outlineVariant, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(
-            place.page.adjusted(0.5, 0.5, -0.5, -0.5), frameRadius, frameRadius);
+        if (place.pageNumber == m_currentPage) {
+            // The current page: a ring in the primary colour just outside its frame.
+            painter.setPen(QPen(colors.primary, currentRingWidth));
+            const qreal out = currentRingWidth / 2;
+            painter.drawRoundedRect(
+                place.page.adjusted(-out, -out, out, out), frameRadius + out, frameRadius + out);
+        } else {
+            painter.setPen(QPen(colors.outlineVariant, 1));
+            painter.drawRoundedRect(
+                place.page.adjusted(0.5, 0.5, -0.5, -0.5), frameRadius, frameRadius);
+        }
         if (m_hovered == place.pageNumber || m_pressed == place.pageNumber) {
             QPainterPath ink;
             ink.addRoundedRect(place.tile, frameRadius, frameRadius);
@@ -244,21 +289,27 @@ void PdfThumbnailStrip::paintEvent(QPaintEvent*)
     const qreal length = g.horizontal ? view.width() : view.height();
     const auto [first, end] = g.groupsIn(offset, offset + length);
     const QPointF shift = g.horizontal ? QPointF(-offset, 0) : QPointF(0, -offset);
-    painter.setPen(colors.onSurfaceVariant);
-    painter.setFont(typeScaleFont(TypeScale::labelMedium, font()));
+    const QFont labelFont = typeScaleFont(TypeScale::labelMedium, font());
+    QFont currentFont = labelFont;
+    currentFont.setBold(true);
     for (int group = first; group < end; ++group) {
         const QRectF card = g.cardRect(group).translated(shift);
         const QRectF label(card.left(), card.top() + PdfThumbnailStripGeometry::tileHeight,
             card.width(), PdfThumbnailStripGeometry::labelHeight);
+        const bool current = m_groups.at(group).contains(m_currentPage);
+        painter.setPen(current ? colors.primary : colors.onSurfaceVariant);
+        painter.setFont(current ? currentFont : labelFont);
         painter.drawText(label, Qt::AlignCenter, thumbnailGroupLabel(m_groups.at(group)));
     }
     m_images->setVisiblePages(shown);
+    m_pendingScroll.reset();
 }
 
 void PdfThumbnailStrip::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollRange();
+    applyPendingScroll();
 }
 
 void PdfThumbnailStrip::hideEvent(QHideEvent* event)

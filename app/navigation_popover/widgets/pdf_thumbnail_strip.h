@@ -44,8 +44,8 @@ struct VELORAN_APP_EXPORT PdfThumbnailStripGeometry
 };
 
 // The scrolling list of page thumbnails: built and rendered only for what is in view, each page
-// inside a white frame with a rounded border, the group's page numbers below. A click on a page
-// emits pageTapped() with its number.
+// inside a white frame with a rounded border, the group's page numbers below; the current page's
+// frame and number in the primary colour. A click on a page emits pageTapped() with its number.
 class VELORAN_APP_EXPORT PdfThumbnailStrip : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -69,6 +69,11 @@ public:
     std::optional<QRectF> pageRectInView(int pageNumber) const;
     // Scrolls so that the page's group starts the view.
     void scrollToPage(int pageNumber);
+
+    // The page the reader shows, marked in the list (0: none). The first one set is also
+    // where the list opens: its group in the middle of the view, once the list has its size.
+    void setCurrentPage(int pageNumber);
+    int currentPage() const { return m_currentPage; }
 
 signals:
     void pageTapped(int pageNumber);
@@ -95,6 +100,7 @@ private:
     std::optional<int> pageAt(QPointF point) const;
     qreal scrollOffset() const;
     void updateScrollRange();
+    void applyPendingScroll();
 
     PdfDocumentRef m_document;
     PdfPageDistribution m_distribution;
@@ -102,6 +108,9 @@ private:
     QList<QList<int>> m_groups;
     std::optional<int> m_hovered;
     std::optional<int> m_pressed;
+    int m_currentPage = 0;
+    // The page to bring into view once the viewport has its size.
+    std::optional<int> m_pendingScroll;
 };
 
 } // namespace veloran

@@ -39,6 +39,10 @@ PdfThumbnailsTab::PdfThumbnailsTab(const ValueNotifier<PdfDocumentRef>& document
     connect(&m_documentRef, &ValueNotifierBase::changed, this, &PdfThumbnailsTab::rebuild);
     connect(&m_distribution, &ValueNotifierBase::changed, this,
         &PdfThumbnailsTab::handleDistributionChanged);
+    if (m_holder) {
+        connect(m_holder->controller(), &PdfViewerController::currentPageChanged, this,
+            &PdfThumbnailsTab::showCurrentPage);
+    }
     rebuild();
 }
 
@@ -65,6 +69,14 @@ void PdfThumbnailsTab::rebuild()
     connect(m_strip, &PdfThumbnailStrip::pageTapped, this, &PdfThumbnailsTab::handleThumbnailTap);
     m_layers->addWidget(m_strip);
     m_layers->setCurrentWidget(m_strip);
+    showCurrentPage();
+}
+
+void PdfThumbnailsTab::showCurrentPage()
+{
+    if (!m_strip || !m_holder)
+        return;
+    m_strip->setCurrentPage(m_holder->controller()->currentPageNumber().value_or(0));
 }
 
 void PdfThumbnailsTab::handleDistributionChanged()

@@ -19,7 +19,8 @@ class PdfThumbnailStrip;
 // The "Thumbnails" tab: every page of the document, grouped as the reader lays pages out and
 // following the distribution while shown. A click on a page goes there through the holder's
 // one-at-a-time navigation, keeping the zoom; a click while another move runs, or before the
-// viewer is ready, does nothing. Images share `sharedBudget` (empty: the viewers' budget).
+// viewer is ready, does nothing. The list opens at the page the reader shows and marks it while
+// the reader moves. Images share `sharedBudget` (empty: the viewers' budget).
 class VELORAN_APP_EXPORT PdfThumbnailsTab : public QWidget
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ private:
     void rebuild();
     void handleDistributionChanged();
     void handleThumbnailTap(int pageNumber);
+    void showCurrentPage();
 
     const ValueNotifier<PdfDocumentRef>& m_documentRef;
     QPointer<PdfViewerControllerHolding> m_holder;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QRegion>
+#include <QScrollArea>
 #include <cmath>
 
 namespace veloran {
@@ -25,6 +26,28 @@ qreal easeOut(qreal t)
     }();
     return curve.valueForProgress(qBound<qreal>(0, t, 1));
 }
+
+// Holds the body, which scrolls where the window leaves the panel less room than the body needs.
+// Keys are the body's and the popover's own: none scrolls the panel.
+class BodyScrollArea : public QScrollArea
+{
+public:
+    explicit BodyScrollArea(QWidget* parent)
+        : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("anchoredPopoverBodyScroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_NoSystemBackground);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QScrollArea#anchoredPopoverBodyScroll { background: "
+                                     "transparent; }"));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+};
 
 } // namespace
 
@@ -101,6 +124,7 @@ AnchoredPopoverFrame::AnchoredPopoverFrame(QWidget* anchor, Style style, QWidget
     : QWidget(parent)
     , m_anchor(anchor)
     , m_style(std::move(style))
+    , m_scroll(new BodyScrollArea(this))
     , m_border(new Border(this))
 {
     setObjectName(QStringLiteral("anchoredPopover"));
@@ -116,7 +140,7 @@ void AnchoredPopoverFrame::setBody(QWidget* body)
 {
     m_body = body;
     if (body) {
-        body->setParent(this);
+        m_scroll->setWidget(body);
         body->show();
     }
     m_border->raise();
@@ -184,15 +208,13 @@ void AnchoredPopoverFrame::layoutPanel()
     m_frameOrigin = frame.topLeft() - QPointF(topLeft);
     setGeometry(QRect(topLeft, size));
     m_border->setGeometry(rect());
-    if (m_body) {
-        const QRect body = bodyInFrame().toRect();
-        m_body->setGeometry(body);
-        QPainterPath rounded;
-        rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(body.size())),
-            anchoredPopoverCornerRadius, anchoredPopoverCornerRadius);
-        // Keeps an opaque body inside the rounded corners; the border covers the stair-steps.
-        m_body->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
-    }
+    const QRect body = bodyInFrame().toRect();
+    m_scroll->setGeometry(body);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(body.size())), anchoredPopoverCornerRadius,
+        anchoredPopoverCornerRadius);
+    // Keeps an opaque body inside the rounded corners; the border covers the stair-steps.
+    m_scroll->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
     update();
     m_border->update();
 }

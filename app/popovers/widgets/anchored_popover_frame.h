@@ -11,6 +11,7 @@
 #include <optional>
 
 class QGraphicsEffect;
+class QScrollArea;
 
 namespace veloran {
 
@@ -36,7 +37,8 @@ public:
     AnchoredPopoverFrame(QWidget* anchor, Style style, QWidget* parent);
     ~AnchoredPopoverFrame() override;
 
-    // Takes the body (reparented) as the content.
+    // Takes the body (reparented) as the content. Where the panel is given less room than the
+    // body needs, the body scrolls.
     void setBody(QWidget* body);
     QWidget* body() const { return m_body; }
 
@@ -75,6 +77,7 @@ private:
     QPointer<QWidget> m_anchor;
     Style m_style;
     QPointer<QWidget> m_body;
+    QScrollArea* m_scroll;
     Border* m_border;
     GrowEffect* m_effect = nullptr;
     QRect m_area;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTimer>
@@ -86,6 +87,27 @@ void PopoverSearchPanel::setResultArea(
     m_measurer->setBaseStyle(searchSnippetRootStyle());
     m_measurer->setMaxLines(maxLines);
     m_measurer->hide();
+    // Over the list's viewport, which it leaves to the list's clicks and wheel.
+    m_noMatches = new QLabel(QStringLiteral("No matches"), list->viewport());
+    m_noMatches->setObjectName(QStringLiteral("noMatches"));
+    m_noMatches->setTextFormat(Qt::PlainText);
+    m_noMatches->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_noMatches->setContentsMargins(0, 24, 0, 0);
+    m_noMatches->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_noMatches->hide();
+    list->viewport()->installEventFilter(this);
+}
+
+QString PopoverSearchPanel::noMatchesText() const
+{
+    return m_noMatches && m_noMatches->isVisibleTo(this) ? m_noMatches->text() : QString();
+}
+
+bool PopoverSearchPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_noMatches && m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
+        m_noMatches->setGeometry(m_list->viewport()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 QFont PopoverSearchPanel::measuringFont() const
@@ -105,6 +127,10 @@ void PopoverSearchPanel::showMatches(const Matches& matches)
     m_field->setOptions(std::move(options));
 
     m_progress->setVisible(matches.searching);
+    if (m_noMatches) {
+        m_noMatches->setGeometry(m_list->viewport()->rect());
+        m_noMatches->setVisible(matches.noMatches);
+    }
     if (matches.progress) {
         m_progress->setRange(0, 1000);
         m_progress->setValue(int(*matches.progress * 1000));

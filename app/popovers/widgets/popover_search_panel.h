@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QProgressBar;
 
 namespace veloran {
@@ -49,6 +50,8 @@ public:
         bool stoppable = false;
         // Done so far, 0 to 1; none: indeterminate.
         std::optional<double> progress;
+        // A finished search found nothing: the result area says so.
+        bool noMatches = false;
     };
 
     PopoverSearchPanel(const QString& hintText, FocusRequest* focusRequest, QWidget* parent);
@@ -64,6 +67,8 @@ public:
     QFont measuringFont() const;
 
     void showMatches(const Matches& matches);
+    // "No matches" while a finished search found nothing; empty otherwise.
+    QString noMatchesText() const;
     // The row of the result `index`.
     SearchResultTile* makeTile(
         const QList<TextSpan>& spans, int index, bool selected, QWidget* parent) const;
@@ -74,6 +79,9 @@ public:
     // Whether a measuring pass started now still has time; ask it once a row.
     static std::function<bool()> measuringBudget();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void handleFocusRequest();
 
@@ -82,6 +90,7 @@ private:
     AppSearchField* m_field;
     MeasuredRowList* m_list = nullptr;
     HighlightedText* m_measurer = nullptr;
+    QLabel* m_noMatches = nullptr;
     std::optional<int> m_maxLines;
 };
 

@@ -11,6 +11,7 @@
 #include "app/reader/widgets/pdf_viewer_banners.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/pdf_viewer_visibility_scope.h"
+#include "app/widgets/shown_content_focus.h"
 #include "app/widgets/snack_message_host.h"
 #include "app/widgets/theme_follower.h"
 #include "app/widgets/unopened_target_message.h"
@@ -24,6 +25,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QShowEvent>
 #include <QTimer>
 
 namespace veloran {
@@ -112,9 +114,20 @@ EmbeddedPdfViewPage::EmbeddedPdfViewPage(QString filePath, const PdfDocumentConf
     m_overlay = new HandbookPageIndicatorOverlay(m_holder->controller(), m_holder, this);
     m_overlay->raise();
     // The badge stands over the viewer's page area, which settles after the page's own size.
-    if (auto* widget = m_viewer->findChild<PdfViewerWidget*>())
+    if (auto* widget = m_viewer->findChild<PdfViewerWidget*>()) {
         widget->viewport()->installEventFilter(this);
+        markShownContentFocus(widget);
+    }
     applySearcherActivity();
+}
+
+void EmbeddedPdfViewPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window shown again after it was minimised keeps its own focus.
+    if (event->spontaneous() || !m_viewer)
+        return;
+    focusShownContentSoon(m_viewer->findChild<PdfViewerWidget*>());
 }
 
 bool EmbeddedPdfViewPage::eventFilter(QObject* watched, QEvent* event)

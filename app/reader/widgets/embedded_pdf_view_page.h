@@ -63,6 +63,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Becoming the shown content hands the keyboard to the viewer.
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

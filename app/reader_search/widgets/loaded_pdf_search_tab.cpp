@@ -12,6 +12,7 @@
 #include "app/widgets/search_result_tile.h"
 #include "engine/async.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -72,6 +73,19 @@ LoadedPdfSearchTab::LoadedPdfSearchTab(
     connect(field, &AppSearchField::nextRequested, this, [this] { detach(goToNextMatch()); });
     connect(
         field, &AppSearchField::previousRequested, this, [this] { detach(goToPreviousMatch()); });
+    // Enter steps to the next match and Shift+Enter to the previous one; the field keeps the focus.
+    connect(field, &AppSearchField::keyPressed, this, [this](QKeyEvent* event) {
+        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+            return;
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers == Qt::NoModifier) {
+            event->accept();
+            detach(goToNextMatch());
+        } else if (modifiers == Qt::ShiftModifier) {
+            event->accept();
+            detach(goToPreviousMatch());
+        }
+    });
     connect(field, &AppSearchField::stopRequested, this, [this] { m_searcher->stopTextSearch(); });
     connect(field, &AppSearchField::cleared, this, [this] { m_searcher->resetTextSearch(); });
     connect(m_list, &PdfSearchResultList::layoutPass, this, &LoadedPdfSearchTab::measurePass);
@@ -210,6 +224,7 @@ void LoadedPdfSearchTab::applyRefresh()
     shown.searching = m_searcher->isSearching();
     shown.stoppable = true;
     shown.progress = m_searcher->searchProgress();
+    shown.noMatches = !m_searchedText.isEmpty() && !shown.searching && matches.isEmpty();
     m_panel->showMatches(shown);
     m_panel->selectTiles(shownCurrentIndex());
 }

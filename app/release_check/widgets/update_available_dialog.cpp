@@ -10,6 +10,7 @@
 #include "engine/async.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -116,15 +117,36 @@ UpdateAvailableDialog::UpdateAvailableDialog(
             UpdateAvailableChoice::skip, route, this);
     addButton(buttons, QStringLiteral("Cancel"), "cancelButton", "text",
         UpdateAvailableChoice::cancel, route, this);
-    addButton(buttons, QStringLiteral("Download\u2026"), "downloadButton", "filled",
-        UpdateAvailableChoice::download, route, this)
-        ->setDefault(true);
+    m_download = addButton(buttons, QStringLiteral("Download\u2026"), "downloadButton", "filled",
+        UpdateAvailableChoice::download, route, this);
+    m_download->setDefault(true);
+    // Enter presses the focused button, as in any dialog.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
     layout->addLayout(buttons);
 }
 
 QSize UpdateAvailableDialog::sizeHint() const
 {
     return layout()->totalSizeHint();
+}
+
+void UpdateAvailableDialog::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_download->setFocus(Qt::OtherFocusReason);
+}
+
+void UpdateAvailableDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Enter that no button took (the focus on the panel itself) is the default's.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        m_download->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void UpdateAvailableDialog::paintEvent(QPaintEvent*)

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+class QPushButton;
+
 namespace veloran {
 
 class DialogRoute;
@@ -13,7 +15,9 @@ class UpdateNoticeController;
 
 enum class UpdateAvailableChoice { download, cancel, skip };
 
-// The release dialog's panel; each button pops its route with its UpdateAvailableChoice.
+// The release dialog's panel; each button pops its route with its UpdateAvailableChoice. It
+// opens with the focus on "Download…", which Enter also presses: skipping a release for good
+// takes a deliberate choice.
 class VELORAN_APP_EXPORT UpdateAvailableDialog : public QWidget
 {
     Q_OBJECT
@@ -22,9 +26,15 @@ public:
         const AppRelease& release, bool showSkip, DialogRoute* route, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
+    QPushButton* downloadButton() const { return m_download; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPushButton* m_download = nullptr;
 };
 
 // Offers the controller's release: "Download…" dismisses the banner and opens the release's

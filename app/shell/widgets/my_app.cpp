@@ -6,6 +6,7 @@
 #include "app/theme/system_brightness_monitor.h"
 #include "app/theme/theme_controller.h"
 #include "app/web_pages/web_resources_settings_controller.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/resources_menu_settings_scope.h"
@@ -108,6 +109,8 @@ MyApp::MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder s
     applyTheme();
     m_tooltipTiming = new TooltipTimingFilter(this);
     qApp->installEventFilter(m_tooltipTiming);
+    m_focusRings = new FocusRingTracker(this);
+    qApp->installEventFilter(m_focusRings);
 
     if (shellBuilder)
         m_shell = shellBuilder(m_firstScreen, m_config);
@@ -119,6 +122,7 @@ MyApp::MyApp(Config config, ReaderSettingsFactory readerSettings, ShellBuilder s
 MyApp::~MyApp()
 {
     qApp->removeEventFilter(m_tooltipTiming);
+    qApp->removeEventFilter(m_focusRings);
     qApp->setStyleSheet(m_previousStyleSheet);
     QApplication::setPalette(m_previousPalette);
     for (NavigatorObserver* observer : m_navigatorObservers) {

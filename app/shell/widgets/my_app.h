@@ -24,6 +24,7 @@ class ResourcesMenuSettingsController;
 class SystemBrightnessMonitor;
 class ThemeController;
 class ThemeTransition;
+class FocusRingTracker;
 class TooltipTimingFilter;
 class UpdateCheckService;
 class UpdateNoticeController;
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<SystemBrightnessMonitor> m_systemBrightness;
     std::unique_ptr<AppTheme> m_theme;
     TooltipTimingFilter* m_tooltipTiming = nullptr;
+    FocusRingTracker* m_focusRings = nullptr;
     ThemeTransition* m_themeTransition = nullptr;
     QWidget* m_application = nullptr;
     Navigator* m_navigator = nullptr;

@@ -1,6 +1,7 @@
 #include "app/shell/widgets/side_menu_row.h"
 
 #include "app/widgets/app_theme.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/icon_glyph_painter.h"
 
 #include <QFocusEvent>
@@ -21,6 +22,8 @@ SideMenuRow::SideMenuRow(const QString& label, TypeScale labelScale, QWidget* pa
 {
     setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
+    // The ring follows the row's indicator, not its full width.
+    excludeFromFocusRing(this);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFont(typeScaleFont(labelScale, font()));
@@ -56,16 +59,8 @@ void SideMenuRow::keyPressEvent(QKeyEvent* event)
     QAbstractButton::keyPressEvent(event);
 }
 
-void SideMenuRow::focusInEvent(QFocusEvent* event)
-{
-    m_keyboardFocus
-        = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
 void SideMenuRow::paintRow(QPainter& painter, const Look& look) const
 {
-    const AppColorScheme& colors = appThemeOf(this).colorScheme;
     painter.setRenderHint(QPainter::Antialiasing);
 
     const QRectF indicator = indicatorRect();
@@ -79,9 +74,8 @@ void SideMenuRow::paintRow(QPainter& painter, const Look& look) const
             painter.fillPath(stadium, withOpacity(look.ink, 0.12));
         else if (underMouse())
             painter.fillPath(stadium, withOpacity(look.ink, 0.08));
-        if (hasFocus() && m_keyboardFocus) {
-            painter.setPen(QPen(colors.secondary, 2));
-            painter.drawPath(stadium);
+        if (showsFocusRing(this)) {
+            paintFocusRing(painter, stadium, this);
         }
     }
 

@@ -31,7 +31,6 @@ protected:
     SideMenuRow(const QString& label, TypeScale labelScale, QWidget* parent);
 
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
     // The stadium the row draws its indicator and ink in.
     QRectF indicatorRect() const;
@@ -48,7 +47,6 @@ protected:
 
 private:
     QString m_label;
-    bool m_keyboardFocus = false;
 };
 
 } // namespace veloran

@@ -34,10 +34,6 @@ constexpr qint64 textEditingKeys[] = {
     LogicalKey::deleteKey,
 };
 
-// The Control combinations that edit text on macOS (start and end of line, kill, yank, …).
-constexpr qint64 appleControlTextKeys[]
-    = {'a', 'b', 'd', 'e', 'f', 'h', 'k', 'n', 'o', 'p', 't', 'v', 'y'};
-
 // Select all, copy, paste, cut, redo, undo.
 constexpr qint64 clipboardKeys[] = {'a', 'c', 'v', 'x', 'y', 'z'};
 
@@ -98,8 +94,7 @@ bool AppActionDispatcher::isReservedForText(const AppShortcut& shortcut)
         return true;
     if (!shortcut.meta() && !shortcut.control())
         return true;
-    if (shortcut.control() && !shortcut.meta() && contains(appleControlTextKeys, key))
-        return true;
+    // No field here edits text with Super combinations, so they all stay shortcuts.
     return shortcut.meta() && contains(clipboardKeys, key);
 }
 

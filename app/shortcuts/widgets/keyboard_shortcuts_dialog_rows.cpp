@@ -10,6 +10,8 @@
 #include "engine/async.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFocusFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -95,7 +97,8 @@ private:
         int y = 0;
         int lineHeight = 0;
         for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (child->isHidden())
+            // The laid focus ring is placed by itself.
+            if (child->isHidden() || qobject_cast<QFocusFrame*>(child))
                 continue;
             const QSize size = child->sizeHint();
             if (x > 0 && x + size.width() > width) {
@@ -111,6 +114,46 @@ private:
         return y + lineHeight;
     }
 };
+
+// A header is a button that opens or closes its section, and says which it does now.
+class SectionHeaderAccessible : public QAccessibleWidget
+{
+public:
+    explicit SectionHeaderAccessible(KeyboardShortcutsSectionHeader* header)
+        : QAccessibleWidget(header, QAccessible::Button)
+    { }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = header()->isExpanded();
+        state.collapsed = !header()->isExpanded();
+        return state;
+    }
+
+    QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() || name == toggleAction())
+            header()->toggle();
+    }
+
+private:
+    KeyboardShortcutsSectionHeader* header() const
+    {
+        return static_cast<KeyboardShortcutsSectionHeader*>(widget());
+    }
+};
+
+QAccessibleInterface* sectionHeaderAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(KeyboardShortcutsSectionHeader::staticMetaObject.className())
+        && object && object->isWidgetType())
+        return new SectionHeaderAccessible(static_cast<KeyboardShortcutsSectionHeader*>(object));
+    return nullptr;
+}
 
 } // namespace
 
@@ -165,19 +208,29 @@ KeyboardShortcutsSectionHeader::KeyboardShortcutsSectionHeader(
         layout->addWidget(icon);
     }
     setAccessibleName(label(section));
-    setAccessibleDescription(expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+    static const bool accessibleFactoryInstalled = [] {
+        QAccessible::installFactory(sectionHeaderAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleFactoryInstalled);
+}
+
+void KeyboardShortcutsSectionHeader::toggle()
+{
+    emit expandedChangeRequested(!m_expanded);
 }
 
 void KeyboardShortcutsSectionHeader::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit expandedChangeRequested(!m_expanded);
+        toggle();
 }
 
 void KeyboardShortcutsSectionHeader::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) {
-        emit expandedChangeRequested(!m_expanded);
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+        || event->key() == Qt::Key_Enter) {
+        toggle();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -320,7 +373,8 @@ KeyboardShortcutsActionRow::KeyboardShortcutsActionRow(KeyboardShortcutsControll
         palette.setColor(QPalette::WindowText, theme.colorScheme.onSurfaceVariant);
         none->setPalette(palette);
     }
-    layout->addWidget(chips, 3);
+    // Centred as the label is, so a single line of chips (or "None") shares its baseline.
+    layout->addWidget(chips, 3, Qt::AlignVCenter);
 
     auto* buttons = new QWidget(this);
     buttons->setFixedWidth(80);

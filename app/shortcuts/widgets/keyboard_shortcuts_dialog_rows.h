@@ -30,6 +30,8 @@ public:
 
     AppActionSection section() const { return m_section; }
     bool isExpanded() const { return m_expanded; }
+    // Asks for the other state, as a press does.
+    void toggle();
 
 signals:
     // Pressed, by the pointer or Space/Return: the section should become `expanded`.

@@ -7,6 +7,7 @@
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/dialog_route.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/navigator.h"
 #include "engine/async.h"
 
@@ -98,6 +99,8 @@ ShortcutRecorderDialog::ShortcutRecorderDialog(KeyboardShortcutsController* cont
 {
     setObjectName(QStringLiteral("shortcutRecorderDialog"));
     setFocusPolicy(Qt::StrongFocus);
+    // It holds the focus to take the keys; the box shows what they make.
+    excludeFromFocusRing(this);
     const AppTheme& theme = appThemeOf(parent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -177,7 +180,7 @@ std::optional<QString> ShortcutRecorderDialog::refusalFor(const AppShortcut& sho
         return QStringLiteral("Tab, Enter and Escape cannot be used in shortcuts.");
     if (!shortcut.meta() && !shortcut.control() && !shortcut.alt()
         && !isFunctionKey(shortcut.key()))
-        return QStringLiteral("Hold at least one of ⌘, ⌃ or ⌥ with the key.");
+        return QStringLiteral("Hold at least one of Ctrl, Super or Alt with the key.");
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/documents/pdf_download_log.h"
 #include "app/log/app_log_service.h"
+#include "app/log/debug_print.h"
 #include "app/popovers/widgets/popover_web_view_click_guard.h"
 #include "app/reader/pdf_navigation_session_state.h"
 #include "app/reader/pdf_navigation_settings_controller.h"
@@ -21,6 +22,7 @@
 #include "app/web_pages/web_view_cover.h"
 #include "app/web_pages/widgets/web_view_cover_observer.h"
 #include "app/widgets/pdf_navigation_settings_scope.h"
+#include "app/widgets/snack_message_host.h"
 #include "engine/async.h"
 #include "engine/plugin_registry.h"
 #include "pdfview/pdf_worker.h"
@@ -156,10 +158,11 @@ void fillDefaults(BootstrapSteps& steps)
         steps.initializeDownloadService, &initializeService);
     takeDefault<QCoro::Task<>()>(steps.startLog, &startApplicationLog);
     takeDefault<void()>(steps.startStaleSupportArchiveDeletion, &startSupportArchiveCleanup);
-    takeDefault<void()>(steps.installExitListener, [] {
-        installSupportArchiveExitListener(
-            SupportEmailService::instance(), AppLogService::instance());
-    });
+    takeDefault<void(PreferencesStore&)>(
+        steps.installExitListener, [](PreferencesStore& preferences) {
+            installSupportArchiveExitListener(
+                SupportEmailService::instance(), AppLogService::instance(), &preferences);
+        });
     takeDefault<std::unique_ptr<UpdateCheckService>(PreferencesStore&,
         std::shared_ptr<PackageInfo>)>(steps.makeUpdateCheckService, &makeReleaseCheck);
     takeDefault<MyApp*(const MyApp::Config&, const InitialSettings&, const EngineContext&)>(
@@ -278,7 +281,7 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
         logPdfDownloadError(failure);
 
     steps.startStaleSupportArchiveDeletion();
-    steps.installExitListener();
+    steps.installExitListener(preferences);
     started->updateCheckService
         = steps.makeUpdateCheckService(preferences, registry.plugin(packageInfoPluginKey));
     const std::shared_ptr<UrlOpener> urlOpener = registry.plugin(urlOpenerPluginKey);
@@ -297,6 +300,20 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     if (urlOpener)
         config.openDownloadPage = [urlOpener](QUrl url) { return openConfirmed(urlOpener, url); };
     started->app = steps.startRootApplication(config, settings, context);
+    // What the store has to tell (a damaged file set aside at its start, later a refused
+    // write) goes to the log and, once, onto the screen.
+    preferences.setNoticeHandler([app = QPointer<MyApp>(started->app)](const QString& text) {
+        debugPrint(text);
+        if (!app)
+            return;
+        auto* shell = qobject_cast<AppShell*>(app->shell());
+        if (!shell || !shell->snackMessages())
+            return;
+        SnackMessage message;
+        message.text = text;
+        message.durationMs = 10000;
+        shell->snackMessages()->showMessage(std::move(message));
+    });
 
     detach(refreshDocumentsAfterStart(started.get(), steps.refreshDocument,
         started->handbookPdfDownloadService, started->userManualPdfDownloadService));

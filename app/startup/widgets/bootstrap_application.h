@@ -78,8 +78,8 @@ struct BootstrapSteps
     std::function<QCoro::Task<>()> startLog;
     // 8. Starts the support service's stale-archive deletion without waiting for it.
     std::function<void()> startStaleSupportArchiveDeletion;
-    // 9. Installs the one exit listener.
-    std::function<void()> installExitListener;
+    // 9. Installs the one exit listener; it also awaits the preferences' last write.
+    std::function<void(PreferencesStore&)> installExitListener;
     // 10. The release-check service.
     std::function<std::unique_ptr<UpdateCheckService>(
         PreferencesStore&, std::shared_ptr<PackageInfo>)>

@@ -11,6 +11,7 @@
 #include "app/widgets/app_theme.h"
 #include "app/widgets/circular_progress_indicator.h"
 #include "app/widgets/first_frame_watch.h"
+#include "app/widgets/shown_content_focus.h"
 #include "app/widgets/snack_message_host.h"
 #include "app/widgets/unopened_target_message.h"
 #include "engine/async.h"
@@ -26,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
@@ -223,6 +225,9 @@ void EmbeddedWebViewPage::createController()
         return;
     // Made after the page was shown: a child then stays hidden until told otherwise.
     m_view->show();
+    markShownContentFocus(m_view);
+    if (isVisible())
+        focusShownContentSoon(m_view);
     QWebEnginePage* page = m_view->page();
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     // A video's full-screen button (or the page's own request) fills the window, not the
@@ -597,6 +602,13 @@ void EmbeddedWebViewPage::refreshBlankPageColour()
     const QColor colour = m_lastError ? appThemeOf(this).colorScheme.surface : QColor(Qt::white);
     if (m_view->page()->backgroundColor() != colour)
         m_view->page()->setBackgroundColor(colour);
+}
+
+void EmbeddedWebViewPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && m_view)
+        focusShownContentSoon(m_view);
 }
 
 void EmbeddedWebViewPage::changeEvent(QEvent* event)

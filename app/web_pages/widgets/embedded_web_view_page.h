@@ -121,6 +121,8 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Becoming the shown content hands the keyboard to the page.
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStringList>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -43,7 +44,8 @@ public:
         setStyleSheet(m_theme->styleSheet);
         setPalette(m_theme->palette);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+        const int padding = ZoomPopoverBody::panelPadding;
+        layout->setContentsMargins(padding, padding, padding, padding);
     }
 
 private:
@@ -103,6 +105,16 @@ ZoomPopoverBody::ZoomPopoverBody(ZoomTarget* target, QWidget* parent)
     connect(m_slider, &ZoomPopoverSlider::dragStarted, this, &ZoomPopoverBody::handleDragStart);
     connect(m_slider, &ZoomPopoverSlider::dragUpdated, this, &ZoomPopoverBody::handleDragUpdate);
     connect(m_slider, &ZoomPopoverSlider::arrowPressed, this, &ZoomPopoverBody::handleSliderArrow);
+    // A screen reader's steps move the slider as a twentieth of its track.
+    connect(m_slider, &ZoomPopoverSlider::accessibleStepRequested, this, [this](bool up) {
+        if (m_target && m_target->isReady())
+            zoomToSliderValue(qBound(0.0, m_slider->value() + (up ? 0.05 : -0.05), 1.0), false, {});
+    });
+    connect(m_slider, &ZoomPopoverSlider::accessibleZoomRequested, this, [this](int percent) {
+        if (m_target && m_target->isReady())
+            detach(m_target->setZoom(
+                qBound(m_target->minZoom(), percent / 100.0, m_target->maxZoom())));
+    });
 
     m_fitsRow = new QWidget;
     m_fitsRow->setObjectName(QStringLiteral("zoomFits"));
@@ -187,44 +199,69 @@ void ZoomPopoverBody::rebuild()
     if (ready) {
         const double zoom
             = sliderValueToZoom(m_slider->value(), m_target->minZoom(), m_target->maxZoom());
-        m_slider->setAccessibleDescription(QString::number(zoomPercent(zoom)) + QLatin1Char('%'));
+        m_slider->setAccessibleZoom(
+            zoomPercent(zoom), zoomPercent(m_target->minZoom()), zoomPercent(m_target->maxZoom()));
     }
     rebuildFits();
 }
 
 void ZoomPopoverBody::rebuildFits()
 {
-    for (QPushButton* button : m_fitButtons)
-        delete button;
-    m_fitButtons.clear();
     const bool ready = m_target && m_target->isReady();
     const QList<ZoomFit> fits = m_target ? m_target->fits() : QList<ZoomFit>();
+    QStringList labels;
+    for (const ZoomFit& fit : fits)
+        labels << fit.label;
+    QStringList shownLabels;
+    for (const QPushButton* button : m_fitButtons)
+        shownLabels << button->property("fitLabel").toString();
+    // The same presets keep their buttons, so a button just pressed keeps the focus (and Escape
+    // still reaches the popover) when the zoom it set comes back.
+    if (labels != shownLabels) {
+        bool hadFocus = false;
+        for (QPushButton* button : m_fitButtons) {
+            hadFocus = hadFocus || button->hasFocus();
+            delete button;
+        }
+        m_fitButtons.clear();
+        for (const ZoomFit& fit : fits) {
+            auto* button = new QPushButton(fit.label, m_fitsRow);
+            button->setProperty("buttonStyle", QStringLiteral("text"));
+            button->setProperty("fitLabel", fit.label);
+            new AutoDismissTooltip(button, fit.tooltip);
+            connect(button, &QPushButton::clicked, this, [this, button] { applyFit(button); });
+            m_fitsLayout->addWidget(button);
+            m_fitButtons.append(button);
+            applyTheme(button);
+        }
+        if (hadFocus) {
+            if (!m_fitButtons.isEmpty())
+                m_fitButtons.first()->setFocus(Qt::OtherFocusReason);
+            else
+                m_slider->setFocus(Qt::OtherFocusReason);
+        }
+    }
     for (qsizetype i = 0; i < fits.size(); ++i) {
-        const ZoomFit& fit = fits.at(i);
-        auto* button = new QPushButton(fit.label, m_fitsRow);
-        button->setProperty("buttonStyle", QStringLiteral("text"));
-        button->setEnabled(ready);
-        new AutoDismissTooltip(button, fit.tooltip);
-        const QString label = fit.label;
-        const double zoom = fit.zoom;
-        connect(button, &QPushButton::clicked, this, [this, i, label, zoom] {
-            if (!m_target)
-                return;
-            const QList<ZoomFit>& now = m_target->fits();
-            // Only the preset the button still stands for.
-            if (i < now.size() && now.at(i).label == label && now.at(i).zoom == zoom
-                && now.at(i).apply) {
-                detach(now.at(i).apply());
-            }
-        });
-        m_fitsLayout->addWidget(button);
-        m_fitButtons.append(button);
-        applyTheme(button);
+        m_fitButtons.at(i)->setEnabled(ready);
+        m_fitButtons.at(i)->setProperty("fitZoom", fits.at(i).zoom);
     }
     const bool hasFits = !fits.isEmpty();
     m_fitsRow->parentWidget()->setVisible(hasFits);
     for (QWidget* caption : m_captions)
         caption->setVisible(hasFits);
+}
+
+void ZoomPopoverBody::applyFit(QPushButton* button)
+{
+    if (!m_target)
+        return;
+    const qsizetype i = m_fitButtons.indexOf(button);
+    const QList<ZoomFit>& now = m_target->fits();
+    // Only the preset the button still stands for.
+    if (i >= 0 && i < now.size() && now.at(i).label == button->property("fitLabel").toString()
+        && now.at(i).zoom == button->property("fitZoom").toDouble() && now.at(i).apply) {
+        detach(now.at(i).apply());
+    }
 }
 
 void ZoomPopoverBody::applyTheme(QWidget* widget) const

@@ -37,6 +37,8 @@ public:
     static constexpr int gap = 10;
     static constexpr int captionHeight = 16;
     static constexpr int fitsRowHeight = 48;
+    // Between the panel's edges and its content, as the slider keeps around its track.
+    static constexpr int panelPadding = 12;
     static constexpr double coarseStepPercent = 5;
     static constexpr double fineStepPercent = 1;
 
@@ -76,6 +78,7 @@ private:
     void handleZoomChanged();
     void rebuild();
     void rebuildFits();
+    void applyFit(QPushButton* button);
     QWidget* captioned(QWidget* child, const QString& caption);
     void applyTheme(QWidget* widget) const;
 

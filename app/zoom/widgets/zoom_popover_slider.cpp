@@ -1,7 +1,11 @@
 #include "app/zoom/widgets/zoom_popover_slider.h"
 
 #include "app/widgets/app_theme.h"
+#include "app/widgets/focus_ring.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,13 +13,107 @@
 
 namespace veloran {
 
+namespace {
+
+// A slider for screen readers: the zoom as its value ("150%"), and increment and decrement.
+class ZoomSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit ZoomSliderAccessible(ZoomPopoverSlider* slider)
+        : QAccessibleWidget(slider, QAccessible::Slider)
+    { }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(slider()->accessibleZoom()) + QLatin1Char('%');
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.disabled = state.disabled || !slider()->isActive();
+        return state;
+    }
+
+    QVariant currentValue() const override { return slider()->accessibleZoom(); }
+    QVariant minimumValue() const override { return slider()->accessibleMinimum(); }
+    QVariant maximumValue() const override { return slider()->accessibleMaximum(); }
+    QVariant minimumStepSize() const override { return 1; }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (slider()->isActive() && value.canConvert<int>())
+            emit slider()->accessibleZoomRequested(value.toInt());
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        names << increaseAction() << decreaseAction();
+        return names;
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (!slider()->isActive())
+            return;
+        if (name == increaseAction())
+            emit slider()->accessibleStepRequested(true);
+        else if (name == decreaseAction())
+            emit slider()->accessibleStepRequested(false);
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    ZoomPopoverSlider* slider() const { return static_cast<ZoomPopoverSlider*>(widget()); }
+};
+
+QAccessibleInterface* zoomSliderAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(ZoomPopoverSlider::staticMetaObject.className()) && object
+        && object->isWidgetType())
+        return new ZoomSliderAccessible(static_cast<ZoomPopoverSlider*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 ZoomPopoverSlider::ZoomPopoverSlider(QWidget* parent)
     : QWidget(parent)
 {
+    static const bool accessibleFactoryInstalled = [] {
+        QAccessible::installFactory(zoomSliderAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleFactoryInstalled);
     setObjectName(QStringLiteral("zoomSlider"));
     setFixedSize(boxWidth, boxHeight);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Zoom"));
+    // The halo around the thumb is its focus mark.
+    excludeFromFocusRing(this);
+}
+
+void ZoomPopoverSlider::setAccessibleZoom(int percent, int minPercent, int maxPercent)
+{
+    if (percent == m_percent && minPercent == m_minPercent && maxPercent == m_maxPercent)
+        return;
+    m_percent = percent;
+    m_minPercent = minPercent;
+    m_maxPercent = maxPercent;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, percent);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ZoomPopoverSlider::setValue(double value)
@@ -51,7 +149,7 @@ void ZoomPopoverSlider::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(start, y - 2, trackLength, 4), 2, 2);
     painter.setBrush(active);
     painter.drawRoundedRect(QRectF(start, y - 3, thumbX - start, 6), 3, 3);
-    if (hasFocus() || m_pressed) {
+    if (showsFocusRing(this) || m_pressed) {
         painter.setBrush(withOpacity(colors.primary, 0.12));
         painter.drawEllipse(QPointF(thumbX, y), 20, 20);
     }

@@ -31,12 +31,21 @@ public:
 
     QSize sizeHint() const override { return {boxWidth, boxHeight}; }
 
+    // What screen readers are told: the zoom in percent, between the target's limits.
+    void setAccessibleZoom(int percent, int minPercent, int maxPercent);
+    int accessibleZoom() const { return m_percent; }
+    int accessibleMinimum() const { return m_minPercent; }
+    int accessibleMaximum() const { return m_maxPercent; }
+
 signals:
     void tapped(qreal x, Qt::KeyboardModifiers modifiers);
     void dragStarted(qreal x, Qt::KeyboardModifiers modifiers);
     void dragUpdated(qreal y, qreal dx, Qt::KeyboardModifiers modifiers);
     // Right or Up (`up`), Left or Down; on every press and repeat.
     void arrowPressed(bool up, Qt::KeyboardModifiers modifiers);
+    // A screen reader's increment (`up`) or decrement, and the zoom in percent it sets.
+    void accessibleStepRequested(bool up);
+    void accessibleZoomRequested(int percent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +63,9 @@ private:
     bool m_dragging = false;
     QPointF m_pressPos;
     QPointF m_lastPos;
+    int m_percent = 0;
+    int m_minPercent = 0;
+    int m_maxPercent = 0;
 };
 
 } // namespace veloran

@@ -280,6 +280,21 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
             },
             PdfDownloadFailure::noConnection, downloadTimedOut, downloadTimedOut,
             QStringLiteral("download timed out: PDF download stream timed out."), 3, shortTimeout},
+        // A byte now and then keeps the silence time-out from running out: the floor on the
+        // progress ends the attempt.
+        {"PDF body trickles",
+            [](auto& f) {
+                f.serveManifest(f.nextManifest);
+                HttpTestResponse trickle = HttpTestResponse::withBody(f.next, "application/pdf");
+                trickle.pieceSize = 1;
+                trickle.pieceDelay = std::chrono::milliseconds(50);
+                f.servePdf(trickle);
+            },
+            PdfDownloadFailure::noConnection, downloadTimedOut, downloadTimedOut,
+            QStringLiteral("download timed out: PDF download too slow: "), 3,
+            [](PdfDownloadService::Options& options) {
+                options.progressWindow = std::chrono::milliseconds(600);
+            }},
         {"PDF body shorter than announced",
             [](auto& f) {
                 f.serveManifest(f.nextManifest);

@@ -145,6 +145,8 @@ public:
     // The manifest text as the preferences file on disk holds it.
     std::optional<QString> storedPreference() const
     {
+        if (preferences)
+            preferences->flushNow();
         const QByteArray text = readAll(preferencesPath());
         const auto json = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
         const std::string key = config.manifestPreferenceKey.toStdString();

@@ -129,8 +129,9 @@ TEST_F(PdfDownloadServiceFixture, TamperedCacheIsNotTrustedAtInitialize)
         ASSERT_TRUE(service->snapshot().hasCachedPdf);
     }
     const CachedCopy good = cachedCopy();
-    PdfDownloadManifest otherVersion = manifest;
-    otherVersion.version = QStringLiteral("8");
+    // Another version's record: the file does not match it.
+    const PdfDownloadManifest otherVersion
+        = manifestFor(makePdfBytes(50'000, 2), QStringLiteral("8"));
 
     struct Case
     {
@@ -155,16 +156,18 @@ TEST_F(PdfDownloadServiceFixture, TamperedCacheIsNotTrustedAtInitialize)
         {"sidecar of another version",
             [&] { writeFile(sidecarPath(), otherVersion.toJsonText().toUtf8()); }},
         {"sidecar not JSON", [&] { writeFile(sidecarPath(), "{\"version\":"); }},
-        {"preference missing", [&] { preferences->remove(config.manifestPreferenceKey); }},
-        {"preference of another version",
+        {"sidecar with a fractional size",
             [&] {
-                preferences->setString(config.manifestPreferenceKey, otherVersion.toJsonText());
-            }},
-        {"preference with a fractional size",
-            [&] {
-                preferences->setString(config.manifestPreferenceKey,
+                writeFile(sidecarPath(),
                     QStringLiteral(R"({"version":"7","sha256":"%1","size":50000.0})")
-                        .arg(manifest.sha256));
+                        .arg(manifest.sha256)
+                        .toUtf8());
+            }},
+        {"sidecar missing, a staged one of another version",
+            [&] {
+                QFile::remove(sidecarPath());
+                writeFile(
+                    sidecarPath() + QStringLiteral(".next"), otherVersion.toJsonText().toUtf8());
             }},
     };
     for (const Case& c : cases) {
@@ -301,35 +304,39 @@ TEST_F(PdfDownloadServiceFixture, ASecondRefreshRequestJoinsTheRunningOne)
     EXPECT_EQ(server.requestCount(kManifestRoute), 2);
 }
 
-TEST_F(PdfDownloadServiceFixture, ARefusedPreferenceLeavesThePreviousCopyInPlace)
+// The settings are only a copy of the sidecar: settings that refuse to record the manifest
+// never cost a verified download, now or at the next start.
+TEST_F(PdfDownloadServiceFixture, ARefusedPreferenceStillKeepsTheNewCopy)
 {
     publish(makePdfBytes(30'000, 1), QStringLiteral("1"));
     auto service = makeService();
     refresh(*service);
-    const CachedCopy previous = cachedCopy();
 
     PdfDownloadService::Options refusing = options();
     refusing.manifestWriter = [](const QString&, const QString&) { return false; };
     auto refused = makeService(refusing);
     awaitTask(refused->initialize());
-    publish(makePdfBytes(30'000, 2), QStringLiteral("2"));
+    const QByteArray newPdf = makePdfBytes(30'000, 2);
+    const PdfDownloadManifest newManifest = publish(newPdf, QStringLiteral("2"));
     refresh(*refused);
 
     const PdfDownloadSnapshot& snapshot = refused->snapshot();
-    EXPECT_EQ(snapshot.failure, PdfDownloadFailure::storage);
-    EXPECT_EQ(snapshot.errorMessage, QStringLiteral("Could not persist Brindlebook PDF manifest."));
+    EXPECT_FALSE(snapshot.failure.has_value())
+        << snapshot.errorMessage.value_or(QString()).toStdString();
     EXPECT_TRUE(snapshot.hasCachedPdf);
     EXPECT_EQ(snapshot.cachedFilePath, pdfPath());
-    EXPECT_EQ(cachedCopy(), previous);
+    EXPECT_EQ(readAll(pdfPath()), newPdf);
+    EXPECT_EQ(readAll(sidecarPath()), newManifest.toJsonText().toUtf8());
     EXPECT_TRUE(temporaryFiles().isEmpty());
-    EXPECT_EQ(server.requestCount(kPdfRoute), 2) << "a refused preference is not retried";
-    EXPECT_EQ(
-        linesContaining(
-            QStringLiteral(
-                "[PdfDownload] PdfDownload error: Could not persist Brindlebook PDF manifest. "
-                "Could not persist PDF manifest."))
-            .size(),
-        1);
+    EXPECT_EQ(linesContaining(QStringLiteral("the settings did not take the manifest")).size(), 1);
+
+    // The next start trusts it and downloads nothing.
+    auto restarted = makeService(refusing);
+    awaitTask(restarted->initialize());
+    EXPECT_TRUE(restarted->snapshot().hasCachedPdf);
+    refresh(*restarted);
+    EXPECT_EQ(server.requestCount(kPdfRoute), 2);
+    EXPECT_FALSE(restarted->snapshot().failure.has_value());
 }
 
 // Files staged on another file system cannot be renamed into the cache: the two commit steps
@@ -361,6 +368,17 @@ TEST_F(PdfDownloadServiceFixture, FailedCommitStepsNeverLeaveAPathToAWrongFile)
         };
         return staged;
     };
+    // A folder that took the sidecar's name once the PDF was in place: the last rename fails.
+    const auto sidecarBlockedAfterFile = [&] {
+        PdfDownloadService::Options blocked = options();
+        blocked.commitStepObserver = [&](PdfDownloadCommitStep step) {
+            if (step != PdfDownloadCommitStep::fileReplaced)
+                return;
+            QFile::remove(sidecarPath());
+            QDir().mkpath(sidecarPath() + QStringLiteral("/inside"));
+        };
+        return blocked;
+    };
 
     {
         SCOPED_TRACE(
@@ -379,7 +397,7 @@ TEST_F(PdfDownloadServiceFixture, FailedCommitStepsNeverLeaveAPathToAWrongFile)
     {
         SCOPED_TRACE("the sidecar cannot be moved after the PDF was: nothing is trusted any more");
         log.clear();
-        auto service = makeService(stagingFor(QStringLiteral("brindlebook.manifest")));
+        auto service = makeService(sidecarBlockedAfterFile());
         awaitTask(service->initialize());
         refresh(*service);
         EXPECT_EQ(service->snapshot().failure, PdfDownloadFailure::storage);
@@ -388,7 +406,8 @@ TEST_F(PdfDownloadServiceFixture, FailedCommitStepsNeverLeaveAPathToAWrongFile)
         EXPECT_FALSE(service->snapshot().hasCachedPdf);
         EXPECT_FALSE(service->snapshot().cachedFilePath.has_value());
         EXPECT_FALSE(QFile::exists(pdfPath()));
-        EXPECT_FALSE(QFile::exists(sidecarPath()));
+        EXPECT_FALSE(QFileInfo(sidecarPath()).isFile());
+        EXPECT_FALSE(QFile::exists(sidecarPath() + QStringLiteral(".next")));
         EXPECT_FALSE(storedPreference().has_value());
         EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     }

@@ -12,7 +12,8 @@ TEST(PdfDownloadSnapshot, CopyWithKeepsUnsetFieldsAndClearFlagsWin)
         .isDownloading = true,
         .cachedFilePath = QStringLiteral("/cache/a.pdf"),
         .errorMessage = QStringLiteral("old"),
-        .failure = PdfDownloadFailure::server,
+        .failure = PdfDownloadFailure::storage,
+        .unwritableFolder = QStringLiteral("/cache"),
         .downloadedBytes = 5,
         .totalBytes = 10,
     };
@@ -29,10 +30,15 @@ TEST(PdfDownloadSnapshot, CopyWithKeepsUnsetFieldsAndClearFlagsWin)
     EXPECT_FALSE(cleared.cachedFilePath.has_value());
     EXPECT_FALSE(cleared.errorMessage.has_value());
     EXPECT_FALSE(cleared.failure.has_value());
+    EXPECT_FALSE(cleared.unwritableFolder.has_value());
     EXPECT_EQ(cleared.downloadedBytes, 0);
     EXPECT_FALSE(cleared.totalBytes.has_value());
     EXPECT_TRUE(cleared.hasCachedPdf);
     EXPECT_TRUE(cleared.isDownloading);
+
+    // The folder belongs to the failure it came with: a later failure without one drops it.
+    const PdfDownloadSnapshot later = full.copyWith({.failure = PdfDownloadFailure::storage});
+    EXPECT_FALSE(later.unwritableFolder.has_value());
 }
 
 TEST(PdfDownloadSnapshot, DownloadProgressOnlyWhileDownloadingAKnownTotal)

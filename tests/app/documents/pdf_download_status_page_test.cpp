@@ -2,6 +2,7 @@
 #include "app/documents/widgets/pdf_download_status_page.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/theme_follower.h"
+#include "support/read_only_folder.h"
 #include "support/wait.h"
 
 #include <QLabel>
@@ -214,6 +215,30 @@ TEST_F(PdfDownloadStatusPageTest, EachFailureKindHasItsOwnText)
         // The kept message is for diagnostics only.
         for (const QLabel* label : page.findChildren<QLabel*>())
             EXPECT_NE(label->text(), *service->snapshot().errorMessage);
+    }
+}
+
+// A folder that refuses writes is no space problem: the page names the folder, and nothing is
+// downloaded that could not be kept, on any Retry.
+TEST_F(PdfDownloadStatusPageTest, AReadOnlyDocumentFolderIsNamedAndNothingIsDownloaded)
+{
+    publish(makePdfBytes(20'000), QStringLiteral("1"));
+    const ReadOnlyFolder readOnly(cacheDirectory());
+    ASSERT_TRUE(readOnly.refusesWrites());
+    auto service = makeService();
+    PdfDownloadStatusPage page(config, service.get());
+    page.show();
+    const PageView view(page);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run == 1 ? "the start's refresh" : "Retry");
+        refresh(*service);
+        ASSERT_EQ(service->snapshot().failure, PdfDownloadFailure::storage);
+        EXPECT_TRUE(view.showsFailure());
+        EXPECT_EQ(view.text("failureView", "explanation"),
+            QStringLiteral("The document could not be saved on this device: the folder %1 "
+                           "cannot be written. Check its permissions, then retry.")
+                .arg(QDir::toNativeSeparators(cacheDirectory())));
+        EXPECT_EQ(server.requestCount(kPdfRoute), 0);
     }
 }
 

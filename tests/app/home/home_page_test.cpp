@@ -4,6 +4,7 @@
 #include "support/fake_package_info.h"
 #include "support/wait.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
@@ -91,3 +92,54 @@ TEST(HomePage, FirstTileIsTintedForTheThemeAndTheSecondIsNot)
 }
 
 } // namespace
+
+// A screen reader finds what the page paints: the title, the version, and each tile's
+// picture and caption by name, each where it is drawn.
+TEST(HomePage, ScreenReadersFindTheTilesPicturesAndCaptions)
+{
+    HomePage page(std::make_shared<FakePackageInfo>(QStringLiteral("1.2.0"), 34));
+    page.resize(900, 700);
+    ASSERT_TRUE(test::waitFor([&] { return page.version().has_value(); }));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&page);
+    ASSERT_TRUE(iface);
+    struct Part
+    {
+        QAccessible::Role role;
+        QString name;
+        QRect rect;
+    };
+    QList<Part> parts;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        ASSERT_TRUE(child && child->isValid());
+        EXPECT_EQ(child->parent(), iface);
+        EXPECT_EQ(iface->indexOfChild(child), i);
+        parts.append({child->role(), child->text(QAccessible::Name), child->rect()});
+    }
+    const auto find = [&](QAccessible::Role role, const QString& name) -> std::optional<Part> {
+        for (const Part& p : parts) {
+            if (p.role == role && p.name == name)
+                return p;
+        }
+        return std::nullopt;
+    };
+    EXPECT_TRUE(find(QAccessible::StaticText, QStringLiteral("Veloran")));
+    EXPECT_TRUE(find(QAccessible::StaticText, QStringLiteral("Ver. 1.2.0+34")));
+    const QRect pageOnScreen(page.mapToGlobal(QPoint()), page.size());
+    for (int tile = 0; tile < 2; ++tile) {
+        const QString name = tile == 0 ? QStringLiteral("Orvanta") : QStringLiteral("Lumenhall");
+        const std::optional<Part> picture = find(QAccessible::Graphic, name);
+        const std::optional<Part> caption = find(QAccessible::StaticText, name);
+        ASSERT_TRUE(picture && caption) << name.toStdString();
+        const QRect drawn = page.tileImageRect(tile).toAlignedRect();
+        EXPECT_EQ(picture->rect, QRect(page.mapToGlobal(drawn.topLeft()), drawn.size()));
+        EXPECT_TRUE(pageOnScreen.contains(caption->rect)) << name.toStdString();
+        EXPECT_GT(caption->rect.top(), picture->rect.top()) << name.toStdString();
+        // Pointing at the picture finds it.
+        QAccessibleInterface* hit
+            = iface->childAt(picture->rect.center().x(), picture->rect.center().y());
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->role(), QAccessible::Graphic);
+        EXPECT_EQ(hit->text(QAccessible::Name), name);
+    }
+}

@@ -46,7 +46,7 @@ struct LensApp : test::CachedHandbookShell
         return glass() ? qobject_cast<PdfMagnifierContent*>(glass()->content()) : nullptr;
     }
 
-    // The glass on, as the user switches it on (⌃L), with its first tiles in place.
+    // The glass on, as the user switches it on (Super+L), with its first tiles in place.
     PdfMagnifierContent* switchOn()
     {
         EXPECT_TRUE(h->press(Qt::Key_L, Qt::MetaModifier));

@@ -87,8 +87,11 @@ protected:
 
     AnchoredPopoverFrame* frameOf(const QString& name) const
     {
-        QWidget* body = w.window.findChild<QWidget*>(name);
-        return body ? qobject_cast<AnchoredPopoverFrame*>(body->parentWidget()) : nullptr;
+        for (QWidget* p = w.window.findChild<QWidget*>(name); p; p = p->parentWidget()) {
+            if (auto* frame = qobject_cast<AnchoredPopoverFrame*>(p))
+                return frame;
+        }
+        return nullptr;
     }
 
     bool settled(AnchoredPopoverFrame* frame) const

@@ -131,15 +131,17 @@ protected:
     { }
 };
 
-TEST_F(SmallWindowNavigationPopoverTest, TheScaffoldShrinksToAWindowThatCannotHoldIt)
+TEST_F(SmallWindowNavigationPopoverTest, TheScaffoldShrinksInsideAWindowThatCannotHoldIt)
 {
     open([](QWidget* parent) {
         return new NavigationPopoverScaffold({threeTabs(), nullptr, 0}, parent);
     });
     auto* frame = w.window.findChild<AnchoredPopoverFrame*>();
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->body()->size(), QSize(512, 500));
-    EXPECT_EQ(frame->placement().side, AnchoredPopoverSide::top) << "no room below the anchor";
+    // Below the anchor, shortened to the room there, 12 from the window's edges.
+    EXPECT_EQ(frame->placement().side, AnchoredPopoverSide::bottom);
+    EXPECT_EQ(frame->body()->size(), QSize(488, 440));
+    EXPECT_EQ(frame->geometry(), QRect(12, 48, 488, 452));
 }
 
 TEST_F(NavigationPopoverTest, ButtonTooltipsNameTheShortcutAndThePopoverHint)
@@ -158,11 +160,11 @@ TEST_F(NavigationPopoverTest, ButtonTooltipsNameTheShortcutAndThePopoverHint)
     };
     const Case cases[] = {
         {"enabled, with a popover", AppAction::zoomIn, "Zoom In", true, somePopover,
-            "Zoom In (⌘=)\n" + hint},
+            "Zoom In (Ctrl+=)\n" + hint},
         {"disabled: no hint line", AppAction::zoomIn, "Zoom In", false, somePopover,
-            "Zoom In (⌘=)"},
+            "Zoom In (Ctrl+=)"},
         {"without a popover: no hint line", AppAction::zoomOut, "Zoom Out", true, noPopover,
-            "Zoom Out (⌘-)"},
+            "Zoom Out (Ctrl+-)"},
         {"an action without a shortcut", AppAction::pdfSearchTab, "Search", true, noPopover,
             "Search"},
     };

@@ -1,9 +1,13 @@
 #include "app/popovers/widgets/anchored_popover_frame.h"
 #include "app/zoom/widgets/zoom_popover_body.h"
 #include "app/zoom/widgets/zoom_popover_slider.h"
+#include "app/zoom/zoom_arithmetic.h"
 #include "popover_test_support.h"
 #include "support/wait.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -208,6 +212,54 @@ TEST_F(ZoomPopoverTest, ArrowKeysStepTheZoom)
     EXPECT_NEAR(target.current, 8, 1e-9) << "clamped to the largest zoom";
 }
 
+// A screen reader reads the slider as a slider with the zoom as its value, and moves it
+// with increment and decrement (a twentieth of the track, snapped to the 5 % steps).
+TEST_F(ZoomPopoverTest, ScreenReadersReadAndStepTheSlider)
+{
+    open();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(body->slider());
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::Slider);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Zoom");
+    EXPECT_EQ(iface->text(QAccessible::Value), "100%");
+    QAccessibleValueInterface* value = iface->valueInterface();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->currentValue().toInt(), 100);
+    EXPECT_EQ(value->minimumValue().toInt(), 25);
+    EXPECT_EQ(value->maximumValue().toInt(), 800);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    ASSERT_TRUE(actions);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::increaseAction()));
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::decreaseAction()));
+
+    const double sliderBefore = body->slider()->value();
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    ASSERT_EQ(target.requested.size(), 1);
+    const double expected = sliderValueToZoom(sliderBefore + 0.05, target.min, target.max);
+    EXPECT_NEAR(target.current, snapZoom(5, expected, target.min, target.max), 1e-9);
+    EXPECT_GT(target.current, 1.0);
+    const int percent = zoomPercent(target.current);
+    EXPECT_EQ(iface->text(QAccessible::Value), QString::number(percent) + "%");
+    EXPECT_EQ(value->currentValue().toInt(), percent);
+
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_NEAR(target.current, 1.0, 1e-9);
+    EXPECT_EQ(iface->text(QAccessible::Value), "100%");
+
+    value->setCurrentValue(150);
+    EXPECT_NEAR(target.current, 1.5, 1e-9);
+    EXPECT_EQ(body->percentField()->text(), "150");
+
+    // Not ready: unavailable, and its actions do nothing.
+    target.ready = false;
+    target.notify();
+    EXPECT_TRUE(iface->state().disabled);
+    const qsizetype requests = target.requested.size();
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    value->setCurrentValue(300);
+    EXPECT_EQ(target.requested.size(), requests);
+}
+
 TEST_F(ZoomPopoverTest, ATargetThatIsNotReady)
 {
     target.ready = false;
@@ -273,6 +325,26 @@ TEST_F(ZoomPopoverTest, FitRows)
     EXPECT_FALSE(caption->isVisible());
 }
 
+// A pressed Fit button takes the focus; the zoom it sets must not take the button (and the
+// keyboard) away from the popover, so Escape typed at the window still closes it.
+TEST_F(ZoomPopoverTest, EscapeClosesAfterAFitButtonWasPressed)
+{
+    target.fitList = {ZoomFit {"Width", "Fit Width", 1.5, [this] { return target.setZoom(1.5); }},
+        ZoomFit {"Page", "Fit Page", 0.6, [this] { return target.setZoom(0.6); }}};
+    open();
+    QPushButton* page = body->fitButtons().at(1);
+    QTest::mouseClick(page, Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return target.current == 0.6; }));
+    EXPECT_EQ(body->percentField()->text(), "60");
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(body->isAncestorOf(focus)) << focus->metaObject()->className();
+    EXPECT_EQ(w->navigator->routes().size(), 2);
+    QTest::keyClick(w->window.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(w->navigator->routes().size(), 1);
+    EXPECT_TRUE(test::waitFor([&] { return *closed; }));
+}
+
 TEST_F(ZoomPopoverTest, ItTakesTheThemeOfTheOtherBrightness)
 {
     for (const Brightness app : {Brightness::light, Brightness::dark}) {
@@ -290,6 +362,42 @@ TEST_F(ZoomPopoverTest, ItTakesTheThemeOfTheOtherBrightness)
             popoverBackgroundColor(other));
         EXPECT_EQ(
             body->percentField()->palette().color(QPalette::Text), other.colorScheme.onSurface);
+        w->navigator->popUntilFirst();
+        ASSERT_TRUE(test::waitFor([&] { return *closed; }));
+    }
+}
+
+// The percent field's box stands inside the panel with the panel's padding, its whole border
+// drawn.
+TEST_F(ZoomPopoverTest, ThePercentFieldKeepsThePanelsPadding)
+{
+    for (const Brightness app : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(app == Brightness::light ? "light application" : "dark application");
+        *closed = false;
+        open(app);
+        auto* frame = w->window.findChild<AnchoredPopoverFrame*>();
+        auto* box = body->findChild<QWidget*>(QStringLiteral("zoomPercentBox"));
+        ASSERT_TRUE(frame && box);
+        const QRectF panel = frame->placement().body;
+        const QRect field(box->mapTo(&w->window, QPoint(0, 0)), box->size());
+        const int padding = ZoomPopoverBody::panelPadding;
+        EXPECT_GE(field.left() - panel.left(), padding);
+        EXPECT_GE(panel.bottom() - (field.bottom() + 1), padding);
+        EXPECT_GE(field.top() - panel.top(), padding);
+
+        // The box's border on all four sides, in the outline colour of the panel's theme.
+        const QColor outline = appThemeOf(body).colorScheme.outline;
+        const QImage shot = w->window.grab().toImage();
+        const auto near = [&](QPoint p) {
+            const QColor c = shot.pixelColor(p * shot.devicePixelRatio());
+            return qAbs(c.red() - outline.red()) <= 40 && qAbs(c.green() - outline.green()) <= 40
+                && qAbs(c.blue() - outline.blue()) <= 40;
+        };
+        const QPoint centre = field.center();
+        EXPECT_TRUE(near({field.left(), centre.y()})) << "left";
+        EXPECT_TRUE(near({field.right(), centre.y()})) << "right";
+        EXPECT_TRUE(near({centre.x(), field.top()})) << "top";
+        EXPECT_TRUE(near({centre.x(), field.bottom()})) << "bottom";
         w->navigator->popUntilFirst();
         ASSERT_TRUE(test::waitFor([&] { return *closed; }));
     }

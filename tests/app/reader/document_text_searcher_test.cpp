@@ -1,6 +1,7 @@
 #include "app/reader/document_text_searcher.h"
 #include "app/reader/pdf_search_pattern.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
+#include "engine/signal_awaiter.h"
 #include "pdfview/pdf_text_searching.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/reader_test_support.h"
@@ -8,7 +9,6 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
 
 namespace veloran {
 namespace {
@@ -307,8 +307,11 @@ TEST(DocumentTextSearcher, JumpWaitsForTheNavigationSlot)
     f.goToPage(1);
     ValueNotifier<bool> gate;
     ValueNotifier<bool>* g = &gate;
-    QCoro::Task<> other = f.holder.runSerializedNavigation(
-        [g]() -> QCoro::Task<> { co_await qCoro(g, &ValueNotifierBase::changed); });
+    QCoro::Task<> other = f.holder.runSerializedNavigation([g]() -> QCoro::Task<> {
+        SignalAwaiter signalled;
+        signalled.on(g, &ValueNotifierBase::changed);
+        co_await signalled;
+    });
     ASSERT_TRUE(f.holder.navigationInFlight());
     QSignalSpy settled(&f.holder, &PdfViewerControllerHolding::pageSettled);
 
@@ -328,8 +331,11 @@ TEST(DocumentTextSearcher, DisposedWhileWaitingForTheSlotTouchesNothing)
     f.goToPage(1);
     ValueNotifier<bool> gate;
     ValueNotifier<bool>* g = &gate;
-    QCoro::Task<> other = f.holder.runSerializedNavigation(
-        [g]() -> QCoro::Task<> { co_await qCoro(g, &ValueNotifierBase::changed); });
+    QCoro::Task<> other = f.holder.runSerializedNavigation([g]() -> QCoro::Task<> {
+        SignalAwaiter signalled;
+        signalled.on(g, &ValueNotifierBase::changed);
+        co_await signalled;
+    });
     f.searcher->startTextSearch(QStringLiteral("office"));
     f.search->workOn(1);
     f.search->find(3);
@@ -345,6 +351,53 @@ TEST(DocumentTextSearcher, DisposedWhileWaitingForTheSlotTouchesNothing)
     gate.setValue(true);
     EXPECT_EQ(awaitTask(std::move(stepping)), -1);
     EXPECT_TRUE(waitFor([&] { return !f.holder.navigationInFlight(); }));
+    EXPECT_EQ(f.currentPage(), 1);
+    EXPECT_EQ(settled.count(), 0);
+}
+
+QCoro::Task<> untilChanged(ValueNotifier<bool>* gate)
+{
+    SignalAwaiter changed;
+    changed.on(gate, &ValueNotifierBase::changed);
+    co_await changed;
+}
+
+// Typing a query: one navigation ends and the next begins in the same turn (the slot's flag
+// changes twice), and the searcher waiting for the slot is disposed in between. Its wait ends
+// once and touches nothing after.
+TEST(DocumentTextSearcher, SlotChangesTwiceInOneTurnWhileTheWaitingSearcherGoes)
+{
+    SearcherFixture f;
+    f.goToPage(1);
+    ValueNotifier<bool> firstGate;
+    ValueNotifier<bool> secondGate;
+    QCoro::Task<> first
+        = f.holder.runSerializedNavigation([&] { return untilChanged(&firstGate); });
+    f.searcher->startTextSearch(QStringLiteral("office"));
+    f.search->workOn(1);
+    f.search->find(3);
+    ASSERT_FALSE(f.searcher->isJumpPending()) << "the first jump waits for the slot";
+
+    std::optional<QCoro::Task<>> second;
+    QObject context;
+    QObject::connect(&f.holder, &PdfViewerControllerHolding::navigationInFlightChanged, &context,
+        [&](bool inFlight) {
+            if (inFlight || second)
+                return;
+            f.holder.replaceTextSearcher(f.searcher);
+            f.holder.replaceTextSearcher(nullptr);
+            f.searcher.reset();
+            f.search = nullptr;
+            second = f.holder.runSerializedNavigation([&] { return untilChanged(&secondGate); });
+        });
+    QSignalSpy settled(&f.holder, &PdfViewerControllerHolding::pageSettled);
+    firstGate.setValue(true);
+    ASSERT_TRUE(waitFor([&] { return second.has_value(); }));
+    ASSERT_TRUE(f.holder.navigationInFlight());
+    QCoreApplication::processEvents();
+    secondGate.setValue(true);
+    ASSERT_TRUE(waitFor([&] { return !f.holder.navigationInFlight(); }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(f.currentPage(), 1);
     EXPECT_EQ(settled.count(), 0);
 }

@@ -1,6 +1,7 @@
 #include "app/common/error_reporter.h"
 #include "app/documents/pdf_document_config.h"
 #include "app/log/app_log_service.h"
+#include "app/reader/document_text_searcher.h"
 #include "app/reader/handbook_pdf_viewer_params.h"
 #include "app/reader/pdf_navigation_session_state.h"
 #include "app/reader/pdf_navigation_settings_controller.h"
@@ -15,6 +16,7 @@
 #include "app/widgets/snack_message_host.h"
 #include "engine/async.h"
 #include "pdfview/pdf_image_cache_budget.h"
+#include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_worker.h"
 #include "pdfview/widgets/pdf_viewer_widget.h"
@@ -29,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -314,6 +318,62 @@ TEST(EmbeddedPdfViewPage, OpensTheCachedFileAndPublishesDocumentSearcherAndOutli
     const QRectF badge = h.page->pageIndicator()->indicator()->badgeRect();
     EXPECT_DOUBLE_EQ(badge.right(), port->width() - 12);
     EXPECT_DOUBLE_EQ(badge.bottom(), port->height() - 12);
+}
+
+// What the first screen does not need waits until the document's first page is drawn: the
+// outline (the whole file read and parsed) and the search's helpers (a process each, whose
+// engine loads the whole document). A search typed at once reads on the worker meanwhile.
+TEST(EmbeddedPdfViewPage, TheOutlineAndTheSearchsHelpersWaitForTheFirstPage)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "long.pdf", buildLargePdf(300, /*outline=*/true));
+    // Whatever earlier work is left goes first; then the worker opens the document and is held
+    // before its next job: no page can be drawn.
+    awaitTask(PdfWorker::instance().run<int>(PdfWorkPriority::background, [] { return 0; }));
+    std::promise<void> gate;
+    const std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<int> jobs = 0;
+    PdfWorker::instance().setStartObserver([&jobs, opened](PdfWorkPriority) {
+        if (++jobs > 1)
+            opened.wait();
+    });
+    bool released = false;
+    const auto release = [&] {
+        if (!std::exchange(released, true)) {
+            PdfWorker::instance().setStartObserver({});
+            gate.set_value();
+        }
+    };
+    const quint64 drawnBefore = PdfWorker::instance().engineRenderCount();
+    PageHarness h(path);
+    // Released before the page goes, whatever the test's end.
+    struct Release
+    {
+        std::function<void()> run;
+        ~Release() { run(); }
+    } releaseAtEnd {release};
+    SharedPdfViewerControllerHolder* holder = &h.holder;
+    ASSERT_TRUE(waitFor([&] { return holder->textSearcher() != nullptr; }));
+    auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder->textSearcher().get());
+    ASSERT_NE(searcher, nullptr);
+    auto* search = dynamic_cast<PdfTextSearch*>(searcher->textSearch());
+    ASSERT_NE(search, nullptr);
+    searcher->startTextSearch(QStringLiteral("the"));
+    ASSERT_EQ(PdfWorker::instance().engineRenderCount(), drawnBefore);
+    EXPECT_FALSE(waitFor(
+        [&] {
+            return holder->outline().value().has_value() || !search->helperProcessIds().isEmpty();
+        },
+        1000))
+        << "the outline or the helpers came before the first page";
+
+    release();
+    ASSERT_TRUE(waitFor([&] { return holder->outline().value().has_value(); }));
+    EXPECT_EQ(holder->outline().value()->first().title, "Chapter 1");
+    EXPECT_TRUE(waitFor([&] { return !search->helperProcessIds().isEmpty(); }))
+        << "the helpers did not start once the page was drawn";
+    EXPECT_TRUE(waitFor([&] { return !searcher->isSearching(); }, longWaitLimitMs));
+    EXPECT_EQ(searcher->matches().size(), largePdfTheCount(300));
 }
 
 TEST(EmbeddedPdfViewPage, TheOverlaySettingRemovesTheBadgeAtOnce)

@@ -2,11 +2,11 @@
 #include "app/reader/pdf_toolbar_history_tracker.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/zoom_preserving_pdf_navigation.h"
+#include "engine/signal_awaiter.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/reader_test_support.h"
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
 
 namespace veloran {
 namespace {
@@ -17,7 +17,9 @@ using namespace std::chrono_literals;
 // Waits until the test opens the gate.
 QCoro::Task<> untilOpened(ValueNotifier<bool>* gate)
 {
-    co_await qCoro(gate, &ValueNotifierBase::changed);
+    SignalAwaiter signalled;
+    signalled.on(gate, &ValueNotifierBase::changed);
+    co_await signalled;
 }
 
 // A 45-page document in a real viewer without a widget, followed by a tracker whose

@@ -2,6 +2,7 @@
 #include "app/reader/pdf_text_searcher_handle.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/zoom_preserving_pdf_navigation.h"
+#include "engine/signal_awaiter.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/widgets/pdf_viewer_widget.h"
 #include "support/reader_test_support.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 namespace veloran {
@@ -22,12 +22,16 @@ using namespace veloran::test;
 // Waits until the test opens the gate.
 QCoro::Task<> untilOpened(ValueNotifier<bool>* gate)
 {
-    co_await qCoro(gate, &ValueNotifierBase::changed);
+    SignalAwaiter signalled;
+    signalled.on(gate, &ValueNotifierBase::changed);
+    co_await signalled;
 }
 
 QCoro::Task<> failAfter(ValueNotifier<bool>* gate)
 {
-    co_await qCoro(gate, &ValueNotifierBase::changed);
+    SignalAwaiter signalled;
+    signalled.on(gate, &ValueNotifierBase::changed);
+    co_await signalled;
     throw std::runtime_error("page vanished");
 }
 
@@ -92,7 +96,9 @@ TEST(SharedPdfViewerControllerHolder, SecondRequestInTheSameTurnIsDropped)
 
 QCoro::Task<bool> answerWhenOpened(ValueNotifier<bool>* gate, bool moved)
 {
-    co_await qCoro(gate, &ValueNotifierBase::changed);
+    SignalAwaiter signalled;
+    signalled.on(gate, &ValueNotifierBase::changed);
+    co_await signalled;
     co_return moved;
 }
 

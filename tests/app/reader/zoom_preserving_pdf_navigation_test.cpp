@@ -1,13 +1,13 @@
 #include "app/common/value_notifier.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/zoom_preserving_pdf_navigation.h"
+#include "engine/signal_awaiter.h"
 #include "pdfview/pdf_page_layout.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/reader_test_support.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
 #include <string>
 
 namespace veloran {
@@ -28,7 +28,9 @@ using namespace veloran::test;
 // Waits until the test opens the gate.
 QCoro::Task<> untilOpened(ValueNotifier<bool>* gate)
 {
-    co_await qCoro(gate, &ValueNotifierBase::changed);
+    SignalAwaiter signalled;
+    signalled.on(gate, &ValueNotifierBase::changed);
+    co_await signalled;
 }
 
 // A viewer whose layout and view the test sets; it records where it was sent.

@@ -178,6 +178,60 @@ TEST(PdfSearchTab, TypingSearchesJumpsStepsAndBackReturns)
     EXPECT_TRUE(waitFor([&] { return h.loaded()->field()->previousButton()->isEnabled(); }));
 }
 
+// Enter and Shift+Enter step through the matches from the field, which keeps the focus; a query
+// without a match says so once its search has finished.
+TEST(PdfSearchTab, EnterStepsAndAQueryWithoutMatchesSaysSo)
+{
+    SearchHarness h;
+    ASSERT_TRUE(waitFor([&] { return h.holder.textSearcher() && h.loaded(); }, 10000));
+    h.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.window));
+    h.edit()->setFocus();
+    QTest::keyClicks(h.edit(), QStringLiteral("office"));
+    ASSERT_TRUE(waitFor([&] { return !h.searcher().isSearching(); }));
+    ASSERT_TRUE(waitFor([&] { return h.searcher().currentIndex() == 0; }));
+    ASSERT_TRUE(h.landsOn(1));
+
+    struct Step
+    {
+        Qt::KeyboardModifiers modifiers;
+        int key;
+        int index;
+    };
+    const Step steps[] = {
+        {Qt::NoModifier, Qt::Key_Return, 1},
+        {Qt::NoModifier, Qt::Key_Enter, 2},
+        {Qt::ShiftModifier, Qt::Key_Return, 1},
+        {Qt::ShiftModifier, Qt::Key_Return, 0},
+    };
+    for (const Step& step : steps) {
+        if (step.key == Qt::Key_Enter) // the keypad's, which the test library cannot name
+            QTest::sendKeyEvent(QTest::Click, h.edit(), Qt::Key_Enter, QStringLiteral("\r"),
+                step.modifiers | Qt::KeypadModifier);
+        else
+            QTest::keyClick(h.window.windowHandle(), Qt::Key(step.key), step.modifiers);
+        EXPECT_TRUE(waitFor([&] {
+            return h.searcher().currentIndex() == step.index && !h.holder.navigationInFlight();
+        })) << step.index;
+        EXPECT_TRUE(h.edit()->hasFocus());
+    }
+    EXPECT_EQ(h.edit()->text(), QStringLiteral("office"));
+
+    const auto noMatches = [&] {
+        auto* label = h.loaded()->findChild<QLabel*>(QStringLiteral("noMatches"));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    EXPECT_TRUE(noMatches().isEmpty());
+    h.edit()->selectAll();
+    QTest::keyClicks(h.edit(), QStringLiteral("xylophonist"));
+    ASSERT_TRUE(waitFor([&] { return !h.searcher().isSearching(); }));
+    EXPECT_TRUE(waitFor([&] { return noMatches() == QStringLiteral("No matches"); }));
+    QTest::keyClick(h.edit(), Qt::Key_Return);
+    EXPECT_EQ(h.currentPage(), 1) << "nothing to step to";
+    QTest::mouseClick(h.loaded()->field()->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return noMatches().isEmpty(); })) << "an empty query finds nothing";
+}
+
 TEST(PdfSearchTab, ClearingEmptiesTheListAndKeepsTheFocus)
 {
     SearchHarness h;

@@ -6,6 +6,7 @@
 #include "app/widgets/overlay_route.h"
 #include "app/widgets/snack_message_host.h"
 #include "app/widgets/update_notice_scope.h"
+#include "engine/async.h"
 #include "platform/package_info.h"
 #include "support/await.h"
 #include "support/fake_package_info.h"
@@ -121,6 +122,35 @@ TEST_F(BannerFixture, DownloadDismissesAndOpensThePage)
     EXPECT_TRUE(controller.dismissed());
     EXPECT_FALSE(banner()->isShown());
     EXPECT_FALSE(preferences.containsKey(QStringLiteral("update_check_service.skipped_release")));
+}
+
+// The keys a user presses at once on a dialog (Enter, Space) download, never skip for good.
+TEST_F(BannerFixture, TheDialogOpensOnDownloadAndTheKeysNeverSkip)
+{
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    test::awaitTask(controller.check());
+    openDialog();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        // Once downloaded the banner is gone: the About page's banner opens it the same way.
+        if (w.navigator->routes().size() == 1)
+            detach(showUpdateAvailableDialog(w.shell, &controller));
+        ASSERT_NE(dialog(), nullptr);
+        ASSERT_NE(
+            dialog()->content()->findChild<QPushButton*>(QStringLiteral("skipButton")), nullptr);
+        auto* download
+            = dialog()->content()->findChild<QPushButton*>(QStringLiteral("downloadButton"));
+        ASSERT_NE(download, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), download);
+        QTest::keyClick(w.window.windowHandle(), key);
+        ASSERT_TRUE(test::waitFor([&] { return !opened.isEmpty(); }));
+        EXPECT_EQ(opened.takeFirst(), QUrl(QStringLiteral("https://get.example/")));
+        EXPECT_FALSE(controller.skipped());
+        EXPECT_FALSE(
+            preferences.containsKey(QStringLiteral("update_check_service.skipped_release")));
+        ASSERT_TRUE(test::waitFor([&] { return w.navigator->routes().size() == 1; }));
+    }
 }
 
 TEST_F(BannerFixture, CancelDismissesForTheRunAndClosingChangesNothing)

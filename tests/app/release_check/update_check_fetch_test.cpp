@@ -5,6 +5,7 @@
 #include "support/fake_package_info.h"
 #include "support/https_test_server.h"
 #include "support/memory_preferences_store.h"
+#include "support/wait.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -93,6 +94,28 @@ TEST_F(FetchFixture, BadAnswersGiveOneFailureLine)
             EXPECT_TRUE(printed[0].contains(url)) << "names the address";
         }
     }
+}
+
+TEST_F(FetchFixture, ACheckThatGivesUpOnATricklingServerClosesItsConnection)
+{
+    // A byte every 50 ms keeps the transfer's silence time-out from ever running out.
+    test::HttpTestResponse trickle
+        = test::HttpTestResponse::json(R"({"version":"9.0.0","build":1})" + QByteArray(2000, ' '));
+    trickle.pieceSize = 1;
+    trickle.pieceDelay = std::chrono::milliseconds(50);
+    server.setResponse(QStringLiteral("/latest.json"), trickle);
+    const std::chrono::milliseconds limit(800);
+    UpdateCheckService service(preferences,
+        std::make_shared<test::FakePackageInfo>(QStringLiteral("2.1.0"), 56, QString()),
+        UpdateCheckService::networkFetch(server.clientSslConfiguration(), limit),
+        server.url(QStringLiteral("/latest.json")));
+    service.fetchTimeout = limit;
+    EXPECT_FALSE(test::awaitTask(service.findNewerRelease(), 20000));
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed[0].startsWith(QStringLiteral("[UpdateCheck] check failed: ")));
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("within 800 ms"))) << printed[0].toStdString();
+    EXPECT_TRUE(test::waitFor([&] { return server.openConnectionCount() == 0; }, 5000))
+        << "the connection is still open";
 }
 
 TEST_F(FetchFixture, UntrustedCertificateFails)

@@ -80,8 +80,9 @@ protected:
         page->refreshNow();
     }
 
-    QString fileText() const
+    QString fileText()
     {
+        harness.store.flushNow();
         QFile file(harness.dir.filePath("preferences.json"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }

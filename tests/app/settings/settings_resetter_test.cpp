@@ -56,6 +56,9 @@ protected:
     // Makes the controllers from what the file holds, as start-up does.
     void start()
     {
+        // What the last run still held reaches the file before the next one reads it.
+        if (store)
+            store->flushNow();
         store = std::make_unique<JsonFilePreferencesStore>(path);
         theme = std::make_unique<ThemeController>(
             store.get(), ThemeController::readInitialMode(*store));
@@ -74,6 +77,7 @@ protected:
 
     QString fileText() const
     {
+        store->flushNow();
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }

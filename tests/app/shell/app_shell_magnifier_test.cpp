@@ -91,7 +91,7 @@ TEST(ShellMagnifier, TheAppBarToggleSwitchesTheGlassAndShowsItsState)
     s.goToHandbook();
     EXPECT_FALSE(button->isHidden());
     EXPECT_EQ(button->action(), AppAction::pdfMagnifyingGlass);
-    EXPECT_EQ(button->tooltipText(), "Magnifying Glass (⌃L)");
+    EXPECT_EQ(button->tooltipText(), "Magnifying Glass (Super+L)");
     EXPECT_FALSE(button->isFilled());
 
     QTest::mouseClick(button, Qt::LeftButton);

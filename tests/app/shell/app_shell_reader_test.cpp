@@ -8,10 +8,15 @@
 #include "app/reader/handbook_pdf_viewer_params.h"
 #include "app/reader/pdf_toolbar_history_tracker.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
+#include "app/resources_hub/widgets/resources_hub_page.h"
+#include "app/resources_hub/widgets/resources_hub_rail.h"
 #include "app/shell/destinations.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/app_bar_button.h"
+#include "app/widgets/app_search_field.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/overflow_navigation_rail_entry.h"
 #include "app/widgets/theme_transition.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
@@ -20,6 +25,8 @@
 #include "support/cached_handbook_shell.h"
 #include "support/wait.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
@@ -240,6 +247,84 @@ TEST(ShellReader, BackRightAfterAScrollReturnsToThePageBeforeIt)
     EXPECT_TRUE(back->isEnabled());
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_TRUE(test::waitFor([&] { return c.currentPageNumber() == 1; }, test::waitLimitMs));
+}
+
+// However the document becomes the shown content (its shortcut, even from a search field being
+// typed in; Home and then the side menu; the hub's rail), the keyboard works in it at once; a
+// popover that closes hands it back, also when nothing had the focus before it opened.
+TEST(ShellReader, TheDocumentShownTakesTheKeyboardByEveryRoute)
+{
+    ShellWithHandbook s;
+    AppShell& shell = *s.h->shell;
+    QWidget* window = s.h->app.get();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitLimitMs));
+    Navigator* navigator = Navigator::maybeOf(&shell);
+    ASSERT_NE(navigator, nullptr);
+
+    // Keys as the window system hands them to the window: the dispatcher, then the focus.
+    const auto type = [&](Qt::Key key) { QTest::keyClick(window->windowHandle(), key); };
+    const auto keysReachTheDocument = [&](const char* route) {
+        SCOPED_TRACE(route);
+        EXPECT_TRUE(test::waitFor([&] { return s.viewer() && s.viewer()->hasFocus(); }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "no focus");
+        EXPECT_TRUE(test::waitFor([&] { return s.controller().isReady(); }));
+        type(Qt::Key_Home);
+        EXPECT_TRUE(test::waitFor([&] {
+            return !s.holder().navigationInFlight()
+                && s.controller().currentPageNumber().value_or(0) == 1;
+        }));
+        type(Qt::Key_PageDown);
+        EXPECT_TRUE(test::waitFor([&] {
+            return !s.holder().navigationInFlight()
+                && s.controller().currentPageNumber().value_or(0) == 2;
+        }));
+    };
+
+    // The Settings search field keeps the keys while it is shown; the shortcut leaves it behind.
+    s.h->chooseInSideMenu(settingsDestinationIndex);
+    auto* settings = shell.page(settingsDestinationIndex)->findChild<AppSearchField*>();
+    ASSERT_NE(settings, nullptr);
+    settings->lineEdit()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(settings->lineEdit(), QStringLiteral("zoo"));
+    s.goToHandbook();
+    keysReachTheDocument("the shortcut");
+
+    for (const bool focusedBefore : {true, false}) {
+        SCOPED_TRACE(focusedBefore ? "the document had the focus" : "nothing had it");
+        if (!focusedBefore && QApplication::focusWidget())
+            QApplication::focusWidget()->clearFocus();
+        QTest::mouseClick(shell.pdfNavigationButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitFor([&] { return navigator->routes().size() == 2; }));
+        type(Qt::Key_Escape);
+        ASSERT_TRUE(test::waitFor([&] { return navigator->routes().size() == 1; }));
+        keysReachTheDocument("a popover closed");
+    }
+
+    EXPECT_TRUE(s.h->press(Qt::Key_H, Qt::MetaModifier));
+    ASSERT_EQ(s.h->location(), homeDestinationIndex);
+    s.h->chooseInSideMenu(resourcesDestinationIndex);
+    ASSERT_EQ(s.h->location(), test::CachedHandbookShell::handbookLocation);
+    keysReachTheDocument("the side menu");
+
+    auto* hub = qobject_cast<ResourcesHubPage*>(shell.page(resourcesDestinationIndex));
+    ASSERT_NE(hub, nullptr);
+    const auto railEntry = [&](const QString& label) -> OverflowNavigationRailEntry* {
+        for (auto* entry : hub->rail()->findChildren<OverflowNavigationRailEntry*>()) {
+            if (entry->label() == label && entry->isVisible())
+                return entry;
+        }
+        return nullptr;
+    };
+    for (const QString& label : {QStringLiteral("Support"), QStringLiteral("Brindlebook")}) {
+        OverflowNavigationRailEntry* entry = railEntry(label);
+        ASSERT_NE(entry, nullptr) << label.toStdString();
+        QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(40, entry->height() - 22));
+    }
+    ASSERT_EQ(s.h->location(), test::CachedHandbookShell::handbookLocation);
+    keysReachTheDocument("the rail");
 }
 
 TEST(ShellReader, ALiveThemeChangeRetintsThePageSurfaceTheLinksAndTheLens)

@@ -12,6 +12,9 @@
 #include "app/shell/web_view_navigation_generation_tracker.h"
 #include "app/shell/widgets/side_menu_quit_row.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
+#include "app/shortcuts/widgets/keyboard_shortcuts_dialog.h"
+#include "app/shortcuts/widgets/keyboard_shortcuts_dialog_rows.h"
+#include "app/shortcuts/widgets/shortcut_recorder_dialog.h"
 #include "app/web_pages/web_view_cover.h"
 #include "app/web_pages/widgets/embedded_web_view_page.h"
 #include "app/widgets/active_root_destination_scope.h"
@@ -20,7 +23,9 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/overflow_navigation_rail.h"
 #include "app/widgets/overflow_navigation_rail_entry.h"
+#include "app/widgets/overlay_route.h"
 #include "app/widgets/snack_message_host.h"
+#include "engine/async.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "support/app_shell_harness.h"
@@ -548,6 +553,178 @@ TEST(AppShell, AppBarHintsFollowTheShortcuts)
     EXPECT_EQ(back->toolTip(), "Back");
     EXPECT_EQ(h.shell->appBar()->forwardButton()->toolTip(),
         shortcuts.hintFor(AppAction::forward, "Forward"));
+}
+
+} // namespace
+
+namespace {
+
+QWidget* currentRouteContent(QWidget* context)
+{
+    Navigator* navigator = Navigator::maybeOf(context);
+    auto* route = navigator ? dynamic_cast<OverlayRoute*>(navigator->currentRoute()) : nullptr;
+    return route ? route->content() : nullptr;
+}
+
+// The shortcut recorder grows with what it shows: the instruction, the combination pressed in
+// its framed box and the verdict are drawn whole inside the dialog.
+TEST(AppShell, TheShortcutRecorderShowsTheCombinationPressedWhole)
+{
+    ShellHarness h;
+    h.show();
+    h.app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.app.get()));
+    detach(showKeyboardShortcutsDialog(h.shell, {AppActionSection::general}));
+    auto* dialog = qobject_cast<KeyboardShortcutsDialog*>(currentRouteContent(h.shell));
+    ASSERT_NE(dialog, nullptr);
+    KeyboardShortcutsActionRow* home = nullptr;
+    for (auto* row : dialog->listContent()->findChildren<KeyboardShortcutsActionRow*>()) {
+        if (row->action() == AppAction::home)
+            home = row;
+    }
+    ASSERT_TRUE(home && home->addButton());
+    home->addButton()->click();
+    auto* recorder = qobject_cast<ShortcutRecorderDialog*>(currentRouteContent(h.shell));
+    ASSERT_NE(recorder, nullptr);
+    auto* recorded = recorder->findChild<QLabel*>(QStringLiteral("recorded"));
+    auto* message = recorder->findChild<QLabel*>(QStringLiteral("message"));
+    QLabel* instruction = nullptr;
+    for (QLabel* label : recorder->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Press the new key combination")))
+            instruction = label;
+    }
+    ASSERT_TRUE(recorded && message && instruction);
+    QWidget* box = recorded->parentWidget();
+
+    // Whether the widget has the height its content asks for and lies inside the dialog.
+    const auto drawnWhole = [&](const QWidget* w) {
+        const QRect inDialog(w->mapTo(recorder, QPoint(0, 0)), w->size());
+        const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width())
+                                                  : w->minimumSizeHint().height();
+        return w->isVisible() && recorder->rect().contains(inDialog) && w->height() >= needed;
+    };
+    const auto whole = [&] {
+        return drawnWhole(instruction) && drawnWhole(box) && drawnWhole(recorded)
+            && recorder->height() >= recorder->heightForWidth(recorder->width());
+    };
+    EXPECT_TRUE(test::waitFor(whole)) << "waiting for keys";
+
+    struct Case
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString message;
+    };
+    const Case cases[] = {
+        {Qt::Key_K, command | Qt::AltModifier, {}},
+        {Qt::Key_T, command,
+            QStringLiteral("Used by Toggle Dark Mode: it will be removed from there.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        QTest::keyClick(h.app->windowHandle(), c.key, c.modifiers);
+        ASSERT_NE(recorded->text(), QStringLiteral("Waiting for keys…"));
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(message->text(), c.message);
+        }
+        EXPECT_TRUE(test::waitFor([&] {
+            return whole() && (!message->isVisible() || drawnWhole(message));
+        })) << "recorder "
+            << recorder->width() << "x" << recorder->height() << ", box " << box->height() << " of "
+            << box->minimumSizeHint().height() << ", instruction " << instruction->height()
+            << " of " << instruction->heightForWidth(instruction->width());
+    }
+    QTest::keyClick(h.app->windowHandle(), Qt::Key_Escape);
+}
+
+bool sameColour(const QColor& a, const QColor& b, int tolerance = 3)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The window's pixel at `point` of `widget`.
+QColor pixelOf(ShellHarness& h, const QWidget* widget, QPoint point)
+{
+    const QImage shot = h.app->grab().toImage();
+    return shot.pixelColor(widget->mapTo(h.app.get(), point) * shot.devicePixelRatio());
+}
+
+// A message raised while a dialog is open shows above the dialog's scrim, undimmed.
+TEST(AppShell, SnackMessagesShowAboveAnOpenDialog)
+{
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        SCOPED_TRACE(int(mode));
+        ShellHarness h({}, {}, mode);
+        h.show();
+        auto* about = h.shell->findChild<AboutAppButton*>();
+        ASSERT_NE(about, nullptr);
+        QTest::mouseClick(about, Qt::LeftButton);
+        auto* route = dynamic_cast<OverlayRoute*>(Navigator::maybeOf(h.shell)->currentRoute());
+        ASSERT_NE(route, nullptr);
+        ASSERT_TRUE(test::waitFor([&] { return route->animationValue() == 1.0; }));
+        SnackMessageHost* host = SnackMessageHost::maybeOf(h.shell->page(0));
+        ASSERT_NE(host, nullptr);
+        host->showMessage({QStringLiteral("Copied the address"), {}, {}, 4000, false});
+        ASSERT_TRUE(host->isShowingMessage());
+        const QPoint inside(6, host->height() / 2);
+        EXPECT_EQ(h.app->childAt(host->mapTo(h.app.get(), inside)), host) << "nothing covers it";
+        const QColor surface = h.app->theme().colorScheme.inverseSurface;
+        QColor seen;
+        EXPECT_TRUE(test::waitFor([&] {
+            seen = pixelOf(h, host, inside);
+            return sameColour(seen, surface);
+        })) << seen.name().toStdString()
+            << " instead of " << surface.name().toStdString();
+        // Its text is drawn, in the colour for that surface.
+        auto* label = host->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        const QImage text = label->grab().toImage();
+        const QColor ink = h.app->theme().colorScheme.inverseOnSurface;
+        bool inked = false;
+        for (int y = 0; y < text.height() && !inked; ++y) {
+            for (int x = 0; x < text.width() && !inked; ++x)
+                inked = sameColour(text.pixelColor(x, y), ink, 40);
+        }
+        EXPECT_TRUE(inked) << "the message's text shows";
+        host->clearMessages();
+    }
+}
+
+// The Resources rail's More menu is drawn in the theme in force and closes on Escape.
+TEST(AppShell, ResourcesRailMoreMenuFollowsTheThemeAndClosesOnEscape)
+{
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        SCOPED_TRACE(int(mode));
+        ShellHarness h({}, {}, mode);
+        h.app->resize(900, 420); // too low for the rail's ten entries
+        h.show();
+        h.app->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(h.app.get()));
+        h.chooseInSideMenu(8);
+        h.settle();
+        auto* rail = h.shell->page(8)->findChild<OverflowNavigationRail*>();
+        ASSERT_NE(rail, nullptr);
+        ASSERT_TRUE(test::waitFor([&] { return rail->layoutState().hasOverflow; }));
+        QWidget* more = rail->findChild<QWidget*>("overflow-navigation-rail-more");
+        ASSERT_NE(more, nullptr);
+        QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+        ASSERT_TRUE(test::waitFor([&] { return rail->isMenuOpen(); }));
+        auto* menu = h.app->findChild<QWidget*>("overflow-navigation-rail-menu");
+        ASSERT_NE(menu, nullptr);
+        // The menu's own padding above its first entry.
+        const QPoint padding(menu->width() / 2, 3);
+        const QColor surface = h.app->theme().colorScheme.surfaceContainer;
+        QColor seen;
+        EXPECT_TRUE(test::waitFor([&] {
+            seen = pixelOf(h, menu, padding);
+            return sameColour(seen, surface);
+        })) << seen.name().toStdString()
+            << " instead of " << surface.name().toStdString();
+
+        QTest::keyClick(h.app->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(test::waitFor([&] { return !rail->isMenuOpen(); }));
+    }
 }
 
 } // namespace

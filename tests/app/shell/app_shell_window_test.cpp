@@ -17,6 +17,7 @@
 #include "host/app_delegate.h"
 #include "host/main_window.h"
 #include "platform/json_file_preferences_store.h"
+#include "support/program_on_display.h"
 #include "support/requirement.h"
 #include "support/wait.h"
 
@@ -39,6 +40,9 @@
 #include <gtest/gtest.h>
 
 using namespace veloran;
+using veloran::test::hasWebEngineHelper;
+using veloran::test::PrivateDisplay;
+using veloran::test::Program;
 using namespace std::chrono_literals;
 
 namespace {
@@ -218,137 +222,6 @@ TEST(AppShellWindow, TheWindowIsMadeOnceThroughTheWebViewsArrival)
     EXPECT_EQ(shell.currentLocation(), 9);
     ExitGate::instance().setListener({});
 }
-
-// An X server of our own, so that no other window takes the keys and clicks.
-// An X server of its own with a small window manager on it, which gives a new window the
-// keyboard focus as a desktop does; without one, synthetic keys reach no window.
-class PrivateDisplay
-{
-public:
-    // Without a window manager the program's window is a child of the root window itself, so
-    // that a watcher of the root sees its own placement and mapping.
-    explicit PrivateDisplay(bool withWindowManager = true)
-    {
-        m_server.start(QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(5000) || !m_server.waitForReadyRead(10000))
-            return;
-        const QString name
-            = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), name);
-        if (!withWindowManager) {
-            m_name = name;
-            return;
-        }
-        m_windowManager.setProcessEnvironment(environment);
-        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!m_windowManager.waitForStarted(5000))
-            return;
-        // Ready once it answers for the desktop it manages.
-        const bool managing = test::waitFor(
-            [&] {
-                QProcess query;
-                query.setProcessEnvironment(environment);
-                query.start(QStringLiteral("xdotool"), {QStringLiteral("get_num_desktops")});
-                return query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit
-                    && query.exitCode() == 0;
-            },
-            test::waitLimitMs);
-        if (managing)
-            m_name = name;
-    }
-    ~PrivateDisplay()
-    {
-        for (QProcess* process : {&m_windowManager, &m_server}) {
-            process->terminate();
-            process->waitForFinished(5000);
-        }
-    }
-    // Empty when the server or its window manager did not start.
-    const QString& name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QProcess m_windowManager;
-    QString m_name;
-};
-
-// Whether one of the process's children is the web engine's helper.
-bool hasWebEngineHelper(qint64 pid)
-{
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromLatin1(status.readAll());
-        const qint64 parent
-            = text.section(QStringLiteral("PPid:"), 1).section('\n', 0, 0).trimmed().toLongLong();
-        if (parent == pid && text.startsWith("Name:\tQtWebEngineProc"))
-            return true;
-    }
-    return false;
-}
-
-class Program
-{
-public:
-    // `startNow` false: started by start(), once a watcher listens.
-    Program(const QString& display, const QString& home, bool startNow = true)
-    {
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert("DISPLAY", display);
-        m_environment.insert("HOME", home);
-        m_environment.insert("XDG_CONFIG_HOME", home + "/config");
-        m_environment.insert("XDG_DATA_HOME", home + "/data");
-        m_environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        m_environment.remove("QT_QPA_PLATFORM");
-        m_process.setProcessEnvironment(m_environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (startNow)
-            start();
-    }
-
-    void start() { m_process.start(QCoreApplication::applicationDirPath() + "/veloran", {}); }
-
-    // Runs `program` on the program's display, started now and left running; stopped with the
-    // program.
-    QProcess& watch(const QString& program, const QStringList& arguments)
-    {
-        m_watcher.setProcessEnvironment(m_environment);
-        m_watcher.start(program, arguments);
-        return m_watcher;
-    }
-    ~Program()
-    {
-        for (QProcess* process : {&m_process, &m_watcher}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
-
-    // Runs xdotool on the program's display; its output.
-    QString xdotool(const QStringList& arguments)
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(m_environment);
-        tool.start("xdotool", arguments);
-        tool.waitForFinished(30000);
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
-
-    QProcess& process() { return m_process; }
-
-private:
-    QProcessEnvironment m_environment;
-    QProcess m_process;
-    QProcess m_watcher;
-};
 
 // Quitting the program ends it with status 0 and keeps its placement for the next start.
 TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)

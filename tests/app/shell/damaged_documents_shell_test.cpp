@@ -135,6 +135,16 @@ std::vector<DamagedCase> damagedCases()
         QStringLiteral("looping"), {1, 2, 3}});
     cases.push_back({"LinksToPagesOutsideTheDocument", committed("bad_link_targets.pdf"),
         Shows::document, 2, QStringLiteral("second"), {2}});
+    // The engine would walk this tree for ever: our own walk refuses it first.
+    cases.push_back({"APageTree3000LevelsDeep",
+        [](const QString& folder) { return writeBytes(folder, fx::buildDeepPageTreePdf(3000)); },
+        Shows::errorBanner, 0, {}, {}});
+    cases.push_back({"PageLabelsFromAHugeStartNumber",
+        [](const QString& folder) { return writeBytes(folder, fx::buildHugeLabelStartPdf()); },
+        Shows::document, 5, QString::fromLatin1(fx::kLabelledWord), {1, 2, 3, 4, 5}});
+    cases.push_back({"APageTreeClaiming999999PagesOf26",
+        [](const QString& folder) { return writeBytes(folder, fx::buildManyPagesPdf(26, 999999)); },
+        Shows::document, 26, QString::fromLatin1(fx::kLastPageWord), {26}});
     cases.push_back({"TenThousandPages",
         [](const QString& folder) { return writeBytes(folder, fx::buildManyPagesPdf(10000)); },
         Shows::document, 10000, QString::fromLatin1(fx::kLastPageWord), {10000}});

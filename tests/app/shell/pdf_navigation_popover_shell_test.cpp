@@ -10,6 +10,7 @@
 #include "app/navigation_popover/widgets/pdf_outline_tab.h"
 #include "app/navigation_popover/widgets/pdf_thumbnail_strip.h"
 #include "app/navigation_popover/widgets/pdf_thumbnails_tab.h"
+#include "app/popovers/widgets/anchored_popover_frame.h"
 #include "app/popovers/widgets/navigation_popover_scaffold.h"
 #include "app/reader/document_text_searcher.h"
 #include "app/reader/pdf_navigation_session_state.h"
@@ -30,6 +31,7 @@
 #include "support/app_shell_harness.h"
 #include "support/cached_document.h"
 #include "support/cached_handbook_shell.h"
+#include "support/focus_ring_pixels.h"
 #include "support/wait.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
@@ -41,6 +43,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 #include <atomic>
 #include <semaphore>
 
@@ -227,6 +230,46 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
 }
 
 // Which document actions someone answers, in each state of the shell.
+// The keyboard reaches the table of content: Tab lands on its first entry, which shows the
+// ring; the arrows move it, and Enter goes where the entry points.
+TEST_F(PdfNavigationPopoverShellTest, TheKeyboardReachesAndOpensOutlineEntries)
+{
+    start();
+    h->app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get()));
+    showHandbook();
+    waitUntilReady();
+    QSignalSpy settled(&holder(), &PdfViewerControllerHolding::pageSettled);
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->currentTab(), PdfNavigationTabId::tableOfContent);
+    QTreeView* tree = body->outlineTab()->treeView();
+    ASSERT_TRUE(tree);
+    QWindow* window = h->app->windowHandle();
+    for (int i = 0; i < 40 && !tree->hasFocus(); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(tree->hasFocus());
+    const QModelIndex first = tree->model()->index(0, 0);
+    const QModelIndex chapter3 = tree->model()->index(2, 0);
+    ASSERT_EQ(chapter3.data().toString(), "Chapter 3");
+    EXPECT_EQ(tree->currentIndex(), first);
+    const auto ring = [&](const QModelIndex& index) {
+        return test::focusRingPixels(tree->viewport(), tree->visualRect(index));
+    };
+    ASSERT_TRUE(test::waitFor([&] { return ring(first) >= 40; }));
+    EXPECT_LT(ring(chapter3), 40);
+
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(tree->currentIndex(), chapter3);
+    ASSERT_TRUE(test::waitFor([&] { return ring(chapter3) >= 40; }));
+    EXPECT_LT(ring(first), 40);
+    QTest::keyClick(window, Qt::Key_Return);
+    waitForSettled(settled, 1);
+    EXPECT_EQ(viewer().currentPageNumber(), 101);
+}
+
 TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenItMayBe)
 {
     const QList<AppAction> popoverActions = {AppAction::pdfNavigation, AppAction::pdfSearchTab,
@@ -348,6 +391,100 @@ TEST_F(PdfNavigationPopoverShellTest, WithoutACopyNothingAnswers)
         EXPECT_FALSE(answered(action)) << toString(action).toStdString();
     EXPECT_FALSE(h->press(Qt::Key_N, control));
     EXPECT_FALSE(popover());
+}
+
+// A window lower than the panel: the popover opens under its button inside the window,
+// shortened, with its tabs and page controls in view.
+TEST_F(PdfNavigationPopoverShellTest, InASmallWindowThePanelStaysInsideTheWindow)
+{
+    start();
+    showHandbook();
+    waitUntilReady();
+    AppShell& shell = *h->shell;
+    for (const QSize size : {QSize(512, 512), QSize(760, 600)}) {
+        SCOPED_TRACE(size.width());
+        h->app->resize(size);
+        ASSERT_TRUE(test::waitFor([&] { return h->app->size() == size; }, test::waitLimitMs));
+        h->settle();
+        QWidget* button = shell.pdfNavigationButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        PdfNavigationPopoverBody* body = popover();
+        ASSERT_TRUE(body);
+        auto* frame = h->app->findChild<AnchoredPopoverFrame*>();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(test::waitFor([&] { return !frame->graphicsEffect(); }, test::waitLimitMs));
+        const auto inWindow = [&](const QWidget* w) {
+            return QRect(w->mapTo(h->app.get(), QPoint(0, 0)), w->size());
+        };
+        const QRect window = h->app->rect();
+        const QRect panel = inWindow(frame);
+        EXPECT_TRUE(window.adjusted(12, 0, -12, -12).contains(panel))
+            << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height();
+        EXPECT_EQ(frame->placement().side, AnchoredPopoverSide::bottom);
+        EXPECT_EQ(panel.top(), inWindow(button).bottom() + 1) << "the arrow on the button";
+        // What the user needs lies inside the panel and the window.
+        for (QWidget* part : {static_cast<QWidget*>(body->scaffold()->tabButtons().first()),
+                 static_cast<QWidget*>(body->scaffold()->tabButtons().last()),
+                 static_cast<QWidget*>(body->bottomBar()->pageField())}) {
+            SCOPED_TRACE(part->objectName().toStdString());
+            EXPECT_TRUE(part->isVisible());
+            EXPECT_TRUE(window.contains(inWindow(part)));
+            EXPECT_TRUE(panel.contains(inWindow(part)));
+        }
+        EXPECT_TRUE(h->press(Qt::Key_N, control));
+        ASSERT_TRUE(test::waitFor([&] { return popover() == nullptr; }, test::waitLimitMs));
+    }
+}
+
+// The thumbnails open where the reader is and mark its page, and the mark follows the reader.
+TEST_F(PdfNavigationPopoverShellTest, ThumbnailsOpenAtTheCurrentPageAndMarkIt)
+{
+    start();
+    showHandbook();
+    waitUntilReady();
+    test::awaitTask(navigateToPageKeepingZoom(holder(), 250), test::waitLimitMs);
+    ASSERT_EQ(viewer().currentPageNumber(), 250);
+    QTest::mouseClick(h->shell->pdfNavigationButton(), Qt::LeftButton);
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    QTest::mouseClick(body->scaffold()->tabButtons().at(2), Qt::LeftButton);
+    PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
+    ASSERT_TRUE(strip);
+    auto* frame = h->app->findChild<AnchoredPopoverFrame*>();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(test::waitFor([&] { return !frame->graphicsEffect(); }, test::waitLimitMs));
+    ASSERT_TRUE(test::waitFor([&] { return strip->pageRectInView(250).has_value(); }, 2000))
+        << "the list opens at the reader's page";
+
+    const QColor primary = h->app->theme().colorScheme.primary;
+    // A point of the page's frame in view, halfway down its visible part.
+    const auto inView = [&](int page) {
+        const QRectF rect = strip->pageRectInView(page).value_or(QRectF());
+        const qreal top = qMax<qreal>(rect.top(), 0);
+        const qreal bottom = qMin<qreal>(rect.bottom(), strip->viewport()->height());
+        return QPointF(rect.left(), (top + bottom) / 2);
+    };
+    // Whether the ring of the current page lies just outside the page's frame.
+    const auto marked = [&](int page) {
+        if (!strip->pageRectInView(page))
+            return false;
+        const QImage shot = strip->viewport()->grab().toImage();
+        const QPointF at = inView(page) - QPointF(1.5, 0);
+        const QColor pixel = shot.pixelColor((at * shot.devicePixelRatio()).toPoint());
+        return qAbs(pixel.red() - primary.red()) <= 24
+            && qAbs(pixel.green() - primary.green()) <= 24
+            && qAbs(pixel.blue() - primary.blue()) <= 24;
+    };
+    EXPECT_TRUE(test::waitFor([&] { return marked(250); }, test::waitLimitMs));
+    ASSERT_TRUE(strip->pageRectInView(251).has_value());
+    EXPECT_FALSE(marked(251));
+
+    QSignalSpy settled(&holder(), &PdfViewerControllerHolding::pageSettled);
+    QTest::mouseClick(
+        strip->viewport(), Qt::LeftButton, {}, (inView(251) + QPointF(20, 0)).toPoint());
+    waitForSettled(settled, 1);
+    EXPECT_TRUE(test::waitFor([&] { return marked(251); }, test::waitLimitMs));
+    EXPECT_FALSE(marked(250));
 }
 
 // Each tab in both brightnesses.

@@ -19,9 +19,11 @@
 #include "support/https_test_server.h"
 #include "support/wait.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QTcpServer>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -225,6 +227,34 @@ TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
     // Home: the web actions are gone.
     harness->shell->history().navigateTo(0);
     ASSERT_TRUE(waitFor([&] { return !hasAction(AppAction::webNextPage); }, waitLimitMs));
+}
+
+// A web page that becomes the shown content takes the keyboard: Page Down typed at the window
+// scrolls it without a click.
+TEST_F(ShellWebPageTest, TheShownPageTakesTheKeyboard)
+{
+    // The keyboard, as a window manager gives it.
+    harness->app->activateWindow();
+    QApplication::setActiveWindow(harness->app.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(harness->app.get(), waitLimitMs));
+    harness->shell->history().navigateTo(lumenhall);
+    EmbeddedWebViewPage* web = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (web = lumenhallPage()) != nullptr; }, waitLimitMs));
+    ASSERT_TRUE(waitFor(
+        [&] { return web->navigation() && web->navigation()->isReady(); }, longWaitLimitMs));
+    ASSERT_TRUE(waitFor([&] { return viewportHeight(web) > 100; }, waitLimitMs));
+    QWebEngineView* view = web->webView();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == view || view->isAncestorOf(focus));
+        },
+        waitLimitMs))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "no focus");
+    EXPECT_TRUE(web->navigation()->atTop());
+    QTest::keyClick(harness->app->windowHandle(), Qt::Key_PageDown);
+    EXPECT_TRUE(waitFor([&] { return !web->navigation()->atTop(); }, waitLimitMs));
 }
 
 TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)

@@ -171,7 +171,7 @@ TEST_F(WebViewNavigationPopoverShellTest, SearchesThePageAndMovesTheCurrentMatch
     EXPECT_EQ(&web->navigation()->matches(), matches);
     EXPECT_EQ(web->navigation()->currentMatchIndex(), chordMatches - 1);
 
-    // Its own shortcut closes it (once the field has given up the keyboard: typing keeps ⌃N).
+    // Its own shortcut closes it (once the field has given up the keyboard: typing keeps Super+N).
     popover()->searchTab()->field()->lineEdit()->clearFocus();
     ASSERT_TRUE(harness->press(Qt::Key_N, control));
     ASSERT_TRUE(waitForPopover(false));

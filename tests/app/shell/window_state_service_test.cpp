@@ -127,6 +127,7 @@ public:
         return count(key) && m_inner.setStringList(key, value);
     }
     bool remove(const QString& key) override { return count(key) && m_inner.remove(key); }
+    QCoro::Task<bool> flush() override { return m_inner.flush(); }
 
 private:
     bool count(const QString& key)
@@ -451,6 +452,7 @@ TEST_F(WindowStateServiceOnARealWindow, TenQuickResizesWriteThePreferencesOnce)
             WindowStateService::heightKey, WindowStateService::isMaximizedKey}) {
         EXPECT_EQ(run.store.writes.value(key), 1) << key.toStdString();
     }
+    ASSERT_TRUE(run.file.flushNow());
     JsonFilePreferencesStore reread(preferencesPath());
     EXPECT_EQ(storedBounds(reread)->size(), QSizeF(700, 550));
 }

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -203,8 +204,10 @@ TEST(AppActionDispatcherRule, ReservedForText)
         {AppShortcut('h'), true},
         {AppShortcut('x', ShortcutModifier::alt | ShortcutModifier::shift), true},
         {AppShortcut(LogicalKey::function(5)), true},
-        {AppShortcut('n', ShortcutModifier::control), true},
-        {AppShortcut('h', ShortcutModifier::control | ShortcutModifier::shift), true},
+        {AppShortcut('n', ShortcutModifier::control), false},
+        {AppShortcut('h', ShortcutModifier::control), false},
+        {AppShortcut('h', ShortcutModifier::control | ShortcutModifier::shift), false},
+        {AppShortcut('a', ShortcutModifier::control | ShortcutModifier::shift), false},
         {AppShortcut('a', ShortcutModifier::meta), true},
         {AppShortcut('z', ShortcutModifier::meta | ShortcutModifier::shift), true},
         {AppShortcut('y', ShortcutModifier::meta), true},
@@ -237,7 +240,7 @@ TEST_F(AppActionDispatcherTest, FocusedTextFieldKeepsTheKeysItTypesAndEditsWith)
     addHandlers(page,
         {A::pdfSearchField, A::pdfMagnifyingGlass, A::pdfNavigation, A::back, A::collapseMenu,
             A::toggleDarkMode, A::settings, A::quit, A::nextPage, A::support, A::handbook,
-            A::scales, A::rootCycles, A::series, A::equivalentIcs, A::sketch, A::home});
+            A::scales, A::rootCycles, A::series, A::equivalentIcs, A::sketch, A::home, A::orvanta});
     auto* field = new QLineEdit(page);
     page->layout()->addWidget(field);
     field->show();
@@ -257,9 +260,9 @@ TEST_F(AppActionDispatcherTest, FocusedTextFieldKeepsTheKeysItTypesAndEditsWith)
         {Qt::Key_Q, cmd, A::quit, true},
         {Qt::Key_S, ctl | shf, A::support, true},
         {Qt::Key_H, ctl | cmd, A::sketch, true},
-        {Qt::Key_N, ctl, A::pdfNavigation, false},
-        {Qt::Key_H, ctl | shf, A::handbook, false},
-        {Qt::Key_H, ctl, A::home, false},
+        {Qt::Key_N, ctl, A::pdfNavigation, true},
+        {Qt::Key_H, ctl | shf, A::handbook, true},
+        {Qt::Key_H, ctl, A::home, true},
         {Qt::Key_Left, cmd, A::back, false},
         {Qt::Key_Left, opt | shf, A::collapseMenu, false},
         {Qt::Key_Down, cmd, A::nextPage, false},
@@ -294,6 +297,22 @@ TEST_F(AppActionDispatcherTest, FocusedTextFieldKeepsTheKeysItTypesAndEditsWith)
             const QList<Run> expected = expectRun ? QList<Run> {{page, c.action}} : QList<Run> {};
             EXPECT_EQ(runs, expected) << focus.name << ": " << toString(c.action).toStdString();
         }
+    }
+
+    // Super combinations carry their letter as text: it reaches no field, digits-only or not.
+    auto* digits = new QLineEdit(page);
+    digits->setValidator(new QIntValidator(0, 9999, digits));
+    page->layout()->addWidget(digits);
+    digits->show();
+    for (QLineEdit* edit : {field, digits}) {
+        edit->clear();
+        edit->setFocus();
+        ASSERT_TRUE(test::waitFor([&] { return edit->hasFocus(); }));
+        runs.clear();
+        click(Qt::Key_H, ctl, QStringLiteral("h"));
+        click(Qt::Key_A, ctl | shf, QStringLiteral("A"));
+        EXPECT_EQ(runs, (QList<Run> {{page, A::home}, {page, A::orvanta}}));
+        EXPECT_TRUE(edit->text().isEmpty()) << edit->text().toStdString();
     }
 
     // What a field does with the keys it keeps, while the viewer actions are registered.

@@ -2,6 +2,7 @@
 #include "app/shortcuts/logical_key.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <gtest/gtest.h>
 
 namespace veloran {
@@ -22,16 +23,17 @@ TEST(AppShortcut, Labels)
         {AppShortcut(LogicalKey::function(5),
              ShortcutModifier::meta | ShortcutModifier::control | ShortcutModifier::alt
                  | ShortcutModifier::shift),
-            "⌃⌥⇧⌘F5"},
-        {AppShortcut(keyA, ShortcutModifier::control | ShortcutModifier::shift), "⌃⇧A"},
-        {AppShortcut(LogicalKey::arrowUp, ShortcutModifier::meta | ShortcutModifier::shift), "⇧⌘↑"},
-        {AppShortcut(',', ShortcutModifier::meta), "⌘,"},
-        {AppShortcut(keyQ, ShortcutModifier::meta), "⌘Q"},
+            "Super+Ctrl+Alt+Shift+F5"},
+        {AppShortcut(keyA, ShortcutModifier::control | ShortcutModifier::shift), "Super+Shift+A"},
+        {AppShortcut(LogicalKey::arrowUp, ShortcutModifier::meta | ShortcutModifier::shift),
+            "Ctrl+Shift+↑"},
+        {AppShortcut(',', ShortcutModifier::meta), "Ctrl+,"},
+        {AppShortcut(keyQ, ShortcutModifier::meta), "Ctrl+Q"},
         {AppShortcut(LogicalKey::arrowLeft, ShortcutModifier::alt | ShortcutModifier::shift),
-            "⌥⇧←"},
+            "Alt+Shift+←"},
         {AppShortcut(LogicalKey::arrowRight), "→"},
         {AppShortcut(LogicalKey::arrowDown), "↓"},
-        {AppShortcut(LogicalKey::space, ShortcutModifier::shift), "⇧Space"},
+        {AppShortcut(LogicalKey::space, ShortcutModifier::shift), "Shift+Space"},
         {AppShortcut(LogicalKey::escape), "Esc"},
         {AppShortcut(LogicalKey::enter), "Enter"},
         {AppShortcut(LogicalKey::tab), "Tab"},
@@ -45,14 +47,32 @@ TEST(AppShortcut, Labels)
         {AppShortcut(LogicalKey::numpadEnter), "NUMPAD ENTER"},
         {AppShortcut(0xE9), "É"},
         // Identifiers that name no key keep their place but show "?".
-        {AppShortcut(0x100000999, ShortcutModifier::meta), "⌘?"},
+        {AppShortcut(0x100000999, ShortcutModifier::meta), "Ctrl+?"},
         {AppShortcut(-5), "?"},
         {AppShortcut(0x1F), "?"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.shortcut.label(), QString::fromUtf8(c.label)) << c.label;
-    EXPECT_EQ(
-        AppShortcut(keyQ, ShortcutModifier::meta).toString(), QStringLiteral("AppShortcut(⌘Q)"));
+    EXPECT_EQ(AppShortcut(keyQ, ShortcutModifier::meta).toString(),
+        QStringLiteral("AppShortcut(Ctrl+Q)"));
+}
+
+TEST(AppShortcut, ModifierWordsFollowQtsNativeKeyText)
+{
+    // Every set of modifiers reads as the desktop's own menus write it, Meta being Super.
+    for (unsigned bits = 0; bits < 16; ++bits) {
+        const auto modifiers = ShortcutModifiers::fromInt(bits);
+        const AppShortcut shortcut('h', modifiers);
+        Qt::KeyboardModifiers qt;
+        qt.setFlag(Qt::ControlModifier, shortcut.meta());
+        qt.setFlag(Qt::MetaModifier, shortcut.control());
+        qt.setFlag(Qt::AltModifier, shortcut.alt());
+        qt.setFlag(Qt::ShiftModifier, shortcut.shift());
+        const QString native = QKeySequence(QKeyCombination(qt, Qt::Key_H))
+                                   .toString(QKeySequence::NativeText)
+                                   .replace(QStringLiteral("Meta+"), QStringLiteral("Super+"));
+        EXPECT_EQ(shortcut.label(), native) << bits;
+    }
 }
 
 TEST(AppShortcut, EqualityTellsEveryFlagApart)

@@ -49,6 +49,8 @@ protected:
     KeyboardShortcutsController& startRun()
     {
         m_controller.reset();
+        // The last run's store writes what it still holds before the next one reads.
+        m_store.reset();
         m_store = std::make_unique<JsonFilePreferencesStore>(path());
         m_controller = std::make_unique<KeyboardShortcutsController>(
             KeyboardShortcutsController::readInitialOverrides(*m_store), m_store.get());
@@ -57,6 +59,8 @@ protected:
 
     std::optional<QString> storedOverrides() const
     {
+        if (m_store)
+            m_store->flushNow();
         return JsonFilePreferencesStore(path()).getString(
             KeyboardShortcutsController::overridesKey);
     }
@@ -113,7 +117,7 @@ TEST_F(ControllerOnFile, BadStoredTextIsCleanedAndTheCleanedFormIsWrittenNext)
     struct Case
     {
         const char* stored;
-        // The stored text after one unrelated change (Reset All Settings given ⌃⇧R).
+        // The stored text after one unrelated change (Reset All Settings given Super+Shift+R).
         const char* written;
     };
     const char* resetAll = R"("settings.resetAll":[{"key":114,"control":true,"shift":true}])";
@@ -130,7 +134,7 @@ TEST_F(ControllerOnFile, BadStoredTextIsCleanedAndTheCleanedFormIsWrittenNext)
         {R"({"general.home":[{"key":104.0},{"key":"h"},5,null,[],{"key":104,"control":true,"shift":true},)"
          R"({"key":104,"control":true,"shift":true,"meta":"yes"},{"shift":true,"control":true,"key":104}]})",
             R"("general.home":[{"key":104,"control":true,"shift":true}],)"},
-        // Scroll's shortcuts cannot be changed; Quit's own built-in ⌘Q is never stored.
+        // Scroll's shortcuts cannot be changed; Quit's own built-in Ctrl+Q is never stored.
         {R"({"pdfViewer.scroll":[{"key":97}],"general.quit":[{"key":113,"meta":true}]})",
             R"("general.quit":[],)"},
         // Read as stored even when equal to the defaults.
@@ -236,13 +240,13 @@ TEST(KeyboardShortcutsController, HintsShowTheFirstEffectiveShortcut)
         const char* hint;
     };
     const Case cases[] = {
-        {A::quit, "Quit Application", "Quit Application (⌘Q)"},
+        {A::quit, "Quit Application", "Quit Application (Ctrl+Q)"},
         {A::home, "Home", "Home"},
-        {A::back, "Back", "Back (⌃B)"},
-        {A::zoomIn, "Zoom In", "Zoom In (⌘=)"},
-        {A::nextPage, "Next Page", "Next Page (⌘↓)"},
+        {A::back, "Back", "Back (Super+B)"},
+        {A::zoomIn, "Zoom In", "Zoom In (Ctrl+=)"},
+        {A::nextPage, "Next Page", "Next Page (Ctrl+↓)"},
         {A::pdfSearchTab, "Search", "Search"},
-        {A::settings, "Settings", "Settings (⌘,)"},
+        {A::settings, "Settings", "Settings (Ctrl+,)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(
@@ -302,8 +306,8 @@ TEST(KeyboardShortcutsController, SetShortcutsChangesOnlyWhatItShould)
 TEST(KeyboardShortcutsController, ReturningToDefaultsTakesThemBackFromOtherOverrides)
 {
     MemoryPreferencesStore store;
-    // Home took Support's ⌃⇧S; Settings took Home's ⌃H; Toggle Dark Mode took ⌘F from every
-    // search field; the web search field kept ⌘F beside ⌘J.
+    // Home took Support's Super+Shift+S; Settings took Home's Super+H; Toggle Dark Mode took Ctrl+F
+    // from every search field; the web search field kept Ctrl+F beside Ctrl+J.
     KeyboardShortcutsController controller(
         {{A::home, {ctrlShift('s'), ctrl('h')}}, {A::settings, {ctrl('h'), cmd(',')}},
             {A::toggleDarkMode, {cmd('f')}}, {A::webSearchField, {cmd('f'), cmd('j')}},
@@ -312,7 +316,7 @@ TEST(KeyboardShortcutsController, ReturningToDefaultsTakesThemBackFromOtherOverr
     EXPECT_TRUE(controller.shortcutsFor(A::support).isEmpty());
 
     awaitTask(controller.resetAction(A::support));
-    // Home is left with its own default and drops its override; that takes ⌃H back from
+    // Home is left with its own default and drops its override; that takes Super+H back from
     // Settings, which is then at its defaults too.
     EXPECT_EQ(controller.shortcutsFor(A::support), QList<AppShortcut> {ctrlShift('s')});
     EXPECT_FALSE(controller.isCustomized(A::home));
@@ -418,7 +422,7 @@ TEST(KeyboardShortcutsController, ReservedNoticeForAShortcutThatBecameBuiltIn)
     EXPECT_EQ(notices[0], (ShortcutUpdateNotice {cmd('='), A::zoomIn, A::toggleDarkMode, true}));
     EXPECT_EQ(notices[0].id(),
         QStringLiteral(R"(general.toggleDarkMode|pdfViewer.zoomIn|{"key":61,"meta":true})"));
-    // The override still holds ⌘=, so the web Zoom In gives up its default to it.
+    // The override still holds Ctrl+=, so the web Zoom In gives up its default to it.
     EXPECT_EQ(
         notices[1], (ShortcutUpdateNotice {cmd('='), A::toggleDarkMode, A::webZoomIn, false}));
 }

@@ -14,6 +14,8 @@
 #include "support/navigator_window.h"
 #include "support/wait.h"
 
+#include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -157,6 +159,67 @@ TEST_F(KeyboardShortcutsDialogTest, HeadersToggleTheirSectionAndChipsRemoveTheir
     chip->deleteButton()->click();
     ASSERT_TRUE(test::waitFor([&] { return !controller.shortcutsFor(action).contains(removed); }));
     EXPECT_EQ(controller.shortcutsFor(action).size(), before.size() - 1);
+}
+
+// An action without shortcuts reads "None" on the line of its label: both baselines meet.
+TEST_F(KeyboardShortcutsDialogTest, NoneSitsOnItsLabelsBaseline)
+{
+    KeyboardShortcutsDialog* dialog = open({S::pdfViewer, S::settings});
+    ASSERT_TRUE(dialog);
+    for (A action : {A::pdfSearchTab, A::pdfThumbnailsTab, A::resetAllSettings}) {
+        KeyboardShortcutsActionRow* r = row(dialog, action);
+        ASSERT_TRUE(r);
+        auto* name = r->findChild<QWidget*>(QStringLiteral("actionLabel"));
+        auto* none = r->findChild<QLabel*>(QStringLiteral("none"));
+        ASSERT_TRUE(name && none);
+        ASSERT_TRUE(name->isVisible() && none->isVisible());
+        // The label's first line starts at its top; "None" is centred in its own box.
+        const int nameBaseline = name->mapTo(r, QPoint()).y() + QFontMetrics(name->font()).ascent();
+        const QFontMetrics noneMetrics(none->font());
+        const int noneBaseline = none->mapTo(r, QPoint()).y()
+            + (none->height() - noneMetrics.height()) / 2 + noneMetrics.ascent();
+        EXPECT_LE(std::abs(noneBaseline - nameBaseline), 1)
+            << label(action).toStdString() << ": " << noneBaseline << " against " << nameBaseline;
+    }
+}
+
+// A screen reader hears a header as a button that opens or closes its section, and whether
+// the section is open now; its press toggles the section.
+TEST_F(KeyboardShortcutsDialogTest, HeadersTellScreenReadersWhetherTheirSectionIsOpen)
+{
+    KeyboardShortcutsDialog* dialog = open({S::general});
+    ASSERT_TRUE(dialog);
+    const auto header = [&](S section) -> KeyboardShortcutsSectionHeader* {
+        for (auto* h : dialog->listContent()->findChildren<KeyboardShortcutsSectionHeader*>()) {
+            if (h->section() == section)
+                return h;
+        }
+        return nullptr;
+    };
+    struct Case
+    {
+        S section;
+        bool expanded;
+    };
+    for (const Case& c : {Case {S::general, true}, Case {S::pdfViewer, false}}) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(header(c.section));
+        ASSERT_TRUE(iface);
+        EXPECT_EQ(iface->role(), QAccessible::Button);
+        EXPECT_EQ(iface->text(QAccessible::Name), label(c.section));
+        EXPECT_TRUE(iface->state().expandable);
+        EXPECT_EQ(bool(iface->state().expanded), c.expanded);
+        EXPECT_EQ(bool(iface->state().collapsed), !c.expanded);
+    }
+
+    QAccessibleInterface* pdf = QAccessible::queryAccessibleInterface(header(S::pdfViewer));
+    ASSERT_TRUE(pdf && pdf->actionInterface());
+    pdf->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    dialog->refreshNow();
+    EXPECT_EQ(expandedListed(dialog), (QList<S> {S::general, S::pdfViewer}));
+    pdf = QAccessible::queryAccessibleInterface(header(S::pdfViewer));
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->state().expanded);
+    EXPECT_FALSE(pdf->state().collapsed);
 }
 
 TEST_F(KeyboardShortcutsDialogTest, SearchByShortcut)

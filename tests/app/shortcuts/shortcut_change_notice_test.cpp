@@ -94,7 +94,7 @@ TEST_F(ShortcutChangeNoticeTest, ShownOnceAndRememberedAcrossStarts)
     const QStringList texts = paragraphs();
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.first(),
-        QStringLiteral("•  ⌘= is now reserved for Zoom In, so it no longer runs Toggle Dark "
+        QStringLiteral("•  Ctrl+= is now reserved for Zoom In, so it no longer runs Toggle Dark "
                        "Mode."));
     auto* ok = noticeDialog()->findChild<QPushButton*>(QStringLiteral("okButton"));
     ASSERT_TRUE(ok);

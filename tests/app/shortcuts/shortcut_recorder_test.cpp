@@ -77,7 +77,7 @@ TEST_F(ShortcutRecorderTest, VerdictOfEachRecordedCombination)
         {"taken from another action", A::home, {}, Qt::Key_T, Qt::ControlModifier,
             "Used by Toggle Dark Mode: it will be removed from there.", true, "Reassign"},
         {"no modifier", A::home, {}, Qt::Key_Q, Qt::NoModifier,
-            "Hold at least one of ⌘, ⌃ or ⌥ with the key.", false, "Save"},
+            "Hold at least one of Ctrl, Super or Alt with the key.", false, "Save"},
         {"function key alone", A::home, {}, Qt::Key_F5, Qt::NoModifier, textNote, true, "Save"},
         {"shift tab", A::home, {}, Qt::Key_Tab, Qt::ShiftModifier,
             "Tab, Enter and Escape cannot be used in shortcuts.", false, "Save"},

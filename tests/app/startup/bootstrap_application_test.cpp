@@ -6,6 +6,7 @@
 #include "app/reader/pdf_navigation_settings_controller.h"
 #include "app/release_check/update_check_service.h"
 #include "app/resources_hub/resources_menu_settings_controller.h"
+#include "app/shell/widgets/app_shell.h"
 #include "app/startup/widgets/bootstrap_application.h"
 #include "app/startup/widgets/compose_application_services.h"
 #include "app/theme/theme_controller.h"
@@ -13,9 +14,11 @@
 #include "app/web_pages/web_view_click_barrier.h"
 #include "app/web_pages/web_view_cover.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/snack_message_host.h"
 #include "engine/exit_gate.h"
 #include "engine/plugin_registry.h"
 #include "platform/display_list.h"
+#include "platform/json_file_preferences_store.h"
 #include "platform/plugin_keys.h"
 #include "platform/screen_display_list.h"
 #include "platform/url_opener.h"
@@ -228,7 +231,8 @@ BootstrapSteps recordingSteps(Trace& trace, const QString& supportDirectory)
     };
     steps.startStaleSupportArchiveDeletion
         = [&trace] { trace << QStringLiteral("stale archives"); };
-    steps.installExitListener = [&trace] { trace << QStringLiteral("exit listener"); };
+    steps.installExitListener
+        = [&trace](PreferencesStore&) { trace << QStringLiteral("exit listener"); };
     steps.makeUpdateCheckService = [&trace](PreferencesStore& preferences,
                                        std::shared_ptr<PackageInfo> info) {
         trace << QStringLiteral("release check");
@@ -708,5 +712,82 @@ TEST_F(BootstrapApplicationTest, AnOfflineStartShowsTheFirstFrameAndKeepsTheCach
         EXPECT_TRUE(
             line.startsWith(QStringLiteral("[PdfDownload] PdfDownload error: connection failed: ")))
             << line.toStdString();
+    ExitGate::instance().setListener({});
+}
+
+// A damaged settings file: every setting starts afresh, the documents on disk stay readable,
+// and the user is told once, in the log and on screen, where the old file went.
+TEST_F(BootstrapApplicationTest, ADamagedSettingsFileIsToldOnceAndTheCachedDocumentStays)
+{
+    const PdfDocumentConfig& handbook = PdfDocumentConfig::handbook();
+    QFile fixture(QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray pdf = fixture.readAll();
+    const PdfDownloadManifest manifest {QStringLiteral("1.0.0"),
+        QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toHex()),
+        pdf.size()};
+    const QString cache = supportDirectory() + QStringLiteral("/pdf");
+    QDir().mkpath(cache);
+    QFile pdfFile(QDir(cache).filePath(handbook.pdfFileName));
+    ASSERT_TRUE(pdfFile.open(QIODevice::WriteOnly));
+    pdfFile.write(pdf);
+    pdfFile.close();
+    QFile sidecar(QDir(cache).filePath(handbook.manifestFileName));
+    ASSERT_TRUE(sidecar.open(QIODevice::WriteOnly));
+    sidecar.write(manifest.toJsonText().toUtf8());
+    sidecar.close();
+    // The settings file of that run, cut short.
+    const QString settingsPath = home.filePath(QStringLiteral("config/preferences.json"));
+    QDir().mkpath(home.filePath(QStringLiteral("config")));
+    QFile settings(settingsPath);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(R"({"settings.darkMode": {"type": "bool", "val)");
+    settings.close();
+
+    QWidget window;
+    auto* slot = new QWidget(&window);
+    (new QVBoxLayout(&window))->addWidget(slot);
+    auto fileStore = std::make_shared<JsonFilePreferencesStore>(settingsPath);
+    registry = PluginRegistry();
+    registry.registerPlugin(
+        displayListPluginKey, std::shared_ptr<DisplayList>(std::make_shared<ScreenDisplayList>()));
+    registry.registerPlugin(
+        preferencesStorePluginKey, std::shared_ptr<PreferencesStore>(fileStore));
+    registry.registerPlugin(windowControlPluginKey,
+        std::shared_ptr<WindowControl>(std::make_shared<WidgetWindowControl>(&window)));
+
+    test::DebugPrintCapture capture;
+    BootstrapSteps steps;
+    steps.downloadServiceOptions = offlineDownloads(supportDirectory());
+    steps.startLog = [] { return noop(); };
+    steps.startStaleSupportArchiveDeletion = [] {};
+    steps.makeUpdateCheckService = [](PreferencesStore& preferences,
+                                       std::shared_ptr<PackageInfo> info) {
+        return std::make_unique<UpdateCheckService>(preferences, std::move(info), &neverFetched);
+    };
+    std::unique_ptr<StartedApplication> started = awaitTask(
+        bootstrapApplication(EngineContext {nullptr, &registry, slot}, std::move(steps)));
+    ASSERT_TRUE(started && started->app);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(started->handbookPdfDownloadService->snapshot().hasCachedPdf);
+
+    const QStringList aside = QDir(home.filePath(QStringLiteral("config")))
+                                  .entryList({QStringLiteral("preferences.json.corrupt-*")});
+    ASSERT_EQ(aside.size(), 1);
+    const QString notice = QStringLiteral("Settings were reset because the settings file was "
+                                          "damaged. The old file was kept as %1.")
+                               .arg(home.filePath(QStringLiteral("config/") + aside.first()));
+    auto* shell = qobject_cast<AppShell*>(started->app->shell());
+    ASSERT_TRUE(shell && shell->snackMessages());
+    EXPECT_TRUE(test::waitFor([&] { return shell->snackMessages()->isShowingMessage(); }));
+    EXPECT_EQ(shell->snackMessages()->currentText(), notice);
+    EXPECT_EQ(capture.lines.count(notice), 1) << capture.lines.join('\n').toStdString();
+
+    ASSERT_TRUE(test::waitFor([&] { return started->documentsRefreshed(); }, 15000));
+    EXPECT_EQ(capture.lines.count(notice), 1);
+    // The record of the kept copy is back in the settings.
+    EXPECT_TRUE(awaitTask(fileStore->flush()));
+    EXPECT_EQ(JsonFilePreferencesStore(settingsPath).getString(handbook.manifestPreferenceKey),
+        manifest.toJsonText());
     ExitGate::instance().setListener({});
 }

@@ -39,7 +39,8 @@ protected:
     }
     QString logFile() const { return dataFolder() + QStringLiteral("/logs/veloran.log"); }
 
-    void start()
+    void start() { start(process); }
+    void start(QProcess& started)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home.path());
@@ -49,10 +50,27 @@ protected:
         environment.insert(
             QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         environment.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
-        process.setProcessEnvironment(environment);
-        process.setProgram(program);
-        process.start();
-        ASSERT_TRUE(process.waitForStarted(10000));
+        started.setProcessEnvironment(environment);
+        started.setProgram(program);
+        started.start();
+        ASSERT_TRUE(started.waitForStarted(10000));
+    }
+
+    // Everything the program has written to stderr so far.
+    QByteArray errors()
+    {
+        errorText += process.readAllStandardError();
+        return errorText;
+    }
+
+    // Until the program has started up: both documents' refreshes failed into its log.
+    bool startedUp(int refreshFailures = 2) const
+    {
+        return veloran::test::waitFor(
+            [&] {
+                return count(readLog(), "[PdfDownload] PdfDownload error: ") >= refreshFailures;
+            },
+            veloran::test::waitLimitMs);
     }
 
     int count(const QByteArray& text, const QByteArray& needle) const { return text.count(needle); }
@@ -75,6 +93,7 @@ protected:
     QTemporaryDir home;
     QString program;
     QProcess process;
+    QByteArray errorText;
 };
 
 } // namespace
@@ -114,4 +133,55 @@ TEST_F(ProgramStart, AnUnreadableDocumentCacheStillStartsAndIsLogged)
     EXPECT_FALSE(process.readAllStandardError().contains("Uncaught error: "));
 
     EXPECT_EQ(terminate(), 0) << process.readAllStandardError().toStdString();
+}
+
+// One program per user: a second start (a second click, the terminal) brings the running
+// window to the front and ends, so two runs never overwrite each other's settings or
+// documents.
+TEST_F(ProgramStart, ASecondStartBringsTheRunningOneToTheFrontAndEnds)
+{
+    start();
+    ASSERT_TRUE(startedUp()) << readLog().toStdString() << errors().toStdString();
+
+    for (int again = 1; again <= 2; ++again) {
+        SCOPED_TRACE(again);
+        QProcess second;
+        start(second);
+        ASSERT_TRUE(second.waitForFinished(veloran::test::waitLimitMs))
+            << "a second copy kept running";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(second.readAllStandardError().contains(
+            "Veloran is already running; its window was brought to the front."));
+        EXPECT_TRUE(veloran::test::waitFor([&] {
+            return errors().count("another start was handed over to this window") == again;
+        })) << errors().toStdString();
+    }
+    EXPECT_EQ(process.state(), QProcess::Running);
+    // Only the first run's refreshes ran.
+    EXPECT_EQ(terminate(), 0) << errors().toStdString();
+    EXPECT_EQ(count(readLog(), "[PdfDownload] PdfDownload error: "), 2) << readLog().toStdString();
+}
+
+// A run that was killed leaves its lock and socket behind; the next start takes their place,
+// and a start after it finds that one.
+TEST_F(ProgramStart, AStartAfterAKilledRunTakesItsPlace)
+{
+    start();
+    ASSERT_TRUE(startedUp()) << readLog().toStdString() << errors().toStdString();
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(20000));
+    ASSERT_TRUE(QFile::exists(dataFolder() + QStringLiteral("/instance.lock")));
+
+    errorText.clear();
+    start();
+    ASSERT_TRUE(startedUp(4)) << readLog().toStdString() << errors().toStdString();
+    QProcess later;
+    start(later);
+    ASSERT_TRUE(later.waitForFinished(veloran::test::waitLimitMs)) << "a second copy kept running";
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_TRUE(veloran::test::waitFor([&] {
+        return errors().contains("another start was handed over to this window");
+    })) << errors().toStdString();
+    EXPECT_EQ(terminate(), 0) << errors().toStdString();
 }

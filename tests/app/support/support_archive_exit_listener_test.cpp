@@ -5,6 +5,7 @@
 #include "host/app_delegate.h"
 #include "host/main_window.h"
 #include "host/unix_signal_watcher.h"
+#include "platform/json_file_preferences_store.h"
 #include "support/await.h"
 #include "support/wait.h"
 
@@ -85,11 +86,15 @@ TEST_F(QuitDeletesTheSupportArchive, OnQuitWindowCloseAndSigterm)
         {"closing the window", [](MainWindow& window) { window.close(); }},
         {"SIGTERM", [](MainWindow&) { std::raise(SIGTERM); }},
     };
+    const QString settingsPath = home.filePath(QStringLiteral("config/preferences.json"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A change whose write is not due before the exit.
+        JsonFilePreferencesStore preferences(settingsPath, 1h);
+        ASSERT_TRUE(preferences.setString(QStringLiteral("last"), QString::fromLatin1(c.name)));
         // Start-up installs the listener; a second start replaces it instead of adding one.
-        installSupportArchiveExitListener(supportEmail, log);
-        installSupportArchiveExitListener(supportEmail, log);
+        installSupportArchiveExitListener(supportEmail, log, &preferences);
+        installSupportArchiveExitListener(supportEmail, log, &preferences);
         ASSERT_TRUE(ExitGate::instance().hasListener());
 
         const QString folder = makeArchive();
@@ -97,11 +102,14 @@ TEST_F(QuitDeletesTheSupportArchive, OnQuitWindowCloseAndSigterm)
 
         int quits = 0;
         std::optional<bool> archiveWhenEnding;
-        AppDelegate delegate(AppDelegate::Options {[&] {
-                                                       ++quits;
-                                                       archiveWhenEnding
-                                                           = QFileInfo::exists(folder);
-                                                   },
+        std::optional<QString> settingWhenEnding;
+        AppDelegate delegate(AppDelegate::Options {
+            [&] {
+                ++quits;
+                archiveWhenEnding = QFileInfo::exists(folder);
+                settingWhenEnding
+                    = JsonFilePreferencesStore(settingsPath).getString(QStringLiteral("last"));
+            },
             5000ms});
         UnixSignalWatcher watcher;
         QObject::connect(&watcher, &UnixSignalWatcher::signalReceived, &delegate,
@@ -115,6 +123,7 @@ TEST_F(QuitDeletesTheSupportArchive, OnQuitWindowCloseAndSigterm)
         ASSERT_TRUE(test::waitFor([&] { return quits > 0; }, 5000));
         EXPECT_EQ(quits, 1);
         EXPECT_EQ(archiveWhenEnding, false) << "the archive outlived the exit";
+        EXPECT_EQ(settingWhenEnding, QString::fromLatin1(c.name)) << "the last setting was lost";
         EXPECT_FALSE(supportEmail.cachedArchiveDirectory());
     }
 

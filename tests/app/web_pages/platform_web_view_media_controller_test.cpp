@@ -1,5 +1,6 @@
 #include "app/web_pages/platform_web_view_media_controller.h"
 #include "app/web_pages/web_view_javascript.h"
+#include "engine/signal_awaiter.h"
 #include "support/await.h"
 #include "support/bridged_web_page.h"
 #include "support/fake_clock.h"
@@ -9,7 +10,6 @@
 #include <QCborMap>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 using namespace veloran;
@@ -61,8 +61,9 @@ QCoro::Task<QVariant> scripted(Script script, TaskSettledNotifier* never)
     if (script.kind == Script::fails)
         throw std::runtime_error("The web view is gone.");
     if (script.kind == Script::hangs) {
-        auto wait = qCoro(never, &TaskSettledNotifier::settled);
-        co_await std::move(wait);
+        SignalAwaiter wait;
+        wait.on(never, &TaskSettledNotifier::settled);
+        co_await wait;
     }
     co_return script.result;
 }
@@ -143,8 +144,9 @@ TEST(PlatformWebViewMediaController, StepsOfOnePageRunOneAtATimeAndPagesDoNotWai
         auto* gate = new TaskSettledNotifier;
         gates.append(gate);
         return [](TaskSettledNotifier* g) -> QCoro::Task<QVariant> {
-            auto wait = qCoro(g, &TaskSettledNotifier::settled);
-            co_await std::move(wait);
+            SignalAwaiter wait;
+            wait.on(g, &TaskSettledNotifier::settled);
+            co_await wait;
             co_return QVariant(0);
         }(gate);
     };

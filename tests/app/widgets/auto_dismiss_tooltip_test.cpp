@@ -31,8 +31,8 @@ TEST(AutoDismissTooltip, CountsWaitPlusShowWhileThePointerRests)
     QWidget host;
     attachAppTheme(&host, &theme);
     auto* button = new QPushButton("Zoom In", &host);
-    auto* tooltip = new AutoDismissTooltip(button, "Zoom In (⌘+)");
-    EXPECT_EQ(button->toolTip(), "Zoom In (⌘+)");
+    auto* tooltip = new AutoDismissTooltip(button, "Zoom In (Ctrl++)");
+    EXPECT_EQ(button->toolTip(), "Zoom In (Ctrl++)");
 
     enter(button);
     EXPECT_TRUE(tooltip->isCounting());

@@ -21,7 +21,7 @@ TEST(KeyboardShortcutsScope, DescendantsFindTheController)
     EXPECT_EQ(KeyboardShortcutsScope::maybeOf(&leaf), &controller);
     EXPECT_EQ(KeyboardShortcutsScope::of(&root), &controller);
     EXPECT_EQ(KeyboardShortcutsScope::hintFor(&leaf, AppAction::quit, QStringLiteral("Quit")),
-        QStringLiteral("Quit (⌘Q)"));
+        QStringLiteral("Quit (Ctrl+Q)"));
     EXPECT_EQ(KeyboardShortcutsScope::hintFor(&leaf, AppAction::home, QStringLiteral("Home")),
         QStringLiteral("Home"));
 }

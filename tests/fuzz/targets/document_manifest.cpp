@@ -44,8 +44,7 @@ VELORAN_FUZZ_TARGET(document_manifest)
     const PdfDocumentConfig& config = PdfDocumentConfig::handbook();
     writeFile(QDir(folder.path()).filePath(config.manifestFileName), body);
     writeFile(QDir(folder.path()).filePath(config.pdfFileName), QByteArrayLiteral("%PDF-1.4\n"));
-    const auto local
-        = pdf_download_cache::readLocalState(folder.path(), config, QString::fromUtf8(body));
+    const auto local = pdf_download_cache::readLocalState(folder.path(), config);
     if (local && local->isValid) {
         VELORAN_FUZZ_CHECK(local->manifest && local->manifest->isUsable());
         VELORAN_FUZZ_CHECK(local->manifest->size == 9);

@@ -22,16 +22,21 @@ VELORAN_FUZZ_TARGET(page_text_replies)
         while (const std::optional<QByteArray> payload = reader.next()) {
             if (const std::optional<Frame> frame = parseFrame(*payload)) {
                 // A frame written again reads back as the same frame.
-                const QByteArray again = frame->kind == FrameKind::text
-                    ? textFrame(frame->number, frame->text)
-                    : detail::numbered(frame->kind, frame->number);
+                QByteArray again;
+                if (frame->kind == FrameKind::text)
+                    again = textFrame(frame->number, frame->text);
+                else if (frame->kind == FrameKind::sharedDocument)
+                    again = sharedDocumentFrame(frame->number, frame->size);
+                else
+                    again = detail::numbered(frame->kind, frame->number);
                 FrameReader echo(kMaxReplyFrame);
                 echo.append(again);
                 const std::optional<QByteArray> echoed = echo.next();
                 VELORAN_FUZZ_CHECK(echoed.has_value() && !echo.hasPartialFrame());
                 const std::optional<Frame> reread = parseFrame(*echoed);
                 VELORAN_FUZZ_CHECK(reread && reread->kind == frame->kind
-                    && reread->number == frame->number && reread->text == frame->text);
+                    && reread->number == frame->number && reread->size == frame->size
+                    && reread->text == frame->text);
             } else if (const std::optional<QByteArray> document = takeDocument(*payload)) {
                 VELORAN_FUZZ_CHECK(document->size() == payload->size() - 5);
             }

@@ -73,7 +73,9 @@ VELORAN_FUZZ_TARGET(pdf_document)
         VELORAN_FUZZ_CHECK(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
 
-    const PdfOpenResult opened = fuzz::await(PdfDocument::open(path));
+    // The open answers by its deadline, stuck engine or not: only a wait beyond it is a hang.
+    const PdfOpenResult opened = fuzz::await(
+        PdfDocument::open(path), int(PdfDocument::defaultOpenDeadline.count()) + 15000);
     if (!opened.document) {
         VELORAN_FUZZ_CHECK(!opened.error.isEmpty());
         return;
@@ -85,6 +87,7 @@ VELORAN_FUZZ_TARGET(pdf_document)
         return;
     const QSizeF pageSize = document->pageSize(0);
     VELORAN_FUZZ_CHECK(std::isfinite(pageSize.width()) && std::isfinite(pageSize.height()));
+    fuzz::await(document->loadPageLabels());
     document->pageLabel(0);
 
     if (!pageSize.isEmpty()) {

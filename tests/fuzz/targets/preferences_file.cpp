@@ -79,6 +79,7 @@ VELORAN_FUZZ_TARGET(preferences_file)
     const bool wroteText = store.setString(written, QStringLiteral("dark"));
     const bool wroteRemoval = store.remove(removed);
     VELORAN_FUZZ_CHECK(wroteText && wroteRemoval);
+    VELORAN_FUZZ_CHECK(store.flushNow());
 
     const JsonFilePreferencesStore nextRun(path);
     for (qsizetype i = 0; i < keys.size(); ++i) {

@@ -108,9 +108,29 @@ TEST_F(AppMenuChannelTest, ShortcutIsTheItemsOwnAndDoesNotRepeat)
     // The item answers the keys itself when the application's dispatcher leaves them.
     EXPECT_EQ(settings->shortcuts(), QList<QKeySequence> {QKeySequence(Qt::CTRL | Qt::Key_Comma)});
     EXPECT_FALSE(settings->autoRepeat());
-    EXPECT_EQ(settings->text(), QStringLiteral("Settings…"));
+    EXPECT_EQ(settings->text(), QStringLiteral("Settings…\tCtrl+,"));
     call(QStringLiteral("setSettingsShortcut"), shortcutArguments("", QCborArray {}));
     EXPECT_TRUE(settings->shortcuts().isEmpty());
+    EXPECT_EQ(settings->text(), QStringLiteral("Settings…"));
+}
+
+// The menu writes the keys in the words of the application's own labels.
+TEST_F(AppMenuChannelTest, TheMenuWritesKeysAsTheApplicationDoes)
+{
+    struct Case
+    {
+        QCborArray modifiers;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{"command"}, "Settings…\tCtrl+,"},
+        {{"control"}, "Settings…\tSuper+,"},
+        {{"command", "control", "option", "shift"}, "Settings…\tSuper+Ctrl+Alt+Shift+,"},
+    };
+    for (const Case& c : cases) {
+        call(QStringLiteral("setSettingsShortcut"), shortcutArguments(",", c.modifiers));
+        EXPECT_EQ(settings->text(), QString::fromUtf8(c.shown));
+    }
 }
 
 TEST_F(AppMenuChannelTest, UnknownMethodIsNotImplemented)
