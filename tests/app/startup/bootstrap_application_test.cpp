@@ -269,6 +269,28 @@ protected:
     EngineContext context() { return EngineContext {nullptr, &registry, &root}; }
     QString supportDirectory() const { return home.filePath(QStringLiteral("support")); }
 
+    // The fixture PDF and its sidecar manifest as the handbook's copy in the cache, as a
+    // finished download leaves them; answers the manifest.
+    PdfDownloadManifest writeCachedHandbook() const
+    {
+        const PdfDocumentConfig& handbook = PdfDocumentConfig::handbook();
+        QFile fixture(QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf"));
+        EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
+        const QByteArray pdf = fixture.readAll();
+        const PdfDownloadManifest manifest {QStringLiteral("1.0.0"),
+            QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toHex()),
+            pdf.size()};
+        const QDir cache(supportDirectory() + QStringLiteral("/pdf"));
+        QDir().mkpath(cache.path());
+        QFile pdfFile(cache.filePath(handbook.pdfFileName));
+        EXPECT_TRUE(pdfFile.open(QIODevice::WriteOnly));
+        pdfFile.write(pdf);
+        QFile sidecar(cache.filePath(handbook.manifestFileName));
+        EXPECT_TRUE(sidecar.open(QIODevice::WriteOnly));
+        sidecar.write(manifest.toJsonText().toUtf8());
+        return manifest;
+    }
+
     // The trace without the reads of keys that belong to other parts (window placement,
     // document manifests).
     Trace startUpSteps() const
@@ -642,22 +664,9 @@ TEST_F(BootstrapApplicationTest, AnOfflineStartShowsTheFirstFrameAndKeepsTheCach
 {
     // A valid cached handbook (a real document: the Resources hub opens it); no User's Manual.
     const PdfDocumentConfig& handbook = PdfDocumentConfig::handbook();
-    QFile fixture(QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf"));
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    const QByteArray pdf = fixture.readAll();
-    const PdfDownloadManifest manifest {QStringLiteral("1.0.0"),
-        QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toHex()),
-        pdf.size()};
     const QString cache = supportDirectory() + QStringLiteral("/pdf");
-    QDir().mkpath(cache);
+    const PdfDownloadManifest manifest = writeCachedHandbook();
     QFile pdfFile(QDir(cache).filePath(handbook.pdfFileName));
-    ASSERT_TRUE(pdfFile.open(QIODevice::WriteOnly));
-    pdfFile.write(pdf);
-    pdfFile.close();
-    QFile sidecar(QDir(cache).filePath(handbook.manifestFileName));
-    ASSERT_TRUE(sidecar.open(QIODevice::WriteOnly));
-    sidecar.write(manifest.toJsonText().toUtf8());
-    sidecar.close();
     store->setString(handbook.manifestPreferenceKey, manifest.toJsonText());
 
     QWidget window;
@@ -720,22 +729,9 @@ TEST_F(BootstrapApplicationTest, AnOfflineStartShowsTheFirstFrameAndKeepsTheCach
 TEST_F(BootstrapApplicationTest, ADamagedSettingsFileIsToldOnceAndTheCachedDocumentStays)
 {
     const PdfDocumentConfig& handbook = PdfDocumentConfig::handbook();
-    QFile fixture(QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf"));
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    const QByteArray pdf = fixture.readAll();
-    const PdfDownloadManifest manifest {QStringLiteral("1.0.0"),
-        QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Sha256).toHex()),
-        pdf.size()};
     const QString cache = supportDirectory() + QStringLiteral("/pdf");
-    QDir().mkpath(cache);
+    const PdfDownloadManifest manifest = writeCachedHandbook();
     QFile pdfFile(QDir(cache).filePath(handbook.pdfFileName));
-    ASSERT_TRUE(pdfFile.open(QIODevice::WriteOnly));
-    pdfFile.write(pdf);
-    pdfFile.close();
-    QFile sidecar(QDir(cache).filePath(handbook.manifestFileName));
-    ASSERT_TRUE(sidecar.open(QIODevice::WriteOnly));
-    sidecar.write(manifest.toJsonText().toUtf8());
-    sidecar.close();
     // The settings file of that run, cut short.
     const QString settingsPath = home.filePath(QStringLiteral("config/preferences.json"));
     QDir().mkpath(home.filePath(QStringLiteral("config")));
