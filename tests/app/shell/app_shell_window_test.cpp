@@ -333,13 +333,20 @@ TEST(AppShellProgram, TheWindowIsPlacedBeforeItIsFirstShown)
 
     Program veloran(display.name(), home.path(), false);
     // Line-buffered: a pipe would hold xev's lines back until its buffer fills.
-    QProcess& events = veloran.watch(
-        "stdbuf", {"-oL", "xev", "-root", "-event", "substructure", "-event", "property"});
+    const QStringList xevArguments {
+        "-oL", "xev", "-root", "-event", "substructure", "-event", "property"};
+    QProcess& events = veloran.watch("stdbuf", xevArguments);
     ASSERT_TRUE(events.waitForStarted(10000));
     // Listening once it reports a property set on the root window.
     QByteArray log;
-    ASSERT_TRUE(test::waitFor(
+    QByteArray errors;
+    const bool listening = test::waitFor(
         [&] {
+            // On a busy machine xev can end before it reaches the display: start it again.
+            if (events.state() == QProcess::NotRunning) {
+                errors += events.readAllStandardError();
+                veloran.watch("stdbuf", xevArguments).waitForStarted(10000);
+            }
             QProcess probe;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert("DISPLAY", display.name());
@@ -351,7 +358,8 @@ TEST(AppShellProgram, TheWindowIsPlacedBeforeItIsFirstShown)
             log += events.readAll();
             return log.contains("VELORAN_PROBE");
         },
-        test::waitLimitMs));
+        test::waitLimitMs);
+    ASSERT_TRUE(listening) << "xev: " << errors.toStdString() << log.toStdString();
 
     veloran.start();
     ASSERT_TRUE(veloran.process().waitForStarted(10000));
