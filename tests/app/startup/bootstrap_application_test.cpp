@@ -269,6 +269,21 @@ protected:
     EngineContext context() { return EngineContext {nullptr, &registry, &root}; }
     QString supportDirectory() const { return home.filePath(QStringLiteral("support")); }
 
+    // A start without network, log or support archives, whose release check never fetches.
+    BootstrapSteps offlineSteps() const
+    {
+        BootstrapSteps steps;
+        steps.downloadServiceOptions = offlineDownloads(supportDirectory());
+        steps.startLog = [] { return noop(); };
+        steps.startStaleSupportArchiveDeletion = [] {};
+        steps.makeUpdateCheckService
+            = [](PreferencesStore& preferences, std::shared_ptr<PackageInfo> info) {
+                  return std::make_unique<UpdateCheckService>(
+                      preferences, std::move(info), &neverFetched);
+              };
+        return steps;
+    }
+
     // The fixture PDF and its sidecar manifest as the handbook's copy in the cache, as a
     // finished download leaves them; answers the manifest.
     PdfDownloadManifest writeCachedHandbook() const
@@ -585,14 +600,7 @@ TEST_F(BootstrapApplicationTest, AFirstRunGetsEveryFactoryDefaultAndACentredWind
         std::shared_ptr<PackageInfo>(
             std::make_shared<test::FakePackageInfo>(QStringLiteral("3.2.1"), 77)));
 
-    BootstrapSteps steps;
-    steps.downloadServiceOptions = offlineDownloads(supportDirectory());
-    steps.startLog = [] { return noop(); };
-    steps.startStaleSupportArchiveDeletion = [] {};
-    steps.makeUpdateCheckService = [](PreferencesStore& preferences,
-                                       std::shared_ptr<PackageInfo> info) {
-        return std::make_unique<UpdateCheckService>(preferences, std::move(info), &neverFetched);
-    };
+    BootstrapSteps steps = offlineSteps();
 
     std::unique_ptr<StartedApplication> started = awaitTask(
         bootstrapApplication(EngineContext {nullptr, &realRegistry, slot}, std::move(steps)));
@@ -681,14 +689,7 @@ TEST_F(BootstrapApplicationTest, AnOfflineStartShowsTheFirstFrameAndKeepsTheCach
 
     QStringList printed;
     std::optional<test::DebugPrintCapture> capture(std::in_place);
-    BootstrapSteps steps;
-    steps.downloadServiceOptions = offlineDownloads(supportDirectory());
-    steps.startLog = [] { return noop(); };
-    steps.startStaleSupportArchiveDeletion = [] {};
-    steps.makeUpdateCheckService = [](PreferencesStore& preferences,
-                                       std::shared_ptr<PackageInfo> info) {
-        return std::make_unique<UpdateCheckService>(preferences, std::move(info), &neverFetched);
-    };
+    BootstrapSteps steps = offlineSteps();
     std::unique_ptr<StartedApplication> started = awaitTask(
         bootstrapApplication(EngineContext {nullptr, &registry, slot}, std::move(steps)));
     ASSERT_TRUE(started && started->app);
@@ -753,14 +754,7 @@ TEST_F(BootstrapApplicationTest, ADamagedSettingsFileIsToldOnceAndTheCachedDocum
         std::shared_ptr<WindowControl>(std::make_shared<WidgetWindowControl>(&window)));
 
     test::DebugPrintCapture capture;
-    BootstrapSteps steps;
-    steps.downloadServiceOptions = offlineDownloads(supportDirectory());
-    steps.startLog = [] { return noop(); };
-    steps.startStaleSupportArchiveDeletion = [] {};
-    steps.makeUpdateCheckService = [](PreferencesStore& preferences,
-                                       std::shared_ptr<PackageInfo> info) {
-        return std::make_unique<UpdateCheckService>(preferences, std::move(info), &neverFetched);
-    };
+    BootstrapSteps steps = offlineSteps();
     std::unique_ptr<StartedApplication> started = awaitTask(
         bootstrapApplication(EngineContext {nullptr, &registry, slot}, std::move(steps)));
     ASSERT_TRUE(started && started->app);
