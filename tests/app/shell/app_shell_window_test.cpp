@@ -250,18 +250,14 @@ TEST(AppShellProgram, QuitShortcutAndQuitRowEndTheProcessWithStatusZero)
         QTemporaryDir home;
         Program veloran(display.name(), home.path());
         ASSERT_TRUE(veloran.process().waitForStarted(10000));
-        const auto visibleWindow = [&] {
-            return veloran.xdotool({"search", "--onlyvisible", "--name", "^Veloran$"})
-                .section('\n', 0, 0);
-        };
         QString window;
         ASSERT_TRUE(test::waitFor(
-            [&] { return !(window = visibleWindow()).isEmpty(); }, test::waitLimitMs));
+            [&] { return !(window = veloran.visibleWindow()).isEmpty(); }, test::waitLimitMs));
         // The web views start the web engine's helper processes once made; the window they
         // arrived in is the one first shown, and it still has the keyboard.
         ASSERT_TRUE(test::waitFor(
             [&] { return hasWebEngineHelper(veloran.process().processId()); }, test::waitLimitMs));
-        EXPECT_EQ(visibleWindow(), window);
+        EXPECT_EQ(veloran.visibleWindow(), window);
         EXPECT_EQ(veloran.xdotool({"getwindowfocus"}), window);
         veloran.xdotool({"windowsize", window, "1000", "900"});
         // Positions relative to the window itself: the window manager's frame lies around it.
@@ -365,12 +361,7 @@ TEST(AppShellProgram, TheWindowIsPlacedBeforeItIsFirstShown)
     ASSERT_TRUE(veloran.process().waitForStarted(10000));
     QString window;
     ASSERT_TRUE(test::waitFor(
-        [&] {
-            window = veloran.xdotool({"search", "--onlyvisible", "--name", "^Veloran$"})
-                         .section('\n', 0, 0);
-            return !window.isEmpty();
-        },
-        test::waitLimitMs));
+        [&] { return !(window = veloran.visibleWindow()).isEmpty(); }, test::waitLimitMs));
     ASSERT_TRUE(test::waitFor(
         [&] {
             log += events.readAll();
@@ -422,12 +413,7 @@ TEST(AppShellProgram, ARestoredWindowKeepsItsTitleBarOnTheDisplayAndItsNormalBou
         ASSERT_TRUE(veloran.process().waitForStarted(10000));
         QString window;
         ASSERT_TRUE(test::waitFor(
-            [&] {
-                window = veloran.xdotool({"search", "--onlyvisible", "--name", "^Veloran$"})
-                             .section('\n', 0, 0);
-                return !window.isEmpty();
-            },
-            test::waitLimitMs));
+            [&] { return !(window = veloran.visibleWindow()).isEmpty(); }, test::waitLimitMs));
         ASSERT_TRUE(test::waitFor(
             [&] { return hasWebEngineHelper(veloran.process().processId()); }, test::waitLimitMs));
         if (c.maximized) {
