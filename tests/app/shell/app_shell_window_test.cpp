@@ -398,6 +398,7 @@ TEST(AppShellProgram, ARestoredWindowKeepsItsTitleBarOnTheDisplayAndItsNormalBou
         VELORAN_REQUIRE(!QStandardPaths::findExecutable(tool).isEmpty(), tool);
     PrivateDisplay display;
     ASSERT_FALSE(display.name().isEmpty());
+    // Stored sizes respect the window's 512 × 512 minimum, which would otherwise raise them.
     struct Case
     {
         const char* name;
@@ -405,7 +406,7 @@ TEST(AppShellProgram, ARestoredWindowKeepsItsTitleBarOnTheDisplayAndItsNormalBou
         bool maximized;
     };
     for (const Case& c : {Case {"above the display", QRect(100, -80, 800, 600), false},
-             Case {"maximised", QRect(200, 150, 700, 500), true}}) {
+             Case {"maximised", QRect(200, 150, 700, 560), true}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir home;
         storePlacement(home.path(), c.stored, c.maximized);
