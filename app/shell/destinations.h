@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_core_export.h"
+#include "app/common/destination_indexes.h"
 #include "app/shortcuts/app_action.h"
 #include "app/theme/icon_glyph.h"
 
@@ -23,12 +24,6 @@ struct AppDestination
     bool startsGroup; // a divider precedes it
     bool isToDo; // an unfinished tool page: disabled entry with the "TO DO" ribbon
 };
-
-inline constexpr int rootDestinationCount = 10;
-inline constexpr int homeDestinationIndex = 0;
-inline constexpr int resourcesDestinationIndex = 8;
-inline constexpr int settingsDestinationIndex = 9;
-inline constexpr int quitDestinationIndex = 10;
 
 // The ten root destinations (0-9) followed by the quit row (10).
 VELORAN_APP_CORE_EXPORT const std::array<AppDestination, rootDestinationCount + 1>&

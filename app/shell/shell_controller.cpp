@@ -74,29 +74,27 @@ ShellController::ShellController(
     , m_options(std::move(options))
     , m_screen(screen)
     , m_history(std::make_unique<NavigationHistoryController>())
-    , m_handbookHolder(requiredHolder(m_options.handbookHolder))
-    , m_userManualHolder(requiredHolder(m_options.userManualHolder))
     , m_activeResourcesSubDestinationIndex(
           ResourcesHubSessionState::lastSelectedSubDestinationIndex())
     , m_generalActions(std::make_unique<ShellGeneralActionMap>(*this, *screen))
     , m_pdfActions(std::make_unique<ShellPdfActionMap>(*this))
     , m_webViewActions(std::make_unique<ShellWebViewActionMap>(*this))
 {
-    m_handbookPdfHistory = std::make_unique<PdfToolbarHistoryTracker>(
-        m_handbookHolder, [this] { handlePdfHistoryChanged(); }, pdfHistoryDebounce);
-    m_userManualPdfHistory = std::make_unique<PdfToolbarHistoryTracker>(
-        m_userManualHolder, [this] { handlePdfHistoryChanged(); }, pdfHistoryDebounce);
+    for (PdfDocumentType type : pdfDocumentTypes) {
+        m_pdfHistories[type] = std::make_unique<PdfToolbarHistoryTracker>(
+            requiredHolder(m_options.documents[type].holder), [this] { handlePdfHistoryChanged(); },
+            pdfHistoryDebounce);
+    }
     m_webViewGenerationTracker
         = std::make_unique<WebViewNavigationGenerationTracker>(m_history->currentLocation());
 
     m_webViewGenerationTracker->attach(
         m_history.get(), [this](int left) { m_webViewNavigationStates.erase(left); });
-    m_handbookPdfHistory->attach();
-    m_userManualPdfHistory->attach();
-    for (PdfViewerControllerHolding* holder : {m_handbookHolder, m_userManualHolder}) {
-        m_listenerConnections.append(
-            connect(holder, &PdfViewerControllerHolding::navigationInFlightChanged, this,
-                &ShellController::handlePdfHistoryChanged));
+    for (PdfDocumentType type : pdfDocumentTypes) {
+        m_pdfHistories[type]->attach();
+        m_listenerConnections.append(connect(m_options.documents[type].holder,
+            &PdfViewerControllerHolding::navigationInFlightChanged, this,
+            &ShellController::handlePdfHistoryChanged));
     }
     m_windowPersistence = new ShellWindowPersistence(
         m_options.preferences, m_options.windowControl, m_options.displays,
@@ -115,9 +113,8 @@ ShellController::ShellController(
     syncEffectiveActiveWebViewDestination();
     m_listenerConnections.append(connect(m_history.get(), &NavigationHistoryController::changed,
         this, &ShellController::notifyChanged));
-    for (PdfDownloadService* service :
-        {m_options.handbookPdfDownloadService, m_options.userManualPdfDownloadService}) {
-        if (service) {
+    for (PdfDocumentType type : pdfDocumentTypes) {
+        if (PdfDownloadService* service = m_options.documents[type].downloadService) {
             m_documentAvailability[service] = service->snapshot().hasCachedPdf;
             m_listenerConnections.append(connect(service, &PdfDownloadService::changed, this,
                 [this, service] { handleDownloadServiceChanged(service); }));
@@ -132,8 +129,8 @@ ShellController::~ShellController()
     releaseDrawerWebViewCover();
     m_appMenu->dispose();
     m_windowPersistence->dispose();
-    m_handbookPdfHistory->dispose();
-    m_userManualPdfHistory->dispose();
+    for (PdfDocumentType type : pdfDocumentTypes)
+        m_pdfHistories[type]->dispose();
     for (const QMetaObject::Connection& connection : m_listenerConnections)
         disconnect(connection);
     m_webViewGenerationTracker->detach();
@@ -189,17 +186,14 @@ std::optional<ShellController::ActiveDocument> ShellController::activeDocument()
     const std::optional<PdfDocumentType> type = activePdfDocumentType();
     if (!type)
         return std::nullopt;
-    if (*type == PdfDocumentType::handbook) {
-        return ActiveDocument {*type, m_handbookHolder, m_handbookPdfHistory.get(),
-            m_options.handbookPdfDownloadService};
-    }
-    return ActiveDocument {*type, m_userManualHolder, m_userManualPdfHistory.get(),
-        m_options.userManualPdfDownloadService};
+    const PdfDocumentBundle& document = m_options.documents[*type];
+    return ActiveDocument {
+        *type, document.holder, m_pdfHistories[*type].get(), document.downloadService};
 }
 
 PdfToolbarHistoryTracker& ShellController::pdfHistory(PdfDocumentType type) const
 {
-    return type == PdfDocumentType::handbook ? *m_handbookPdfHistory : *m_userManualPdfHistory;
+    return *m_pdfHistories[type];
 }
 
 bool ShellController::isActivePdfDocumentAvailable() const

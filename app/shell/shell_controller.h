@@ -2,9 +2,10 @@
 
 #include "app/app_core_export.h"
 #include "app/documents/pdf_document_config.h"
+#include "app/reader/pdf_document_bundle.h"
 #include "app/reader/pdf_navigation_tab_id.h"
-#include "app/shell/web_view_destination_navigation_state.h"
 #include "app/shortcuts/app_action_callbacks.h"
+#include "app/web_pages/web_view_destination_navigation_state.h"
 #include "engine/method_result.h"
 
 #include <QList>
@@ -42,8 +43,9 @@ class WindowControl;
 // takes the working default named beside it.
 struct ShellControllerOptions
 {
-    PdfDownloadService* handbookPdfDownloadService = nullptr;
-    PdfDownloadService* userManualPdfDownloadService = nullptr;
+    // The documents' download services (null: none) and shared viewer holders (both
+    // required); not owned.
+    PdfDocumentBundles documents;
 
     // The application's end of the messenger: "veloran/app_menu" with the host.
     BinaryMessenger* messenger = nullptr;
@@ -52,9 +54,6 @@ struct ShellControllerOptions
     PreferencesStore* preferences = nullptr;
     std::shared_ptr<WindowControl> windowControl;
     std::shared_ptr<DisplayList> displays;
-    // The documents' shared holders, both required; not owned.
-    PdfViewerControllerHolding* handbookHolder = nullptr;
-    PdfViewerControllerHolding* userManualHolder = nullptr;
     // The run's web-view cover, held while the side menu is open; not owned. Null: the side
     // menu covers nothing.
     WebViewCover* webViewCover = nullptr;
@@ -232,10 +231,7 @@ private:
     ShellScreen* m_screen;
     std::unique_ptr<NavigationHistoryController> m_history;
     std::map<int, WebViewDestinationNavigationState> m_webViewNavigationStates;
-    PdfViewerControllerHolding* m_handbookHolder;
-    PdfViewerControllerHolding* m_userManualHolder;
-    std::unique_ptr<PdfToolbarHistoryTracker> m_handbookPdfHistory;
-    std::unique_ptr<PdfToolbarHistoryTracker> m_userManualPdfHistory;
+    PerPdfDocument<std::unique_ptr<PdfToolbarHistoryTracker>> m_pdfHistories;
     int m_activeResourcesSubDestinationIndex;
     std::unique_ptr<WebViewNavigationGenerationTracker> m_webViewGenerationTracker;
     ShellWindowPersistence* m_windowPersistence = nullptr;

@@ -2,7 +2,7 @@
 
 #include "app/app_core_export.h"
 #include "app/shell/back_forward_chain.h"
-#include "app/shell/web_view_destination_navigation_state.h"
+#include "app/web_pages/web_view_destination_navigation_state.h"
 
 #include <memory>
 

@@ -13,7 +13,6 @@ class QWebEnginePage;
 namespace veloran {
 
 class BinaryMessenger;
-class PluginRegistry;
 
 // What the web-view services reach outside themselves, handed in by the run's composition. An
 // empty member means none: no messenger (calls to the host answer not-implemented), no
@@ -24,11 +23,6 @@ struct WebViewServiceOptions
     std::function<std::optional<qint64>(const QWebEnginePage*)> webViewIdentifier;
     std::function<void(const QString& message, const QString& stackTrace)> log;
 };
-
-// The options of a run's composition: the channels at the far end of `messenger` (none once it
-// is gone), the `webViewId`s of the registry's web-view plug-in and the application log.
-VELORAN_APP_CORE_EXPORT WebViewServiceOptions composedWebViewServiceOptions(
-    const PluginRegistry& registry, BinaryMessenger* messenger);
 
 // `options` with every empty member made callable, doing what an empty member means.
 VELORAN_APP_CORE_EXPORT WebViewServiceOptions withAbsentWebViewServicesAsNone(

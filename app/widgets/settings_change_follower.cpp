@@ -1,17 +1,12 @@
 #include "app/widgets/settings_change_follower.h"
 
-#include "app/reader/pdf_navigation_settings_controller.h"
-#include "app/resources_hub/resources_menu_settings_controller.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
-#include "app/theme/theme_controller.h"
-#include "app/web_pages/web_resources_settings_controller.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
-#include "app/widgets/pdf_navigation_settings_scope.h"
-#include "app/widgets/resources_menu_settings_scope.h"
-#include "app/widgets/theme_controller_scope.h"
-#include "app/widgets/web_resources_settings_scope.h"
+#include "app/widgets/settings_scope.h"
 
 #include <QEvent>
+#include <QMetaMethod>
+#include <QSet>
 #include <QWidget>
 
 namespace veloran {
@@ -36,19 +31,26 @@ void SettingsChangeFollower::lookUp()
     for (const QMetaObject::Connection& connection : m_connections)
         disconnect(connection);
     m_connections.clear();
-    auto follow = [this](auto* controller) {
-        if (controller)
-            m_connections.append(
-                connect(controller, &std::remove_pointer_t<decltype(controller)>::changed, this,
-                    &SettingsChangeFollower::changed));
-    };
-    follow(WidgetScope<ThemeControllerScope, ThemeController>::find(m_widget));
-    follow(
-        WidgetScope<PdfNavigationSettingsScope, PdfNavigationSettingsController>::find(m_widget));
-    follow(WidgetScope<WebResourcesSettingsScope, WebResourcesSettingsController>::find(m_widget));
-    follow(
-        WidgetScope<ResourcesMenuSettingsScope, ResourcesMenuSettingsController>::find(m_widget));
-    follow(KeyboardShortcutsScope::maybeOf(m_widget));
+    // The nearest controller of each settings scope, as `of` would find it.
+    QSet<QString> seen;
+    const QMetaMethod forward = QMetaMethod::fromSignal(&SettingsChangeFollower::changed);
+    for (const QWidget* w = m_widget; w; w = w->parentWidget()) {
+        const QVariantMap followed = w->property(followedSettingsProperty).toMap();
+        for (auto it = followed.cbegin(); it != followed.cend(); ++it) {
+            QObject* controller = it.value().value<QObject*>();
+            if (!controller || seen.contains(it.key()))
+                continue;
+            seen.insert(it.key());
+            const int changed = controller->metaObject()->indexOfSignal("changed()");
+            if (changed >= 0) {
+                m_connections.append(connect(controller, controller->metaObject()->method(changed),
+                    this, forward, Qt::UniqueConnection));
+            }
+        }
+    }
+    if (KeyboardShortcutsController* shortcuts = KeyboardShortcutsScope::maybeOf(m_widget))
+        m_connections.append(connect(shortcuts, &KeyboardShortcutsController::changed, this,
+            &SettingsChangeFollower::changed));
     emit lookedUp();
 }
 

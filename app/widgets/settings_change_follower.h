@@ -10,7 +10,7 @@ class QWidget;
 namespace veloran {
 
 // Emits changed() whenever one of the settings controllers handed down to `widget` changes
-// (theme, PDF navigation, web resources, Resources menu, keyboard shortcuts). The
+// (every settings scope's controller, and the keyboard shortcuts). The
 // controllers are looked up again whenever the widget gets a new parent or is shown: a scope
 // can arrive with an ancestor that moves, which sends the widget no event of its own.
 class VELORAN_APP_EXPORT SettingsChangeFollower : public QObject

@@ -2,9 +2,12 @@
 
 #include "app/widgets/widget_scope.h"
 
+#include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace veloran {
 
@@ -20,14 +23,25 @@ inline std::string missingSettingsScopeMessage(const QString& scope)
         .toStdString();
 }
 
+// The property under which a widget lists the settings controllers attached to it, by scope
+// name, for SettingsChangeFollower: a QVariantMap of QObject pointers.
+inline constexpr const char* followedSettingsProperty = "veloran.followedSettings";
+
 // Hands a settings controller down the widget tree. `Scope` names itself with the static
-// members `propertyName` and `scopeName`.
+// members `propertyName` and `scopeName`. A controller that is a QObject with a `changed()`
+// signal is also listed for SettingsChangeFollower.
 template<class Scope, class Controller> class SettingsControllerScope
 {
 public:
     static void attach(QWidget* host, Controller* controller)
     {
         WidgetScope<Scope, Controller>::attach(host, controller);
+        if constexpr (std::is_base_of_v<QObject, Controller>) {
+            QVariantMap followed = host->property(followedSettingsProperty).toMap();
+            followed.insert(QString::fromLatin1(Scope::scopeName),
+                QVariant::fromValue(static_cast<QObject*>(controller)));
+            host->setProperty(followedSettingsProperty, followed);
+        }
     }
 
     // The controller of the nearest scope at or above `context`; throws std::logic_error

@@ -14,7 +14,7 @@
 #include "app/magnifier/widgets/pdf_magnifier_content.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
-#include "app/widgets/pdf_viewer_visibility_scope.h"
+#include "app/reader/widgets/pdf_viewer_visibility_scope.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 

@@ -17,7 +17,7 @@
 #include "app/reader/pdf_navigation_session_state.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
-#include "app/widgets/pdf_viewer_visibility_scope.h"
+#include "app/reader/widgets/pdf_viewer_visibility_scope.h"
 #include "benchmarks/app/unseen_pages.h"
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_thumbnail_images.h"

@@ -98,10 +98,8 @@ public:
         harness.emplace(
             [this, webPages](AppShellOptions& options) {
                 options.resourcesHubPageBuilder = [this, webPages](QWidget* parent,
-                                                      const ResourcesHubPageArguments& arguments,
+                                                      ResourcesHubPageConfig config,
                                                       QWidget* current) {
-                    ResourcesHubPageConfig config
-                        = AppShell::resourcesHubPageConfig(parent, arguments);
                     config.webViewWidgetBuilder
                         = [this, webPages, pages = config.webViewWidgetBuilder](QWidget* panel,
                               const ResourcesWebViewPanelArguments& web, QWidget* shown) {

@@ -59,7 +59,7 @@
 #include "app/reader/pdf_text_searcher_handle.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
-#include "app/widgets/pdf_viewer_visibility_scope.h"
+#include "app/reader/widgets/pdf_viewer_visibility_scope.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_text_search.h"

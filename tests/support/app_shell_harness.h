@@ -8,20 +8,21 @@
 // the shell and the hub's pages share the process-wide ones, which each harness first returns
 // to the state of a new run (no document, nothing published).
 
-#include "app/popovers/widgets/popover_web_view_click_guard.h"
 #include "app/reader/pdf_navigation_settings_controller.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
+#include "app/reader/widgets/pdf_navigation_settings_scope.h"
 #include "app/shell/navigation_history_controller.h"
 #include "app/shell/widgets/app_shell.h"
 #include "app/shell/widgets/my_app.h"
 #include "app/shell/widgets/side_menu.h"
 #include "app/shell/widgets/side_menu_destination.h"
 #include "app/shortcuts/widgets/app_action_dispatcher.h"
+#include "app/startup/widgets/app_shell_composition.h"
 #include "app/theme/system_brightness_monitor.h"
 #include "app/web_pages/web_view_click_barrier.h"
 #include "app/web_pages/web_view_cover.h"
+#include "app/web_pages/widgets/popover_web_view_click_guard.h"
 #include "app/web_pages/widgets/web_view_cover_observer.h"
-#include "app/widgets/pdf_navigation_settings_scope.h"
 #include "engine/binary_messenger.h"
 #include "engine/plugin_registry.h"
 #include "pdfview/pdf_viewer_controller.h"

@@ -43,7 +43,7 @@ public:
         MagnifyingGlassSession::reset();
         handbook = cache(serviceStore, home);
         MyApp::Config config;
-        config.handbookPdfDownloadService = handbook.get();
+        config.downloadServices[PdfDocumentType::handbook] = handbook.get();
         h = std::make_unique<ShellHarness>(ShellHarness::Customize {}, config, theme);
         h->show();
     }

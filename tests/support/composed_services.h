@@ -3,6 +3,7 @@
 // Hands the run's services their plug-ins and messenger through the application's own
 // composition, as start-up does, and takes them back.
 
+#include "app/startup/widgets/app_shell_composition.h"
 #include "app/startup/widgets/compose_application_services.h"
 #include "app/web_pages/widgets/embedded_web_view_page.h"
 #include "engine/plugin_registry.h"

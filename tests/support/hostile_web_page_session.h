@@ -7,6 +7,7 @@
 // nested event loops, the memory of the application and of the page's process, and windows
 // outside the main one.
 
+#include "app/startup/web_view_services_composition.h"
 #include "app/web_pages/platform_web_view_snapshotter.h"
 #include "app/web_pages/web_view_javascript.h"
 #include "app/web_pages/web_view_navigation_controller.h"

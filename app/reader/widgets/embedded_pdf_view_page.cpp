@@ -9,18 +9,15 @@
 #include "app/reader/widgets/embedded_pdf_viewer.h"
 #include "app/reader/widgets/pdf_page_indicator_overlay.h"
 #include "app/reader/widgets/pdf_viewer_banners.h"
+#include "app/reader/widgets/pdf_viewer_visibility_scope.h"
 #include "app/widgets/app_theme.h"
-#include "app/widgets/pdf_viewer_visibility_scope.h"
 #include "app/widgets/shown_content_focus.h"
 #include "app/widgets/snack_message_host.h"
 #include "app/widgets/theme_follower.h"
 #include "app/widgets/unopened_target_message.h"
 #include "engine/async.h"
-#include "engine/plugin_registry.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/widgets/pdf_viewer_widget.h"
-#include "platform/plugin_keys.h"
-#include "platform/url_opener.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -145,14 +142,6 @@ bool EmbeddedPdfViewPage::eventFilter(QObject* watched, QEvent* event)
 }
 
 EmbeddedPdfViewPage::~EmbeddedPdfViewPage() = default;
-
-EmbeddedPdfViewPageOptions composedEmbeddedPdfViewPageOptions(const PluginRegistry& registry)
-{
-    EmbeddedPdfViewPageOptions options;
-    options.openUrl = pdfLinkUrlOpener(registry.plugin(urlOpenerPluginKey));
-    options.log = applicationPdfPageLog();
-    return options;
-}
 
 PdfViewerBuilder EmbeddedPdfViewPage::builder(EmbeddedPdfViewPageOptions options)
 {

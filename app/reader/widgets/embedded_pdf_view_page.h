@@ -12,7 +12,6 @@
 namespace veloran {
 
 class HandbookPageIndicatorOverlay;
-class PluginRegistry;
 class PdfViewerControllerHolding;
 class PdfViewerVisibilityScope;
 class PdfErrorBanner;
@@ -31,11 +30,6 @@ struct EmbeddedPdfViewPageOptions
     PdfLinkUrlOpener openUrl; // empty: links to addresses do not open
     PdfPageLogFunction log; // empty: no log lines
 };
-
-// The options of a run's composition: links opened by the registry's URL-opener plug-in, lines
-// in the application log.
-VELORAN_APP_EXPORT EmbeddedPdfViewPageOptions composedEmbeddedPdfViewPageOptions(
-    const PluginRegistry& registry);
 
 // One cached document in its Resources panel: the viewer at the back and the page-number
 // overlay in front, over the theme's surface. It follows links (an external link that does

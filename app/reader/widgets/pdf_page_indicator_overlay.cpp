@@ -2,7 +2,7 @@
 
 #include "app/reader/pdf_navigation_settings_controller.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
-#include "app/widgets/pdf_navigation_settings_scope.h"
+#include "app/reader/widgets/pdf_navigation_settings_scope.h"
 #include "app/widgets/settings_change_follower.h"
 #include "pdfview/pdf_viewer_controller.h"
 

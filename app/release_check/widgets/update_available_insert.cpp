@@ -1,9 +1,9 @@
 #include "app/release_check/widgets/update_available_insert.h"
 
 #include "app/release_check/widgets/update_available_dialog.h"
+#include "app/release_check/widgets/update_notice_scope.h"
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
-#include "app/widgets/update_notice_scope.h"
 #include "engine/async.h"
 
 #include <QEvent>

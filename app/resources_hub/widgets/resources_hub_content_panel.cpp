@@ -3,10 +3,10 @@
 #include "app/documents/pdf_document_config.h"
 #include "app/documents/pdf_download_service.h"
 #include "app/documents/widgets/pdf_download_status_page.h"
+#include "app/reader/widgets/pdf_viewer_visibility_scope.h"
 #include "app/support/widgets/support_page.h"
 #include "app/theme/typography.h"
 #include "app/web_pages/widgets/embedded_web_view_page.h"
-#include "app/widgets/pdf_viewer_visibility_scope.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -98,9 +98,7 @@ ResourcesHubContentPanel::ResourcesHubContentPanel(const ResourcesSubDestination
 
     if (const auto* pdf = std::get_if<ResourcesPdfContent>(&m_kind)) {
         m_visibility = new PdfViewerVisibilityScope(this, false);
-        setDownloadService(pdf->documentConfig->type == PdfDocumentType::userManual
-                ? m_environment.userManualPdfDownloadService
-                : m_environment.handbookPdfDownloadService);
+        setDownloadService(m_environment.documents[pdf->documentConfig->type].downloadService);
     } else if (std::holds_alternative<ResourcesSupportContent>(m_kind)) {
         replaceContent(m_environment.supportPageBuilder(
             this, m_active, m_environment.focusSupportEntry, nullptr));
@@ -186,9 +184,7 @@ void ResourcesHubContentPanel::refreshPdf()
         if (cached && !cached->isEmpty())
             path = *cached;
     }
-    PdfViewerControllerHolding* holder = pdf.documentConfig->type == PdfDocumentType::userManual
-        ? m_environment.userManualHolder
-        : m_environment.handbookHolder;
+    PdfViewerControllerHolding* holder = m_environment.documents[pdf.documentConfig->type].holder;
     if (!holder)
         path.reset();
     if (m_content && path == m_shownPdfPath)

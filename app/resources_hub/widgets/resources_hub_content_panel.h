@@ -1,9 +1,10 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/reader/pdf_document_bundle.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
 #include "app/resources_hub/resources_sub_destinations.h"
-#include "app/shell/web_view_destination_navigation_state.h"
+#include "app/web_pages/web_view_destination_navigation_state.h"
 #include "app/web_pages/widgets/resources_web_view_panel_arguments.h"
 
 #include <QPointer>
@@ -44,11 +45,9 @@ struct ResourcesHubPanelEnvironment
     ResourcesWebViewWidgetBuilder webViewWidgetBuilder; // empty: pages without a web view
     ResourcesPdfPageBuilder pdfPageBuilder; // empty: defaultEmbeddedPdfPageBuilder
     ResourcesSupportPageBuilder supportPageBuilder; // empty: a Support page without services
-    PdfDownloadService* handbookPdfDownloadService = nullptr;
-    PdfDownloadService* userManualPdfDownloadService = nullptr;
-    // The documents' viewers; a document without one stays on its download status page.
-    PdfViewerControllerHolding* handbookHolder = nullptr;
-    PdfViewerControllerHolding* userManualHolder = nullptr;
+    // The documents' services, and their viewers: a document without one stays on its
+    // download status page.
+    PdfDocumentBundles documents;
     std::function<bool()> focusSupportEntry;
 };
 

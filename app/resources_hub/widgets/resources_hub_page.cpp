@@ -1,11 +1,11 @@
 #include "app/resources_hub/widgets/resources_hub_page.h"
 
+#include "app/common/destination_indexes.h"
 #include "app/documents/pdf_download_service.h"
 #include "app/log/app_log_service.h"
 #include "app/magnifier/widgets/magnifying_glass_scope.h"
 #include "app/resources_hub/resources_hub_session_state.h"
 #include "app/resources_hub/widgets/resources_hub_rail.h"
-#include "app/shell/destinations.h"
 #include "app/shortcuts/widgets/app_action_handlers.h"
 #include "app/web_pages/web_view_cover.h"
 #include "app/widgets/active_root_destination_scope.h"
@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStackedWidget>
+#include <algorithm>
 
 namespace veloran {
 
@@ -104,10 +105,7 @@ ResourcesHubPage::ResourcesHubPage(ResourcesHubPageConfig config, QWidget* paren
     environment.webViewWidgetBuilder = m_config.webViewWidgetBuilder;
     environment.pdfPageBuilder = m_config.pdfPageBuilder;
     environment.supportPageBuilder = m_config.supportPageBuilder;
-    environment.handbookPdfDownloadService = m_config.handbookPdfDownloadService;
-    environment.userManualPdfDownloadService = m_config.userManualPdfDownloadService;
-    environment.handbookHolder = m_config.handbookHolder;
-    environment.userManualHolder = m_config.userManualHolder;
+    environment.documents = m_config.documents;
     environment.focusSupportEntry
         = [self] { return self && self->focusSupportSecondaryMenuButton(); };
     for (const ResourcesSubDestination& entry : resourcesSubDestinations()) {
@@ -151,17 +149,18 @@ QWidget* ResourcesHubPage::build(QWidget* parent, ResourcesHubPageConfig config,
 
 void ResourcesHubPage::reconfigure(ResourcesHubPageConfig config)
 {
-    const bool servicesChanged
-        = config.handbookPdfDownloadService != m_config.handbookPdfDownloadService
-        || config.userManualPdfDownloadService != m_config.userManualPdfDownloadService;
+    const auto serviceChanged = [&](PdfDocumentType type) {
+        return config.documents[type].downloadService != m_config.documents[type].downloadService;
+    };
+    const bool servicesChanged = std::ranges::any_of(pdfDocumentTypes, serviceChanged);
     const std::optional<int> wanted = config.selectedSubDestinationIndex;
     m_config = std::move(config);
     if (servicesChanged) {
         followServices();
         m_panelList[handbookSubDestinationIndex]->setDownloadService(
-            m_config.handbookPdfDownloadService);
+            m_config.documents[PdfDocumentType::handbook].downloadService);
         m_panelList[userManualSubDestinationIndex]->setDownloadService(
-            m_config.userManualPdfDownloadService);
+            m_config.documents[PdfDocumentType::userManual].downloadService);
     }
     if (wanted && *wanted != openLogsFolderSubDestinationIndex && *wanted >= 0
         && *wanted < resourcesSubDestinationCount && *wanted != m_selected) {
@@ -229,9 +228,8 @@ void ResourcesHubPage::followServices()
     for (const QMetaObject::Connection& connection : std::as_const(m_serviceConnections))
         disconnect(connection);
     m_serviceConnections.clear();
-    for (PdfDownloadService* service :
-        {m_config.handbookPdfDownloadService, m_config.userManualPdfDownloadService}) {
-        if (service)
+    for (PdfDocumentType type : pdfDocumentTypes) {
+        if (PdfDownloadService* service = m_config.documents[type].downloadService)
             m_serviceConnections.append(
                 connect(service, &PdfDownloadService::changed, this, &ResourcesHubPage::refresh));
     }
@@ -283,8 +281,10 @@ void ResourcesHubPage::refresh()
     state.selectedSubDestinationIndex = m_selected;
     state.isExpanded = m_expanded;
     state.showOpenLogsFolder = m_config.showOpenLogsFolder;
-    state.handbookSnapshot = snapshotOf(m_config.handbookPdfDownloadService);
-    state.userManualSnapshot = snapshotOf(m_config.userManualPdfDownloadService);
+    state.handbookSnapshot
+        = snapshotOf(m_config.documents[PdfDocumentType::handbook].downloadService);
+    state.userManualSnapshot
+        = snapshotOf(m_config.documents[PdfDocumentType::userManual].downloadService);
     m_rail->setState(state);
 
     QPointer<ResourcesHubPage> self(this);

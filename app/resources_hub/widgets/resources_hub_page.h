@@ -2,7 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/resources_hub/widgets/resources_hub_content_panel.h"
-#include "app/shell/web_view_destination_navigation_state.h"
+#include "app/web_pages/web_view_destination_navigation_state.h"
 
 #include <QList>
 #include <QPointer>
@@ -29,11 +29,9 @@ struct ResourcesHubPageConfig
     std::optional<int> selectedSubDestinationIndex; // the shell's wish (after Back, a shortcut)
     std::optional<int> activeWebViewDestinationIndex;
     std::map<int, int> webViewPageGenerations; // web location → generation
-    PdfDownloadService* handbookPdfDownloadService = nullptr;
-    PdfDownloadService* userManualPdfDownloadService = nullptr;
-    // The documents' viewers, taken when the hub is built; null: the document is not opened.
-    PdfViewerControllerHolding* handbookHolder = nullptr;
-    PdfViewerControllerHolding* userManualHolder = nullptr;
+    // The documents' services, and their viewers (taken when the hub is built; null: the
+    // document is not opened).
+    PdfDocumentBundles documents;
     bool showOpenLogsFolder = false;
     // Whether the web pages offer "Go Back" (someone follows returnToWebViewDestinationRequested).
     bool offersReturnToWebViewDestination = false;

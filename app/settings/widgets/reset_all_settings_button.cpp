@@ -1,5 +1,6 @@
 #include "app/settings/widgets/reset_all_settings_button.h"
 
+#include "app/settings/widgets/settings_resetter_scope.h"
 #include "app/shortcuts/widgets/app_action_handlers.h"
 #include "app/theme/icon_glyph.h"
 #include "app/widgets/app_theme.h"
@@ -8,7 +9,6 @@
 #include "app/widgets/icon_glyph_painter.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
 #include "app/widgets/settings_change_follower.h"
-#include "app/widgets/settings_resetter_scope.h"
 #include "app/widgets/snack_message_host.h"
 #include "app/widgets/theme_follower.h"
 #include "engine/async.h"

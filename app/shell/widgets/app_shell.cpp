@@ -2,7 +2,6 @@
 
 #include "app/about/widgets/about_app_button.h"
 #include "app/about/widgets/about_app_dialog.h"
-#include "app/log/app_log_service.h"
 #include "app/magnifier/magnifying_glass_cursor.h"
 #include "app/magnifier/widgets/magnifying_glass_backdrop.h"
 #include "app/magnifier/widgets/magnifying_glass_overlay.h"
@@ -11,10 +10,11 @@
 #include "app/magnifier/widgets/web_view_magnifier_content.h"
 #include "app/reader/handbook_pdf_viewer_params.h"
 #include "app/reader/pdf_toolbar_history_tracker.h"
-#include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/release_check/widgets/update_available_insert_overlay.h"
+#include "app/release_check/widgets/update_notice_scope.h"
 #include "app/resources_hub/resources_hub_session_state.h"
 #include "app/resources_hub/widgets/resources_hub_page.h"
+#include "app/resources_hub/widgets/resources_menu_settings_scope.h"
 #include "app/settings/widgets/reset_all_settings_button.h"
 #include "app/shell/destinations.h"
 #include "app/shell/navigation_history_controller.h"
@@ -24,24 +24,18 @@
 #include "app/shell/widgets/web_view_navigation_popover_launch.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/widgets/shortcut_change_notice_dialog.h"
-#include "app/support/support_email_service.h"
 #include "app/web_pages/platform_web_view_snapshotter.h"
 #include "app/web_pages/web_view_cover.h"
-#include "app/web_pages/web_view_platform.h"
 #include "app/widgets/active_root_destination_scope.h"
 #include "app/widgets/app_bar.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
 #include "app/widgets/navigator.h"
-#include "app/widgets/resources_menu_settings_scope.h"
 #include "app/widgets/snack_message_host.h"
 #include "app/widgets/theme_controller_scope.h"
-#include "app/widgets/update_notice_scope.h"
 #include "engine/async.h"
 #include "engine/binary_messenger.h"
-#include "engine/plugin_registry.h"
-#include "platform/plugin_keys.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -56,7 +50,7 @@ AppShell::AppShell(AppShellOptions options, QWidget* parent)
     , m_pageBuilder(options.pageBuilder ? std::move(options.pageBuilder) : buildPageForDestination)
     , m_resourcesHubPageBuilder(options.resourcesHubPageBuilder
               ? std::move(options.resourcesHubPageBuilder)
-              : defaultResourcesHubPageBuilder)
+              : ResourcesHubPageBuilder(&ResourcesHubPage::build))
     , m_showShortcutUpdateNotices(options.showShortcutUpdateNotices
               ? std::move(options.showShortcutUpdateNotices)
               : showNewShortcutUpdateNotices)
@@ -179,7 +173,7 @@ void AppShell::buildPages()
     const DestinationPageArguments arguments = pageArguments();
     for (int i = 0; i < rootDestinationCount; ++i) {
         if (i == resourcesDestinationIndex) {
-            m_resourcesHub = m_resourcesHubPageBuilder(m_pages, resourcesHubArguments(), nullptr);
+            m_resourcesHub = m_resourcesHubPageBuilder(m_pages, resourcesHubConfig(), nullptr);
             m_pages->addWidget(m_resourcesHub);
             followResourcesHub(m_resourcesHub);
         } else {
@@ -218,56 +212,26 @@ void AppShell::followResourcesHub(QWidget* built)
     controller->handleResourcesSubDestinationChanged(hub->effectiveSubDestinationIndex());
 }
 
-ResourcesHubPageArguments AppShell::resourcesHubArguments()
+ResourcesHubPageConfig AppShell::resourcesHubConfig()
 {
     const int remembered = m_controller->activeResourcesSubDestinationIndex();
-    ResourcesHubPageArguments arguments;
-    arguments.initialSubDestinationIndex = remembered;
-    arguments.selectedSubDestinationIndex
+    ResourcesHubPageConfig config;
+    config.initialSubDestinationIndex = remembered;
+    config.selectedSubDestinationIndex
         = resourcesSubDestinationIndexForNavigationLocation(m_controller->currentLocation())
               .value_or(remembered);
-    arguments.activeWebViewDestinationIndex
-        = m_controller->effectiveActiveWebViewDestinationIndex();
-    arguments.webViewPageGenerations = m_controller->webViewGenerationTracker().generations();
-    arguments.handbookPdfDownloadService = m_controller->options().handbookPdfDownloadService;
-    arguments.userManualPdfDownloadService = m_controller->options().userManualPdfDownloadService;
-    arguments.handbookHolder = m_controller->options().handbookHolder;
-    arguments.userManualHolder = m_controller->options().userManualHolder;
-    arguments.openLogsFolder = m_openLogsFolder;
-    arguments.webViewCover = m_webViewCover;
-    arguments.support = m_supportServices;
-    arguments.webPages = m_webPageOptions;
-    arguments.pdfPages = m_pdfPageOptions;
-    return arguments;
-}
-
-ResourcesHubPageConfig AppShell::resourcesHubPageConfig(
-    QWidget* parent, const ResourcesHubPageArguments& arguments)
-{
-    ResourcesHubPageConfig config;
-    config.initialSubDestinationIndex = arguments.initialSubDestinationIndex;
-    config.selectedSubDestinationIndex = arguments.selectedSubDestinationIndex;
-    config.activeWebViewDestinationIndex = arguments.activeWebViewDestinationIndex;
-    config.webViewPageGenerations = arguments.webViewPageGenerations;
-    config.handbookPdfDownloadService = arguments.handbookPdfDownloadService;
-    config.userManualPdfDownloadService = arguments.userManualPdfDownloadService;
-    config.handbookHolder = arguments.handbookHolder;
-    config.userManualHolder = arguments.userManualHolder;
-    config.showOpenLogsFolder = ResourcesMenuSettingsScope::of(parent).showOpenLogsFolder();
-    config.openLogsFolder = arguments.openLogsFolder;
+    config.activeWebViewDestinationIndex = m_controller->effectiveActiveWebViewDestinationIndex();
+    config.webViewPageGenerations = m_controller->webViewGenerationTracker().generations();
+    config.documents = m_controller->options().documents;
+    config.showOpenLogsFolder = ResourcesMenuSettingsScope::of(this).showOpenLogsFolder();
+    config.openLogsFolder = m_openLogsFolder;
     // The shell follows the signal of every hub it is answered.
     config.offersReturnToWebViewDestination = true;
-    config.webViewCover = arguments.webViewCover;
-    config.supportPageBuilder = SupportPage::builder(arguments.support);
-    config.webViewWidgetBuilder = EmbeddedWebViewPage::builder(arguments.webPages);
-    config.pdfPageBuilder = EmbeddedPdfViewPage::builder(arguments.pdfPages);
+    config.webViewCover = m_webViewCover;
+    config.supportPageBuilder = SupportPage::builder(m_supportServices);
+    config.webViewWidgetBuilder = EmbeddedWebViewPage::builder(m_webPageOptions);
+    config.pdfPageBuilder = EmbeddedPdfViewPage::builder(m_pdfPageOptions);
     return config;
-}
-
-QWidget* AppShell::defaultResourcesHubPageBuilder(
-    QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)
-{
-    return ResourcesHubPage::build(parent, resourcesHubPageConfig(parent, arguments), current);
 }
 
 // --- rendering the controller's state ---------------------------------------------------------
@@ -347,7 +311,7 @@ void AppShell::refreshResourcesHub()
     if (!m_pages || !m_resourcesHub)
         return;
     ShellController::BuildScope building(*m_controller);
-    QWidget* hub = m_resourcesHubPageBuilder(m_pages, resourcesHubArguments(), m_resourcesHub);
+    QWidget* hub = m_resourcesHubPageBuilder(m_pages, resourcesHubConfig(), m_resourcesHub);
     if (hub && hub != m_resourcesHub) {
         const int current = m_pages->currentIndex();
         m_pages->insertWidget(resourcesDestinationIndex, hub);
@@ -478,55 +442,6 @@ void AppShell::showWebViewNavigationPopover(
     WebViewNavigationController* navigation, WebViewZoomTarget* zoomTarget)
 {
     openWebViewNavigationPopover(m_webViewNavigationButton, navigation, zoomTarget);
-}
-
-// --- the run's shell --------------------------------------------------------------------------
-
-MyApp::ShellBuilder makeAppShellBuilder(
-    const PluginRegistry& registry, BinaryMessenger* messenger, AppShellStandIns standIns)
-{
-    std::shared_ptr<WindowControl> window = registry.plugin(windowControlPluginKey);
-    std::shared_ptr<DisplayList> displays = registry.plugin(displayListPluginKey);
-    DestinationPageBuilder pages = destinationPageBuilder(registry.plugin(packageInfoPluginKey));
-    const AboutAppDialogServices about {.packageInfo = registry.plugin(packageInfoPluginKey),
-        .urlOpener = registry.plugin(urlOpenerPluginKey)};
-    QPointer<BinaryMessenger> appMessenger(messenger);
-    const WebViewServiceOptions webViewServices
-        = composedWebViewServiceOptions(registry, messenger);
-    const EmbeddedWebViewPageOptions webPages
-        = composedEmbeddedWebViewPageOptions(registry, messenger);
-    const EmbeddedPdfViewPageOptions pdfPages = composedEmbeddedPdfViewPageOptions(registry);
-    return [window, displays, pages, appMessenger, webViewServices, webPages, pdfPages, about,
-               standIns](QWidget* parent, const MyApp::Config& config) {
-        AppShellOptions options;
-        options.about = about;
-        options.webPages = webPages;
-        options.pdfPages = pdfPages;
-        options.openLogsFolder = [] { return AppLogService::instance().openLogsFolder(); };
-        // One cover for the run: the side menu, the hub's rail menu and the pop-up routes count
-        // on the same holder.
-        options.webViewCover = &WebViewCover::instance();
-        options.handbookHolder = &handbookPdfViewerControllerHolder();
-        options.userManualHolder = &userManualPdfViewerControllerHolder();
-        options.deleteLogsArchive
-            = [] { return SupportEmailService::instance().deleteLogsArchive(); };
-        options.flushLog = [] { return AppLogService::instance().flushAndClose(); };
-        options.support
-            = {.supportEmail = &SupportEmailService::instance(), .log = &AppLogService::instance()};
-        options.magnifyingGlassCursor = std::make_shared<MagnifyingGlassCursor>(
-            [appMessenger] { return appMessenger.data(); });
-        options.webViewSnapshotter = std::make_shared<PlatformWebViewSnapshotter>(webViewServices);
-        options.pageBuilder = pages;
-        options.handbookPdfDownloadService = config.handbookPdfDownloadService;
-        options.userManualPdfDownloadService = config.userManualPdfDownloadService;
-        options.messenger = appMessenger;
-        options.preferences = config.preferences;
-        options.windowControl = window;
-        options.displays = displays;
-        if (standIns)
-            standIns(options);
-        return new AppShell(std::move(options), parent);
-    };
 }
 
 } // namespace veloran

@@ -5,10 +5,10 @@
 #include "app/documents/pdf_document_config.h"
 #include "app/shell/shell_controller.h"
 #include "app/shell/shell_screen.h"
-#include "app/shell/web_view_destination_navigation_state.h"
 #include "app/shell/widgets/app_shell_pages.h"
 #include "app/shell/widgets/my_app.h"
 #include "app/shortcuts/widgets/app_action_handlers.h"
+#include "app/web_pages/web_view_destination_navigation_state.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -36,7 +36,6 @@ class MagnifyingGlassOverlay;
 class NavigationHistoryController;
 class PdfToolbarHistoryTracker;
 class PlatformWebViewSnapshotter;
-class PluginRegistry;
 class SideMenu;
 class SnackMessageHost;
 class UpdateAvailableInsertOverlay;
@@ -47,7 +46,7 @@ class WebViewNavigationGenerationTracker;
 struct AppShellOptions : ShellControllerOptions
 {
     DestinationPageBuilder pageBuilder; // empty: buildPageForDestination
-    ResourcesHubPageBuilder resourcesHubPageBuilder; // empty: defaultResourcesHubPageBuilder
+    ResourcesHubPageBuilder resourcesHubPageBuilder; // empty: ResourcesHubPage::build
     // Once after the first frame: shows the keyboard-shortcut change notices (if any) and
     // completes when they are closed; the release check waits for it. Empty:
     // showNewShortcutUpdateNotices.
@@ -80,14 +79,6 @@ public:
     explicit AppShell(AppShellOptions options = {}, QWidget* parent = nullptr);
     ~AppShell() override;
 
-    // The hub's configuration as the program makes it: the arguments as given and the Open
-    // Logs Folder setting of ResourcesMenuSettingsScope. A builder of its own changes only what
-    // it must (a test's web pages, for instance).
-    static ResourcesHubPageConfig resourcesHubPageConfig(
-        QWidget* parent, const ResourcesHubPageArguments& arguments);
-    // A Resources hub with that configuration.
-    static QWidget* defaultResourcesHubPageBuilder(
-        QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current);
     static bool isDestinationVisible(int destinationIndex, bool desktopPlatform)
     {
         return ShellController::isDestinationVisible(destinationIndex, desktopPlatform);
@@ -170,7 +161,7 @@ private:
     void refreshAppBar();
     void refreshMagnifyingGlass();
     void lookUpShortcutsController();
-    ResourcesHubPageArguments resourcesHubArguments();
+    ResourcesHubPageConfig resourcesHubConfig();
     // Follows the reports of a hub the hub builder answered (not one it kept).
     void followResourcesHub(QWidget* built);
     DestinationPageArguments pageArguments();
@@ -209,15 +200,5 @@ private:
     // backdrop.
     const void* m_magnifierContentFor = nullptr;
 };
-
-// Stand-ins a test puts in place of outside effects it must control (the quit steps, the
-// document holders, the hub's web pages), applied over the run's own options.
-using AppShellStandIns = std::function<void(AppShellOptions& options)>;
-
-// The root application's shell builder for a run: the shell over the registry's window,
-// displays and the application's messenger end, with the root application's services and
-// preferences. The run passes no stand-ins.
-VELORAN_APP_EXPORT MyApp::ShellBuilder makeAppShellBuilder(
-    const PluginRegistry& registry, BinaryMessenger* messenger, AppShellStandIns standIns = {});
 
 } // namespace veloran

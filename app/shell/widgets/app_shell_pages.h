@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
+#include "app/resources_hub/widgets/resources_hub_page.h"
 #include "app/support/widgets/support_page.h"
 #include "app/web_pages/widgets/embedded_web_view_page.h"
 
@@ -16,9 +17,6 @@ class QWidget;
 namespace veloran {
 
 class PackageInfo;
-class PdfDownloadService;
-class PdfViewerControllerHolding;
-class WebViewCover;
 
 // What the shell hands the page of a root destination; only the Resources hub uses it.
 struct DestinationPageArguments
@@ -43,36 +41,12 @@ VELORAN_APP_EXPORT QWidget* buildPageForDestination(
 VELORAN_APP_EXPORT DestinationPageBuilder destinationPageBuilder(
     std::shared_ptr<PackageInfo> packageInfo);
 
-// What the shell hands the Resources hub on every rebuild.
-struct ResourcesHubPageArguments
-{
-    int initialSubDestinationIndex = 0;
-    // The sub-destination the shell wants shown (after Back or a shortcut).
-    int selectedSubDestinationIndex = 0;
-    // The web location the shell treats as visible, if any.
-    std::optional<int> activeWebViewDestinationIndex;
-    std::map<int, int> webViewPageGenerations;
-    PdfDownloadService* handbookPdfDownloadService = nullptr;
-    PdfDownloadService* userManualPdfDownloadService = nullptr;
-    PdfViewerControllerHolding* handbookHolder = nullptr;
-    PdfViewerControllerHolding* userManualHolder = nullptr;
-    // What the Support page prepares messages with.
-    SupportPageServices support;
-    // What the hub's web pages work with.
-    EmbeddedWebViewPageOptions webPages;
-    // What the hub's document pages work with.
-    EmbeddedPdfViewPageOptions pdfPages;
-    // Covers the web views while the hub's rail menu is open; not owned.
-    WebViewCover* webViewCover = nullptr;
-    // Opens the run's log folder; answers whether it did.
-    std::function<QCoro::Task<bool>()> openLogsFolder;
-};
-
-// Builds the Resources hub as a child of `parent`, or hands new arguments to `current`, the
-// hub it built before (null the first time). Answers the hub to show; answering `current`
+// Builds the Resources hub as a child of `parent`, or hands a new configuration to `current`,
+// the hub it built before (null the first time). Answers the hub to show; answering `current`
 // keeps it. The shell follows the signals of a ResourcesHubPage it is answered (its
 // selections, its web pages' reports and their "Go Back") and takes its first selection.
-using ResourcesHubPageBuilder = std::function<QWidget*(
-    QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)>;
+// The program's builder is ResourcesHubPage::build; a test's changes only what it must.
+using ResourcesHubPageBuilder
+    = std::function<QWidget*(QWidget* parent, ResourcesHubPageConfig config, QWidget* current)>;
 
 } // namespace veloran

@@ -1,21 +1,21 @@
 #include "app/shell/widgets/my_app.h"
 
+#include "app/release_check/widgets/update_notice_scope.h"
 #include "app/resources_hub/resources_menu_settings_controller.h"
+#include "app/resources_hub/widgets/resources_menu_settings_scope.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/widgets/app_action_dispatcher.h"
 #include "app/theme/system_brightness_monitor.h"
 #include "app/theme/theme_controller.h"
 #include "app/web_pages/web_resources_settings_controller.h"
+#include "app/web_pages/widgets/web_resources_settings_scope.h"
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
 #include "app/widgets/navigator.h"
-#include "app/widgets/resources_menu_settings_scope.h"
 #include "app/widgets/theme_controller_scope.h"
 #include "app/widgets/theme_follower.h"
 #include "app/widgets/theme_transition.h"
 #include "app/widgets/tooltip_timing.h"
-#include "app/widgets/update_notice_scope.h"
-#include "app/widgets/web_resources_settings_scope.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/documents/per_pdf_document.h"
 #include "app/release_check/update_notice_controller.h"
 #include "app/shortcuts/shortcut_overrides.h"
 #include "app/theme/theme_mode.h"
@@ -47,8 +48,7 @@ public:
         bool initialPlayVideosInFullScreen = false;
         bool initialShowOpenLogsFolder = false;
         ShortcutOverrides initialShortcutOverrides;
-        PdfDownloadService* handbookPdfDownloadService = nullptr;
-        PdfDownloadService* userManualPdfDownloadService = nullptr;
+        PerPdfDocument<PdfDownloadService*> downloadServices;
         UpdateCheckService* updateCheckService = nullptr;
         // Hands a release's download page to the desktop; answers whether it was taken.
         UpdateNoticeController::OpenUrl openDownloadPage;

@@ -3,14 +3,14 @@
 #include "app/documents/pdf_download_log.h"
 #include "app/log/app_log_service.h"
 #include "app/log/debug_print.h"
-#include "app/popovers/widgets/popover_web_view_click_guard.h"
 #include "app/reader/pdf_navigation_session_state.h"
 #include "app/reader/pdf_navigation_settings_controller.h"
+#include "app/reader/widgets/pdf_navigation_settings_scope.h"
 #include "app/release_check/update_check_service.h"
 #include "app/resources_hub/resources_menu_settings_controller.h"
-#include "app/shell/widgets/app_shell.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/startup/configure_desktop_window.h"
+#include "app/startup/widgets/app_shell_composition.h"
 #include "app/startup/widgets/compose_application_services.h"
 #include "app/support/support_archive_exit_listener.h"
 #include "app/support/support_email_service.h"
@@ -20,8 +20,8 @@
 #include "app/web_pages/web_resources_settings_controller.h"
 #include "app/web_pages/web_view_click_barrier.h"
 #include "app/web_pages/web_view_cover.h"
+#include "app/web_pages/widgets/popover_web_view_click_guard.h"
 #include "app/web_pages/widgets/web_view_cover_observer.h"
-#include "app/widgets/pdf_navigation_settings_scope.h"
 #include "app/widgets/snack_message_host.h"
 #include "engine/async.h"
 #include "engine/plugin_registry.h"
@@ -188,11 +188,11 @@ QCoro::Task<> recordFailure(QCoro::Task<> task, std::shared_ptr<FirstFailure> fi
 // Both services are shared with this task, so it never outlives them.
 QCoro::Task<> refreshDocumentsAfterStart(QPointer<StartedApplication> started,
     std::function<QCoro::Task<>(PdfDownloadService&)> refresh,
-    std::shared_ptr<PdfDownloadService> handbook, std::shared_ptr<PdfDownloadService> userManual)
+    PerPdfDocument<std::shared_ptr<PdfDownloadService>> services)
 {
     // Named first: GCC 12 may destroy temporaries of an awaited expression twice.
-    QCoro::Task<> handbookRefresh = refresh(*handbook);
-    QCoro::Task<> userManualRefresh = refresh(*userManual);
+    QCoro::Task<> handbookRefresh = refresh(*services[PdfDocumentType::handbook]);
+    QCoro::Task<> userManualRefresh = refresh(*services[PdfDocumentType::userManual]);
     QCoro::Task<> both
         = awaitBothReportingFirstFailure(std::move(handbookRefresh), std::move(userManualRefresh));
     co_await std::move(both);
@@ -262,14 +262,14 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
         = ResourcesMenuSettingsController::readInitialShowOpenLogsFolder(preferences);
     settings.shortcutOverrides = KeyboardShortcutsController::readInitialOverrides(preferences);
 
-    started->handbookPdfDownloadService = std::make_shared<PdfDownloadService>(
+    started->downloadServices[PdfDocumentType::handbook] = std::make_shared<PdfDownloadService>(
         preferences, PdfDocumentConfig::handbook(), steps.downloadServiceOptions);
-    started->userManualPdfDownloadService = std::make_shared<PdfDownloadService>(
+    started->downloadServices[PdfDocumentType::userManual] = std::make_shared<PdfDownloadService>(
         preferences, PdfDocumentConfig::userManual(), steps.downloadServiceOptions);
     QStringList cacheCheckFailures;
-    for (PdfDownloadService* service :
-        {started->handbookPdfDownloadService.get(), started->userManualPdfDownloadService.get()}) {
-        auto check = checkDocumentCache(steps.initializeDownloadService, *service);
+    for (PdfDocumentType type : pdfDocumentTypes) {
+        auto check
+            = checkDocumentCache(steps.initializeDownloadService, *started->downloadServices[type]);
         if (const std::optional<QString> failure = co_await std::move(check))
             cacheCheckFailures.append(*failure);
     }
@@ -294,8 +294,8 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
     config.initialPlayVideosInFullScreen = settings.playVideosInFullScreen;
     config.initialShowOpenLogsFolder = settings.showOpenLogsFolder;
     config.initialShortcutOverrides = settings.shortcutOverrides;
-    config.handbookPdfDownloadService = started->handbookPdfDownloadService.get();
-    config.userManualPdfDownloadService = started->userManualPdfDownloadService.get();
+    for (PdfDocumentType type : pdfDocumentTypes)
+        config.downloadServices[type] = started->downloadServices[type].get();
     config.updateCheckService = started->updateCheckService.get();
     if (urlOpener)
         config.openDownloadPage = [urlOpener](QUrl url) { return openConfirmed(urlOpener, url); };
@@ -315,8 +315,8 @@ QCoro::Task<std::unique_ptr<StartedApplication>> bootstrapApplication(
         shell->snackMessages()->showMessage(std::move(message));
     });
 
-    detach(refreshDocumentsAfterStart(started.get(), steps.refreshDocument,
-        started->handbookPdfDownloadService, started->userManualPdfDownloadService));
+    detach(refreshDocumentsAfterStart(
+        started.get(), steps.refreshDocument, started->downloadServices));
     co_return started;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/documents/pdf_download_service.h"
+#include "app/documents/per_pdf_document.h"
 #include "app/reader/pdf_navigation_tab_id.h"
 #include "app/reader/pdf_page_distribution.h"
 #include "app/shell/widgets/my_app.h"
@@ -44,8 +45,7 @@ public:
     std::shared_ptr<PreferencesStore> preferences;
     InitialSettings settings;
     // Shared with the start-up refresh, which may outlive this object in tests.
-    std::shared_ptr<PdfDownloadService> handbookPdfDownloadService;
-    std::shared_ptr<PdfDownloadService> userManualPdfDownloadService;
+    PerPdfDocument<std::shared_ptr<PdfDownloadService>> downloadServices;
     std::unique_ptr<UpdateCheckService> updateCheckService;
     QPointer<MyApp> app; // owned by the root slot
 

@@ -5,7 +5,6 @@
 #include "app/web_pages/platform_web_view_zoom_controller.h"
 #include "app/web_pages/web_view_javascript.h"
 #include "app/web_pages/web_view_navigation_controller.h"
-#include "app/web_pages/web_view_platform.h"
 #include "app/web_pages/web_view_zoom_target.h"
 #include "app/web_pages/widgets/embedded_web_view_panels.h"
 #include "app/widgets/app_theme.h"
@@ -15,11 +14,7 @@
 #include "app/widgets/snack_message_host.h"
 #include "app/widgets/unopened_target_message.h"
 #include "engine/async.h"
-#include "engine/plugin_registry.h"
-#include "platform/plugin_keys.h"
-#include "platform/url_opener.h"
 #include "platform/web_engine_page.h"
-#include "platform/web_view_factory.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -130,37 +125,7 @@ WebLoadOutcome outcomeOf(const QWebEngineLoadingInfo& info)
     return outcome;
 }
 
-// A coroutine of its own (not a capturing lambda's body): it keeps the opener alive.
-QCoro::Task<bool> openWithOpener(std::shared_ptr<UrlOpener> opener, QUrl url)
-{
-    if (!opener)
-        co_return false;
-    co_return co_await opener->openUrlConfirmed(url);
-}
-
 } // namespace
-
-EmbeddedWebViewPageOptions composedEmbeddedWebViewPageOptions(
-    const PluginRegistry& registry, BinaryMessenger* messenger)
-{
-    EmbeddedWebViewPageOptions options;
-    if (std::shared_ptr<WebViewFactory> factory = registry.plugin(webViewFactoryPluginKey)) {
-        options.controllerBuilder
-            = [factory](QWidget* parent) { return factory->createWebView(parent); };
-        options.isWebViewAvailable = [] { return true; };
-    }
-    options.externalUrlLauncher
-        = [opener = std::shared_ptr<UrlOpener>(registry.plugin(urlOpenerPluginKey))](
-              QUrl url) { return openWithOpener(opener, std::move(url)); };
-    const WebViewServiceOptions services = composedWebViewServiceOptions(registry, messenger);
-    options.zoomController = std::make_shared<PlatformWebViewZoomController>(services);
-    PlatformWebViewMediaController::Options media;
-    media.service = services;
-    options.mediaController = std::make_shared<PlatformWebViewMediaController>(std::move(media));
-    options.log = logToApplication;
-    options.playVideosInFullScreen = embeddedWebViewPlayVideosInFullScreen();
-    return options;
-}
 
 EmbeddedWebViewPage::EmbeddedWebViewPage(
     ResourcesWebViewPanelArguments arguments, EmbeddedWebViewPageOptions options, QWidget* parent)

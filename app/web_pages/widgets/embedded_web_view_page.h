@@ -2,8 +2,8 @@
 
 #include "app/app_export.h"
 #include "app/common/coalesced_call.h"
-#include "app/shell/web_view_destination_navigation_state.h"
 #include "app/web_pages/web_resource_error.h"
+#include "app/web_pages/web_view_destination_navigation_state.h"
 #include "app/web_pages/widgets/resources_web_view_panel_arguments.h"
 
 #include <QPointer>
@@ -20,11 +20,9 @@ class QWebEngineView;
 
 namespace veloran {
 
-class BinaryMessenger;
 class CircularProgressIndicator;
 class PlatformWebViewMediaController;
 class PlatformWebViewZoomController;
-class PluginRegistry;
 class WebViewErrorCard;
 class WebViewNavigationController;
 class WebViewUnsupportedPanel;
@@ -48,12 +46,6 @@ struct EmbeddedWebViewPageOptions
     // Videos that start playing go full screen (the run's setting, read when composed).
     bool playVideosInFullScreen = false;
 };
-
-// The options of a run's composition: web views from the registry's web-view plug-in, links
-// opened by its URL-opener plug-in, one zoom and one media controller over the host's channels
-// at the far end of `messenger`, and the application log.
-VELORAN_APP_EXPORT EmbeddedWebViewPageOptions composedEmbeddedWebViewPageOptions(
-    const PluginRegistry& registry, BinaryMessenger* messenger);
 
 // One of the six web resources inside the window: the web view, with the page-script bridge
 // and zoom target over it, a progress bar along the top and a spinner while loading, and an

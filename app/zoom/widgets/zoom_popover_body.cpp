@@ -1,7 +1,6 @@
 #include "app/zoom/widgets/zoom_popover_body.h"
 
 #include "app/popovers/widgets/anchored_popover.h"
-#include "app/reader/pdf_zoom_target.h"
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
@@ -432,14 +431,6 @@ QCoro::Task<> showZoomPopover(QWidget* anchor, ZoomTarget* target)
         return panel;
     };
     QCoro::Task<QVariant> shown = showPdfNavigationPopover(std::move(request));
-    co_await std::move(shown);
-}
-
-QCoro::Task<> showPdfZoomPopover(QWidget* anchor, PdfViewerController* controller,
-    const ValueNotifier<PdfPageDistribution>* distribution)
-{
-    auto target = std::make_unique<PdfZoomTarget>(controller, distribution);
-    QCoro::Task<> shown = showZoomPopover(anchor, target.get());
     co_await std::move(shown);
 }
 

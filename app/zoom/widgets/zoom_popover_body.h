@@ -1,8 +1,6 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/common/value_notifier.h"
-#include "app/reader/pdf_page_distribution.h"
 
 #include <QList>
 #include <QPointer>
@@ -20,7 +18,6 @@ class QHBoxLayout;
 
 namespace veloran {
 
-class PdfViewerController;
 class ZoomPopoverSlider;
 class ZoomTarget;
 
@@ -100,10 +97,5 @@ private:
 // Completes once it has closed. The target must outlive the popover's route or be deleted
 // before its body.
 VELORAN_APP_EXPORT QCoro::Task<> showZoomPopover(QWidget* anchor, ZoomTarget* target);
-
-// The same for a document viewer: a PdfZoomTarget over the controller and the distribution
-// notifier, which must outlive the returned task.
-VELORAN_APP_EXPORT QCoro::Task<> showPdfZoomPopover(QWidget* anchor,
-    PdfViewerController* controller, const ValueNotifier<PdfPageDistribution>* distribution);
 
 } // namespace veloran

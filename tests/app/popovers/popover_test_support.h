@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/popovers/widgets/popover_web_view_click_guard.h"
 #include "app/web_pages/web_view_click_barrier.h"
+#include "app/web_pages/widgets/popover_web_view_click_guard.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/navigator.h"
 #include "app/zoom/zoom_target.h"

@@ -1,5 +1,5 @@
 #include "app/log/debug_print.h"
-#include "app/widgets/update_notice_scope.h"
+#include "app/release_check/widgets/update_notice_scope.h"
 #include "platform/package_info.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"

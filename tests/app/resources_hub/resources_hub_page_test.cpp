@@ -4,6 +4,7 @@
 #include "app/log/app_log_service.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
+#include "app/reader/widgets/pdf_viewer_visibility_scope.h"
 #include "app/resources_hub/resources_hub_session_state.h"
 #include "app/resources_hub/resources_sub_destinations.h"
 #include "app/resources_hub/widgets/resources_hub_page.h"
@@ -11,7 +12,6 @@
 #include "app/web_pages/widgets/embedded_web_view_page.h"
 #include "app/widgets/active_root_destination_scope.h"
 #include "app/widgets/overflow_navigation_rail_entry.h"
-#include "app/widgets/pdf_viewer_visibility_scope.h"
 #include "app/widgets/snack_message_host.h"
 #include "engine/async.h"
 #include "pdfview/pdf_viewer_controller.h"
@@ -265,9 +265,8 @@ TEST_F(ResourcesHubDownload, FirstDownloadSwapsTheStatusPageForTheDocumentAndDro
 
     ResourcesHubSessionState::setLastSelectedSubDestinationIndex(handbookSubDestinationIndex);
     ResourcesHubPageConfig config;
-    config.handbookPdfDownloadService = service.get();
     SharedPdfViewerControllerHolder handbook; // the shell's, handed down
-    config.handbookHolder = &handbook;
+    config.documents[PdfDocumentType::handbook] = {service.get(), &handbook};
     HubHarness h(std::move(config));
     ResourcesRailDownloadStatus* badge = h.hub->rail()->downloadStatus(handbookSubDestinationIndex);
     EXPECT_NE(qobject_cast<PdfDownloadStatusPage*>(h.shownContent()), nullptr);

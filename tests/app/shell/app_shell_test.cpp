@@ -334,13 +334,11 @@ TEST(AppShell, HubsFirstSelectionIsAppliedAfterTheFirstBuild)
     ResourcesHubSessionState::setLastSelectedSubDestinationIndex(0);
     int builds = 0;
     ShellHarness h([&](AppShellOptions& options) {
-        options.resourcesHubPageBuilder = [&](QWidget* parent, const ResourcesHubPageArguments& a,
-                                              QWidget* current) -> QWidget* {
+        options.resourcesHubPageBuilder
+            = [&](QWidget* parent, ResourcesHubPageConfig config, QWidget* current) -> QWidget* {
             if (current)
-                return ResourcesHubPage::build(
-                    parent, AppShell::resourcesHubPageConfig(parent, a), current);
+                return ResourcesHubPage::build(parent, std::move(config), current);
             ++builds;
-            ResourcesHubPageConfig config = AppShell::resourcesHubPageConfig(parent, a);
             config.initialSubDestinationIndex = 3;
             return ResourcesHubPage::build(parent, std::move(config), nullptr);
         };

@@ -95,7 +95,7 @@ TEST(ShellActions, DocumentActionsExistOnlyWhileAnAvailableDocumentIsShown)
         = cachedHandbook(serviceStore, home.filePath("support"));
     ASSERT_TRUE(handbook->snapshot().hasCachedPdf);
     MyApp::Config config;
-    config.handbookPdfDownloadService = handbook.get();
+    config.downloadServices[PdfDocumentType::handbook] = handbook.get();
     ShellHarness h({}, config);
     h.show();
     openFixture(*h.handbook.controller());

@@ -102,8 +102,8 @@ struct ControllerHarness
     {
         ResourcesHubSessionState::setLastSelectedSubDestinationIndex(0);
         ShellControllerOptions options;
-        options.handbookHolder = &handbook;
-        options.userManualHolder = &userManual;
+        options.documents[PdfDocumentType::handbook].holder = &handbook;
+        options.documents[PdfDocumentType::userManual].holder = &userManual;
         options.webViewCover = &cover;
         options.deleteLogsArchive = [this] {
             steps << "deleteLogsArchive";
@@ -315,7 +315,7 @@ TEST(ShellController, LeavingThePageTurnsTheMagnifyingGlassOffForGood)
         const std::unique_ptr<PdfDownloadService> handbook = test::cachedDocumentService(
             store, support.path(), QStringLiteral(VELORAN_TEST_FIXTURES "/pdf/fixture.pdf"));
         ControllerHarness h([&](ShellControllerOptions& options, QStringList&) {
-            options.handbookPdfDownloadService = handbook.get();
+            options.documents[PdfDocumentType::handbook].downloadService = handbook.get();
         });
         ShellController& shell = *h.controller;
         shell.navigateFromShortcut(106);

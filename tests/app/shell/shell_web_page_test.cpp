@@ -55,8 +55,9 @@ protected:
         harness.emplace(
             [this](AppShellOptions& options) {
                 options.resourcesHubPageBuilder
-                    = [this](QWidget* parent, const ResourcesHubPageArguments& arguments,
-                          QWidget* current) { return buildHub(parent, arguments, current); };
+                    = [this](QWidget* parent, ResourcesHubPageConfig config, QWidget* current) {
+                          return buildHub(parent, std::move(config), current);
+                      };
             },
             MyApp::Config {}, ThemeMode::light,
             test::ShellHarness::Host {[this](PluginRegistry& registry) {
@@ -74,9 +75,8 @@ protected:
     }
 
     // The application's hub, whose web pages load this test's pages instead of the makers'.
-    QWidget* buildHub(QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)
+    QWidget* buildHub(QWidget* parent, ResourcesHubPageConfig config, QWidget* current)
     {
-        ResourcesHubPageConfig config = AppShell::resourcesHubPageConfig(parent, arguments);
         config.webViewWidgetBuilder
             = [this, pages = config.webViewWidgetBuilder](
                   QWidget* panel, const ResourcesWebViewPanelArguments& web, QWidget* shown) {

@@ -64,8 +64,10 @@ protected:
         harness.emplace(
             [this](AppShellOptions& options) {
                 options.resourcesHubPageBuilder
-                    = [this](QWidget* parent, const ResourcesHubPageArguments& arguments,
-                          QWidget* current) { return buildHub(parent, arguments, current); };
+                    = [this, webPages = options.webPages](
+                          QWidget* parent, ResourcesHubPageConfig config, QWidget* current) {
+                          return buildHub(parent, std::move(config), webPages, current);
+                      };
             },
             MyApp::Config {}, theme,
             test::ShellHarness::Host {[this](PluginRegistry& registry) {
@@ -81,11 +83,11 @@ protected:
     }
 
     // The application's hub; only the pages' addresses (and Quorvel's missing view) differ.
-    QWidget* buildHub(QWidget* parent, const ResourcesHubPageArguments& arguments, QWidget* current)
+    QWidget* buildHub(QWidget* parent, ResourcesHubPageConfig config,
+        const EmbeddedWebViewPageOptions& webPages, QWidget* current)
     {
-        ResourcesHubPageConfig config = AppShell::resourcesHubPageConfig(parent, arguments);
         config.webViewWidgetBuilder
-            = [this, pages = config.webViewWidgetBuilder, options = arguments.webPages](
+            = [this, pages = config.webViewWidgetBuilder, options = webPages](
                   QWidget* panel, const ResourcesWebViewPanelArguments& web, QWidget* shown) {
                   ResourcesWebViewPanelArguments local = web;
                   local.url = server

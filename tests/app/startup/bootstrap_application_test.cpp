@@ -378,15 +378,15 @@ TEST_F(BootstrapApplicationTest, RunsEveryStepInOrderAndHandsTheValuesOn)
             "read settings.webResources.playVideosInFullScreen",
             "read settings.resourcesMenu.showOpenLogsFolder",
             "read settings.keyboardShortcuts",
-            "initialise " + name(*started->handbookPdfDownloadService),
-            "initialise " + name(*started->userManualPdfDownloadService),
+            "initialise " + name(*started->downloadServices[PdfDocumentType::handbook]),
+            "initialise " + name(*started->downloadServices[PdfDocumentType::userManual]),
             "log",
             "stale archives",
             "exit listener",
             "release check",
             "root application",
-            "refresh " + name(*started->handbookPdfDownloadService),
-            "refresh " + name(*started->userManualPdfDownloadService),
+            "refresh " + name(*started->downloadServices[PdfDocumentType::handbook]),
+            "refresh " + name(*started->downloadServices[PdfDocumentType::userManual]),
         }))
         << trace.join('\n').toStdString();
 
@@ -400,19 +400,20 @@ TEST_F(BootstrapApplicationTest, RunsEveryStepInOrderAndHandsTheValuesOn)
     EXPECT_EQ(handedConfig->initialThemeMode, ThemeMode::dark);
     EXPECT_TRUE(handedConfig->initialPlayVideosInFullScreen);
     EXPECT_TRUE(handedConfig->initialShowOpenLogsFolder);
-    EXPECT_EQ(handedConfig->handbookPdfDownloadService, started->handbookPdfDownloadService.get());
-    EXPECT_EQ(
-        handedConfig->userManualPdfDownloadService, started->userManualPdfDownloadService.get());
+    EXPECT_EQ(handedConfig->downloadServices[PdfDocumentType::handbook],
+        started->downloadServices[PdfDocumentType::handbook].get());
+    EXPECT_EQ(handedConfig->downloadServices[PdfDocumentType::userManual],
+        started->downloadServices[PdfDocumentType::userManual].get());
     EXPECT_EQ(handedConfig->updateCheckService, started->updateCheckService.get());
     // A release's download page goes to the desktop through the platform's opener.
     ASSERT_TRUE(handedConfig->openDownloadPage);
     const QUrl page(QStringLiteral("https://veloran.example/download"));
     EXPECT_TRUE(awaitTask(handedConfig->openDownloadPage(page)));
     EXPECT_EQ(urlOpener->opened, QList<QUrl> {page});
-    EXPECT_EQ(
-        started->handbookPdfDownloadService->documentConfig().type, PdfDocumentType::handbook);
-    EXPECT_EQ(
-        started->userManualPdfDownloadService->documentConfig().type, PdfDocumentType::userManual);
+    EXPECT_EQ(started->downloadServices[PdfDocumentType::handbook]->documentConfig().type,
+        PdfDocumentType::handbook);
+    EXPECT_EQ(started->downloadServices[PdfDocumentType::userManual]->documentConfig().type,
+        PdfDocumentType::userManual);
     composeApplicationServices(PluginRegistry(), nullptr);
 }
 
@@ -529,9 +530,12 @@ TEST_F(BootstrapApplicationTest, AnUnreadableDocumentCacheStillStartsTheApplicat
         ASSERT_TRUE(started);
         EXPECT_TRUE(trace.contains(QStringLiteral("root application")))
             << trace.join('\n').toStdString();
-        EXPECT_FALSE(started->handbookPdfDownloadService->snapshot().hasCachedPdf);
-        EXPECT_FALSE(started->handbookPdfDownloadService->snapshot().cachedFilePath.has_value());
-        EXPECT_FALSE(started->handbookPdfDownloadService->snapshot().failure.has_value());
+        EXPECT_FALSE(started->downloadServices[PdfDocumentType::handbook]->snapshot().hasCachedPdf);
+        EXPECT_FALSE(started->downloadServices[PdfDocumentType::handbook]
+                         ->snapshot()
+                         .cachedFilePath.has_value());
+        EXPECT_FALSE(
+            started->downloadServices[PdfDocumentType::handbook]->snapshot().failure.has_value());
 
         const QStringList failures = capture.lines.filter(QStringLiteral("cache check failed"));
         ASSERT_EQ(failures.size(), c.failedDocuments) << capture.lines.join('\n').toStdString();
@@ -626,7 +630,7 @@ TEST_F(BootstrapApplicationTest, AFirstRunGetsEveryFactoryDefaultAndACentredWind
     EXPECT_TRUE(reader->pageNumberOverlayVisible());
     EXPECT_EQ(PdfNavigationSessionState::of(PdfDocumentType::handbook).tab(),
         PdfNavigationTabId::tableOfContent);
-    EXPECT_FALSE(started->handbookPdfDownloadService->snapshot().hasCachedPdf);
+    EXPECT_FALSE(started->downloadServices[PdfDocumentType::handbook]->snapshot().hasCachedPdf);
 
     // Nothing restored: 1024 × 768 in the middle of the screen, shown, never smaller than 512.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -698,17 +702,18 @@ TEST_F(BootstrapApplicationTest, AnOfflineStartShowsTheFirstFrameAndKeepsTheCach
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(started->app->isVisible());
     EXPECT_FALSE(started->documentsRefreshed());
-    EXPECT_TRUE(started->handbookPdfDownloadService->snapshot().hasCachedPdf);
+    EXPECT_TRUE(started->downloadServices[PdfDocumentType::handbook]->snapshot().hasCachedPdf);
 
     ASSERT_TRUE(test::waitFor([&] { return started->documentsRefreshed(); }, 15000));
     printed = capture->lines;
     capture.reset();
-    const PdfDownloadSnapshot& handbookState = started->handbookPdfDownloadService->snapshot();
+    const PdfDownloadSnapshot& handbookState
+        = started->downloadServices[PdfDocumentType::handbook]->snapshot();
     EXPECT_TRUE(handbookState.hasCachedPdf);
     EXPECT_EQ(handbookState.cachedFilePath, pdfFile.fileName());
     EXPECT_TRUE(handbookState.failure);
-    EXPECT_FALSE(started->userManualPdfDownloadService->snapshot().hasCachedPdf);
-    EXPECT_TRUE(started->userManualPdfDownloadService->snapshot().failure);
+    EXPECT_FALSE(started->downloadServices[PdfDocumentType::userManual]->snapshot().hasCachedPdf);
+    EXPECT_TRUE(started->downloadServices[PdfDocumentType::userManual]->snapshot().failure);
 
     // The cached copy opened in its Resources panel at start-up.
     EXPECT_TRUE(
@@ -759,7 +764,7 @@ TEST_F(BootstrapApplicationTest, ADamagedSettingsFileIsToldOnceAndTheCachedDocum
         bootstrapApplication(EngineContext {nullptr, &registry, slot}, std::move(steps)));
     ASSERT_TRUE(started && started->app);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_TRUE(started->handbookPdfDownloadService->snapshot().hasCachedPdf);
+    EXPECT_TRUE(started->downloadServices[PdfDocumentType::handbook]->snapshot().hasCachedPdf);
 
     const QStringList aside = QDir(home.filePath(QStringLiteral("config")))
                                   .entryList({QStringLiteral("preferences.json.corrupt-*")});

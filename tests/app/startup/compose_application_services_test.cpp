@@ -2,6 +2,7 @@
 #include "app/reader/follow_pdf_link.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
+#include "app/startup/widgets/app_shell_composition.h"
 #include "app/startup/widgets/compose_application_services.h"
 #include "app/support/support_email_service.h"
 #include "app/web_pages/web_view_click_barrier.h"

@@ -1,3 +1,4 @@
+#include "app/startup/web_view_services_composition.h"
 #include "app/web_pages/platform_web_view_media_controller.h"
 #include "app/web_pages/web_view_message_gate.h"
 #include "app/web_pages/web_view_navigation_controller.h"

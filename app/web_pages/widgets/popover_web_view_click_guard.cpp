@@ -1,4 +1,4 @@
-#include "app/popovers/widgets/popover_web_view_click_guard.h"
+#include "app/web_pages/widgets/popover_web_view_click_guard.h"
 
 #include "app/popovers/widgets/anchored_popover.h"
 #include "app/widgets/navigator.h"

@@ -1,4 +1,4 @@
-#include "app/widgets/update_notice_scope.h"
+#include "app/release_check/widgets/update_notice_scope.h"
 
 #include <stdexcept>
 

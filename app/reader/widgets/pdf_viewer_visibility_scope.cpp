@@ -1,4 +1,4 @@
-#include "app/widgets/pdf_viewer_visibility_scope.h"
+#include "app/reader/widgets/pdf_viewer_visibility_scope.h"
 
 #include "app/widgets/widget_scope.h"
 

@@ -1,9 +1,9 @@
-#include "app/widgets/settings_resetter_scope.h"
+#include "app/settings/widgets/settings_resetter_scope.h"
 
+#include "app/resources_hub/widgets/resources_menu_settings_scope.h"
+#include "app/web_pages/widgets/web_resources_settings_scope.h"
 #include "app/widgets/keyboard_shortcuts_scope.h"
-#include "app/widgets/resources_menu_settings_scope.h"
 #include "app/widgets/theme_controller_scope.h"
-#include "app/widgets/web_resources_settings_scope.h"
 
 namespace veloran {
 

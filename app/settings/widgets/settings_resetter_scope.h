@@ -1,25 +1,14 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/common/settings_reset_target.h"
+#include "app/reader/widgets/pdf_navigation_settings_scope.h"
 #include "app/settings/settings_resetter.h"
-#include "app/widgets/settings_scope.h"
 
 #include <optional>
 
 class QWidget;
 
 namespace veloran {
-
-// The reader settings controller as the resetter sees it. The root application attaches it
-// beside the reader's own settings scope.
-class PdfNavigationSettingsResetScope
-    : public SettingsControllerScope<PdfNavigationSettingsResetScope, SettingsResetTarget>
-{
-public:
-    static constexpr const char* propertyName = "veloran.pdfNavigationSettingsResetScope";
-    static constexpr const char* scopeName = "PdfNavigationSettingsScope";
-};
 
 // The resetter over the controllers of the scopes above `context`; throws std::logic_error
 // naming the first scope that is missing.
