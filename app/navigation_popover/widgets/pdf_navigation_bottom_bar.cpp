@@ -3,11 +3,11 @@
 #include "app/popovers/widgets/navigation_popover_action_button.h"
 #include "app/popovers/widgets/navigation_popover_bottom_bar.h"
 #include "app/reader/widgets/pdf_distribution_selector.h"
+#include "app/reader/widgets/pdf_zoom_popover.h"
 #include "app/reader/zoom_preserving_pdf_navigation.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
 #include "app/widgets/typing_panel_field.h"
-#include "app/zoom/widgets/zoom_popover_body.h"
 #include "engine/async.h"
 #include "pdfview/pdf_viewer_controller.h"
 

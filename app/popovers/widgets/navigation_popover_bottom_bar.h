@@ -5,6 +5,7 @@
 #include "app/shortcuts/widgets/app_action_handlers.h"
 
 #include <QList>
+#include <QSize>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -15,6 +16,16 @@ class QHBoxLayout;
 namespace veloran {
 
 class NavigationPopoverActionButton;
+
+// A document's bar holds a layout selector of three segments; a web page's bar keeps an empty
+// place of the same size, so the buttons of both bars line up.
+inline constexpr int layoutSelectorSegmentWidth = 48;
+inline constexpr int layoutSelectorSegmentHeight = 40;
+inline constexpr int layoutSelectorSegmentCount = 3;
+inline constexpr QSize layoutSelectorSize()
+{
+    return {layoutSelectorSegmentWidth * layoutSelectorSegmentCount, layoutSelectorSegmentHeight};
+}
 
 // The zoom and paging buttons of a navigation popover's bar, in the order the bar shows them.
 enum class NavigationBarButton { zoomIn, zoomOut, firstPage, previousPage, nextPage, lastPage };

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/popovers/widgets/navigation_popover_action_button.h"
+#include "app/popovers/widgets/navigation_popover_bottom_bar.h"
 #include "app/reader/pdf_page_distribution.h"
 
 #include <QList>
@@ -25,8 +26,8 @@ class VELORAN_APP_EXPORT PdfDistributionSelector : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int segmentWidth = 48;
-    static constexpr int segmentHeight = 40;
+    static constexpr int segmentWidth = layoutSelectorSegmentWidth;
+    static constexpr int segmentHeight = layoutSelectorSegmentHeight;
 
     explicit PdfDistributionSelector(QWidget* parent = nullptr);
 

@@ -2,7 +2,6 @@
 
 #include "app/popovers/widgets/navigation_popover_action_button.h"
 #include "app/popovers/widgets/navigation_popover_bottom_bar.h"
-#include "app/reader/widgets/pdf_distribution_selector.h"
 #include "app/web_pages/web_view_navigation_controller.h"
 #include "app/web_pages/web_view_zoom_target.h"
 #include "app/zoom/widgets/zoom_popover_body.h"
@@ -14,14 +13,12 @@ namespace veloran {
 
 namespace {
 
-// The document bar's selector, kept only for its size: it takes no input and is not announced.
+// The place of the document bar's layout selector: it takes no input and is not announced.
 QWidget* makeDistributionPlace()
 {
     auto* place = new QWidget;
     place->setObjectName(QStringLiteral("webDistributionSelectorPlace"));
-    auto* selector = new PdfDistributionSelector(place);
-    place->setFixedSize(selector->sizeHint());
-    selector->hide();
+    place->setFixedSize(layoutSelectorSize());
     place->setAttribute(Qt::WA_TransparentForMouseEvents);
     place->setFocusPolicy(Qt::NoFocus);
     return place;

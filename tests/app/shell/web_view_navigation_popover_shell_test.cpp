@@ -3,6 +3,7 @@
 
 #include "app/about/widgets/about_app_dialog.h"
 #include "app/popovers/widgets/navigation_popover_action_button.h"
+#include "app/reader/widgets/pdf_distribution_selector.h"
 #include "app/theme/theme_controller.h"
 #include "app/web_pages/widgets/web_search_result_list.h"
 #include "app/web_pages/widgets/web_search_tab.h"
@@ -235,6 +236,11 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     ASSERT_TRUE(waitForPopover(true));
     {
         WebViewNavigationBottomBar* bar = popover()->bottomBar();
+        // The document bar's layout selector has a place of its size, so both bars line up.
+        const auto* place
+            = bar->findChild<QWidget*>(QStringLiteral("webDistributionSelectorPlace"));
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->size(), PdfDistributionSelector().sizeHint());
         for (AppAction action :
             {AppAction::webZoomIn, AppAction::webZoomOut, AppAction::webFirstPage,
                 AppAction::webPreviousPage, AppAction::webNextPage, AppAction::webLastPage}) {
