@@ -90,8 +90,7 @@ bool WebEnginePage::isOutsideAddress(const QUrl& url)
     return QWebEngineUrlScheme::schemeByName(scheme.toLatin1()).name().isEmpty();
 }
 
-bool WebEnginePage::acceptNavigationRequest(
-    const QUrl& url, NavigationType type, bool isMainFrame)
+bool WebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     // Accepted, the engine would start the desktop's handler for the address itself.
     if (isOutsideAddress(url)) {
