@@ -25,7 +25,8 @@ public:
     ~WebEnginePage() override;
 
     // Settings and handlers every profile of embedded views gets: no error pages of the
-    // engine's own, unknown URL schemes refused, no pop-ups without a user action, downloads
+    // engine's own, unknown URL schemes left to the page to refuse (so every page of such a
+    // profile must be a WebEnginePage), no pop-ups without a user action, downloads
     // cancelled. Once per profile.
     static void harden(QWebEngineProfile* profile);
 

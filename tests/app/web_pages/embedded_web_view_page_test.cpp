@@ -689,8 +689,9 @@ TEST_F(EmbeddedWebViewPageTest, LinksThatLoadNoDocumentEndTheLoad)
         EXPECT_FALSE(webPage->lastError());
         EXPECT_EQ(webPage->controller()->url(), links);
     }
-    // Nothing left the window.
+    // Nothing left the window, and links a script followed say nothing.
     EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(snackHost.isShowingMessage());
 
     // A load that a newer one replaces is only cancelled: the newer one ends it.
     server.setResponse(QStringLiteral("/slow"), [] {
