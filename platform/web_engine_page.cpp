@@ -6,6 +6,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlScheme>
 
 namespace veloran {
 
@@ -37,8 +38,11 @@ WebEnginePage::WebEnginePage(QWebEngineProfile* profile, QObject* parent)
     // with its address. The new window's document goes with the request.
     connect(this, &QWebEnginePage::newWindowRequested, this,
         [this](QWebEngineNewWindowRequest& request) {
-            if (isWebUrl(request.requestedUrl()))
-                load(request.requestedUrl());
+            const QUrl url = request.requestedUrl();
+            if (isWebUrl(url))
+                load(url);
+            else if (isOutsideAddress(url))
+                emit outsideLinkRefused(url);
         });
 }
 
@@ -51,7 +55,10 @@ void WebEnginePage::harden(QWebEngineProfile* profile)
     profile->setProperty(hardenedProperty, true);
     QWebEngineSettings* settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // The engine asks acceptNavigationRequest() about a link to another program only when the
+    // user followed it (a script's are dropped unasked); the page refuses every one and says so.
+    settings->setUnknownUrlSchemePolicy(
+        QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
     // As a browser's pop-up blocker does: a script opens a window only in answer to a user
     // action, so a loop of window.open() asks for no windows at all.
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -64,6 +71,33 @@ bool WebEnginePage::isWebUrl(const QUrl& url)
     const QString scheme = url.scheme();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         && !url.host().isEmpty();
+}
+
+bool WebEnginePage::isOutsideAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    if (!url.isValid() || scheme.isEmpty())
+        return false;
+    // The schemes the engine loads or runs itself, and those registered with it.
+    static const QStringList engineSchemes {QStringLiteral("http"), QStringLiteral("https"),
+        QStringLiteral("about"), QStringLiteral("data"), QStringLiteral("blob"),
+        QStringLiteral("file"), QStringLiteral("filesystem"), QStringLiteral("javascript"),
+        QStringLiteral("view-source"), QStringLiteral("chrome"), QStringLiteral("chrome-error"),
+        QStringLiteral("devtools"), QStringLiteral("qrc"), QStringLiteral("ws"),
+        QStringLiteral("wss")};
+    if (engineSchemes.contains(scheme))
+        return false;
+    return QWebEngineUrlScheme::schemeByName(scheme.toLatin1()).name().isEmpty();
+}
+
+bool WebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    // Accepted, the engine would start the desktop's handler for the address itself.
+    if (isOutsideAddress(url)) {
+        emit outsideLinkRefused(url);
+        return false;
+    }
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 QWebEnginePage* WebEnginePage::createWindow(WebWindowType)

@@ -41,6 +41,8 @@ const QString linkFailedMessage = QStringLiteral("Unable to open the link on thi
 const QString dialogsNotShown
     = QStringLiteral("Web page dialogs are not shown: %1 asked for an alert, confirm or prompt");
 constexpr int topBarHeight = 4;
+// A page's address may run to megabytes; a message shows no more of it than fits a screen.
+constexpr qsizetype refusedLinkShownLength = 2000;
 // The loading indicators lie over the web view, and each of their repaints makes the window
 // draw the view again: at every animation frame, beside a page that keeps drawing itself, that
 // left the engine no time to commit the next page. Ten steps a second still read as turning.
@@ -230,6 +232,8 @@ void EmbeddedWebViewPage::createController()
                 m_loggedSuppressedDialog = true;
                 m_options.log(dialogsNotShown.arg(origin.toString()), QString());
             });
+        connect(engine, &WebEnginePage::outsideLinkRefused, this,
+            &EmbeddedWebViewPage::showRefusedLink);
     }
     connect(page, &QWebEnginePage::loadProgress, this, &EmbeddedWebViewPage::handleProgress);
     // The engine's history changes when a navigation commits, after its start; in-document
@@ -517,6 +521,24 @@ QCoro::Task<> EmbeddedWebViewPage::openExternally(QUrl url)
         co_return;
     // With the address, to copy and open by other means.
     showUnopenedTargetMessage(host, linkFailedMessage, url.toString());
+}
+
+void EmbeddedWebViewPage::showRefusedLink(const QUrl& url)
+{
+    // Links from a page stay inside the window: one that needs another program (mail,
+    // telephone, an unknown scheme) shows its address to copy instead.
+    QString address = url.toString();
+    m_options.log(QStringLiteral("refused web page link ") + address.left(refusedLinkShownLength)
+            + QStringLiteral(" (unsupported scheme)."),
+        QString());
+    if (address.size() > refusedLinkShownLength)
+        address = address.left(refusedLinkShownLength) + QChar(0x2026);
+    // Clicking the link again while its message shows adds no second one.
+    const SnackMessageHost* host = SnackMessageHost::maybeOf(this);
+    if (host && host->isShowingMessage()
+        && host->currentText() == unopenedTargetText(linkFailedMessage, address))
+        return;
+    showUnopenedTargetMessage(this, linkFailedMessage, address);
 }
 
 // --- screen -----------------------------------------------------------------------------------

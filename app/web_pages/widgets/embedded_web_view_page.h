@@ -131,6 +131,7 @@ private:
     QCoro::Task<> goForward();
     QCoro::Task<> pauseMedia();
     QCoro::Task<> openExternally(QUrl url);
+    void showRefusedLink(const QUrl& url);
     void refreshScreen();
     void refreshBlankPageColour();
     void place();

@@ -7,6 +7,7 @@
 #include "app/web_pages/widgets/embedded_web_view_panels.h"
 #include "app/widgets/circular_progress_indicator.h"
 #include "app/widgets/snack_message_host.h"
+#include "app/widgets/unopened_target_message.h"
 #include "engine/binary_messenger.h"
 #include "engine/plugin_registry.h"
 #include "host/channels/web_view_media_channel.h"
@@ -21,6 +22,8 @@
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -687,8 +690,9 @@ TEST_F(EmbeddedWebViewPageTest, LinksThatLoadNoDocumentEndTheLoad)
         EXPECT_FALSE(webPage->lastError());
         EXPECT_EQ(webPage->controller()->url(), links);
     }
-    // Nothing left the window.
+    // Nothing left the window, and links a script followed say nothing.
     EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(snackHost.isShowingMessage());
 
     // A load that a newer one replaces is only cancelled: the newer one ends it.
     server.setResponse(QStringLiteral("/slow"), [] {
@@ -702,6 +706,93 @@ TEST_F(EmbeddedWebViewPageTest, LinksThatLoadNoDocumentEndTheLoad)
     ASSERT_TRUE(waitFor(
         [&] { return webPage->controller()->title() == QStringLiteral("Next"); }, waitLimitMs));
     EXPECT_TRUE(settledWithoutError());
+}
+
+namespace {
+
+// Takes the addresses the desktop would be asked to open, in place of its programs.
+class DesktopOpenRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DesktopOpenRecorder(QStringList schemes)
+        : m_schemes(std::move(schemes))
+    {
+        for (const QString& scheme : std::as_const(m_schemes))
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~DesktopOpenRecorder() override
+    {
+        for (const QString& scheme : std::as_const(m_schemes))
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    std::vector<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+
+private:
+    QStringList m_schemes;
+};
+
+} // namespace
+
+// The user's click on a link that needs another program opens nothing outside the window: the
+// page stays, and a message shows the address to copy.
+TEST_F(EmbeddedWebViewPageTest, ALinkToAnotherProgramShowsItsAddressToCopy)
+{
+    serveHostileWebPages(server);
+    const QUrl links = hostileWebPageUrl(server, QStringLiteral("links.html"));
+    DesktopOpenRecorder desktop(
+        {QStringLiteral("mailto"), QStringLiteral("tel"), QStringLiteral("veloran-unknown")});
+    std::vector<QUrl> launched;
+    QStringList logged;
+    EmbeddedWebViewPageOptions options = webPageOptions;
+    options.externalUrlLauncher = [&launched](QUrl url) -> QCoro::Task<bool> {
+        launched.push_back(url);
+        co_return true;
+    };
+    options.log = [&logged](const QString& message, const QString&) { logged.append(message); };
+    show(arguments(links), options);
+    ASSERT_TRUE(settledWithoutError());
+    ASSERT_TRUE(paintedSinceLoad());
+    const struct
+    {
+        const char* id;
+        const char* address;
+    } cases[] = {
+        {"mail", "mailto:support@veloran.example?subject=Hello"},
+        {"telephone", "tel:+15550100"},
+        {"unknown-scheme", "veloran-unknown:open"},
+        {"mail-new-window", "mailto:news@veloran.example"},
+    };
+    for (const auto& link : cases) {
+        SCOPED_TRACE(link.id);
+        const QString address = QString::fromLatin1(link.address);
+        snackHost.clearMessages();
+        const QVariantList box = evaluateInPage(
+            QStringLiteral("var r = document.getElementById('%1').getBoundingClientRect();"
+                           "[r.left + 5, r.top + r.height / 2]")
+                .arg(QString::fromLatin1(link.id)))
+                                     .toList();
+        QTest::mouseClick(webPage->webView()->focusProxy(), Qt::LeftButton, {},
+            QPoint(box.value(0).toInt(), box.value(1).toInt()));
+        ASSERT_TRUE(waitFor([&] { return snackHost.isShowingMessage(); }, waitLimitMs));
+        EXPECT_EQ(snackHost.currentText(), unopenedTargetText(unopenedLinkText(), address));
+        auto* copy = snackHost.findChild<QPushButton*>(QStringLiteral("snackAction"));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
+        QTest::mouseClick(copy, Qt::LeftButton);
+        EXPECT_EQ(QApplication::clipboard()->text(), address);
+        EXPECT_EQ(logged.filter(address).size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(settledWithoutError());
+        EXPECT_FALSE(webPage->lastError());
+        EXPECT_EQ(webPage->controller()->url(), links);
+    }
+    EXPECT_TRUE(desktop.opened.empty());
+    EXPECT_TRUE(launched.empty());
 }
 
 // Closes every modal box a page opens with a nested event loop, and counts them.
@@ -914,3 +1005,5 @@ TEST_F(EmbeddedWebViewPageTest, AVideoPlaysFullScreenAsTheStartUpSettingSays)
         }
     }
 }
+
+#include "embedded_web_view_page_test.moc"
