@@ -152,8 +152,8 @@ public:
         return app->dispatcher()->handleKeyEvent(event);
     }
 
-    int location() const { return shell->currentLocation(); }
-    QList<int> locations() const { return shell->history().locations(); }
+    int location() const { return shell->controller().currentLocation(); }
+    QList<int> locations() const { return shell->controller().history().locations(); }
 
     // Chooses a root destination in the side menu as the user does.
     void chooseInSideMenu(int index)

@@ -152,20 +152,21 @@ private:
             takeLocation(navigationLocationForResourcesSubDestination(sub),
                 QStringLiteral("resources-%1").arg(sub));
         }
-        m_shell.history().navigateTo(homeDestinationIndex);
+        m_shell.controller().history().navigateTo(homeDestinationIndex);
     }
 
     void takeLocation(int location, const QString& name)
     {
-        m_shell.history().navigateTo(location);
-        if (!QTest::qWaitFor([&] { return m_shell.currentLocation() == location; }, 5000))
+        m_shell.controller().history().navigateTo(location);
+        if (!QTest::qWaitFor(
+                [&] { return m_shell.controller().currentLocation() == location; }, 5000))
             fail(QStringLiteral("%1 was not reached").arg(name));
         save(name);
     }
 
     void takeSettingsSearch()
     {
-        m_shell.history().navigateTo(settingsDestinationIndex);
+        m_shell.controller().history().navigateTo(settingsDestinationIndex);
         auto* page = m_window.findChild<SettingsPage*>();
         if (!page || !QTest::qWaitFor([&] { return page->isVisible(); }, 5000)) {
             fail(QStringLiteral("the Settings page is not shown"));
@@ -210,8 +211,8 @@ private:
         pressKeys(QStringLiteral("super+shift+h"));
         if (!QTest::qWaitFor(
                 [&] {
-                    return m_shell.currentLocation() == handbookLocation
-                        && m_shell.isActivePdfDocumentAvailable();
+                    return m_shell.controller().currentLocation() == handbookLocation
+                        && m_shell.controller().isActivePdfDocumentAvailable();
                 },
                 15000)) {
             fail(QStringLiteral("the handbook's shortcut did not open it"));
@@ -288,7 +289,7 @@ private:
             run(action);
             save(name);
         }
-        m_shell.history().navigateTo(homeDestinationIndex);
+        m_shell.controller().history().navigateTo(homeDestinationIndex);
     }
 
     void run(AppAction action)

@@ -345,7 +345,8 @@ void AppShell::refreshAppBar()
 
 void AppShell::openDrawer()
 {
-    m_sideMenu->open(m_controller->rootIndex(), isDestinationVisible(quitDestinationIndex, true));
+    m_sideMenu->open(m_controller->rootIndex(),
+        ShellController::isDestinationVisible(quitDestinationIndex, true));
 }
 
 void AppShell::closeDrawer()

@@ -79,43 +79,9 @@ public:
     explicit AppShell(AppShellOptions options = {}, QWidget* parent = nullptr);
     ~AppShell() override;
 
-    static bool isDestinationVisible(int destinationIndex, bool desktopPlatform)
-    {
-        return ShellController::isDestinationVisible(destinationIndex, desktopPlatform);
-    }
-    static constexpr std::chrono::milliseconds pdfHistoryDebounce
-        = ShellController::pdfHistoryDebounce;
-
+    // The shell's state and rules: histories, Back and Forward, the drawer, the documents'
+    // page histories.
     ShellController& controller() const { return *m_controller; }
-
-    // --- the controller's state, as the screen shows it ----------------------------------
-    NavigationHistoryController& history() const { return m_controller->history(); }
-    int currentLocation() const { return m_controller->currentLocation(); }
-    int rootIndex() const { return m_controller->rootIndex(); }
-    int activeResourcesSubDestinationIndex() const
-    {
-        return m_controller->activeResourcesSubDestinationIndex();
-    }
-    bool isActivePdfDocumentAvailable() const
-    {
-        return m_controller->isActivePdfDocumentAvailable();
-    }
-    bool effectiveCanGoBack() const { return m_controller->effectiveCanGoBack(); }
-    bool effectiveCanGoForward() const { return m_controller->effectiveCanGoForward(); }
-    QString title() const { return m_controller->title(); }
-    bool isDrawerOpen() const { return m_controller->isDrawerOpen(); }
-    const std::map<int, WebViewDestinationNavigationState>& webViewNavigationStates() const
-    {
-        return m_controller->webViewNavigationStates();
-    }
-    const WebViewNavigationGenerationTracker& webViewGenerationTracker() const
-    {
-        return m_controller->webViewGenerationTracker();
-    }
-    PdfToolbarHistoryTracker& pdfHistory(PdfDocumentType type) const
-    {
-        return m_controller->pdfHistory(type);
-    }
 
     // --- widgets -------------------------------------------------------------------------
     AppBar* appBar() const { return m_appBar; }

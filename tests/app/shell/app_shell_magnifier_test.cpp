@@ -67,7 +67,7 @@ TEST(ShellMagnifier, TheSideMenuHidesTheLensAndEscapeClosesIt)
     ASSERT_TRUE(s.glass());
 
     s.h->shell->openDrawer();
-    ASSERT_TRUE(test::waitFor([&] { return s.h->shell->isDrawerOpen(); }));
+    ASSERT_TRUE(test::waitFor([&] { return s.h->shell->controller().isDrawerOpen(); }));
     EXPECT_FALSE(s.h->shell->magnifyingGlass());
     s.h->shell->closeDrawer();
     ASSERT_TRUE(test::waitFor([&] { return s.glass() != nullptr; }));

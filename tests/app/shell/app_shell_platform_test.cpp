@@ -145,7 +145,7 @@ TEST(AppShellMenu, MenuCallsCloseDialogsAndNavigate)
     EXPECT_TRUE(menu.invoke("showUserManual").isSuccess());
     EXPECT_EQ(navigator.routes().size(), 1);
     EXPECT_EQ(h.location(), 108);
-    EXPECT_EQ(h.shell->title(), "User's Manual");
+    EXPECT_EQ(h.shell->controller().title(), "User's Manual");
 
     // About opens over whatever is open.
     openDialog();
@@ -210,7 +210,7 @@ TEST(AppShellQuit, EveryStepRunsAndTheWindowCloses)
         h.show();
         c.quit(h);
         ASSERT_TRUE(test::waitFor([&] { return !window.isVisible(); }));
-        EXPECT_FALSE(h.shell->isDrawerOpen());
+        EXPECT_FALSE(h.shell->controller().isDrawerOpen());
         // The window's own close steps follow the quit's.
         EXPECT_EQ(h.steps.mid(0, 2), (QStringList {"deleteLogsArchive", "flushLog"}));
         EXPECT_EQ(print.lines.filter("Quit flow error").size(), c.archiveFails ? 1 : 0);

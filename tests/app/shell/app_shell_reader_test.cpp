@@ -205,7 +205,8 @@ TEST(ShellReader, BackRightAfterAScrollReturnsToThePageBeforeIt)
     ShellWithHandbook s;
     s.goToHandbook();
     PdfViewerController& c = s.controller();
-    const PdfToolbarHistoryTracker& pages = s.h->shell->pdfHistory(PdfDocumentType::handbook);
+    const PdfToolbarHistoryTracker& pages
+        = s.h->shell->controller().pdfHistory(PdfDocumentType::handbook);
     ASSERT_TRUE(test::waitFor(
         [&] { return pages.history().pages() == QList<int> {1}; }, test::waitLimitMs));
     AppBarButton* back = s.h->shell->appBar()->backButton();

@@ -59,7 +59,7 @@ TEST(AppShell, StartsOnHomeAndEverySideMenuEntryShowsItsPage)
     h.show();
     AppShell& shell = *h.shell;
     EXPECT_EQ(h.location(), 0);
-    EXPECT_EQ(shell.title(), "Veloran");
+    EXPECT_EQ(shell.controller().title(), "Veloran");
     EXPECT_EQ(shell.appBar()->title(), "Veloran");
     EXPECT_NE(qobject_cast<HomePage*>(shell.pageStack()->currentWidget()), nullptr);
 
@@ -78,8 +78,8 @@ TEST(AppShell, StartsOnHomeAndEverySideMenuEntryShowsItsPage)
             EXPECT_EQ(labelText(page), entry.title + "|This page is under construction.");
             continue;
         }
-        EXPECT_FALSE(shell.isDrawerOpen());
-        EXPECT_EQ(shell.rootIndex(), i);
+        EXPECT_FALSE(shell.controller().isDrawerOpen());
+        EXPECT_EQ(shell.controller().rootIndex(), i);
         EXPECT_EQ(shell.pageStack()->currentWidget(), shell.page(i));
         EXPECT_TRUE(shell.page(i)->isVisible());
         const QString title = i == resourcesDestinationIndex ? "The Lumenhall" : entry.title;
@@ -96,8 +96,8 @@ TEST(AppShell, StartsOnHomeAndEverySideMenuEntryShowsItsPage)
     shell.openDrawer();
     ASSERT_NE(shell.sideMenu()->quitRow(), nullptr);
     EXPECT_EQ(shell.sideMenu()->quitRow()->label(), "Quit Application");
-    EXPECT_TRUE(AppShell::isDestinationVisible(quitDestinationIndex, true));
-    EXPECT_FALSE(AppShell::isDestinationVisible(quitDestinationIndex, false));
+    EXPECT_TRUE(ShellController::isDestinationVisible(quitDestinationIndex, true));
+    EXPECT_FALSE(ShellController::isDestinationVisible(quitDestinationIndex, false));
 }
 
 TEST(AppShell, ToolShortcutsReachNothingWhileTheOthersNavigate)
@@ -235,25 +235,25 @@ TEST(AppShell, SideMenuCoversTheWebViewsOnlyWhileOpen)
     AppShell& shell = *h.shell;
     ASSERT_EQ(cover.count(), 0);
     shell.openDrawer();
-    EXPECT_TRUE(shell.isDrawerOpen());
+    EXPECT_TRUE(shell.controller().isDrawerOpen());
     EXPECT_EQ(cover.count(), 1);
     shell.openDrawer();
     EXPECT_EQ(cover.count(), 1) << "one hold while open";
     shell.closeDrawer();
-    EXPECT_FALSE(shell.isDrawerOpen());
+    EXPECT_FALSE(shell.controller().isDrawerOpen());
     EXPECT_EQ(cover.count(), 0);
 
     // Escape and a click on the scrim close it too.
     shell.openDrawer();
     EXPECT_EQ(cover.count(), 1);
     QTest::keyClick(shell.sideMenu()->destination(0), Qt::Key_Escape);
-    EXPECT_FALSE(shell.isDrawerOpen());
+    EXPECT_FALSE(shell.controller().isDrawerOpen());
     EXPECT_EQ(cover.count(), 0);
     shell.openDrawer();
     EXPECT_EQ(cover.count(), 1);
     QTest::mouseClick(shell.sideMenu(), Qt::LeftButton, {},
         QPoint(shell.sideMenu()->width() - 10, shell.sideMenu()->height() / 2));
-    EXPECT_FALSE(shell.isDrawerOpen());
+    EXPECT_FALSE(shell.controller().isDrawerOpen());
     EXPECT_EQ(cover.count(), 0);
 
     // Disposed while open: released exactly once.
@@ -299,7 +299,7 @@ TEST(AppShell, ResourcesOpensTheRememberedSubDestination)
 
     // A choice in the hub while Home is shown: remembered, no navigation.
     hub->selectSubDestination(6);
-    EXPECT_EQ(shell.activeResourcesSubDestinationIndex(), 6);
+    EXPECT_EQ(shell.controller().activeResourcesSubDestinationIndex(), 6);
     EXPECT_EQ(ResourcesHubSessionState::lastSelectedSubDestinationIndex(), 6);
     EXPECT_EQ(h.location(), 0);
 
@@ -321,7 +321,7 @@ TEST(AppShell, ResourcesOpensTheRememberedSubDestination)
     // A shortcut to another sub-destination is remembered from the history.
     EXPECT_TRUE(h.press(Qt::Key_L, control | Qt::ShiftModifier));
     EXPECT_EQ(h.location(), 100);
-    EXPECT_EQ(shell.activeResourcesSubDestinationIndex(), 1);
+    EXPECT_EQ(shell.controller().activeResourcesSubDestinationIndex(), 1);
     EXPECT_EQ(hub->selectedSubDestinationIndex(), 1);
     h.chooseInSideMenu(0);
     EXPECT_TRUE(h.press(Qt::Key_R, control));
@@ -344,11 +344,12 @@ TEST(AppShell, HubsFirstSelectionIsAppliedAfterTheFirstBuild)
         };
     });
     EXPECT_EQ(builds, 1);
-    EXPECT_EQ(h.shell->activeResourcesSubDestinationIndex(), 0) << "not applied during the build";
+    EXPECT_EQ(h.shell->controller().activeResourcesSubDestinationIndex(), 0)
+        << "not applied during the build";
     h.settle();
-    EXPECT_EQ(h.shell->activeResourcesSubDestinationIndex(), 3);
+    EXPECT_EQ(h.shell->controller().activeResourcesSubDestinationIndex(), 3);
     EXPECT_EQ(h.location(), 0) << "Resources is not shown";
-    EXPECT_EQ(h.shell->title(), "Veloran");
+    EXPECT_EQ(h.shell->controller().title(), "Veloran");
 }
 
 WebViewDestinationNavigationState webState(int destination, int generation, int* backs)
@@ -379,7 +380,7 @@ TEST(AppShell, WebPageHistoryComesBeforeTheDestinationsAndDiesWithItsGeneration)
     EXPECT_TRUE(h.press(Qt::Key_L, control | Qt::ShiftModifier)); // the classroom, 100
     ASSERT_EQ(h.location(), 100);
     report(webState(100, 0, &backs));
-    ASSERT_TRUE(shell.webViewNavigationStates().contains(100));
+    ASSERT_TRUE(shell.controller().webViewNavigationStates().contains(100));
 
     // Back goes back inside the web page; the destinations stay.
     QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
@@ -389,20 +390,20 @@ TEST(AppShell, WebPageHistoryComesBeforeTheDestinationsAndDiesWithItsGeneration)
 
     // Leaving the page drops its report and starts its next generation.
     h.chooseInSideMenu(0);
-    EXPECT_FALSE(shell.webViewNavigationStates().contains(100));
-    const int generation = shell.webViewGenerationTracker().generationFor(100);
+    EXPECT_FALSE(shell.controller().webViewNavigationStates().contains(100));
+    const int generation = shell.controller().webViewGenerationTracker().generationFor(100);
     EXPECT_GT(generation, 0);
     EXPECT_TRUE(h.press(Qt::Key_L, control | Qt::ShiftModifier));
-    EXPECT_FALSE(shell.webViewNavigationStates().contains(100));
-    EXPECT_EQ(shell.webViewGenerationTracker().generationFor(100), generation);
+    EXPECT_FALSE(shell.controller().webViewNavigationStates().contains(100));
+    EXPECT_EQ(shell.controller().webViewGenerationTracker().generationFor(100), generation);
     // A late report of the old generation is ignored; the new one is kept.
     report(webState(100, 0, &backs));
-    EXPECT_FALSE(shell.webViewNavigationStates().contains(100));
+    EXPECT_FALSE(shell.controller().webViewNavigationStates().contains(100));
     report(webState(100, generation, &backs));
-    EXPECT_TRUE(shell.webViewNavigationStates().contains(100));
+    EXPECT_TRUE(shell.controller().webViewNavigationStates().contains(100));
     // Reports of places that are not web pages are ignored.
     report(webState(106, 0, &backs));
-    EXPECT_FALSE(shell.webViewNavigationStates().contains(106));
+    EXPECT_FALSE(shell.controller().webViewNavigationStates().contains(106));
 }
 
 // A web page's "Go Back" (its message after it was left with media playing) shows that page
@@ -440,7 +441,7 @@ TEST(AppShell, BackAndForwardAreDisabledWhileADocumentNavigationRuns)
     h.settle();
     EXPECT_TRUE(h.handbook.navigationInFlight());
     EXPECT_FALSE(shell.appBar()->backButton()->isEnabled());
-    EXPECT_FALSE(shell.effectiveCanGoBack());
+    EXPECT_FALSE(shell.controller().effectiveCanGoBack());
     EXPECT_TRUE(h.press(Qt::Key_Left, command)) << "the key is the shell's, which does nothing";
     EXPECT_EQ(h.location(), 106);
 
@@ -472,7 +473,7 @@ TEST(AppShell, DocumentPageHistoryComesFirst)
     ASSERT_TRUE(test::waitFor([&] { return viewer->isReady(); }));
 
     // The page the viewer settles on is recorded once it has stayed a while.
-    PdfToolbarHistoryTracker& pages = shell.pdfHistory(PdfDocumentType::handbook);
+    PdfToolbarHistoryTracker& pages = shell.controller().pdfHistory(PdfDocumentType::handbook);
     ASSERT_TRUE(test::waitFor([&] { return pages.history().pages() == QList<int> {1}; }));
     EXPECT_TRUE(h.press(Qt::Key_H, control | Qt::ShiftModifier)); // 106
     test::awaitTask(navigateToPageKeepingZoom(h.handbook, 3));

@@ -78,7 +78,7 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
     ASSERT_TRUE(test::waitFor([&] { return shell.isVisible(); }, test::waitLimitMs));
 
     // Home first.
-    EXPECT_EQ(shell.currentLocation(), 0);
+    EXPECT_EQ(shell.controller().currentLocation(), 0);
     EXPECT_EQ(shell.appBar()->title(), "Veloran");
     EXPECT_TRUE(shell.page(0)->isVisible());
 
@@ -86,42 +86,45 @@ TEST(AppShellWindow, TheRealWindowNavigatesAndQuitsThroughTheExitGate)
     for (int i = 0; i < rootDestinationCount; ++i) {
         SCOPED_TRACE(i);
         QTest::mouseClick(shell.appBar()->menuButton(), Qt::LeftButton);
-        ASSERT_TRUE(shell.isDrawerOpen());
+        ASSERT_TRUE(shell.controller().isDrawerOpen());
         SideMenuDestination* entry = shell.sideMenu()->destination(i);
-        const int before = shell.currentLocation();
+        const int before = shell.controller().currentLocation();
         QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
         if (appDestinations()[size_t(i)].isToDo) {
             EXPECT_FALSE(entry->isEnabled());
-            EXPECT_EQ(shell.currentLocation(), before);
+            EXPECT_EQ(shell.controller().currentLocation(), before);
             // A click beside the panel closes the menu.
             QTest::mouseClick(shell.sideMenu(), Qt::LeftButton, {},
                 QPoint(shell.sideMenu()->width() - 20, shell.sideMenu()->height() / 2));
-            EXPECT_FALSE(shell.isDrawerOpen());
+            EXPECT_FALSE(shell.controller().isDrawerOpen());
             continue;
         }
-        EXPECT_EQ(shell.rootIndex(), i);
+        EXPECT_EQ(shell.controller().rootIndex(), i);
         EXPECT_TRUE(shell.page(i)->isVisible());
-        EXPECT_FALSE(shell.isDrawerOpen());
+        EXPECT_FALSE(shell.controller().isDrawerOpen());
     }
     ASSERT_TRUE(test::waitFor([&] { return !shell.sideMenu()->isVisible(); }, test::waitLimitMs));
 
     // The tool pages' shortcuts reach nothing; Home's does.
     for (int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_0}) {
         QTest::keyClick(window.windowHandle(), key, Qt::MetaModifier);
-        EXPECT_EQ(shell.currentLocation(), 9);
+        EXPECT_EQ(shell.controller().currentLocation(), 9);
     }
     QTest::keyClick(window.windowHandle(), Qt::Key_H, Qt::MetaModifier);
-    EXPECT_EQ(shell.currentLocation(), 0);
+    EXPECT_EQ(shell.controller().currentLocation(), 0);
 
     // Back and Forward over [0, 103, 9, 0].
-    EXPECT_EQ(shell.history().locations(), (QList<int> {0, 103, 9, 0}));
+    EXPECT_EQ(shell.controller().history().locations(), (QList<int> {0, 103, 9, 0}));
     QTest::mouseClick(shell.appBar()->backButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitFor([&] { return shell.currentLocation() == 9; }, test::waitLimitMs));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return shell.controller().currentLocation() == 9; }, test::waitLimitMs));
     QTest::keyClick(window.windowHandle(), Qt::Key_Left, Qt::ControlModifier);
-    ASSERT_TRUE(test::waitFor([&] { return shell.currentLocation() == 103; }, test::waitLimitMs));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return shell.controller().currentLocation() == 103; }, test::waitLimitMs));
     EXPECT_EQ(shell.appBar()->title(), "The Lumenhall");
     QTest::mouseClick(shell.appBar()->forwardButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitFor([&] { return shell.currentLocation() == 9; }, test::waitLimitMs));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return shell.controller().currentLocation() == 9; }, test::waitLimitMs));
 
     // Quit from the side menu: the window closes, the exit gate lets the process end and the
     // placement is stored.
@@ -165,22 +168,22 @@ TEST(AppShellWindow, SettingsKeysReachSettingsOverADialogAndRunOnce)
 
     // No dialog: the application's own handler.
     QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_EQ(shell.currentLocation(), 9);
+    EXPECT_EQ(shell.controller().currentLocation(), 9);
     EXPECT_EQ(menuRuns.count(), 0);
 
     // Home, then the About dialog with its keys.
     QTest::keyClick(window.windowHandle(), Qt::Key_H, Qt::MetaModifier);
-    ASSERT_EQ(shell.currentLocation(), 0);
+    ASSERT_EQ(shell.controller().currentLocation(), 0);
     QTest::keyClick(window.windowHandle(), Qt::Key_I, Qt::MetaModifier);
     ASSERT_TRUE(test::waitFor([&] { return navigator.routes().size() == 2; }, test::waitLimitMs));
 
     // Over the dialog: the menu's shortcut closes it and shows Settings.
     QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
     ASSERT_TRUE(test::waitFor(
-        [&] { return navigator.routes().size() == 1 && shell.currentLocation() == 9; },
+        [&] { return navigator.routes().size() == 1 && shell.controller().currentLocation() == 9; },
         test::waitLimitMs));
     EXPECT_EQ(menuRuns.count(), 1);
-    EXPECT_EQ(shell.history().locations(), (QList<int> {0, 9, 0, 9}));
+    EXPECT_EQ(shell.controller().history().locations(), (QList<int> {0, 9, 0, 9}));
 
     // Settings shown, no dialog: the dispatcher again, not the menu.
     QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
@@ -219,7 +222,7 @@ TEST(AppShellWindow, TheWindowIsMadeOnceThroughTheWebViewsArrival)
     // The keyboard reaches the application: Settings.
     AppShell& shell = *window.findChild<AppShell*>();
     QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_EQ(shell.currentLocation(), 9);
+    EXPECT_EQ(shell.controller().currentLocation(), 9);
     ExitGate::instance().setListener({});
 }
 

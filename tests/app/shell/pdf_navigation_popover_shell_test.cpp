@@ -384,7 +384,7 @@ TEST_F(PdfNavigationPopoverShellTest, WithoutACopyNothingAnswers)
 {
     start(false);
     showHandbook();
-    EXPECT_FALSE(h->shell->isActivePdfDocumentAvailable());
+    EXPECT_FALSE(h->shell->controller().isActivePdfDocumentAvailable());
     EXPECT_FALSE(h->shell->pdfNavigationButton()->isVisible());
     for (AppAction action : {AppAction::pdfNavigation, AppAction::pdfSearchField, AppAction::zoomIn,
              AppAction::nextPage, AppAction::verticalDoublePage})

@@ -113,7 +113,7 @@ TEST(ShellActions, DocumentActionsExistOnlyWhileAnAvailableDocumentIsShown)
     // The User's Manual has no copy: still none.
     EXPECT_TRUE(h.press(Qt::Key_U, Qt::MetaModifier | Qt::ShiftModifier));
     ASSERT_EQ(h.location(), 108);
-    EXPECT_FALSE(h.shell->isActivePdfDocumentAvailable());
+    EXPECT_FALSE(h.shell->controller().isActivePdfDocumentAvailable());
     for (AppAction action : documentActions)
         EXPECT_FALSE(callback(action)) << toString(action).toStdString();
 

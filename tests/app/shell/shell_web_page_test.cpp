@@ -154,7 +154,7 @@ protected:
 TEST_F(ShellWebPageTest, BackAndForwardInsideTheWebPageThenAcrossDestinations)
 {
     const int start = harness->location();
-    harness->shell->history().navigateTo(lumenhall);
+    harness->shell->controller().history().navigateTo(lumenhall);
     ASSERT_TRUE(waitFor([&] { return harness->location() == lumenhall; }, waitLimitMs));
     EmbeddedWebViewPage* web = lumenhallPage();
     ASSERT_TRUE(web);
@@ -194,7 +194,7 @@ TEST_F(ShellWebPageTest, BackAndForwardInsideTheWebPageThenAcrossDestinations)
 TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
 {
     EXPECT_FALSE(hasAction(AppAction::webNextPage));
-    harness->shell->history().navigateTo(lumenhall);
+    harness->shell->controller().history().navigateTo(lumenhall);
     EmbeddedWebViewPage* web = nullptr;
     ASSERT_TRUE(waitFor([&] { return (web = lumenhallPage()) != nullptr; }, waitLimitMs));
     ASSERT_TRUE(waitFor(
@@ -225,7 +225,7 @@ TEST_F(ShellWebPageTest, WebActionsFollowTheShownPage)
     ASSERT_TRUE(waitFor([&] { return web->zoomTarget()->zoom() == 2.5; }, waitLimitMs));
 
     // Home: the web actions are gone.
-    harness->shell->history().navigateTo(0);
+    harness->shell->controller().history().navigateTo(0);
     ASSERT_TRUE(waitFor([&] { return !hasAction(AppAction::webNextPage); }, waitLimitMs));
 }
 
@@ -237,7 +237,7 @@ TEST_F(ShellWebPageTest, TheShownPageTakesTheKeyboard)
     harness->app->activateWindow();
     QApplication::setActiveWindow(harness->app.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(harness->app.get(), waitLimitMs));
-    harness->shell->history().navigateTo(lumenhall);
+    harness->shell->controller().history().navigateTo(lumenhall);
     EmbeddedWebViewPage* web = nullptr;
     ASSERT_TRUE(waitFor([&] { return (web = lumenhallPage()) != nullptr; }, waitLimitMs));
     ASSERT_TRUE(waitFor(
@@ -259,7 +259,7 @@ TEST_F(ShellWebPageTest, TheShownPageTakesTheKeyboard)
 
 TEST_F(ShellWebPageTest, ErrorCardFollowsTheTheme)
 {
-    harness->shell->history().navigateTo(classroom);
+    harness->shell->controller().history().navigateTo(classroom);
     EmbeddedWebViewPage* web = nullptr;
     ASSERT_TRUE(waitFor(
         [&] {

@@ -117,7 +117,7 @@ protected:
     // Shows the page and waits until its script is ready and the shell has its bridge.
     EmbeddedWebViewPage* showBridgedPage(int destination)
     {
-        harness->shell->history().navigateTo(destination);
+        harness->shell->controller().history().navigateTo(destination);
         EmbeddedWebViewPage* web = nullptr;
         const bool ready = waitFor(
             [&] {

@@ -220,7 +220,7 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     };
     for (const Case& c : withoutBridge) {
         SCOPED_TRACE(c.name);
-        harness->shell->history().navigateTo(c.location);
+        harness->shell->controller().history().navigateTo(c.location);
         ASSERT_TRUE(waitFor([&] { return harness->location() == c.location; }, waitLimitMs));
         ShellHarness::settle();
         EXPECT_TRUE(shellAnswers(false));
@@ -229,7 +229,7 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     }
 
     // A page whose script is not ready: the shell has its bridge, the popover offers nothing.
-    harness->shell->history().navigateTo(classroom);
+    harness->shell->controller().history().navigateTo(classroom);
     ASSERT_TRUE(waitFor([&] { return shellAnswers(true); }, longWaitLimitMs));
     EXPECT_FALSE(webPage(classroom)->navigation()->isReady());
     ASSERT_TRUE(harness->press(Qt::Key_N, control));
@@ -304,7 +304,7 @@ TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndTheP
     // Home while it is open: the popover closes with Escape, the web actions are gone.
     QTest::keyClick(popover()->searchTab()->field()->lineEdit(), Qt::Key_Escape);
     ASSERT_TRUE(waitForPopover(false));
-    harness->shell->history().navigateTo(0);
+    harness->shell->controller().history().navigateTo(0);
     ASSERT_TRUE(waitFor([&] { return shellAnswers(false); }, waitLimitMs));
 }
 
