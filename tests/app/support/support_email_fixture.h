@@ -1,7 +1,7 @@
 #pragma once
 
 // A support e-mail service on a private home, shared by the tests of the service and of its
-// log archive.
+// log archive, and the tools for a fake mail program that the support page's tests use too.
 
 #include "app/support/support_email_service.h"
 #include "platform/xdg_mail_composer.h"
@@ -60,6 +60,36 @@ inline void setAge(const QString& path, std::chrono::hours age)
         << path.toStdString();
 }
 
+// Writes `script` as a program only its owner may run.
+inline void writeExecutable(const QString& path, const QString& script)
+{
+    QFile::remove(path);
+    writeFile(path, script.toUtf8());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The arguments a fake mail program recorded in `path`, one per NUL-terminated field; none
+// before it ran.
+inline QStringList recordedMailArguments(const QString& path)
+{
+    QByteArray bytes = readFile(path);
+    if (bytes.isEmpty())
+        return {};
+    bytes.chop(1);
+    QStringList arguments;
+    for (const QByteArray& field : bytes.split('\0'))
+        arguments << QString::fromUtf8(field);
+    return arguments;
+}
+
+// The support archive folders in `temporary`.
+inline QStringList supportArchiveFolders(const QString& temporary)
+{
+    return QDir(temporary).entryList(
+        {QString::fromLatin1(SupportLogArchive::folderPrefix) + QLatin1Char('*')},
+        QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
 inline mode_t permissions(const QString& path)
 {
     struct stat status
@@ -111,29 +141,11 @@ protected:
         const QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1'\nexit %2\n")
                                    .arg(recordPath())
                                    .arg(exitCode);
-        const QString path = QDir(binDirectory()).filePath(QStringLiteral("xdg-email"));
-        QFile::remove(path);
-        writeFile(path, script.toUtf8());
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeExecutable(QDir(binDirectory()).filePath(QStringLiteral("xdg-email")), script);
     }
 
-    QStringList recordedArguments() const
-    {
-        QByteArray bytes = readFile(recordPath());
-        if (bytes.isEmpty())
-            return {};
-        bytes.chop(1);
-        QStringList arguments;
-        for (const QByteArray& field : bytes.split('\0'))
-            arguments << QString::fromUtf8(field);
-        return arguments;
-    }
-
-    QStringList archiveFolders() const
-    {
-        return QDir(temporaryDirectory())
-            .entryList({QStringLiteral("veloran-support-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-    }
+    QStringList recordedArguments() const { return recordedMailArguments(recordPath()); }
+    QStringList archiveFolders() const { return supportArchiveFolders(temporaryDirectory()); }
 
     SupportComposeResult compose(bool includeLogs = true)
     {

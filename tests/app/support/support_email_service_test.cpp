@@ -4,16 +4,11 @@
 
 #include <QSysInfo>
 
-using namespace veloran;
-using veloran::test::awaitTask;
-using veloran::test::permissions;
-using veloran::test::readFile;
-using veloran::test::run;
-using veloran::test::writeFile;
+namespace veloran::test {
 
 namespace {
 
-using SupportEmailServiceTest = test::SupportServiceOnPrivateHome;
+using SupportEmailServiceTest = SupportServiceOnPrivateHome;
 
 const QString expectedBody = QStringLiteral("Support Type: Bug Report\n"
                                             "Support Address: support@veloran.example\n"
@@ -290,3 +285,5 @@ TEST(SupportEmailServiceLog, UsesTheLogItIsHandedAndNoOther)
         awaitTask(service.deleteLogsArchive());
     }
 }
+
+} // namespace veloran::test

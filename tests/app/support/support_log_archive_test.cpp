@@ -1,17 +1,12 @@
 #include "app/support/support_email_service.h"
 #include "support_email_fixture.h"
 
-using namespace veloran;
-using veloran::test::awaitTask;
-using veloran::test::readFile;
-using veloran::test::run;
-using veloran::test::setAge;
-using veloran::test::writeFile;
+namespace veloran::test {
 
 namespace {
 
 // The archive as the service keeps it for its requests.
-using SupportLogArchiveTest = test::SupportServiceOnPrivateHome;
+using SupportLogArchiveTest = SupportServiceOnPrivateHome;
 
 } // namespace
 
@@ -137,3 +132,5 @@ TEST_F(SupportLogArchiveTest, AnUnreadableTemporaryFolderIsLoggedAfterTheLegacyS
         << logged[0].toStdString();
     EXPECT_TRUE(logged[0].endsWith(QStringLiteral(").")));
 }
+
+} // namespace veloran::test
