@@ -20,7 +20,6 @@ class QWebEngineView;
 
 namespace veloran {
 
-class BinaryMessenger;
 class WebViewFactory;
 
 // Finds the web view the application names by its `webViewId`; null when there is none (any
