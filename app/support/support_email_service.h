@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_core_export.h"
+#include "app/support/support_log_archive.h"
 
 #include <QMap>
 #include <QString>
@@ -12,8 +13,7 @@
 
 namespace veloran {
 
-class Clock;
-
+class AppLogService;
 class MailComposer;
 class PackageInfo;
 
@@ -35,13 +35,10 @@ struct SupportComposeResult
 };
 
 // Turns a support request into a new message in the desktop's mail client, addressed to the
-// support mailbox, optionally with one ZIP archive of the log files attached. Whatever
-// fails, the caller gets everything needed to send the request by hand (a fallback result);
-// no method throws.
-//
-// Each run keeps its archive in one owner-only folder "veloran-support-XXXXXX" in the system
-// temporary folder, deleted when the run ends; folders that earlier runs left behind are
-// deleted at start-up once they are more than 24 hours old. GUI thread only.
+// support mailbox, optionally with one ZIP archive of the log files attached (a
+// SupportLogArchive, deleted when the run ends). Whatever fails, the caller gets everything
+// needed to send the request by hand (a fallback result), and the failure goes to the log;
+// no method throws. GUI thread only.
 class VELORAN_APP_CORE_EXPORT SupportEmailService
 {
 public:
@@ -53,10 +50,7 @@ public:
         QString recipient, QString subject, QString body, QStringList attachmentPaths)>;
     using MetadataProvider = std::function<QCoro::Task<Metadata>()>;
     using ErrorLogger = std::function<QCoro::Task<>(QString message, QString stackTrace)>;
-    using TemporaryDirectoryProvider = std::function<QString()>;
     using FileRevealer = std::function<QCoro::Task<bool>(QString path)>;
-    // Makes a folder private to its owner; answers an empty text on success, else the reason.
-    using OwnerOnlyMaker = std::function<QString(const QString& folder)>;
 
     // The service's outside effects; each empty member takes the working default.
     struct Options
@@ -66,21 +60,22 @@ public:
         // values read "Unknown".
         std::shared_ptr<MailComposer> mailComposer;
         std::shared_ptr<PackageInfo> packageInfo;
-        LogsDirectoryProvider logsDirectoryProvider; // the application log's folder
+        // The application log, which the composition hands in: its files are attached, failures
+        // are written to it and it reveals the archive. Without one no log file is attached,
+        // failures go unrecorded and nothing is revealed.
+        AppLogService* log = nullptr;
+        LogsDirectoryProvider logsDirectoryProvider; // the log's folder
         EmailInvoker emailInvoker; // a draft through `mailComposer`
         MetadataProvider metadataProvider; // from `packageInfo` and the system
-        ErrorLogger errorLogger; // the application log
-        TemporaryDirectoryProvider temporaryDirectoryProvider; // the system's
-        FileRevealer fileRevealer; // the application log's revealFile
-        OwnerOnlyMaker ownerOnlyMaker; // chmod 0700
-        Clock* clock = nullptr; // the system clock
+        ErrorLogger errorLogger; // the log
+        FileRevealer fileRevealer; // the log's revealFile
+        SupportLogArchive::Options archive; // where and how the archive is kept
     };
 
     static constexpr const char* supportAddress = "support@veloran.example";
-    static constexpr const char* archiveFolderPrefix = "veloran-support-";
-    static constexpr const char* archiveFileName = "support-logs.zip";
 
-    // Made on first use, never destroyed; the application's composition configures it.
+    // Made on first use, never destroyed; the application's composition configures it and
+    // hands it the log.
     static SupportEmailService& instance();
 
     SupportEmailService();
@@ -101,7 +96,7 @@ public:
     QCoro::Task<> deleteStaleLogsArchives();
 
     // This run's archive folder, none until the first archive and after deleteLogsArchive.
-    std::optional<QString> cachedArchiveDirectory() const { return m_cachedArchiveDirectory; }
+    std::optional<QString> cachedArchiveDirectory() const { return m_archive.folder(); }
 
     // The body of a request; a missing metadata map or value reads "Unknown".
     static QString buildBody(SupportRequestType requestType, const QString& summary,
@@ -114,13 +109,11 @@ private:
     QCoro::Task<> defaultEmailInvoker(
         QString recipient, QString subject, QString body, QStringList attachmentPaths);
     std::optional<QString> createLogsArchiveIfAvailable();
-    QString archiveDirectory();
-    void makeOwnerOnly(const QString& folder);
     void safeLog(const QString& message, const QString& stackTrace = {});
     static QCoro::Task<> runLogger(ErrorLogger logger, QString message, QString stackTrace);
 
     Options m_options;
-    std::optional<QString> m_cachedArchiveDirectory;
+    SupportLogArchive m_archive;
 };
 
 } // namespace veloran

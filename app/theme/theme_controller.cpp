@@ -23,6 +23,19 @@ ThemeMode ThemeController::readInitialMode(const PreferencesStore& preferences)
     return *darkMode ? ThemeMode::dark : ThemeMode::light;
 }
 
+Brightness ThemeController::brightnessInForce(Brightness desktop) const
+{
+    switch (m_themeMode) {
+    case ThemeMode::light:
+        return Brightness::light;
+    case ThemeMode::dark:
+        return Brightness::dark;
+    case ThemeMode::system:
+        break;
+    }
+    return desktop;
+}
+
 QCoro::Task<> ThemeController::setDarkMode(bool darkMode)
 {
     const ThemeMode mode = darkMode ? ThemeMode::dark : ThemeMode::light;

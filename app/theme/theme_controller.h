@@ -2,6 +2,7 @@
 
 #include "app/app_core_export.h"
 #include "app/common/settings_reset_target.h"
+#include "app/theme/brightness.h"
 #include "app/theme/theme_mode.h"
 
 #include <QObject>
@@ -26,6 +27,8 @@ public:
     static ThemeMode readInitialMode(const PreferencesStore& preferences);
 
     ThemeMode themeMode() const { return m_themeMode; }
+    // The brightness shown while the desktop prefers `desktop`: a fixed mode wins over it.
+    Brightness brightnessInForce(Brightness desktop) const;
 
     // On a change: the mode changes and listeners hear of it before the write; a failed
     // write fails the task. Callers that do not await pass the task to detach().

@@ -3,7 +3,6 @@
 #include "engine/async.h"
 #include "host/channels/web_view_channel_support.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QWebEngineView>
 
@@ -15,23 +14,13 @@ WebViewBarrierChannel::WebViewBarrierChannel(QObject* parent)
     : QObject(parent)
 { }
 
-WebViewBarrierChannel::~WebViewBarrierChannel()
-{
-    if (m_channel)
-        m_channel->setMethodCallHandler({});
-    if (m_filterInstalled && qApp)
-        qApp->removeEventFilter(this);
-}
+WebViewBarrierChannel::~WebViewBarrierChannel() = default;
 
 void WebViewBarrierChannel::registerWith(BinaryMessenger* messenger)
 {
-    m_channel.emplace(channelName, messenger);
-    m_channel->setMethodCallHandler(
-        [this](MethodCall call) { return handleCall(std::move(call)); });
-    if (qApp && !m_filterInstalled) {
-        qApp->installEventFilter(this);
-        m_filterInstalled = true;
-    }
+    m_end.open(
+        channelName, messenger, [this](MethodCall call) { return handleCall(std::move(call)); });
+    m_end.watchApplication(this);
 }
 
 QCoro::Task<MethodResult> WebViewBarrierChannel::handleCall(MethodCall call)
@@ -55,8 +44,8 @@ bool WebViewBarrierChannel::swallows(QObject* receiver, const QMouseEvent* event
         if (!view || !view->isVisible())
             return false;
         m_isSwallowingClick = true;
-        if (m_channel)
-            detach(m_channel->invokeMethod(QStringLiteral("webViewClicked")));
+        if (MethodChannel* channel = m_end.channel())
+            detach(channel->invokeMethod(QStringLiteral("webViewClicked")));
         return true;
     }
     case QEvent::MouseButtonRelease: {

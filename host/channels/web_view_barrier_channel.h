@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/method_channel.h"
+#include "host/channels/web_view_channel_support.h"
 #include "host/host_export.h"
 
 #include <QObject>
-#include <optional>
 
 class QMouseEvent;
 
@@ -41,10 +41,9 @@ protected:
 private:
     QCoro::Task<MethodResult> handleCall(MethodCall call);
 
-    std::optional<MethodChannel> m_channel;
     bool m_isBlocking = false;
     bool m_isSwallowingClick = false;
-    bool m_filterInstalled = false;
+    WatchingChannelEnd m_end;
 };
 
 } // namespace veloran

@@ -3,6 +3,7 @@
 #include "engine/signal_awaiter.h"
 #include "platform/web_view_factory.h"
 
+#include <QCoreApplication>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -65,6 +66,29 @@ QWebEngineView* webViewContaining(QObject* object)
             return nullptr;
     }
     return nullptr;
+}
+
+WatchingChannelEnd::~WatchingChannelEnd()
+{
+    if (m_channel)
+        m_channel->setMethodCallHandler({});
+    if (m_filter && qApp)
+        qApp->removeEventFilter(m_filter);
+}
+
+void WatchingChannelEnd::open(
+    const QString& name, BinaryMessenger* messenger, MethodChannel::Handler handler)
+{
+    m_channel.emplace(name, messenger);
+    m_channel->setMethodCallHandler(std::move(handler));
+}
+
+void WatchingChannelEnd::watchApplication(QObject* filter)
+{
+    if (!qApp || m_filter)
+        return;
+    qApp->installEventFilter(filter);
+    m_filter = filter;
 }
 
 QCoro::Task<std::optional<QVariant>> runHostScript(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/method_channel.h"
 #include "engine/method_result.h"
 #include "host/host_export.h"
 
@@ -47,6 +48,29 @@ VELORAN_HOST_EXPORT QWebEngineView* webViewContaining(QObject* object);
 // completes with its value; none when the page is gone or does not answer in time.
 VELORAN_HOST_EXPORT QCoro::Task<std::optional<QVariant>> runHostScript(
     QPointer<QWebEnginePage> page, QString script, std::chrono::milliseconds timeout);
+
+// A host object's end of its method channel, for an object that also watches every event of
+// the application: `open` creates the channel and hands its calls to `handler`,
+// `watchApplication` installs `filter` on the application once. Both are taken away when the
+// end goes; declared after everything the handler and the filter use, it goes before that.
+class VELORAN_HOST_EXPORT WatchingChannelEnd
+{
+public:
+    WatchingChannelEnd() = default;
+    ~WatchingChannelEnd();
+    WatchingChannelEnd(const WatchingChannelEnd&) = delete;
+    WatchingChannelEnd& operator=(const WatchingChannelEnd&) = delete;
+
+    void open(const QString& name, BinaryMessenger* messenger, MethodChannel::Handler handler);
+    void watchApplication(QObject* filter);
+
+    // The channel once opened, else null.
+    MethodChannel* channel() { return m_channel ? &*m_channel : nullptr; }
+
+private:
+    std::optional<MethodChannel> m_channel;
+    QObject* m_filter = nullptr;
+};
 
 namespace detail {
 // Carries a script's answer from the engine's callback to the waiting coroutine.

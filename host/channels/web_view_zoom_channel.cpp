@@ -2,7 +2,6 @@
 
 #include "engine/async.h"
 
-#include <QApplication>
 #include <QNativeGestureEvent>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -52,23 +51,13 @@ WebViewZoomChannel::WebViewZoomChannel(WebViewLookup lookup, QObject* parent)
     , m_lookup(std::move(lookup))
 { }
 
-WebViewZoomChannel::~WebViewZoomChannel()
-{
-    if (m_channel)
-        m_channel->setMethodCallHandler({});
-    if (m_filterInstalled && qApp)
-        qApp->removeEventFilter(this);
-}
+WebViewZoomChannel::~WebViewZoomChannel() = default;
 
 void WebViewZoomChannel::registerWith(BinaryMessenger* messenger)
 {
-    m_channel.emplace(channelName, messenger);
-    m_channel->setMethodCallHandler(
-        [this](MethodCall call) { return handleCall(std::move(call)); });
-    if (qApp && !m_filterInstalled) {
-        qApp->installEventFilter(this);
-        m_filterInstalled = true;
-    }
+    m_end.open(
+        channelName, messenger, [this](MethodCall call) { return handleCall(std::move(call)); });
+    m_end.watchApplication(this);
 }
 
 double WebViewZoomChannel::wheelZoomTarget(double current, double deltaY, bool precise)
@@ -180,12 +169,13 @@ void WebViewZoomChannel::restoreMagnification(QWebEngineView* view)
 void WebViewZoomChannel::reportMagnification(QWebEngineView* view)
 {
     const auto found = m_views.find(view);
-    if (!m_channel || found == m_views.end() || !found->second.webViewId)
+    MethodChannel* const channel = m_end.channel();
+    if (!channel || found == m_views.end() || !found->second.webViewId)
         return;
     QCborMap arguments;
     arguments.insert(QStringLiteral("webViewId"), *found->second.webViewId);
     arguments.insert(QStringLiteral("magnification"), view->zoomFactor());
-    detach(m_channel->invokeMethod(QStringLiteral("magnificationChanged"), arguments));
+    detach(channel->invokeMethod(QStringLiteral("magnificationChanged"), arguments));
 }
 
 QWebEngineView* WebViewZoomChannel::magnifiableWebView(QObject* receiver) const

@@ -89,10 +89,9 @@ private:
     void reportMagnification(QWebEngineView* view);
 
     WebViewLookup m_lookup;
-    std::optional<MethodChannel> m_channel;
     std::unordered_map<const QWebEngineView*, ViewState> m_views;
     QPointer<QWebEngineView> m_gestureWebView;
-    bool m_filterInstalled = false;
+    WatchingChannelEnd m_end;
 };
 
 } // namespace veloran

@@ -179,17 +179,8 @@ AppActionDispatcher* MyApp::dispatcher() const
 
 void MyApp::applyTheme()
 {
-    Brightness brightness = m_systemBrightness->brightness();
-    switch (m_controllers->theme->themeMode()) {
-    case ThemeMode::light:
-        brightness = Brightness::light;
-        break;
-    case ThemeMode::dark:
-        brightness = Brightness::dark;
-        break;
-    case ThemeMode::system:
-        break;
-    }
+    const Brightness brightness
+        = m_controllers->theme->brightnessInForce(m_systemBrightness->brightness());
     if (m_themeApplied && brightness == m_theme->brightness())
         return;
     if (m_themeApplied)

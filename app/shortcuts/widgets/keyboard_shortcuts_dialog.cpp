@@ -1,6 +1,5 @@
 #include "app/shortcuts/widgets/keyboard_shortcuts_dialog.h"
 
-#include "app/common/search_text.h"
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/shortcuts/shortcut_recorder_key_capture.h"
 #include "app/shortcuts/widgets/keyboard_shortcuts_dialog_rows.h"
@@ -216,31 +215,12 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(OverlayRoute* route, QWidget* p
 
 KeyboardShortcutsDialog::~KeyboardShortcutsDialog() = default;
 
-QList<KeyboardShortcutsDialog::Listed> KeyboardShortcutsDialog::computeListed() const
+QList<ShortcutListSection> KeyboardShortcutsDialog::computeListed() const
 {
-    QList<Listed> listed;
     if (!m_controller)
-        return listed;
-    const QString text = m_searchField->text();
-    for (AppActionSection section : allAppActionSections) {
-        Listed entry {section, {}};
-        for (AppAction action : allAppActions()) {
-            if (actionSection(action) != section)
-                continue;
-            bool keep;
-            if (m_searchedShortcut)
-                keep = m_controller->allShortcutsFor(action).contains(*m_searchedShortcut);
-            else if (m_shortcutMode)
-                keep = true;
-            else
-                keep = searchTextMatches(label(action), text);
-            if (keep)
-                entry.actions.append(action);
-        }
-        if (!entry.actions.isEmpty())
-            listed.append(entry);
-    }
-    return listed;
+        return {};
+    return filteredShortcutList(
+        *m_controller, {m_searchField->text(), m_shortcutMode, m_searchedShortcut});
 }
 
 std::optional<QString> KeyboardShortcutsDialog::currentSearchKey() const
@@ -265,7 +245,7 @@ void KeyboardShortcutsDialog::syncSearchKey()
 QList<AppActionSection> KeyboardShortcutsDialog::listedSections() const
 {
     QList<AppActionSection> sections;
-    for (const Listed& entry : computeListed())
+    for (const ShortcutListSection& entry : computeListed())
         sections.append(entry.section);
     return sections;
 }
@@ -273,7 +253,7 @@ QList<AppActionSection> KeyboardShortcutsDialog::listedSections() const
 QList<AppAction> KeyboardShortcutsDialog::listedActions() const
 {
     QList<AppAction> actions;
-    for (const Listed& entry : computeListed())
+    for (const ShortcutListSection& entry : computeListed())
         actions.append(entry.actions);
     return actions;
 }
@@ -413,15 +393,15 @@ void KeyboardShortcutsDialog::updateSearchOptions(int count)
 void KeyboardShortcutsDialog::refresh()
 {
     m_refreshCall.cancel();
-    const QList<Listed> listed = computeListed();
+    const QList<ShortcutListSection> listed = computeListed();
     syncSearchKey();
     int count = 0;
-    for (const Listed& entry : listed)
+    for (const ShortcutListSection& entry : listed)
         count += int(entry.actions.size());
     updateSearchOptions(count);
 
-    const bool allExpanded = std::all_of(
-        listed.begin(), listed.end(), [this](const Listed& e) { return isExpanded(e.section); });
+    const bool allExpanded = std::all_of(listed.begin(), listed.end(),
+        [this](const ShortcutListSection& e) { return isExpanded(e.section); });
     setButtonGlyph(m_expandAll,
         allExpanded && !listed.isEmpty() ? collapseAllGlyph : expandAllGlyph, IconFill::outlined,
         allExpanded && !listed.isEmpty() ? QStringLiteral("Collapse All")
@@ -446,7 +426,7 @@ void KeyboardShortcutsDialog::refresh()
     column->setSpacing(2);
     const QString query = m_searchedShortcut ? QString() : m_searchField->text();
     if (m_controller) {
-        for (const Listed& entry : listed) {
+        for (const ShortcutListSection& entry : listed) {
             const AppActionSection section = entry.section;
             const bool expanded = isExpanded(section);
             auto* header = new KeyboardShortcutsSectionHeader(

@@ -5,6 +5,7 @@
 #include "app/shortcuts/app_action.h"
 #include "app/shortcuts/app_action_section.h"
 #include "app/shortcuts/app_shortcut.h"
+#include "app/shortcuts/shortcut_filter.h"
 #include "app/widgets/sized_dialog_surface.h"
 
 #include <QList>
@@ -73,13 +74,7 @@ public:
     void refreshNow();
 
 private:
-    struct Listed
-    {
-        AppActionSection section;
-        QList<AppAction> actions;
-    };
-
-    QList<Listed> computeListed() const;
+    QList<ShortcutListSection> computeListed() const;
     std::optional<QString> currentSearchKey() const;
     void syncSearchKey();
     void scheduleRefresh();

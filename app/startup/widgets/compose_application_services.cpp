@@ -1,5 +1,6 @@
 #include "app/startup/widgets/compose_application_services.h"
 
+#include "app/log/app_log_service.h"
 #include "app/support/support_email_service.h"
 #include "app/web_pages/web_view_click_barrier.h"
 #include "app/web_pages/web_view_cover.h"
@@ -22,6 +23,7 @@ void composeApplicationServices(const PluginRegistry& registry, BinaryMessenger*
     SupportEmailService::Options support;
     support.mailComposer = registry.plugin(mailComposerPluginKey);
     support.packageInfo = registry.plugin(packageInfoPluginKey);
+    support.log = &AppLogService::instance();
     SupportEmailService::instance().configure(std::move(support));
 }
 

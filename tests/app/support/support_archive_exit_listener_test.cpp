@@ -49,7 +49,7 @@ protected:
 
         SupportEmailService::Options support;
         support.logsDirectoryProvider = [logs] { return std::optional<QString>(logs); };
-        support.temporaryDirectoryProvider
+        support.archive.temporaryDirectoryProvider
             = [this] { return home.filePath(QStringLiteral("tmp")); };
         support.emailInvoker = &mailClientTakesIt;
         supportEmail.configure(std::move(support));

@@ -23,6 +23,7 @@
 #include "support/app_shell_harness.h"
 #include "support/await.h"
 #include "support/wait.h"
+#include "support_email_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,24 +47,6 @@
 
 namespace veloran::test {
 namespace {
-
-QByteArray runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return process.readAllStandardOutput();
-}
-
-void writeExecutable(const QString& path, const QString& script)
-{
-    QFile::remove(path);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(script.toUtf8());
-    file.close();
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
 
 enum class MailProgram { records, fails };
 
@@ -147,24 +130,8 @@ protected:
 
     void releaseMailProgram() { QFile(release()).open(QIODevice::WriteOnly); }
 
-    QStringList recordedArguments() const
-    {
-        QFile file(record());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QByteArray bytes = file.readAll();
-        bytes.chop(1);
-        QStringList arguments;
-        for (const QByteArray& field : bytes.split('\0'))
-            arguments << QString::fromUtf8(field);
-        return arguments;
-    }
-
-    QStringList archiveFolders() const
-    {
-        return QDir(temporary())
-            .entryList({QStringLiteral("veloran-support-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-    }
+    QStringList recordedArguments() const { return recordedMailArguments(record()); }
+    QStringList archiveFolders() const { return supportArchiveFolders(temporary()); }
 
     ResourcesHubPage* hub() const
     {
@@ -288,11 +255,11 @@ TEST_F(SupportPageInShell, PreparedMessageCarriesTheZippedLogsAndCloseKeepsTheFo
     const QString archive = arguments[6];
     EXPECT_EQ(QFileInfo(archive).fileName(), "support-logs.zip");
     EXPECT_EQ(QFileInfo(QFileInfo(archive).path()).path(), temporary());
-    EXPECT_EQ(runTool(QStringLiteral("/usr/bin/zipinfo"), {QStringLiteral("-1"), archive}),
+    EXPECT_EQ(run(QStringLiteral("/usr/bin/zipinfo"), {QStringLiteral("-1"), archive}).output,
         "veloran.log\n");
-    EXPECT_TRUE(runTool(QStringLiteral("/usr/bin/unzip"),
+    EXPECT_TRUE(run(QStringLiteral("/usr/bin/unzip"),
         {QStringLiteral("-p"), archive, QStringLiteral("veloran.log")})
-                    .contains("a line for the support archive"));
+                    .output.contains("a line for the support archive"));
 
     click(done->findChild<QPushButton*>(QStringLiteral("closeButton")));
     ASSERT_TRUE(dialogsClosed());

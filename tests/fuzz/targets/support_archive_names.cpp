@@ -143,10 +143,10 @@ VELORAN_FUZZ_TARGET(support_archive_names)
     options.emailInvoker = &sent;
     options.metadataProvider = &noMetadata;
     options.errorLogger = &logged;
-    options.temporaryDirectoryProvider = [&] { return QFile::decodeName(temporary); };
+    options.archive.temporaryDirectoryProvider = [&] { return QFile::decodeName(temporary); };
     test::FakeClock clock;
     clock.setWallTime(std::chrono::system_clock::from_time_t(kNow.toSecsSinceEpoch()));
-    options.clock = &clock;
+    options.archive.clock = &clock;
     SupportEmailService service(std::move(options));
     fuzz::await(service.deleteStaleLogsArchives());
 
@@ -155,10 +155,9 @@ VELORAN_FUZZ_TARGET(support_archive_names)
         const QByteArray path = (entry.inLogs ? logs : temporary) + '/' + entry.name;
         const bool ownFolder = entry.kind == folder || entry.kind == folderWithLinkOut;
         const bool stale = !entry.inLogs && ownFolder && entry.old
-            && entry.name.startsWith(SupportEmailService::archiveFolderPrefix);
+            && entry.name.startsWith(SupportLogArchive::folderPrefix);
         const bool legacyArchive = entry.inLogs && entry.kind != folder
-            && entry.kind != folderWithLinkOut
-            && entry.name == SupportEmailService::archiveFileName;
+            && entry.kind != folderWithLinkOut && entry.name == SupportLogArchive::fileName;
         if (stale && QFile::encodeName(QFile::decodeName(entry.name)) == entry.name)
             VELORAN_FUZZ_CHECK(!exists(path));
         else if (!stale && !legacyArchive)
