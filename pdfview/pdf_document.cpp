@@ -23,7 +23,6 @@
 #include <malloc.h>
 #include <mutex>
 #include <qcoro/qcorofuture.h>
-#include <qpdf/QPDFExc.hh>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -281,14 +280,11 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     std::shared_ptr<QpdfFile> parsed;
     try {
         parsed = QpdfFile::parse(file->handle(), QFile::encodeName(filePath).toStdString());
-    } catch (const QPDFExc& e) {
+    } catch (const QpdfFileUnreadable& e) {
         qWarning() << "PDF file unreadable:" << e.what();
         return {nullptr,
-            e.getErrorCode() == qpdf_e_password ? describeLoadError(QPdfDocument::Error::IncorrectPassword)
-                                                : describeLoadError(QPdfDocument::Error::InvalidFileFormat)};
-    } catch (const std::exception& e) {
-        qWarning() << "PDF file unreadable:" << e.what();
-        return {nullptr, describeLoadError(QPdfDocument::Error::InvalidFileFormat)};
+            describeLoadError(e.needsPassword() ? QPdfDocument::Error::IncorrectPassword
+                                                : QPdfDocument::Error::InvalidFileFormat)};
     }
     const QpdfPageTreeSurvey survey = surveyQpdfPageTree(*parsed);
     if (!survey.damage.empty())
@@ -402,14 +398,14 @@ QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()
     // PDF worker for seconds on a long manual (it loads every page it points to) and keep those
     // pages. A damaged outline fails the load, told as a message rather than thrown across the
     // future.
-    auto job = QtConcurrent::run(
-        [parsed = m_parsed]() -> std::pair<QList<PdfOutlineNode>, QString> {
-            try {
-                return {readQpdfOutline(*parsed), QString()};
-            } catch (const QpdfOutlineDamaged& e) {
-                return {{}, QString::fromUtf8(e.what())};
-            }
-        });
+    auto job
+        = QtConcurrent::run([parsed = m_parsed]() -> std::pair<QList<PdfOutlineNode>, QString> {
+              try {
+                  return {readQpdfOutline(*parsed), QString()};
+              } catch (const QpdfOutlineDamaged& e) {
+                  return {{}, QString::fromUtf8(e.what())};
+              }
+          });
     auto [outline, failure] = co_await std::move(job);
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());

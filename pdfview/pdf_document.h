@@ -53,9 +53,9 @@ struct VELORAN_PDFVIEW_EXPORT PdfOpenResult
 // has been drawn, a little at a time on the worker at the lowest priority (and each page as
 // it is first drawn); until then they stand in with an estimate and sizes() tells when they
 // change. The outline, links and page labels are read when first asked for, off the worker,
-// from the one parse of the file made at open (QpdfFile). The page count and file are fixed at open time and safe to read from
-// the GUI thread; the engine objects belong to the PDF worker thread (PdfWorker) and are used
-// only by jobs running there.
+// from the one parse of the file made at open (QpdfFile). The page count and file are fixed at open
+// time and safe to read from the GUI thread; the engine objects belong to the PDF worker thread
+// (PdfWorker) and are used only by jobs running there.
 class VELORAN_PDFVIEW_EXPORT PdfDocument : public std::enable_shared_from_this<PdfDocument>
 {
 public:

@@ -4,49 +4,66 @@
 #include "pdfview/qpdf_page_tree.h"
 
 #include <cerrno>
+#include <cstring>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace veloran {
 
-QpdfFile::Mapping::~Mapping()
+struct QpdfFile::Parsed
 {
-    if (address)
-        ::munmap(address, size);
-}
+    // Declared first: the parse that reads it goes before it.
+    struct Mapping
+    {
+        void* address = nullptr;
+        size_t size = 0;
+        ~Mapping()
+        {
+            if (address)
+                ::munmap(address, size);
+        }
+    } mapping;
+    QPDF pdf;
+    QpdfPageTree pages {pdf};
+    QpdfNamedDests names {pdf};
+};
 
 std::shared_ptr<QpdfFile> QpdfFile::parse(int descriptor, const std::string& name)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(descriptor, &status) != 0)
-        throw std::system_error(errno, std::generic_category(), "the file cannot be read");
+        throw QpdfFileUnreadable(std::strerror(errno), false);
     if (status.st_size <= 0)
-        throw std::system_error(EINVAL, std::generic_category(), "the file is empty");
-    std::shared_ptr<QpdfFile> file(new QpdfFile());
+        throw QpdfFileUnreadable("the file is empty", false);
+    auto parsed = std::make_unique<Parsed>();
     void* address = ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
     if (address == MAP_FAILED)
-        throw std::system_error(errno, std::generic_category(), "the file cannot be mapped");
-    file->m_mapping.address = address;
-    file->m_mapping.size = size_t(status.st_size);
-    file->m_pdf.setSuppressWarnings(true);
-    file->m_pdf.processMemoryFile(
-        name.c_str(), static_cast<const char*>(address), file->m_mapping.size);
-    file->m_pages = std::make_unique<QpdfPageTree>(file->m_pdf);
-    file->m_names = std::make_unique<QpdfNamedDests>(file->m_pdf);
+        throw QpdfFileUnreadable(std::strerror(errno), false);
+    parsed->mapping.address = address;
+    parsed->mapping.size = size_t(status.st_size);
+    try {
+        parsed->pdf.setSuppressWarnings(true);
+        parsed->pdf.processMemoryFile(
+            name.c_str(), static_cast<const char*>(address), parsed->mapping.size);
+    } catch (const QPDFExc& e) {
+        throw QpdfFileUnreadable(e.what(), e.getErrorCode() == qpdf_e_password);
+    } catch (const std::exception& e) {
+        throw QpdfFileUnreadable(e.what(), false);
+    }
+    std::shared_ptr<QpdfFile> file(new QpdfFile());
+    file->m_parsed = std::move(parsed);
     return file;
 }
 
-QpdfFile::~QpdfFile()
-{
-    // What reads the parse goes before it.
-    m_names.reset();
-    m_pages.reset();
-}
+QpdfFile::~QpdfFile() = default;
 
 QpdfFile::Locked QpdfFile::lock()
 {
-    return {std::unique_lock(m_lock), m_pdf, *m_pages, *m_names};
+    return {std::unique_lock(m_lock), m_parsed->pdf, m_parsed->pages, m_parsed->names};
 }
 
 } // namespace veloran

@@ -1,18 +1,34 @@
 #pragma once
 
+// Free of qpdf's headers: the document includes it.
+
 #include "pdfview/pdfview_export.h"
 
-// qpdf 11: use std::shared_ptr, not its legacy PointerHolder.
-#define POINTERHOLDER_TRANSITION 4
-#include <cstddef>
 #include <memory>
 #include <mutex>
-#include <qpdf/QPDF.hh>
+#include <stdexcept>
+#include <string>
+
+class QPDF;
 
 namespace veloran {
 
 class QpdfNamedDests;
 class QpdfPageTree;
+
+// A file qpdf cannot read even with its recovery, or cannot read without a password.
+class VELORAN_PDFVIEW_EXPORT QpdfFileUnreadable : public std::runtime_error
+{
+public:
+    QpdfFileUnreadable(const std::string& what, bool needsPassword)
+        : std::runtime_error(what)
+        , m_needsPassword(needsPassword)
+    { }
+    bool needsPassword() const { return m_needsPassword; }
+
+private:
+    bool m_needsPassword;
+};
 
 // A document's file parsed once with qpdf, shared by everything that reads the file's own
 // structures rather than asking the engine: the page tree's survey before the engine loads the
@@ -26,8 +42,7 @@ class VELORAN_PDFVIEW_EXPORT QpdfFile
 {
 public:
     // Parses the file open at `descriptor` (which may close afterwards), named `name` in qpdf's
-    // messages. Throws what qpdf throws when it cannot read the file even with its recovery
-    // (QPDFExc), and std::system_error when the file cannot be mapped (an empty one).
+    // messages. Throws QpdfFileUnreadable when qpdf cannot read it (an empty file included).
     static std::shared_ptr<QpdfFile> parse(int descriptor, const std::string& name);
 
     ~QpdfFile();
@@ -45,19 +60,11 @@ public:
     Locked lock();
 
 private:
-    struct Mapping
-    {
-        void* address = nullptr;
-        size_t size = 0;
-        ~Mapping();
-    };
+    struct Parsed;
     QpdfFile() = default;
 
     std::mutex m_lock;
-    Mapping m_mapping; // outlives the parse that reads it
-    QPDF m_pdf;
-    std::unique_ptr<QpdfPageTree> m_pages;
-    std::unique_ptr<QpdfNamedDests> m_names;
+    std::unique_ptr<Parsed> m_parsed;
 };
 
 } // namespace veloran

@@ -117,8 +117,7 @@ TEST(PdfDamagedDocument, AFileTheEngineWouldNeverFinishIsRefusedBeforeTheEngineS
         {"deep.pdf", fx::buildDeepPageTreePdf(3000), "the page tree is deeper than 64 levels"},
         // qpdf finds no page tree in these (its recovery drops the stream); the engine misreads
         // the stream's header.
-        {"garbled.pdf",
-            fx::buildDamagedObjectStreamPdf(5, fx::ObjectStreamDamage::garbledHeader),
+        {"garbled.pdf", fx::buildDamagedObjectStreamPdf(5, fx::ObjectStreamDamage::garbledHeader),
             "the document has no page tree that can be read"},
         {"garbled-deep.pdf",
             fx::buildDamagedObjectStreamPdf(3000, fx::ObjectStreamDamage::garbledHeader),
@@ -131,8 +130,7 @@ TEST(PdfDamagedDocument, AFileTheEngineWouldNeverFinishIsRefusedBeforeTheEngineS
         SCOPED_TRACE(c.name);
         QElapsedTimer clock;
         clock.start();
-        const PdfOpenResult result
-            = awaitTask(PdfDocument::open(writeFile(dir, c.name, c.bytes)));
+        const PdfOpenResult result = awaitTask(PdfDocument::open(writeFile(dir, c.name, c.bytes)));
         EXPECT_FALSE(result.document);
         EXPECT_EQ(result.error.toStdString(), c.error);
         EXPECT_LT(clock.elapsed(), 10000);
