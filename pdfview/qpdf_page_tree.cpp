@@ -68,7 +68,8 @@ QpdfPageTreeSurvey surveyQpdfPageTree(QpdfFile& file)
         while (!stack.empty()) {
             auto [node, depth] = stack.back();
             stack.pop_back();
-            if (entries > kMinSurveyedPageTreeKids && spent() > kSurveyBudget)
+            // The path to the first page, which the engine's load follows, is always walked.
+            if (pages > 0 && entries > kMinSurveyedPageTreeKids && spent() > kSurveyBudget)
                 return survey;
             if (!isNode(node)) {
                 // Every entry that is no node takes a page's place, as the engine counts it

@@ -115,6 +115,9 @@ TEST(PdfDamagedDocument, AFileTheEngineWouldNeverFinishIsRefusedBeforeTheEngineS
         const char* error;
     } cases[] = {
         {"deep.pdf", fx::buildDeepPageTreePdf(3000), "the page tree is deeper than 64 levels"},
+        // Too wide to walk whole first, but the path to the first page is walked.
+        {"wide-deep.pdf", fx::buildWideDeepPageTreePdf(3000, 2500),
+            "the page tree is deeper than 64 levels"},
         // qpdf finds no page tree in these (its recovery drops the stream); the engine misreads
         // the stream's header.
         {"garbled.pdf", fx::buildDamagedObjectStreamPdf(5, fx::ObjectStreamDamage::garbledHeader),

@@ -272,6 +272,38 @@ inline std::string buildDeepPageTreePdf(int levels)
     return pdf.finish(catalog);
 }
 
+// The deep tree of buildDeepPageTreePdf(levels) as the first kid of a root with `pages` more
+// kids, each the same Letter page: a tree too wide to walk whole before the engine reads it,
+// whose first page lies at the bottom of the deep branch.
+inline std::string buildWideDeepPageTreePdf(int levels, int pages)
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int root = pdf.reserve();
+    const int font = addFont(pdf);
+    const int page = pdf.reserve();
+    addTextPage(pdf, page, root, font, kLetterW, kLetterH, {{kTextLeft, "A page of many"}});
+    std::vector<int> nodes;
+    for (int level = 0; level < levels; ++level)
+        nodes.push_back(pdf.reserve());
+    const int deepPage = pdf.reserve();
+    addTextPage(pdf, deepPage, nodes.back(), font, kLetterW, kLetterH,
+        {{kTextLeft, "The first page, at the bottom of a deep branch"}});
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const int kid = i + 1 < nodes.size() ? nodes[i + 1] : deepPage;
+        pdf.set(nodes[i],
+            "<< /Type /Pages /Kids [" + PdfBuilder::ref(kid) + "] /Count 1 /Parent "
+                + PdfBuilder::ref(i > 0 ? nodes[i - 1] : root) + " >>");
+    }
+    std::string kids = "[" + PdfBuilder::ref(nodes.front());
+    for (int p = 0; p < pages; ++p)
+        kids += " " + PdfBuilder::ref(page);
+    pdf.set(
+        root, "<< /Type /Pages /Kids " + kids + "] /Count " + std::to_string(pages + 1) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
+    return pdf.finish(catalog);
+}
+
 // How buildDamagedObjectStreamPdf() damages its object stream.
 enum class ObjectStreamDamage {
     // A word where the header's object numbers and offsets stand: the engine reads the file for
