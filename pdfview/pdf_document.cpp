@@ -2,12 +2,14 @@
 
 #include "pdfview/pdf_document_bytes.h"
 #include "pdfview/pdf_worker.h"
+#include "pdfview/qpdf_file.h"
 #include "pdfview/qpdf_link_source.h"
 #include "pdfview/qpdf_outline.h"
 #include "pdfview/qpdf_page_labels.h"
 #include "pdfview/qpdf_page_tree_survey.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -122,12 +124,14 @@ struct EngineRemains
 {
     std::unique_ptr<QPdfDocument> engine;
     std::unique_ptr<PdfLinkSource> linkSource;
+    std::shared_ptr<QpdfFile> parsed;
     std::unique_ptr<QFile> file;
     QFuture<std::shared_ptr<const PdfDocumentBytes>> bytes;
     ~EngineRemains()
     {
         engine.reset(); // before the file it reads
         linkSource.reset();
+        parsed.reset();
         file.reset();
         bytes = QFuture<std::shared_ptr<const PdfDocumentBytes>>();
     }
@@ -144,6 +148,7 @@ PdfDocument::~PdfDocument()
     auto remains = std::make_shared<EngineRemains>();
     remains->engine = std::move(m_engine);
     remains->linkSource = std::move(m_linkSource);
+    remains->parsed = std::move(m_parsed);
     remains->file = std::move(m_file);
     remains->bytes = std::move(m_bytes);
     PdfWorker::runTeardown([remains = std::move(remains)]() mutable {
@@ -212,10 +217,10 @@ QCoro::Task<> PdfDocument::loadPageLabels()
     if (m_labelsRead)
         co_return;
     PdfDocumentRef self = shared_from_this();
-    // Their own parser, on the file: the engine answers one label at a time, walking the tree
-    // from its start for each.
-    auto job = QtConcurrent::run([path = m_filePath, pagesInTree = m_pagesInTree] {
-        return readQpdfPageLabels(path, pagesInTree);
+    // From the file's own label tree, in one pass: the engine answers one label at a time,
+    // walking the tree from its start for each.
+    auto job = QtConcurrent::run([parsed = m_parsed, pagesInTree = m_pagesInTree] {
+        return readQpdfPageLabels(*parsed, pagesInTree);
     });
     const QList<QString> labels = co_await std::move(job);
     if (self->m_labelsRead)
@@ -226,8 +231,7 @@ QCoro::Task<> PdfDocument::loadPageLabels()
 
 std::optional<PdfPageGeometry> PdfDocument::pageGeometry(int pageIndex) const
 {
-    const std::lock_guard lock(m_linkSourceLock);
-    return m_linkSource ? m_linkSource->pageGeometry(pageIndex) : std::nullopt;
+    return m_linkSource->pageGeometry(pageIndex);
 }
 
 void PdfDocument::afterFirstPageDrawn(QObject* context, std::function<void()> work)
@@ -261,8 +265,7 @@ void PdfDocument::notePageDrawn()
     }
 }
 
-PdfOpenResult PdfDocument::openOnWorker(
-    const QString& filePath, const LoadProgress& progress, std::optional<int> pagesInTree)
+PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgress& progress)
 {
     const QFileInfo info(filePath);
     if (!info.isFile())
@@ -271,6 +274,22 @@ PdfOpenResult PdfDocument::openOnWorker(
     if (!file->open(QIODevice::ReadOnly))
         return {nullptr, QStringLiteral("the file cannot be read: %1").arg(file->errorString())};
     const qint64 total = file->size();
+    // The file is parsed once, here, for everything that reads it besides the engine, and what
+    // that parse cannot read never reaches the engine: a call into the engine cannot be
+    // stopped, and it holds every other document's calls while it runs (qpdf_page_tree_survey.h).
+    std::shared_ptr<QpdfFile> parsed;
+    try {
+        parsed = QpdfFile::parse(file->handle(), QFile::encodeName(filePath).toStdString());
+    } catch (const QpdfFileUnreadable& e) {
+        qWarning() << "PDF file unreadable:" << e.what();
+        return {nullptr,
+            describeLoadError(e.needsPassword() ? QPdfDocument::Error::IncorrectPassword
+                                                : QPdfDocument::Error::InvalidFileFormat)};
+    }
+    const QpdfPageTreeSurvey survey = surveyQpdfPageTree(*parsed);
+    if (!survey.damage.empty())
+        return {nullptr, QString::fromStdString(survey.damage)};
+    const std::optional<int> pagesInTree = survey.pageCount;
     const auto report = [&progress](qint64 done, qint64 size) {
         if (!progress)
             return;
@@ -310,7 +329,8 @@ PdfOpenResult PdfDocument::openOnWorker(
     file->moveToThread(nullptr);
     document->m_file = std::move(file);
     document->m_engine = std::move(engine);
-    document->m_linkSource = std::make_unique<QpdfLinkSource>(filePath);
+    document->m_linkSource = std::make_unique<QpdfLinkSource>(parsed);
+    document->m_parsed = std::move(parsed);
     return {std::move(document), {}};
 }
 
@@ -345,17 +365,12 @@ struct PdfDocument::OpenAwaiter
                 [answer, result = std::move(result)]() mutable { answer(std::move(result)); },
                 Qt::QueuedConnection);
         };
-        // The page tree's walk runs first, with the open's other work on the worker: it is
+        // The survey of the file runs first, with the open's other work on the worker: it is
         // bounded (qpdf_page_tree_survey.h), and jobs posted after the open still run after it.
         worker->runDetached(
             PdfWorkPriority::viewer, [deliver, path = filePath, progress = progress]() {
                 try {
-                    const QpdfPageTreeSurvey survey = surveyQpdfPageTree(path);
-                    if (!survey.damage.empty()) {
-                        deliver({nullptr, QString::fromStdString(survey.damage)});
-                        return;
-                    }
-                    deliver(openOnWorker(path, progress, survey.pageCount));
+                    deliver(openOnWorker(path, progress));
                 } catch (const std::exception& e) {
                     deliver({nullptr, QString::fromUtf8(e.what())});
                 }
@@ -379,18 +394,18 @@ QCoro::Task<PdfOpenResult> PdfDocument::open(
 
 QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()
 {
-    // Its own parser on a pool thread: the engine's bookmark list would hold the PDF worker
-    // for seconds on a long manual (it loads every page it points to) and keep those pages.
-    // A damaged outline fails the load, told as a message rather than thrown across the future.
-    // The file's bytes are read there too, if they are not yet.
-    auto job = QtConcurrent::run(
-        [self = shared_from_this()]() -> std::pair<QList<PdfOutlineNode>, QString> {
-            try {
-                return {readQpdfOutline(self->bytes()), QString()};
-            } catch (const QpdfOutlineDamaged& e) {
-                return {{}, QString::fromUtf8(e.what())};
-            }
-        });
+    // From the file's own entries on a pool thread: the engine's bookmark list would hold the
+    // PDF worker for seconds on a long manual (it loads every page it points to) and keep those
+    // pages. A damaged outline fails the load, told as a message rather than thrown across the
+    // future.
+    auto job
+        = QtConcurrent::run([parsed = m_parsed]() -> std::pair<QList<PdfOutlineNode>, QString> {
+              try {
+                  return {readQpdfOutline(*parsed), QString()};
+              } catch (const QpdfOutlineDamaged& e) {
+                  return {{}, QString::fromUtf8(e.what())};
+              }
+          });
     auto [outline, failure] = co_await std::move(job);
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
@@ -429,9 +444,7 @@ void PdfDocument::measureSomePages(std::weak_ptr<PdfDocument> weak, int from)
 
 QList<PdfLink> PdfDocument::readLinks(PdfDocumentRef document, int pageIndex)
 {
-    const std::lock_guard lock(document->m_linkSourceLock);
-    return document->m_linkSource ? document->m_linkSource->linksOfPage(pageIndex)
-                                  : QList<PdfLink>();
+    return document->m_linkSource->linksOfPage(pageIndex);
 }
 
 QCoro::Task<QList<PdfLink>> PdfDocument::loadLinks(int pageIndex)
@@ -441,8 +454,8 @@ QCoro::Task<QList<PdfLink>> PdfDocument::loadLinks(int pageIndex)
     if (const auto it = m_links.constFind(pageIndex); it != m_links.constEnd())
         co_return *it;
     PdfDocumentRef self = shared_from_this();
-    // The link reader parses the file on its first call (tens of milliseconds on a long
-    // manual): a pool thread, so the worker goes on drawing.
+    // The link reader resolves the page's objects (tens of milliseconds for a page whose object
+    // stream is not read yet on a long manual): a pool thread, so the worker goes on drawing.
     auto job = QtConcurrent::run([self, pageIndex]() { return readLinks(self, pageIndex); });
     QList<PdfLink> links = co_await std::move(job);
     self->m_links.insert(pageIndex, links);

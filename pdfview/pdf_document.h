@@ -33,6 +33,7 @@ namespace veloran {
 class PdfDocument;
 class PdfDocumentBytes;
 class PdfLinkSource;
+class QpdfFile;
 
 // A document shared by everything that shows or reads one file (viewer, thumbnails, lens,
 // search); it is opened once and never reopened by path.
@@ -51,10 +52,10 @@ struct VELORAN_PDFVIEW_EXPORT PdfOpenResult
 // (a short document's first few) is measured at open, the others once a page of the document
 // has been drawn, a little at a time on the worker at the lowest priority (and each page as
 // it is first drawn); until then they stand in with an estimate and sizes() tells when they
-// change. The outline, links and page labels are read when first asked for, each with its own
-// parser off the worker. The page count and file are fixed at open time and safe to read from
-// the GUI thread; the engine objects belong to the PDF worker thread (PdfWorker) and are used
-// only by jobs running there.
+// change. The outline, links and page labels are read when first asked for, off the worker,
+// from the one parse of the file made at open (QpdfFile). The page count and file are fixed at open
+// time and safe to read from the GUI thread; the engine objects belong to the PDF worker thread
+// (PdfWorker) and are used only by jobs running there.
 class VELORAN_PDFVIEW_EXPORT PdfDocument : public std::enable_shared_from_this<PdfDocument>
 {
 public:
@@ -67,8 +68,9 @@ public:
     // Loads the file on the PDF worker: the engine reads what the first pages need from the
     // open file (`progress` is told the bytes it read, then the whole size) and the document
     // keeps the file open, so a file replaced by a newer one on disk goes on reading as the
-    // one opened. Before the engine sees the file, its page tree is walked with our own bounds
-    // (qpdf_page_tree_survey.h): a tree beyond them fails the open, and the pages the walk
+    // one opened. Before the engine sees the file, qpdf parses it once for the labels, links and
+    // outline, and its page tree is walked with our own bounds (qpdf_page_tree_survey.h): a file
+    // qpdf cannot read, or a tree beyond the bounds, fails the open, and the pages the walk
     // finds bound the page count however many the tree claims. Completes with the
     // document or the reason it failed; an open still running at `deadline` fails then (what it
     // makes later is closed).
@@ -137,14 +139,13 @@ public:
     void notePageDrawn();
 
     // The page's visible box and rotation as the link reader finds them; none when the file
-    // cannot say. Any thread but the GUI thread (the first call parses the file).
+    // cannot say. Any thread but the GUI thread (it may wait for another reader of the file).
     std::optional<PdfPageGeometry> pageGeometry(int pageIndex) const;
 
 private:
     PdfDocument() = default;
     struct OpenAwaiter;
-    static PdfOpenResult openOnWorker(
-        const QString& filePath, const LoadProgress& progress, std::optional<int> pagesInTree);
+    static PdfOpenResult openOnWorker(const QString& filePath, const LoadProgress& progress);
     static QList<PdfLink> readLinks(PdfDocumentRef document, int pageIndex);
     static void measureSomePages(std::weak_ptr<PdfDocument> document, int from);
     // The read of the whole file, started by its first caller.
@@ -167,9 +168,9 @@ private:
     mutable std::mutex m_bytesLock;
     mutable QFuture<std::shared_ptr<const PdfDocumentBytes>> m_bytes; // once asked for
     std::unique_ptr<QPdfDocument> m_engine;
-    // The link reader is not thread-safe: its callers take turns.
-    mutable std::mutex m_linkSourceLock;
-    mutable std::unique_ptr<PdfLinkSource> m_linkSource;
+    // The file as qpdf parsed it at open, and the links read from it.
+    std::shared_ptr<QpdfFile> m_parsed;
+    std::unique_ptr<PdfLinkSource> m_linkSource;
 };
 
 } // namespace veloran

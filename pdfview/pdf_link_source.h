@@ -11,7 +11,7 @@ namespace veloran {
 
 // Reads the links of a document's pages. The PDF engine's public API has no access to link
 // annotations, so links come through this seam; see QpdfLinkSource for the reader we use.
-// Implementations are called on the PDF worker thread only.
+// Implementations are called off the GUI thread, from any thread.
 class VELORAN_PDFVIEW_EXPORT PdfLinkSource
 {
 public:

@@ -2,11 +2,11 @@
 
 #include "pdfview/pdf_page_geometry.h"
 #include "pdfview/qpdf_dest.h"
+#include "pdfview/qpdf_file.h"
 #include "pdfview/qpdf_named_dests.h"
 #include "pdfview/qpdf_page_tree.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QUrl>
 
 // qpdf 11: use std::shared_ptr, not its legacy PointerHolder.
@@ -19,52 +19,15 @@
 
 namespace veloran {
 
-struct QpdfLinkSource::Parsed
-{
-    QPDF pdf;
-    QpdfPageTree pages {pdf};
-    QpdfNamedDests names {pdf};
-};
-
-QpdfLinkSource::QpdfLinkSource(const QString& filePath)
-{
-    m_file = std::fopen(QFile::encodeName(filePath).constData(), "rb");
-    if (!m_file)
-        m_failed = true;
-}
-
-QpdfLinkSource::~QpdfLinkSource()
-{
-    m_parsed.reset();
-    if (m_file)
-        std::fclose(m_file);
-}
-
-bool QpdfLinkSource::ensureParsed()
-{
-    if (m_parsed)
-        return true;
-    if (m_failed)
-        return false;
-    try {
-        auto parsed = std::make_unique<Parsed>();
-        parsed->pdf.setSuppressWarnings(true);
-        parsed->pdf.processFile("document", m_file, false);
-        m_parsed = std::move(parsed);
-        return true;
-    } catch (const std::exception& e) {
-        qWarning() << "PDF links unavailable:" << e.what();
-        m_failed = true;
-        return false;
-    }
-}
+QpdfLinkSource::QpdfLinkSource(std::shared_ptr<QpdfFile> file)
+    : m_file(std::move(file))
+{ }
 
 std::optional<PdfPageGeometry> QpdfLinkSource::pageGeometry(int pageIndex)
 {
-    if (!ensureParsed())
-        return std::nullopt;
+    const QpdfFile::Locked parsed = m_file->lock();
     try {
-        if (const std::optional<QPDFObjectHandle> page = m_parsed->pages.page(pageIndex))
+        if (const std::optional<QPDFObjectHandle> page = parsed.pages.page(pageIndex))
             return qpdfPageGeometry(*page);
     } catch (const std::exception& e) {
         qWarning() << "PDF page" << pageIndex + 1 << "unreadable:" << e.what();
@@ -74,11 +37,10 @@ std::optional<PdfPageGeometry> QpdfLinkSource::pageGeometry(int pageIndex)
 
 QList<PdfLink> QpdfLinkSource::linksOfPage(int pageIndex)
 {
-    if (!ensureParsed())
-        return {};
+    const QpdfFile::Locked parsed = m_file->lock();
     std::optional<QPDFObjectHandle> pageObject;
     try {
-        pageObject = m_parsed->pages.page(pageIndex);
+        pageObject = parsed.pages.page(pageIndex);
     } catch (const std::exception& e) {
         qWarning() << "PDF page" << pageIndex + 1 << "unreadable:" << e.what();
     }
@@ -90,8 +52,8 @@ QList<PdfLink> QpdfLinkSource::linksOfPage(int pageIndex)
     };
 
     // An explicit destination array, a name or string naming one, or a dictionary with /D.
-    const auto readDest = [this](QPDFObjectHandle dest) {
-        return readQpdfDest(dest, m_parsed->names, m_parsed->pages);
+    const auto readDest = [&parsed](QPDFObjectHandle dest) {
+        return readQpdfDest(dest, parsed.names, parsed.pages);
     };
 
     QList<PdfLink> links;

@@ -3,11 +3,11 @@
 #include "pdfview/pdf_link_source.h"
 #include "pdfview/pdfview_export.h"
 
-#include <QString>
-#include <cstdio>
 #include <memory>
 
 namespace veloran {
+
+class QpdfFile;
 
 // Links read straight from the file's link annotations with libqpdf.
 //
@@ -18,25 +18,19 @@ namespace veloran {
 // (/Rect, /QuadPoints, /Dest, /A with GoTo, URI and Launch) and resolves named destinations
 // exactly as written, so destinations keep their command and operands.
 //
-// The file is opened when the source is made (with the document) and parsed on first use;
-// the open descriptor keeps reading the same file even if it is replaced on disk meanwhile.
+// It reads the document's one parse of the file (QpdfFile), taking turns with its other users.
 // Rectangles and destinations are turned into the page as shown (its visible box and rotation,
 // see PdfPageGeometry), the space of the engine's text boxes and page sizes.
 class VELORAN_PDFVIEW_EXPORT QpdfLinkSource : public PdfLinkSource
 {
 public:
-    explicit QpdfLinkSource(const QString& filePath);
-    ~QpdfLinkSource() override;
+    explicit QpdfLinkSource(std::shared_ptr<QpdfFile> file);
 
     QList<PdfLink> linksOfPage(int pageIndex) override;
     std::optional<PdfPageGeometry> pageGeometry(int pageIndex) override;
 
 private:
-    struct Parsed;
-    bool ensureParsed();
-    std::FILE* m_file = nullptr;
-    std::unique_ptr<Parsed> m_parsed;
-    bool m_failed = false;
+    std::shared_ptr<QpdfFile> m_file;
 };
 
 } // namespace veloran

@@ -1,6 +1,7 @@
 #include "pdfview/qpdf_outline.h"
 
 #include "pdfview/qpdf_dest.h"
+#include "pdfview/qpdf_file.h"
 #include "pdfview/qpdf_named_dests.h"
 #include "pdfview/qpdf_page_tree.h"
 
@@ -82,23 +83,19 @@ struct OutlineReader
 };
 } // namespace
 
-QList<PdfOutlineNode> readQpdfOutline(const QByteArray& bytes)
+QList<PdfOutlineNode> readQpdfOutline(QpdfFile& file)
 {
-    QPDF pdf;
+    const QpdfFile::Locked parsed = file.lock();
     QPDFObjectHandle root;
     try {
-        pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()));
-        root = pdf.getRoot().getKey("/Outlines");
+        root = parsed.pdf.getRoot().getKey("/Outlines");
     } catch (const std::exception& e) {
         qWarning() << "PDF outline unreadable:" << e.what();
         return {};
     }
     if (!root.isDictionary())
         return {};
-    QpdfNamedDests names(pdf);
-    QpdfPageTree pages(pdf);
-    OutlineReader reader {names, pages, {}};
+    OutlineReader reader {parsed.names, parsed.pages, {}};
     if (root.isIndirect())
         reader.seen.insert(root.getObjGen());
     try {

@@ -3,7 +3,6 @@
 #include "pdfview/pdf_outline_node.h"
 #include "pdfview/pdfview_export.h"
 
-#include <QByteArray>
 #include <QList>
 #include <stdexcept>
 
@@ -16,12 +15,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The outline (bookmarks) of a PDF file's bytes, read with qpdf; an empty list when it has
-// none or it cannot be read. Throws QpdfOutlineDamaged for a damaged outline. Any thread: it
+class QpdfFile;
+
+// The outline (bookmarks) of a PDF file, read from the file's own entries; an empty list when it
+// has none or it cannot be read. Throws QpdfOutlineDamaged for a damaged outline. Any thread: it
 // uses no engine object.
 //
 // Destinations keep what the engine's bookmark list reported: a position (left, top and
 // zoom of an XYZ destination, the page's top-left corner otherwise), on the page as shown.
-VELORAN_PDFVIEW_EXPORT QList<PdfOutlineNode> readQpdfOutline(const QByteArray& bytes);
+VELORAN_PDFVIEW_EXPORT QList<PdfOutlineNode> readQpdfOutline(QpdfFile& file);
 
 } // namespace veloran

@@ -1,9 +1,10 @@
 #include "pdfview/qpdf_page_labels.h"
 
+#include "pdfview/qpdf_file.h"
+
 // qpdf 11: use std::shared_ptr, not its legacy PointerHolder.
 #define POINTERHOLDER_TRANSITION 4
 #include <QDebug>
-#include <QFile>
 #include <algorithm>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
@@ -82,12 +83,11 @@ QString labelText(QPDFObjectHandle label, long long offset)
 }
 } // namespace
 
-QList<QString> readQpdfPageLabels(const QString& filePath, std::optional<int> pageCount)
+QList<QString> readQpdfPageLabels(QpdfFile& file, std::optional<int> pageCount)
 {
+    const QpdfFile::Locked parsed = file.lock();
+    QPDF& pdf = parsed.pdf;
     try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(filePath).constData());
         QPDFObjectHandle tree = pdf.getRoot().getKey("/PageLabels");
         QPDFObjectHandle counted = pdf.getRoot().getKey("/Pages").getKey("/Count");
         if (!tree.isDictionary() || (!pageCount && !counted.isInteger()))

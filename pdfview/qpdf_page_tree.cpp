@@ -1,8 +1,9 @@
 #include "pdfview/qpdf_page_tree.h"
 
-#include <QFile>
-#include <QString>
+#include "pdfview/qpdf_file.h"
+
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -11,6 +12,13 @@
 namespace veloran {
 
 namespace {
+std::chrono::nanoseconds threadTime()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // Deeper trees are damaged or looping; real ones are a handful of levels deep.
 constexpr int kMaxDepth = kMaxPageTreeDepth;
 
@@ -40,30 +48,29 @@ QRectF rectangleOf(QPDFObjectHandle box)
 }
 } // namespace
 
-QpdfPageTreeSurvey surveyQpdfPageTree(const QString& filePath)
+QpdfPageTreeSurvey surveyQpdfPageTree(QpdfFile& file)
 {
     QpdfPageTreeSurvey survey;
-    // qpdf reads a file in memory several times faster than through its own file reads.
-    QFile file(filePath);
-    const uchar* bytes = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
-    if (!bytes)
-        return survey;
+    const QpdfFile::Locked parsed = file.lock();
+    // The walk's own time: a busy machine does not cut it shorter.
+    const auto spent = [start = threadTime()] { return threadTime() - start; };
     try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile(QFile::encodeName(filePath).constData(),
-            reinterpret_cast<const char*>(bytes), size_t(file.size()));
-        QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
-        if (!isNode(root))
+        QPDFObjectHandle root = parsed.pdf.getRoot().getKey("/Pages");
+        if (!isNode(root)) {
+            survey.damage = "the document has no page tree that can be read";
             return survey;
+        }
         // Depth first with a stack of our own: the walk never recurses on the file's data.
         std::vector<std::pair<QPDFObjectHandle, int>> stack {{root, 0}};
         std::set<QPDFObjGen> nodes;
         long long pages = 0;
-        int entries = 0;
+        long long entries = 0;
         while (!stack.empty()) {
             auto [node, depth] = stack.back();
             stack.pop_back();
+            // The path to the first page, which the engine's load follows, is always walked.
+            if (pages > 0 && entries > kMinSurveyedPageTreeKids && spent() > kSurveyBudget)
+                return survey;
             if (!isNode(node)) {
                 // Every entry that is no node takes a page's place, as the engine counts it
                 // (one that is no page fails to draw there).
@@ -82,14 +89,13 @@ QpdfPageTreeSurvey surveyQpdfPageTree(const QString& filePath)
             QPDFObjectHandle kids = node.getKey("/Kids");
             const int n = kids.getArrayNItems();
             entries += n;
-            if (entries > kMaxSurveyedPageTreeKids)
-                return survey;
             for (int i = n - 1; i >= 0; --i)
                 stack.emplace_back(kids.getArrayItem(i), depth + 1);
         }
         survey.pageCount = int(std::min<long long>(pages, std::numeric_limits<int>::max()));
-    } catch (const std::exception&) {
-        // Unreadable to qpdf: the engine has the last word.
+    } catch (const std::exception& e) {
+        // qpdf reads what it can and throws where even its recovery cannot go on.
+        survey.damage = std::string("the page tree cannot be read: ") + e.what();
     }
     return survey;
 }

@@ -78,6 +78,13 @@ TEST(PdfDamagedDocument, WhatOpensAndWhatDoesNot)
         // The pages that are there, not what the tree claims.
         {"a page tree claiming 999,999 pages of 26",
             writeFile(dir, "claims.pdf", fx::buildManyPagesPdf(26, 999999)), 26},
+        // qpdf loses the whole stream, and with it the tree; the engine would read this one,
+        // but what qpdf cannot read is not given to the engine.
+        {"a page tree in an object stream counting one object too many",
+            writeFile(dir, "extra.pdf",
+                fx::buildDamagedObjectStreamPdf(64, fx::ObjectStreamDamage::oneObjectTooMany)),
+            0},
+        {"an empty file", writeFile(dir, "empty.pdf", ""), 0},
     };
     for (int tenths = 1; tenths <= 9; ++tenths) {
         const QString name = QStringLiteral("cut%1.pdf").arg(tenths);
@@ -97,18 +104,42 @@ TEST(PdfDamagedDocument, WhatOpensAndWhatDoesNot)
     }
 }
 
-TEST(PdfDamagedDocument, ATreeTooDeepIsRefusedBeforeTheEngineSeesIt)
+// Files the engine reads for ever, holding every other document's engine calls meanwhile.
+TEST(PdfDamagedDocument, AFileTheEngineWouldNeverFinishIsRefusedBeforeTheEngineSeesIt)
 {
     QTemporaryDir dir;
-    QElapsedTimer clock;
-    clock.start();
-    const PdfOpenResult result
-        = awaitTask(PdfDocument::open(writeFile(dir, "deep.pdf", fx::buildDeepPageTreePdf(3000))));
-    EXPECT_FALSE(result.document);
-    EXPECT_EQ(result.error, "the page tree is deeper than 64 levels");
-    EXPECT_LT(clock.elapsed(), 10000);
-    // The worker is free for the next document at once.
-    EXPECT_TRUE(openPdf(fixturePdfPath()));
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"deep.pdf", fx::buildDeepPageTreePdf(3000), "the page tree is deeper than 64 levels"},
+        // Too wide to walk whole first, but the path to the first page is walked.
+        {"wide-deep.pdf", fx::buildWideDeepPageTreePdf(3000, 2500),
+            "the page tree is deeper than 64 levels"},
+        // qpdf finds no page tree in these (its recovery drops the stream); the engine misreads
+        // the stream's header.
+        {"garbled.pdf", fx::buildDamagedObjectStreamPdf(5, fx::ObjectStreamDamage::garbledHeader),
+            "the document has no page tree that can be read"},
+        {"garbled-deep.pdf",
+            fx::buildDamagedObjectStreamPdf(3000, fx::ObjectStreamDamage::garbledHeader),
+            "the document has no page tree that can be read"},
+        {"extra-deep.pdf",
+            fx::buildDamagedObjectStreamPdf(3000, fx::ObjectStreamDamage::oneObjectTooMany),
+            "the document has no page tree that can be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        const PdfOpenResult result = awaitTask(PdfDocument::open(writeFile(dir, c.name, c.bytes)));
+        EXPECT_FALSE(result.document);
+        EXPECT_EQ(result.error.toStdString(), c.error);
+        EXPECT_LT(clock.elapsed(), 10000);
+        // The worker is free for the next document at once.
+        EXPECT_TRUE(openPdf(fixturePdfPath()));
+    }
 }
 
 TEST(PdfDamagedDocument, LabelsBeyondTheirBoundsFallBackToThePageNumber)

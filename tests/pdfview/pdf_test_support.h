@@ -5,6 +5,7 @@
 
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_worker.h"
+#include "pdfview/qpdf_file.h"
 #include "pdfview/widgets/pdf_viewer_widget.h"
 #include "support/await.h"
 #include "support/wait.h"
@@ -32,6 +33,15 @@ inline PdfDocumentRef openPdf(const QString& path)
     PdfOpenResult result = awaitTask(PdfDocument::open(path));
     EXPECT_TRUE(result.document) << result.error.toStdString();
     return result.document;
+}
+
+// The file parsed with qpdf as a document's open parses it; throws where that open refuses it.
+inline std::shared_ptr<QpdfFile> parseQpdfFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot open " + path.toStdString());
+    return QpdfFile::parse(file.handle(), QFile::encodeName(path).toStdString());
 }
 
 // Writes bytes to a file in `dir` and returns its path.

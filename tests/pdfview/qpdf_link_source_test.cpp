@@ -36,7 +36,7 @@ TEST(QpdfLinkSource, RemoteStylePageIndexesBeyondAnyPageLeadNowhere)
         bytes.replace("/Dest [7 0 R /Fit]", QByteArray("/Dest [") + c.index + " /Fit]");
         const QString path
             = writeFile(dir, QStringLiteral("%1.pdf").arg(c.index), bytes.toStdString());
-        QpdfLinkSource source(path);
+        QpdfLinkSource source(parseQpdfFile(path));
         const QList<PdfLink> links = source.linksOfPage(0);
         ASSERT_GE(links.size(), 2) << c.index;
         EXPECT_EQ(

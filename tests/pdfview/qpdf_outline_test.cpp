@@ -47,10 +47,16 @@ QByteArray damaged(const Case& c)
     return bytes;
 }
 
+QList<PdfOutlineNode> readOutline(const QByteArray& bytes)
+{
+    const QTemporaryDir dir;
+    return readQpdfOutline(*parseQpdfFile(writeFile(dir, "outline.pdf", bytes.toStdString())));
+}
+
 bool readsAsDamaged(const QByteArray& bytes)
 {
     try {
-        (void)readQpdfOutline(bytes);
+        (void)readOutline(bytes);
         return false;
     } catch (const QpdfOutlineDamaged&) {
         return true;
@@ -61,11 +67,12 @@ TEST(QpdfOutline, FindsOutlinesThatLeadBackToTheirOwnEntries)
 {
     for (const Case& c : cases)
         EXPECT_EQ(!readsAsDamaged(damaged(c)), c.walkable) << c.name;
-    EXPECT_TRUE(readQpdfOutline(
+    EXPECT_TRUE(readOutline(
         QByteArrayLiteral(
             "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"))
                     .isEmpty());
-    EXPECT_TRUE(readQpdfOutline(QByteArrayLiteral("not a PDF")).isEmpty());
+    // What qpdf cannot read at all never reaches the outline: the document does not open.
+    EXPECT_ANY_THROW(readOutline(QByteArrayLiteral("not a PDF")));
 }
 
 // The engine's bookmark model recursed until the stack ran out on such files, taking the

@@ -1,6 +1,7 @@
 // The development server as the demo runs it: its stand-in documents read as handbooks in
 // the real engine, and its release feed answers the application's own release check.
 #include "app/release_check/update_check_service.h"
+#include "pdfview/qpdf_file.h"
 #include "pdfview/qpdf_link_source.h"
 #include "platform/compiled_package_info.h"
 #include "support/await.h"
@@ -193,7 +194,9 @@ TEST_F(DevServer, TheStandInDocumentsReadLikeHandbooks)
         EXPECT_GE(deepest, 3);
 
         // The contents page's entries lead into the document; body pages have links too.
-        QpdfLinkSource links(path);
+        QFile opened(path);
+        ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+        QpdfLinkSource links(QpdfFile::parse(opened.handle(), path.toStdString()));
         const QList<PdfLink> contents = links.linksOfPage(1);
         EXPECT_GE(contents.size(), 20);
         for (const PdfLink& link : contents) {

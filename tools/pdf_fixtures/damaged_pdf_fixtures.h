@@ -272,6 +272,117 @@ inline std::string buildDeepPageTreePdf(int levels)
     return pdf.finish(catalog);
 }
 
+// The deep tree of buildDeepPageTreePdf(levels) as the first kid of a root with `pages` more
+// kids, each the same Letter page: a tree too wide to walk whole before the engine reads it,
+// whose first page lies at the bottom of the deep branch.
+inline std::string buildWideDeepPageTreePdf(int levels, int pages)
+{
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int root = pdf.reserve();
+    const int font = addFont(pdf);
+    const int page = pdf.reserve();
+    addTextPage(pdf, page, root, font, kLetterW, kLetterH, {{kTextLeft, "A page of many"}});
+    std::vector<int> nodes;
+    for (int level = 0; level < levels; ++level)
+        nodes.push_back(pdf.reserve());
+    const int deepPage = pdf.reserve();
+    addTextPage(pdf, deepPage, nodes.back(), font, kLetterW, kLetterH,
+        {{kTextLeft, "The first page, at the bottom of a deep branch"}});
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const int kid = i + 1 < nodes.size() ? nodes[i + 1] : deepPage;
+        pdf.set(nodes[i],
+            "<< /Type /Pages /Kids [" + PdfBuilder::ref(kid) + "] /Count 1 /Parent "
+                + PdfBuilder::ref(i > 0 ? nodes[i - 1] : root) + " >>");
+    }
+    std::string kids = "[" + PdfBuilder::ref(nodes.front());
+    for (int p = 0; p < pages; ++p)
+        kids += " " + PdfBuilder::ref(page);
+    pdf.set(
+        root, "<< /Type /Pages /Kids " + kids + "] /Count " + std::to_string(pages + 1) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
+    return pdf.finish(catalog);
+}
+
+// How buildDamagedObjectStreamPdf() damages its object stream.
+enum class ObjectStreamDamage {
+    // A word where the header's object numbers and offsets stand: the engine reads the file for
+    // ever even when the tree is a few levels deep.
+    garbledHeader,
+    // /N counts one object more than the stream holds.
+    oneObjectTooMany,
+};
+
+// One Letter page below a page tree `levels` nodes deep whose nodes all lie in one object
+// stream (uncompressed, listed by a cross-reference stream), damaged as `damage` says: qpdf
+// finds no object in it, so it finds no page tree at all.
+inline std::string buildDamagedObjectStreamPdf(int levels, ObjectStreamDamage damage)
+{
+    // Plain objects 1-4; the nodes from 5 on, in the stream after them; then the
+    // cross-reference stream.
+    const int firstNode = 5;
+    const int stream = firstNode + levels;
+    const int xref = stream + 1;
+    PageContent content(kLetterH);
+    content.text(kTextLeft, lineBaseline(0), "The one page below a damaged object stream");
+    const std::vector<std::string> plain = {
+        "<< /Type /Catalog /Pages " + PdfBuilder::ref(firstNode) + " >>",
+        "<< /Type /Page /Parent " + PdfBuilder::ref(stream - 1)
+            + " /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 3 0 R "
+              ">>",
+        PdfBuilder::stream("", content.ops()),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    std::string header, objects;
+    for (int i = 0; i < levels; ++i) {
+        const int node = firstNode + i;
+        header += std::to_string(node) + " " + std::to_string(objects.size()) + " ";
+        objects += "<< /Type /Pages /Kids [" + PdfBuilder::ref(i + 1 < levels ? node + 1 : 2)
+            + "] /Count 1" + (i > 0 ? " /Parent " + PdfBuilder::ref(node - 1) : std::string())
+            + " >>\n";
+    }
+    if (damage == ObjectStreamDamage::garbledHeader)
+        header.replace(header.size() / 2, 4, "x y ");
+    header += "\n";
+    const int claimed = levels + (damage == ObjectStreamDamage::oneObjectTooMany ? 1 : 0);
+
+    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + plain[i] + "\nendobj\n";
+    }
+    const size_t streamOffset = out.size();
+    out += std::to_string(stream) + " 0 obj\n"
+        + PdfBuilder::stream("/Type /ObjStm /N " + std::to_string(claimed) + " /First "
+                + std::to_string(header.size()),
+            header + objects)
+        + "\nendobj\n";
+    // Rows of the cross-reference stream: a type byte, four bytes of offset or stream, two of
+    // generation or index.
+    std::string rows;
+    const auto row = [&rows](int type, uint32_t second, uint32_t third) {
+        rows += char(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += char((second >> shift) & 0xff);
+        rows += char((third >> 8) & 0xff);
+        rows += char(third & 0xff);
+    };
+    const size_t xrefOffset = out.size();
+    row(0, 0, 65535);
+    for (size_t offset : offsets)
+        row(1, uint32_t(offset), 0);
+    for (int i = 0; i < levels; ++i)
+        row(2, uint32_t(stream), uint32_t(i));
+    row(1, uint32_t(streamOffset), 0);
+    row(1, uint32_t(xrefOffset), 0);
+    out += std::to_string(xref) + " 0 obj\n"
+        + PdfBuilder::stream(
+            "/Type /XRef /Size " + std::to_string(xref + 1) + " /W [1 4 2] /Root 1 0 R", rows)
+        + "\nendobj\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
+    return out;
+}
+
 // The start number of buildHugeLabelStartPdf()'s labels, and the word on its pages.
 inline constexpr const char* kHugeLabelStart = "1000000000000";
 inline constexpr const char* kLabelledWord = "labelled";

@@ -22,6 +22,7 @@
 #include "app/reader_search/widgets/pdf_search_tab.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/app_search_field.h"
+#include "pdfview/pdf_document.h"
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_viewer_controller.h"
@@ -138,6 +139,13 @@ std::vector<DamagedCase> damagedCases()
     // The engine would walk this tree for ever: our own walk refuses it first.
     cases.push_back({"APageTree3000LevelsDeep",
         [](const QString& folder) { return writeBytes(folder, fx::buildDeepPageTreePdf(3000)); },
+        Shows::errorBanner, 0, {}, {}});
+    // qpdf finds no page tree in it; the engine would read it for ever.
+    cases.push_back({"APageTreeInADamagedObjectStream",
+        [](const QString& folder) {
+            return writeBytes(folder,
+                fx::buildDamagedObjectStreamPdf(3000, fx::ObjectStreamDamage::garbledHeader));
+        },
         Shows::errorBanner, 0, {}, {}});
     cases.push_back({"PageLabelsFromAHugeStartNumber",
         [](const QString& folder) { return writeBytes(folder, fx::buildHugeLabelStartPdf()); },
@@ -311,6 +319,8 @@ TEST_P(DamagedDocument, ShowsItsStateSearchesMagnifiesAndKeepsToTheBudget)
     EmbeddedPdfViewer* v = s.pdfViewer();
 
     if (c.shows == Shows::errorBanner) {
+        // Known at once, not only when the open gives up waiting for the engine.
+        EXPECT_LT(clock.elapsed(), PdfDocument::defaultOpenDeadline.count());
         // The banner names the document and the file; nothing else of a document is published.
         PdfErrorBanner* banner = v->errorBanner();
         EXPECT_TRUE(banner->isVisible());
