@@ -270,6 +270,76 @@ TEST_F(PdfNavigationPopoverShellTest, TheKeyboardReachesAndOpensOutlineEntries)
     EXPECT_EQ(viewer().currentPageNumber(), 101);
 }
 
+// The keyboard reaches the thumbnails: Tab lands on the reader's page, which shows the ring;
+// the arrows, Home and End move the ring, bringing its page into view, and Enter goes there. A
+// click shows no ring, until an arrow moves on from the page clicked.
+TEST_F(PdfNavigationPopoverShellTest, TheKeyboardReachesAndOpensThumbnails)
+{
+    start();
+    h->app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get()));
+    showHandbook();
+    waitUntilReady();
+    test::awaitTask(navigateToPageKeepingZoom(holder(), 250), test::waitLimitMs);
+    QSignalSpy settled(&holder(), &PdfViewerControllerHolding::pageSettled);
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    QTest::mouseClick(body->scaffold()->tabButtons().at(2), Qt::LeftButton);
+    PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
+    ASSERT_TRUE(strip);
+    auto* frame = h->app->findChild<AnchoredPopoverFrame*>();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(test::waitFor([&] { return !frame->graphicsEffect(); }, test::waitLimitMs));
+    // The ring's pixels around a page's frame in view (none when it is out of view).
+    const auto ring = [&](int page) {
+        const std::optional<QRectF> rect = strip->pageRectInView(page);
+        return rect
+            ? test::focusRingPixels(strip->viewport(), rect->toAlignedRect().adjusted(-3, -3, 3, 3))
+            : 0;
+    };
+    constexpr int visible = 40;
+    EXPECT_LT(ring(250), visible);
+
+    QWindow* window = h->app->windowHandle();
+    for (int i = 0; i < 40 && !strip->hasFocus(); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(strip->hasFocus());
+    EXPECT_TRUE(test::waitFor([&] { return ring(250) >= visible; })) << "on the reader's page";
+    EXPECT_LT(ring(251), visible);
+
+    struct Step
+    {
+        Qt::Key key;
+        int page;
+    };
+    for (const Step step : {Step {Qt::Key_Down, 251}, Step {Qt::Key_End, pageCount},
+             Step {Qt::Key_Home, 1}, Step {Qt::Key_Right, 2}}) {
+        SCOPED_TRACE(step.page);
+        QTest::keyClick(window, step.key);
+        EXPECT_TRUE(test::waitFor([&] { return ring(step.page) >= visible; }));
+    }
+    EXPECT_LT(ring(1), visible);
+    QTest::keyClick(window, Qt::Key_Return);
+    waitForSettled(settled, 1);
+    EXPECT_EQ(viewer().currentPageNumber(), 2);
+    EXPECT_EQ(body->bottomBar()->pageField()->text(), "2");
+    EXPECT_TRUE(strip->hasFocus());
+
+    // A click on the ringed page goes there and takes the ring off; Down moves on from it.
+    QTest::keyClick(window, Qt::Key_Down);
+    ASSERT_TRUE(test::waitFor([&] { return ring(3) >= visible; }));
+    QTest::mouseClick(
+        strip->viewport(), Qt::LeftButton, {}, strip->pageRectInView(3)->center().toPoint());
+    waitForSettled(settled, 2);
+    EXPECT_EQ(viewer().currentPageNumber(), 3);
+    EXPECT_TRUE(strip->hasFocus());
+    EXPECT_LT(ring(3), visible);
+    EXPECT_LT(ring(2), visible);
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_TRUE(test::waitFor([&] { return ring(4) >= visible; }));
+}
+
 TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenItMayBe)
 {
     const QList<AppAction> popoverActions = {AppAction::pdfNavigation, AppAction::pdfSearchTab,
