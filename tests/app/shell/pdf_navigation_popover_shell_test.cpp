@@ -406,7 +406,7 @@ TEST_F(PdfNavigationPopoverShellTest, TabGoesRoundThePopoverWithOneRingOnEachCon
             QTest::keyClick(window, Qt::Key_Tab);
         for (const Qt::Key arrow : c.arrows)
             QTest::keyClick(window, arrow);
-        ASSERT_EQ(name(QApplication::focusWidget()), name(tabButton));
+        ASSERT_EQ(name(QApplication::focusWidget()).toStdString(), name(tabButton).toStdString());
         EXPECT_EQ(body->currentTab(), c.tab);
         QStringList stops;
         for (int i = 0; i < 20; ++i) {
@@ -424,7 +424,8 @@ TEST_F(PdfNavigationPopoverShellTest, TabGoesRoundThePopoverWithOneRingOnEachCon
             if (QApplication::focusWidget() == tabButton)
                 break;
         }
-        EXPECT_EQ(stops, QStringList {name(tabButton)} + c.content + bottomBar);
+        EXPECT_EQ(stops.join(", ").toStdString(),
+            (QStringList {name(tabButton)} + c.content + bottomBar).join(", ").toStdString());
     }
 }
 
