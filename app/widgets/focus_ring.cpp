@@ -4,10 +4,12 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFocusFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -262,12 +264,16 @@ bool FocusRingTracker::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress:
         m_keyboardLast = true;
+        if (watched->isWidgetType())
+            movingKeyPressed(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event));
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
         m_keyboardLast = false;
+        if (watched->isWidgetType())
+            pointerPressed(static_cast<QWidget*>(watched));
         break;
     case QEvent::FocusIn:
         if (watched->isWidgetType())
@@ -311,6 +317,44 @@ void FocusRingTracker::focusIn(QWidget* widget, Qt::FocusReason reason)
     } else if (m_frame) {
         m_frame->setTarget(nullptr);
     }
+}
+
+void FocusRingTracker::movingKeyPressed(QWidget* widget, const QKeyEvent& event)
+{
+    if (widget != QApplication::focusWidget() || widget->property(keyboardFocusProperty).toBool())
+        return;
+    switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        break;
+    default:
+        return;
+    }
+    focusIn(widget, Qt::OtherFocusReason);
+    widget->update();
+    if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(widget))
+        scrolled->viewport()->update();
+}
+
+void FocusRingTracker::pointerPressed(QWidget* widget)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || (focused != widget && !focused->isAncestorOf(widget))
+        || !focused->property(keyboardFocusProperty).toBool())
+        return;
+    focused->setProperty(keyboardFocusProperty, false);
+    if (m_frame && m_frame->target() == focused)
+        m_frame->setTarget(nullptr);
+    // A control that draws its own mark draws it no more.
+    focused->update();
+    if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(focused))
+        scrolled->viewport()->update();
 }
 
 void FocusRingTracker::focusOut(QWidget* widget, Qt::FocusReason reason)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QKeyEvent;
 class QPainter;
 class QPainterPath;
 class QWidget;
@@ -15,9 +16,11 @@ class FocusRingFrame;
 
 // Keyboard focus shows as one ring around the control that the keyboard reached: after Tab or
 // Shift+Tab, after a shortcut, and after focus moved by program while the keyboard was the last
-// thing used. A click gives the focus without a ring. Text fields, lists and document views
-// mark their focus themselves; a control that draws its own mark (or holds the focus only to
-// take keys) is excluded with `excludeFromFocusRing` and asks `showsFocusRing` when it paints.
+// thing used. A click gives the focus without a ring, and takes the ring off the focused control
+// it lands on; an arrow, Home, End or page key that reaches the control puts it back, as the
+// keyboard then moves a place inside it. Text fields, lists and document views mark their focus
+// themselves; a control that draws its own mark (or holds the focus only to take keys) is
+// excluded with `excludeFromFocusRing` and asks `showsFocusRing` when it paints.
 
 // Whether `widget` has the focus and got it from the keyboard.
 VELORAN_APP_EXPORT bool showsFocusRing(const QWidget* widget);
@@ -51,6 +54,8 @@ protected:
 private:
     void focusIn(QWidget* widget, Qt::FocusReason reason);
     void focusOut(QWidget* widget, Qt::FocusReason reason);
+    void pointerPressed(QWidget* widget);
+    void movingKeyPressed(QWidget* widget, const QKeyEvent& event);
 
     bool m_keyboardLast = false;
     QPointer<FocusRingFrame> m_frame;

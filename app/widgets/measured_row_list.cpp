@@ -16,6 +16,9 @@ MeasuredRowList::MeasuredRowList(Rows rows, RowFactory factory, QWidget* parent)
     , m_animation(new QVariantAnimation(this))
 {
     setFrameShape(QFrame::NoFrame);
+    // No stop of the Tab key: the list has no place of its own to mark (its rows act on a click,
+    // and the search field's keys step through them).
+    setFocusPolicy(Qt::ClickFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);

@@ -1,10 +1,15 @@
 #include "app/navigation_popover/widgets/pdf_thumbnail_strip.h"
 
+#include "app/navigation_popover/widgets/pdf_thumbnail_strip_accessible.h"
 #include "app/reader/pdf_navigation_rules.h"
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
+#include "app/widgets/focus_ring.h"
 #include "pdfview/pdf_thumbnail_images.h"
 
+#include <QAccessible>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +24,11 @@ namespace veloran {
 namespace {
 constexpr qreal frameRadius = 8;
 constexpr qreal currentRingWidth = 3;
+// The keyboard's ring: 1 apart from the current page's ring, 2 wide, centred this far out from
+// the page's frame.
+constexpr qreal keyboardRingOutset = currentRingWidth + 1 + 1;
+// What is kept in view around a card the keyboard moves to, so its ring shows whole.
+constexpr qreal revealMargin = keyboardRingOutset + 2;
 } // namespace
 
 // --- geometry ---------------------------------------------------------------------------------
@@ -67,6 +77,45 @@ std::pair<int, int> PdfThumbnailStripGeometry::groupsIn(qreal start, qreal end) 
     return {first, last};
 }
 
+int pdfThumbnailPageAfter(const QList<QList<int>>& groups, int page, PdfThumbnailMove move)
+{
+    if (groups.isEmpty() || groups.first().isEmpty())
+        return 0;
+    int group = -1;
+    int slot = 0;
+    for (int g = 0; g < groups.size() && group < 0; ++g) {
+        slot = int(groups.at(g).indexOf(page));
+        if (slot >= 0)
+            group = g;
+    }
+    if (group < 0)
+        return groups.first().first();
+    const QList<int>& pages = groups.at(group);
+    switch (move) {
+    case PdfThumbnailMove::first:
+        return groups.first().first();
+    case PdfThumbnailMove::last:
+        return groups.last().last();
+    case PdfThumbnailMove::previousPage:
+        if (slot > 0)
+            return pages.at(slot - 1);
+        return group > 0 ? groups.at(group - 1).last() : page;
+    case PdfThumbnailMove::nextPage:
+        if (slot + 1 < pages.size())
+            return pages.at(slot + 1);
+        return group + 1 < groups.size() ? groups.at(group + 1).first() : page;
+    case PdfThumbnailMove::previousGroup:
+    case PdfThumbnailMove::nextGroup: {
+        const int target = group + (move == PdfThumbnailMove::nextGroup ? 1 : -1);
+        if (target < 0 || target >= groups.size() || groups.at(target).isEmpty())
+            return page;
+        const QList<int>& next = groups.at(target);
+        return next.at(std::min(slot, int(next.size()) - 1));
+    }
+    }
+    return page;
+}
+
 // --- the strip --------------------------------------------------------------------------------
 
 PdfThumbnailStrip::PdfThumbnailStrip(PdfDocumentRef document, PdfPageDistribution distribution,
@@ -78,8 +127,13 @@ PdfThumbnailStrip::PdfThumbnailStrip(PdfDocumentRef document, PdfPageDistributio
           std::make_unique<PdfThumbnailImages>(m_document, ownImageBytes, std::move(sharedBudget)))
     , m_groups(thumbnailPageGroups(m_document ? m_document->pageCount() : 0, distribution))
 {
+    installPdfThumbnailStripAccessibleFactory();
     setObjectName(QStringLiteral("pdfThumbnailStrip"));
+    setAccessibleName(QStringLiteral("Thumbnails"));
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    // The keyboard's page carries the ring, not the whole list.
+    excludeFromFocusRing(this);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
@@ -115,6 +169,8 @@ void PdfThumbnailStrip::setDistribution(PdfPageDistribution distribution)
     updateScrollRange();
     if (firstPage > 0)
         scrollToPage(firstPage);
+    if (showsFocusRing(this))
+        revealPage(m_keyboardPage);
     viewport()->update();
 }
 
@@ -165,6 +221,47 @@ void PdfThumbnailStrip::setCurrentPage(int pageNumber)
     viewport()->update();
 }
 
+void PdfThumbnailStrip::setKeyboardPage(int pageNumber)
+{
+    if (pageRect(pageNumber).isNull())
+        return;
+    m_keyboardPage = pageNumber;
+    revealPage(pageNumber);
+    viewport()->update();
+    announceKeyboardPage();
+}
+
+void PdfThumbnailStrip::revealPage(int pageNumber)
+{
+    for (int group = 0; group < m_groups.size(); ++group) {
+        if (!m_groups.at(group).contains(pageNumber))
+            continue;
+        const PdfThumbnailStripGeometry g = geometry();
+        const QRectF item = g.cardRect(group);
+        QScrollBar* along = g.horizontal ? horizontalScrollBar() : verticalScrollBar();
+        const qreal viewLength = g.horizontal ? viewport()->width() : viewport()->height();
+        const qreal start = (g.horizontal ? item.left() : item.top()) - revealMargin;
+        const qreal end = (g.horizontal ? item.right() : item.bottom()) + revealMargin;
+        if (viewLength <= 0)
+            return;
+        // A card longer than the view shows from its start.
+        if (start < along->value() || end - start > viewLength)
+            along->setValue(int(std::floor(start)));
+        else if (end > along->value() + viewLength)
+            along->setValue(int(std::ceil(end - viewLength)));
+        return;
+    }
+}
+
+void PdfThumbnailStrip::announceKeyboardPage()
+{
+    if (!hasFocus() || m_keyboardPage < 1 || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(m_keyboardPage - 1);
+    QAccessible::updateAccessibility(&event);
+}
+
 void PdfThumbnailStrip::applyPendingScroll()
 {
     if (!m_pendingScroll)
@@ -188,37 +285,59 @@ void PdfThumbnailStrip::applyPendingScroll()
     }
 }
 
+std::optional<PdfThumbnailStrip::PagePlace> PdfThumbnailStrip::placeOf(int group, int slot) const
+{
+    if (!m_document || group < 0 || group >= m_groups.size())
+        return std::nullopt;
+    const QList<int>& pages = m_groups.at(group);
+    if (slot < 0 || slot >= pages.size())
+        return std::nullopt;
+    const PdfThumbnailStripGeometry g = geometry();
+    const qreal offset = scrollOffset();
+    const QPointF shift = g.horizontal ? QPointF(-offset, 0) : QPointF(0, -offset);
+    const int pageNumber = pages.at(slot);
+    const QRectF tile = g.tileRect(group, slot, int(pages.size())).translated(shift);
+    const QSizeF points = m_document->pageSize(pageNumber - 1);
+    if (points.isEmpty() || tile.isEmpty())
+        return std::nullopt;
+    const QSizeF fitted = points.scaled(tile.size(), Qt::KeepAspectRatio);
+    const Qt::Alignment align
+        = thumbnailAlignmentForPage(m_distribution, pageNumber, int(pages.size()));
+    qreal x = tile.left() + (tile.width() - fitted.width()) / 2;
+    if (align & Qt::AlignLeft)
+        x = tile.left();
+    else if (align & Qt::AlignRight)
+        x = tile.right() - fitted.width();
+    const qreal y = tile.top() + (tile.height() - fitted.height()) / 2;
+    return PagePlace {pageNumber, tile, QRectF(QPointF(x, y), fitted)};
+}
+
 QList<PdfThumbnailStrip::PagePlace> PdfThumbnailStrip::placesInView() const
 {
     QList<PagePlace> places;
-    if (!m_document)
-        return places;
     const PdfThumbnailStripGeometry g = geometry();
     const qreal offset = scrollOffset();
     const qreal length = g.horizontal ? viewport()->width() : viewport()->height();
     const auto [first, end] = g.groupsIn(offset, offset + length);
-    const QPointF shift = g.horizontal ? QPointF(-offset, 0) : QPointF(0, -offset);
     for (int group = first; group < end; ++group) {
-        const QList<int>& pages = m_groups.at(group);
-        for (int slot = 0; slot < pages.size(); ++slot) {
-            const int pageNumber = pages.at(slot);
-            const QRectF tile = g.tileRect(group, slot, int(pages.size())).translated(shift);
-            const QSizeF points = m_document->pageSize(pageNumber - 1);
-            if (points.isEmpty() || tile.isEmpty())
-                continue;
-            const QSizeF fitted = points.scaled(tile.size(), Qt::KeepAspectRatio);
-            const Qt::Alignment align
-                = thumbnailAlignmentForPage(m_distribution, pageNumber, int(pages.size()));
-            qreal x = tile.left() + (tile.width() - fitted.width()) / 2;
-            if (align & Qt::AlignLeft)
-                x = tile.left();
-            else if (align & Qt::AlignRight)
-                x = tile.right() - fitted.width();
-            const qreal y = tile.top() + (tile.height() - fitted.height()) / 2;
-            places.append({pageNumber, tile, QRectF(QPointF(x, y), fitted)});
+        for (int slot = 0; slot < m_groups.at(group).size(); ++slot) {
+            if (const std::optional<PagePlace> place = placeOf(group, slot))
+                places.append(*place);
         }
     }
     return places;
+}
+
+QRectF PdfThumbnailStrip::pageRect(int pageNumber) const
+{
+    for (int group = 0; group < m_groups.size(); ++group) {
+        const qsizetype slot = m_groups.at(group).indexOf(pageNumber);
+        if (slot < 0)
+            continue;
+        const std::optional<PagePlace> place = placeOf(group, int(slot));
+        return place ? place->page : QRectF();
+    }
+    return {};
 }
 
 std::optional<QRectF> PdfThumbnailStrip::pageRectInView(int pageNumber) const
@@ -248,6 +367,7 @@ void PdfThumbnailStrip::paintEvent(QPaintEvent*)
     const PdfThumbnailStripGeometry g = geometry();
     const qreal dpr = viewport()->devicePixelRatioF();
     const QRectF view(viewport()->rect());
+    const bool keyboardRing = showsFocusRing(this);
     QSet<int> shown;
     for (const PagePlace& place : placesInView()) {
         if (!place.tile.intersects(view))
@@ -276,6 +396,17 @@ void PdfThumbnailStrip::paintEvent(QPaintEvent*)
             painter.setPen(QPen(colors.outlineVariant, 1));
             painter.drawRoundedRect(
                 place.page.adjusted(0.5, 0.5, -0.5, -0.5), frameRadius, frameRadius);
+        }
+        if (keyboardRing && place.pageNumber == m_keyboardPage) {
+            // Kept whole inside the view, closer to the page where the view's edge is near.
+            const QRectF ring = place.page
+                                    .adjusted(-keyboardRingOutset, -keyboardRingOutset,
+                                        keyboardRingOutset, keyboardRingOutset)
+                                    .intersected(view.adjusted(1, 1, -1, -1));
+            QPainterPath path;
+            path.addRoundedRect(
+                ring, frameRadius + keyboardRingOutset, frameRadius + keyboardRingOutset);
+            paintFocusRing(painter, path, this);
         }
         if (m_hovered == place.pageNumber || m_pressed == place.pageNumber) {
             QPainterPath ink;
@@ -340,6 +471,9 @@ void PdfThumbnailStrip::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         m_pressed = pageAt(event->position());
+        // The keyboard goes on from the page pressed.
+        if (m_pressed)
+            m_keyboardPage = *m_pressed;
         viewport()->update();
         event->accept();
         return;
@@ -365,6 +499,72 @@ void PdfThumbnailStrip::leaveEvent(QEvent* event)
     m_hovered.reset();
     viewport()->update();
     QAbstractScrollArea::leaveEvent(event);
+}
+
+void PdfThumbnailStrip::keyPressEvent(QKeyEvent* event)
+{
+    if (m_groups.isEmpty() || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    PdfThumbnailMove move;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        move = PdfThumbnailMove::previousPage;
+        break;
+    case Qt::Key_Right:
+        move = PdfThumbnailMove::nextPage;
+        break;
+    case Qt::Key_Up:
+        move = PdfThumbnailMove::previousGroup;
+        break;
+    case Qt::Key_Down:
+        move = PdfThumbnailMove::nextGroup;
+        break;
+    case Qt::Key_Home:
+        move = PdfThumbnailMove::first;
+        break;
+    case Qt::Key_End:
+        move = PdfThumbnailMove::last;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // As a click on the keyboard's page.
+        if (!event->isAutoRepeat() && m_keyboardPage > 0)
+            emit pageTapped(m_keyboardPage);
+        event->accept();
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    setKeyboardPage(pdfThumbnailPageAfter(m_groups, m_keyboardPage, move));
+    event->accept();
+}
+
+void PdfThumbnailStrip::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    const bool returning
+        = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+    // The keyboard lands on the reader's page; coming back to the window, where it was.
+    if (!returning || pageRect(m_keyboardPage).isNull()) {
+        if (!pageRect(m_currentPage).isNull())
+            m_keyboardPage = m_currentPage;
+        else if (pageRect(m_keyboardPage).isNull())
+            m_keyboardPage = m_groups.isEmpty() ? 0 : m_groups.first().first();
+    }
+    if (showsFocusRing(this))
+        revealPage(m_keyboardPage);
+    viewport()->update();
+    announceKeyboardPage();
+}
+
+void PdfThumbnailStrip::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void PdfThumbnailStrip::wheelEvent(QWheelEvent* event)

@@ -43,9 +43,23 @@ struct VELORAN_APP_EXPORT PdfThumbnailStripGeometry
     std::pair<int, int> groupsIn(qreal start, qreal end) const;
 };
 
+// A step of the keyboard through the thumbnails: to the page before or after, to the group
+// before or after (keeping the side of a pair where the group has one), to the first or the
+// last page.
+enum class PdfThumbnailMove { previousPage, nextPage, previousGroup, nextGroup, first, last };
+
+// The page that `move` leads to from `page` in `groups`: `page` itself at either end, the first
+// page when `page` is in no group.
+VELORAN_APP_EXPORT int pdfThumbnailPageAfter(
+    const QList<QList<int>>& groups, int page, PdfThumbnailMove move);
+
 // The scrolling list of page thumbnails: built and rendered only for what is in view, each page
 // inside a white frame with a rounded border, the group's page numbers below; the current page's
 // frame and number in the primary colour. A click on a page emits pageTapped() with its number.
+// The keyboard reaches the list on the current page: the arrows move between pages (Up and Down
+// by group), Home and End go to the ends, and Enter, Return or Space act as a click; the
+// keyboard's page is scrolled into view and ringed when the focus came from the keyboard.
+// Screen readers see a list with one item per page.
 class VELORAN_APP_EXPORT PdfThumbnailStrip : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -75,6 +89,13 @@ public:
     void setCurrentPage(int pageNumber);
     int currentPage() const { return m_currentPage; }
 
+    // The page the keyboard is on (0: none yet). Scrolled into view when moved.
+    int keyboardPage() const { return m_keyboardPage; }
+    void setKeyboardPage(int pageNumber);
+    // Where page `pageNumber` stands in the viewport, whether in view or not (empty when the
+    // document has no such page).
+    QRectF pageRect(int pageNumber) const;
+
 signals:
     void pageTapped(int pageNumber);
 
@@ -86,6 +107,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -97,6 +121,11 @@ private:
         QRectF page; // the page's frame inside it
     };
     QList<PagePlace> placesInView() const;
+    std::optional<PagePlace> placeOf(int group, int slot) const;
+    // Scrolls the least that shows the page's whole card with room for the ring around it.
+    void revealPage(int pageNumber);
+    // Tells screen readers which page the keyboard is on.
+    void announceKeyboardPage();
     std::optional<int> pageAt(QPointF point) const;
     qreal scrollOffset() const;
     void updateScrollRange();
@@ -109,6 +138,7 @@ private:
     std::optional<int> m_hovered;
     std::optional<int> m_pressed;
     int m_currentPage = 0;
+    int m_keyboardPage = 0;
     // The page to bring into view once the viewport has its size.
     std::optional<int> m_pendingScroll;
 };

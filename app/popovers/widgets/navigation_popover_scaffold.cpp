@@ -92,7 +92,16 @@ NavigationPopoverScaffold::NavigationPopoverScaffold(Options options, QWidget* p
     if (!m_tabButtons.isEmpty())
         m_tabButtons.at(first)->setChecked(true);
     m_pages->setCurrentIndex(first);
+    refreshTabStop();
     refreshTabIcons();
+}
+
+void NavigationPopoverScaffold::refreshTabStop()
+{
+    // The tabs are one stop of the Tab key, on the chosen tab; the arrows move between them
+    // (as between the buttons of any exclusive group) and choose as they go.
+    for (int i = 0; i < m_tabButtons.size(); ++i)
+        m_tabButtons.at(i)->setFocusPolicy(i == currentIndex() ? Qt::TabFocus : Qt::NoFocus);
 }
 
 int NavigationPopoverScaffold::currentIndex() const
@@ -119,6 +128,7 @@ void NavigationPopoverScaffold::setCurrentIndex(int index)
     const QPixmap leaving = slide ? pagePicture(m_pages->currentWidget()) : QPixmap();
     m_tabButtons.at(index)->setChecked(true);
     m_pages->setCurrentIndex(index);
+    refreshTabStop();
     if (slide) {
         // The chosen page is live at once; the slide is only painted over it.
         delete m_transition;

@@ -82,6 +82,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void refreshTabStop();
     void refreshTabIcons();
     QPixmap pagePicture(QWidget* page) const;
 

@@ -80,6 +80,10 @@ void PdfDistributionSelector::setSelected(PdfPageDistribution distribution)
     m_selected = distribution;
     if (QAbstractButton* button = segment(distribution))
         button->setChecked(true);
+    // One stop of the Tab key, on the chosen segment; the arrows move between the segments
+    // (as between the buttons of any exclusive group) and choose as they go.
+    for (QAbstractButton* button : m_group->buttons())
+        button->setFocusPolicy(button->isChecked() ? Qt::TabFocus : Qt::NoFocus);
     applyTheme();
 }
 

@@ -29,8 +29,10 @@
 #include "support/memory_preferences_store.h"
 #include "support/wait.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -416,6 +418,131 @@ TEST_F(PdfNavigationPopoverBodyTest, ThumbnailsRenderWhatIsInViewAndTapsAreSeria
     settle([&] { return settled.count() == 1; });
     EXPECT_EQ(viewer().currentPageNumber(), 2);
     EXPECT_DOUBLE_EQ(viewer().zoom(), zoom);
+}
+
+// Where each key leads from a page, as the pages are grouped.
+TEST(PdfThumbnailMoves, FollowTheGroups)
+{
+    using M = PdfThumbnailMove;
+    const QList<QList<int>> pairs {{1}, {2, 3}, {4, 5}, {6}};
+    const QList<QList<int>> singles {{1}, {2}, {3}};
+    struct Case
+    {
+        const char* name;
+        const QList<QList<int>>& groups;
+        int from;
+        M move;
+        int to;
+    };
+    const Case cases[] = {
+        {"the next page crosses into the next pair", pairs, 3, M::nextPage, 4},
+        {"the previous page crosses back", pairs, 4, M::previousPage, 3},
+        {"down keeps the left side", pairs, 2, M::nextGroup, 4},
+        {"down keeps the right side", pairs, 3, M::nextGroup, 5},
+        {"down to a single page", pairs, 5, M::nextGroup, 6},
+        {"up from a single page to the left side", pairs, 6, M::previousGroup, 4},
+        {"up to the single first page", pairs, 3, M::previousGroup, 1},
+        {"the first page", pairs, 5, M::first, 1},
+        {"the last page", pairs, 2, M::last, 6},
+        {"nothing before the first page", pairs, 1, M::previousPage, 1},
+        {"nothing above the first group", pairs, 1, M::previousGroup, 1},
+        {"nothing after the last page", pairs, 6, M::nextPage, 6},
+        {"nothing below the last group", pairs, 6, M::nextGroup, 6},
+        {"single pages step by one", singles, 2, M::nextGroup, 3},
+        {"a page in no group starts at the first", singles, 0, M::nextPage, 1},
+        {"a page past the end starts at the first", singles, 9, M::last, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pdfThumbnailPageAfter(c.groups, c.from, c.move), c.to) << c.name;
+    EXPECT_EQ(pdfThumbnailPageAfter({}, 1, M::nextPage), 0) << "no pages";
+}
+
+// The keys move through the thumbnails as each distribution lays them out, keeping the page
+// in view; Enter, Return and Space act as a click on it; screen readers see each page by name.
+TEST_F(PdfNavigationPopoverBodyTest, TheKeysMoveThroughTheThumbnailsAndOpenAPage)
+{
+    loadGenerated(7);
+    PdfNavigationSessionState& session = PdfNavigationSessionState::of(PdfDocumentType::handbook);
+    session.rememberTab(PdfNavigationTabId::thumbnails);
+    PdfNavigationPopoverBody* body = open();
+    ASSERT_TRUE(body);
+    PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
+    ASSERT_TRUE(strip);
+    settle([&] { return strip->pageRectInView(1).has_value(); });
+    strip->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(strip->hasFocus());
+    EXPECT_EQ(strip->keyboardPage(), 1) << "on the reader's page";
+
+    struct Step
+    {
+        Qt::Key key;
+        int page;
+    };
+    struct Case
+    {
+        PdfPageDistribution distribution;
+        QList<Step> steps;
+    };
+    const Case cases[] = {
+        {PdfPageDistribution::verticalSingle,
+            {{Qt::Key_Down, 2}, {Qt::Key_Right, 3}, {Qt::Key_Up, 2}, {Qt::Key_Left, 1},
+                {Qt::Key_Left, 1}, {Qt::Key_End, 7}, {Qt::Key_Down, 7}, {Qt::Key_Home, 1}}},
+        {PdfPageDistribution::verticalDouble,
+            {{Qt::Key_Down, 2}, {Qt::Key_Right, 3}, {Qt::Key_Down, 5}, {Qt::Key_Down, 7},
+                {Qt::Key_Left, 6}, {Qt::Key_Up, 4}, {Qt::Key_Up, 2}, {Qt::Key_Up, 1},
+                {Qt::Key_End, 7}, {Qt::Key_Home, 1}}},
+        {PdfPageDistribution::horizontalSingle,
+            {{Qt::Key_Right, 2}, {Qt::Key_Down, 3}, {Qt::Key_Up, 2}, {Qt::Key_End, 7},
+                {Qt::Key_Left, 6}, {Qt::Key_Home, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.distribution));
+        body->bottomBar()->selector()->segment(c.distribution)->click();
+        ASSERT_EQ(strip->distribution(), c.distribution);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+            QTest::keyClick(strip, step.key);
+            EXPECT_EQ(strip->keyboardPage(), step.page);
+            const std::optional<QRectF> shown = strip->pageRectInView(step.page);
+            ASSERT_TRUE(shown);
+            EXPECT_TRUE(QRectF(strip->viewport()->rect()).contains(*shown)) << "wholly in view";
+        }
+    }
+
+    QSignalSpy tapped(strip, &PdfThumbnailStrip::pageTapped);
+    QTest::keyClick(strip, Qt::Key_End);
+    QTest::keyClick(strip, Qt::Key_Return);
+    QTest::keyClick(strip, Qt::Key_Left);
+    QTest::keyClick(strip, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(strip, Qt::Key_Left);
+    QTest::keyClick(strip, Qt::Key_Space);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(strip, &held);
+    ASSERT_EQ(tapped.count(), 3) << "a held key acts once";
+    EXPECT_EQ(tapped.at(0).at(0).toInt(), 7);
+    EXPECT_EQ(tapped.at(1).at(0).toInt(), 6);
+    EXPECT_EQ(tapped.at(2).at(0).toInt(), 5);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(strip);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 7);
+    QAccessibleInterface* page5 = list->child(4);
+    ASSERT_TRUE(page5);
+    EXPECT_EQ(page5->role(), QAccessible::ListItem);
+    EXPECT_EQ(page5->text(QAccessible::Name), "Page 5");
+    EXPECT_TRUE(page5->state().focused);
+    EXPECT_EQ(list->focusChild(), page5);
+    EXPECT_FALSE(list->child(0)->state().focused);
+    const QRect inView = strip->pageRectInView(5)->toAlignedRect();
+    EXPECT_EQ(
+        page5->rect(), QRect(strip->viewport()->mapToGlobal(inView.topLeft()), inView.size()));
+    EXPECT_EQ(list->childAt(page5->rect().center().x(), page5->rect().center().y()), page5);
+    QAccessibleActionInterface* press = page5->actionInterface();
+    ASSERT_TRUE(press);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(tapped.count(), 4);
+    EXPECT_EQ(tapped.at(3).at(0).toInt(), 5);
 }
 
 TEST_F(PdfNavigationPopoverBodyTest, ZoomButtonsStepAndOpenTheZoomPopover)

@@ -23,6 +23,7 @@
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/app_search_field.h"
 #include "app/widgets/app_theme.h"
+#include "app/widgets/focus_ring.h"
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_thumbnail_images.h"
 #include "pdfview/pdf_viewer_controller.h"
@@ -35,6 +36,7 @@
 #include "support/wait.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -268,6 +270,163 @@ TEST_F(PdfNavigationPopoverShellTest, TheKeyboardReachesAndOpensOutlineEntries)
     QTest::keyClick(window, Qt::Key_Return);
     waitForSettled(settled, 1);
     EXPECT_EQ(viewer().currentPageNumber(), 101);
+}
+
+// The keyboard reaches the thumbnails: Tab lands on the reader's page, which shows the ring;
+// the arrows, Home and End move the ring, bringing its page into view, and Enter goes there. A
+// click shows no ring, until an arrow moves on from the page clicked.
+TEST_F(PdfNavigationPopoverShellTest, TheKeyboardReachesAndOpensThumbnails)
+{
+    start();
+    h->app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get()));
+    showHandbook();
+    waitUntilReady();
+    test::awaitTask(navigateToPageKeepingZoom(holder(), 250), test::waitLimitMs);
+    QSignalSpy settled(&holder(), &PdfViewerControllerHolding::pageSettled);
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    QTest::mouseClick(body->scaffold()->tabButtons().at(2), Qt::LeftButton);
+    PdfThumbnailStrip* strip = body->thumbnailsTab()->strip();
+    ASSERT_TRUE(strip);
+    auto* frame = h->app->findChild<AnchoredPopoverFrame*>();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(test::waitFor([&] { return !frame->graphicsEffect(); }, test::waitLimitMs));
+    // The ring's pixels around a page's frame in view (none when it is out of view).
+    const auto ring = [&](int page) {
+        const std::optional<QRectF> rect = strip->pageRectInView(page);
+        return rect
+            ? test::focusRingPixels(strip->viewport(), rect->toAlignedRect().adjusted(-3, -3, 3, 3))
+            : 0;
+    };
+    constexpr int visible = 40;
+    EXPECT_LT(ring(250), visible);
+
+    QWindow* window = h->app->windowHandle();
+    for (int i = 0; i < 40 && !strip->hasFocus(); ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(strip->hasFocus());
+    EXPECT_TRUE(test::waitFor([&] { return ring(250) >= visible; })) << "on the reader's page";
+    EXPECT_LT(ring(251), visible);
+
+    struct Step
+    {
+        Qt::Key key;
+        int page;
+    };
+    for (const Step step : {Step {Qt::Key_Down, 251}, Step {Qt::Key_End, pageCount},
+             Step {Qt::Key_Home, 1}, Step {Qt::Key_Right, 2}}) {
+        SCOPED_TRACE(step.page);
+        QTest::keyClick(window, step.key);
+        EXPECT_TRUE(test::waitFor([&] { return ring(step.page) >= visible; }));
+    }
+    EXPECT_LT(ring(1), visible);
+    QTest::keyClick(window, Qt::Key_Return);
+    waitForSettled(settled, 1);
+    EXPECT_EQ(viewer().currentPageNumber(), 2);
+    EXPECT_EQ(body->bottomBar()->pageField()->text(), "2");
+    EXPECT_TRUE(strip->hasFocus());
+
+    // A click on the ringed page goes there and takes the ring off; Down moves on from it.
+    QTest::keyClick(window, Qt::Key_Down);
+    ASSERT_TRUE(test::waitFor([&] { return ring(3) >= visible; }));
+    QTest::mouseClick(
+        strip->viewport(), Qt::LeftButton, {}, strip->pageRectInView(3)->center().toPoint());
+    waitForSettled(settled, 2);
+    EXPECT_EQ(viewer().currentPageNumber(), 3);
+    EXPECT_TRUE(strip->hasFocus());
+    EXPECT_LT(ring(3), visible);
+    EXPECT_LT(ring(2), visible);
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_TRUE(test::waitFor([&] { return ring(4) >= visible; }));
+}
+
+// Tab goes round every control of the popover and back, each showing one ring (a text field its
+// caret); the tabs and the distributions are one stop each, on the chosen one, and the arrows
+// move between the tabs, choosing as they go.
+TEST_F(PdfNavigationPopoverShellTest, TabGoesRoundThePopoverWithOneRingOnEachControl)
+{
+    start();
+    h->app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->app.get()));
+    showHandbook();
+    waitUntilReady();
+    test::awaitTask(navigateToPageKeepingZoom(holder(), 12), test::waitLimitMs);
+    EXPECT_TRUE(h->press(Qt::Key_N, control));
+    PdfNavigationPopoverBody* body = popover();
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->currentTab(), PdfNavigationTabId::tableOfContent);
+    auto* frame = h->app->findChild<AnchoredPopoverFrame*>();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(test::waitFor([&] { return !frame->graphicsEffect(); }, test::waitLimitMs));
+    auto* tracker = h->app->findChild<FocusRingTracker*>();
+    ASSERT_TRUE(tracker);
+    QWindow* window = h->app->windowHandle();
+    const auto name = [](const QWidget* w) {
+        if (!w)
+            return QStringLiteral("nothing");
+        if (!w->accessibleName().isEmpty() && !qobject_cast<const QAbstractScrollArea*>(w))
+            return w->accessibleName();
+        return w->objectName().isEmpty() ? QString::fromUtf8(w->metaObject()->className())
+                                         : w->objectName();
+    };
+    // The ring's pixels where the focused control shows it.
+    const auto ringPixels = [&](QWidget* w) {
+        if (auto* tree = qobject_cast<QTreeView*>(w))
+            return test::focusRingPixels(tree->viewport(), tree->visualRect(tree->currentIndex()));
+        if (auto* strip = qobject_cast<PdfThumbnailStrip*>(w)) {
+            const std::optional<QRectF> page = strip->pageRectInView(strip->keyboardPage());
+            return page ? test::focusRingPixels(
+                       strip->viewport(), page->toAlignedRect().adjusted(-3, -3, 3, 3))
+                        : 0;
+        }
+        return test::focusRingPixels(w);
+    };
+    const QStringList bottomBar = {"Vertical Single Page Distribution", "Zoom In", "Zoom Out",
+        "First Page", "Previous Page", "pdfPageField", "Next Page", "Last Page"};
+    struct Case
+    {
+        PdfNavigationTabId tab;
+        QList<Qt::Key> arrows; // from the previous case's tab, or none to Tab there
+        QStringList content;
+    };
+    const Case cases[] = {
+        {PdfNavigationTabId::tableOfContent, {}, {"pdfOutlineTree"}},
+        {PdfNavigationTabId::thumbnails, {Qt::Key_Right}, {"pdfThumbnailStrip"}},
+        {PdfNavigationTabId::search, {Qt::Key_Left, Qt::Key_Left}, {"QLineEdit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(pdfNavigationTabIdName(c.tab).toStdString());
+        QToolButton* tabButton = body->scaffold()->tabButtons().at(int(c.tab));
+        // Tab at least once: the popover may have given its tab the focus without a key.
+        for (int i = 0;
+             i < 40 && c.arrows.isEmpty() && (i == 0 || QApplication::focusWidget() != tabButton);
+             ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        for (const Qt::Key arrow : c.arrows)
+            QTest::keyClick(window, arrow);
+        ASSERT_EQ(name(QApplication::focusWidget()).toStdString(), name(tabButton).toStdString());
+        EXPECT_EQ(body->currentTab(), c.tab);
+        QStringList stops;
+        for (int i = 0; i < 20; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            stops << name(focused);
+            if (!qobject_cast<QLineEdit*>(focused)) {
+                EXPECT_TRUE(test::waitFor([&] { return ringPixels(focused) >= 40; }))
+                    << name(focused).toStdString();
+                // Laid over the control or drawn by it, never both.
+                EXPECT_EQ(tracker->ringTarget() == focused,
+                    qobject_cast<QAbstractScrollArea*>(focused) == nullptr)
+                    << name(focused).toStdString();
+            }
+            QTest::keyClick(window, Qt::Key_Tab);
+            if (QApplication::focusWidget() == tabButton)
+                break;
+        }
+        EXPECT_EQ(stops.join(", ").toStdString(),
+            (QStringList {name(tabButton)} + c.content + bottomBar).join(", ").toStdString());
+    }
 }
 
 TEST_F(PdfNavigationPopoverShellTest, EveryDocumentActionIsAnsweredExactlyWhenItMayBe)
