@@ -87,6 +87,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <sys/resource.h>
@@ -315,6 +316,24 @@ void drainWorker()
     (void)wait(PdfWorker::instance().run<int>(PdfWorkPriority::background, [] { return 0; }));
 }
 
+// Notes when a widget's paint pass begins.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(qint64* at)
+        : m_at(at)
+    { }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            *m_at = clock().nsecsElapsed();
+        return false;
+    }
+
+private:
+    qint64* m_at;
+};
+
 // The reader's document page as the Resources hub holds it: a window with the page's
 // visibility scope, the page made in it when the clock starts.
 struct Reader
@@ -326,6 +345,8 @@ struct Reader
     PdfViewerWidget* viewer = nullptr;
     qint64 lastChangeNs = 0; // the view's layout, zoom or position last changed
     std::vector<qint64> settles; // paint passes that drew a ready view sharp
+    qint64 lastPaintNs = 0; // the view's last paint pass began
+    std::unique_ptr<QObject> paintWatch;
     bool replacedSearcher = false; // by one with the helpers asked for (--helpers)
     qint64 loadedNs = 0, readyNs = 0; // the open ended, the view became ready
 
@@ -368,11 +389,15 @@ struct Reader
         page = new EmbeddedPdfViewPage(path, PdfDocumentConfig::handbook(), &holder, {}, host);
         host->layout()->addWidget(page);
         viewer = page->findChild<PdfViewerWidget*>();
+        paintWatch = std::make_unique<PaintWatch>(&lastPaintNs);
+        viewer->viewport()->installEventFilter(paintWatch.get());
         QObject::connect(viewer, &PdfViewerWidget::renderingSettled, viewer, [this] {
             const qint64 at = clock().nsecsElapsed();
-            // A settle queued by a pass before a move may arrive after it: a pass now (which asks
-            // for whatever the view lacks) has the word.
-            viewer->viewport()->repaint();
+            // A settle queued by a pass before a move may arrive after it: then a pass now (which
+            // asks for whatever the view lacks) has the word. A settle with no change since its
+            // pass stands as it is (a pass of our own would double the view's painting).
+            if (lastChangeNs >= lastPaintNs)
+                viewer->viewport()->repaint();
             if (controller().isReady() && viewer->pendingTileCount() == 0)
                 settles.push_back(at);
         });
