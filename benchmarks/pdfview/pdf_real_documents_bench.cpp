@@ -736,8 +736,17 @@ Row measure(const QString& path, int repetitions, bool viewing, bool searching)
                     "%.0f\n",
                     double(published - start) / 1e6, double(found - start) / 1e6,
                     double(jumped - start) / 1e6);
-            if (searcher->currentIndex())
+            if (searcher->currentIndex()) {
+                const int matchPage = searcher->matches()[*searcher->currentIndex()].pageNumber;
+                const auto [shownFirst, shownLast] = reader->visiblePages();
+                const int waiting = PdfWorker::instance().pendingCount();
                 row.firstMatch.push_back(reader->waitSharp(jumped) + double(jumped - start) / 1e6);
+                if (qEnvironmentVariableIsSet("VELORAN_BENCH_TRACE"))
+                    std::fprintf(stderr,
+                        "first match on page %d, pages %d-%d shown, %d jobs with the worker at "
+                        "the jump, sharp at %.0f\n",
+                        matchPage, shownFirst + 1, shownLast + 1, waiting, row.firstMatch.back());
+            }
             row.firstMatchCpu.push_back(cpuMs() - cpuBefore);
             runUntil([&] { return !searcher->isSearching(); });
             row.whole.push_back(msSince(start));
