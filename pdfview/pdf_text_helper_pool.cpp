@@ -37,7 +37,9 @@ struct PdfTextHelperPool::Helper
     qint64 pid = 0;
     bool started = false;
     bool ready = false;
+    int answered = 0; // pages answered
     bool retiring = false; // takes no more pages, and stops once it owes none
+    bool replaced = false; // a fresh helper takes its place when it stops
     bool dead = false;
 };
 
@@ -129,6 +131,16 @@ void PdfTextHelperPool::startNext()
     }
 }
 
+void PdfTextHelperPool::stopAndReplace(Helper& helper)
+{
+    stop(helper);
+    if (helper.replaced) {
+        m_helpers.push_back(std::make_unique<Helper>());
+        startNext();
+    }
+    Q_EMIT helpersChanged();
+}
+
 void PdfTextHelperPool::weigh()
 {
     m_lastWeighed = m_clock.elapsed();
@@ -141,11 +153,14 @@ void PdfTextHelperPool::weigh()
         if (!helper->started) {
             continue;
         } else if (helper->dead) {
-            retired = retired || helper->retiring;
+            retired = retired || (helper->retiring && !helper->replaced);
             continue;
         }
         ++running;
-        starting = starting || !helper->ready;
+        // A helper's engine grows as it loads what pages use (fonts above all): it is weighed
+        // for the next start once it has answered its first pages (or has none to read).
+        starting = starting || !helper->ready
+            || (helper->answered < kOwedPerHelper && !helper->owed.isEmpty());
         const qint64 cost = privateResidentBytes(helper->pid);
         total += cost;
         m_costliest = std::max(m_costliest, cost);
@@ -153,14 +168,24 @@ void PdfTextHelperPool::weigh()
             reading.push_back(helper.get());
         retired = retired || helper->retiring;
     }
+    // Over the budget with one helper left: its engine's caches (the fonts of every page it
+    // read) are what grew, and a fresh helper starts without them, so it is replaced once it
+    // has answered what it owes. One that has read little has not grown by reading.
+    if (total > m_options.memoryBudgetBytes && reading.size() == 1 && running == 1
+        && reading.front()->answered >= kOwedPerHelper) {
+        Helper* only = reading.front();
+        only->retiring = true;
+        only->replaced = true;
+        if (only->owed.isEmpty())
+            stopAndReplace(*only);
+        return;
+    }
     // Over the budget: the newest stops taking pages (at least one reads on).
     if (total > m_options.memoryBudgetBytes && reading.size() > 1) {
         Helper* newest = reading.back();
         newest->retiring = true;
-        if (newest->owed.isEmpty()) {
-            stop(*newest);
-            Q_EMIT helpersChanged();
-        }
+        if (newest->owed.isEmpty())
+            stopAndReplace(*newest);
         return;
     }
     // One more fits when the costliest helper seen so far fits beside the running ones; one
@@ -268,6 +293,7 @@ void PdfTextHelperPool::onReadable(Helper& helper)
             return;
         }
         helper.owed.removeFirst();
+        ++helper.answered;
         give(helper);
         if (helper.owed.isEmpty())
             helper.silence.stop();
@@ -280,11 +306,11 @@ void PdfTextHelperPool::onReadable(Helper& helper)
         if (!self || helper.dead)
             return;
         if (helper.retiring && helper.owed.isEmpty()) {
-            stop(helper);
-            Q_EMIT helpersChanged();
+            stopAndReplace(helper);
             return;
         }
-        if (m_clock.elapsed() - m_lastWeighed >= kWeighEveryMs) {
+        if (helper.answered == kOwedPerHelper || helper.owed.isEmpty()
+            || m_clock.elapsed() - m_lastWeighed >= kWeighEveryMs) {
             weigh();
             if (!self || helper.dead)
                 return;

@@ -35,7 +35,8 @@ struct VELORAN_PDFVIEW_EXPORT PdfTextHelperOptions
     // from the file's size: a font-heavy manual of a few MB costs each engine over a hundred.
     // The first helper always runs; another starts only when the helpers' measured cost, one
     // more of the costliest included, stays within it, and helpers that grow beyond it are
-    // retired, newest first, once they have answered what they owe.
+    // retired, newest first, once they have answered what they owe; the last one left is
+    // replaced by a fresh one instead (a helper grows with the fonts of every page it read).
     qint64 memoryBudgetBytes = qint64(160) << 20;
     // A helper starts for every this many pages a run has left to read: a helper takes tens of
     // milliseconds to start and open the document, in which the application reads a short
@@ -115,6 +116,8 @@ private:
     // Measures the helpers that read; starts the next one or retires the newest by the budget.
     void weigh();
     void startNext();
+    // Stops a helper that was retired, and starts a fresh one where it is to be replaced.
+    void stopAndReplace(Helper& helper);
     static void stop(Helper& helper);
 
     std::shared_ptr<PdfDocument> m_document;

@@ -238,9 +238,9 @@ TEST(PdfTextHelperPoolTest, ALargeDocumentGetsFewerHelpersAndOneTooLargeNone)
 
 TEST(PdfTextHelperPoolTest, HelpersStartAsTheirMeasuredMemoryFitsTheBudget)
 {
-    // What a helper costs is measured once it has the document open: a budget below two
-    // helpers' cost runs one, however many were asked for; a roomy one runs them all. Either
-    // way every page is read.
+    // What a helper costs is measured as it reads: a budget below two helpers' cost runs one
+    // at a time, however many were asked for (one that outgrows it is replaced by a fresh one
+    // after its pages); a roomy one runs them all. Either way every page is read.
     QTemporaryDir dir;
     const PdfDocumentRef document = openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(60)));
     ASSERT_TRUE(document);
@@ -258,15 +258,19 @@ TEST(PdfTextHelperPoolTest, HelpersStartAsTheirMeasuredMemoryFitsTheBudget)
         PdfTextHelperPool pool(document, options, [&]() -> std::optional<int> {
             return next < document->pageCount() ? std::optional<int>(next++) : std::nullopt;
         });
-        QObject::connect(
-            &pool, &PdfTextHelperPool::pageTextRead, [&](int page) { read.insert(page); });
+        qint64 measured = 0;
+        QObject::connect(&pool, &PdfTextHelperPool::pageTextRead, [&](int page) {
+            read.insert(page);
+            for (const qint64 pid : pool.processIds())
+                measured = std::max(measured, PdfTextHelperPool::privateResidentBytes(pid));
+        });
         pool.wake();
         ASSERT_TRUE(waitFor([&] { return read.size() == document->pageCount(); }, waitLimitMs));
         // A helper is measured on opening: by then a second could have started.
         ASSERT_TRUE(waitFor(
             [&] { return pool.processIds().size() == c.helpers || c.helpers == 1; }, waitLimitMs));
         EXPECT_EQ(pool.mostAtOnce(), c.helpers);
-        EXPECT_GT(PdfTextHelperPool::privateResidentBytes(pool.processIds().first()), 0);
+        EXPECT_GT(measured, 0);
     }
 }
 
