@@ -157,10 +157,7 @@ void PdfTextHelperPool::weigh()
             continue;
         }
         ++running;
-        // A helper's engine grows as it loads what pages use (fonts above all): it is weighed
-        // for the next start once it has answered its first pages (or has none to read).
-        starting = starting || !helper->ready
-            || (helper->answered < kOwedPerHelper && !helper->owed.isEmpty());
+        starting = starting || !helper->ready;
         const qint64 cost = privateResidentBytes(helper->pid);
         total += cost;
         m_costliest = std::max(m_costliest, cost);
@@ -309,8 +306,7 @@ void PdfTextHelperPool::onReadable(Helper& helper)
             stopAndReplace(helper);
             return;
         }
-        if (helper.answered == kOwedPerHelper || helper.owed.isEmpty()
-            || m_clock.elapsed() - m_lastWeighed >= kWeighEveryMs) {
+        if (helper.owed.isEmpty() || m_clock.elapsed() - m_lastWeighed >= kWeighEveryMs) {
             weigh();
             if (!self || helper.dead)
                 return;

@@ -870,19 +870,23 @@ public:
         : m_thread([this] {
             while (!m_stop) {
                 const qint64 self = statmResident("self");
-                qint64 children = 0;
+                qint64 children = 0, childrenPrivate = 0;
                 for (const QString& task :
                     QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                     QFile list("/proc/self/task/" + task + "/children");
                     if (!list.open(QIODevice::ReadOnly))
                         continue;
                     for (const QByteArray& pid : list.readAll().split(' ')) {
-                        if (!pid.trimmed().isEmpty())
+                        if (!pid.trimmed().isEmpty()) {
                             children += proportionalResident(pid.trimmed());
+                            childrenPrivate += procKib(
+                                "/proc/" + pid.trimmed() + "/status", "RssAnon: %lld kB");
+                        }
                     }
                 }
                 m_peakSelf = std::max(m_peakSelf.load(), self);
                 m_peakChildren = std::max(m_peakChildren.load(), children);
+                m_peakChildrenPrivate = std::max(m_peakChildrenPrivate.load(), childrenPrivate);
                 m_peakSum = std::max(m_peakSum.load(), self + children);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -897,11 +901,14 @@ public:
     }
     qint64 peakSelf() const { return m_peakSelf; }
     qint64 peakChildren() const { return m_peakChildren; }
+    // Their private resident memory (what the page-text helpers' budget holds).
+    qint64 peakChildrenPrivate() const { return m_peakChildrenPrivate; }
     qint64 peakSum() const { return m_peakSum; }
 
 private:
     std::atomic<bool> m_stop {false};
-    std::atomic<qint64> m_peakSelf {0}, m_peakChildren {0}, m_peakSum {0};
+    std::atomic<qint64> m_peakSelf {0}, m_peakChildren {0}, m_peakChildrenPrivate {0},
+        m_peakSum {0};
     std::thread m_thread;
 };
 
@@ -961,13 +968,14 @@ void searchMemory(const QString& path)
     const qint64 ours = std::max(rise, sampler.peakSum() - before);
     std::printf(
         "search memory %s (%d matches): application +%.0f MiB above its %.0f MiB (high-water "
-        "mark), helpers up to %.0f MiB (proportional), both at once up to %.0f MiB; "
+        "mark), helpers up to %.0f MiB (proportional; %.0f MiB private), both at once up to "
+        "%.0f MiB; "
         "pdftotext %.0f MiB whole (%.0f above a one-page file's %.0f): ours / pdftotext's "
         "whole = %.2f×, ours / its rise = %.2f×\n",
         qPrintable(QFileInfo(path).fileName()), matches, rise / 1048576.0, before / 1048576.0,
-        sampler.peakChildren() / 1048576.0, ours / 1048576.0, poppler / 1048576.0,
-        (poppler - popplerBase) / 1048576.0, popplerBase / 1048576.0,
-        double(ours) / double(poppler),
+        sampler.peakChildren() / 1048576.0, sampler.peakChildrenPrivate() / 1048576.0,
+        ours / 1048576.0, poppler / 1048576.0, (poppler - popplerBase) / 1048576.0,
+        popplerBase / 1048576.0, double(ours) / double(poppler),
         double(ours) / double(std::max<qint64>(1, poppler - popplerBase)));
     std::fflush(stdout);
 }
