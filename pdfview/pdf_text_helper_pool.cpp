@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QProcess>
@@ -22,6 +23,8 @@ namespace {
 // frame to draw: with two requests each, four helpers read ~100 pages a second instead of
 // thousands). Pages a superseded run asked for are still kept for the next query.
 constexpr int kOwedPerHelper = 16;
+// How often the reading helpers' memory is measured (a few small reads of /proc).
+constexpr qint64 kWeighEveryMs = 100;
 
 } // namespace
 
@@ -32,9 +35,26 @@ struct PdfTextHelperPool::Helper
     QList<int> owed; // page indexes asked for, in the order asked
     QTimer silence;
     qint64 pid = 0;
+    bool started = false;
     bool ready = false;
+    int answered = 0; // pages answered
+    bool retiring = false; // takes no more pages, and stops once it owes none
+    bool replaced = false; // a fresh helper takes its place when it stops
     bool dead = false;
 };
+
+qint64 PdfTextHelperPool::privateResidentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
+        return 0;
+    // A few dozen short lines.
+    for (const QByteArray& line : status.read(16 * 1024).split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
 
 PdfTextHelperOptions PdfTextHelperOptions::standard()
 {
@@ -91,14 +111,85 @@ void PdfTextHelperPool::startHelpers()
 {
     m_sharedDocument = m_document ? m_document->bytesDescriptor() : -1;
     m_sharedDocumentSize = m_document ? m_document->bytes().size() : 0;
-    // One start per turn of the event loop: each costs the caller a fork, and the first match
+    m_clock.start();
+    startNext();
+}
+
+void PdfTextHelperPool::startNext()
+{
+    // On a later turn of the event loop: each start costs the caller a fork, and the first match
     // of a run is on its way meanwhile.
     for (const auto& helper : m_helpers) {
+        if (helper->started || helper->dead)
+            continue;
+        helper->started = true;
         QTimer::singleShot(0, this, [this, h = helper.get()] {
             if (!h->dead)
                 startHelper(*h);
         });
+        return;
     }
+}
+
+void PdfTextHelperPool::stopAndReplace(Helper& helper)
+{
+    stop(helper);
+    if (helper.replaced) {
+        m_helpers.push_back(std::make_unique<Helper>());
+        startNext();
+    }
+    Q_EMIT helpersChanged();
+}
+
+void PdfTextHelperPool::weigh()
+{
+    m_lastWeighed = m_clock.elapsed();
+    qint64 total = 0;
+    int running = 0;
+    bool starting = false;
+    bool retired = false;
+    std::vector<Helper*> reading; // in the order they started
+    for (const auto& helper : m_helpers) {
+        if (!helper->started) {
+            continue;
+        } else if (helper->dead) {
+            retired = retired || (helper->retiring && !helper->replaced);
+            continue;
+        }
+        ++running;
+        starting = starting || !helper->ready;
+        const qint64 cost = privateResidentBytes(helper->pid);
+        total += cost;
+        m_costliest = std::max(m_costliest, cost);
+        if (helper->ready && !helper->retiring)
+            reading.push_back(helper.get());
+        retired = retired || helper->retiring;
+    }
+    // Over the budget with one helper left: its engine's caches (the fonts of every page it
+    // read) are what grew, and a fresh helper starts without them, so it is replaced once it
+    // has answered what it owes. One that has read little has not grown by reading.
+    if (total > m_options.memoryBudgetBytes && reading.size() == 1 && running == 1
+        && reading.front()->answered >= kOwedPerHelper) {
+        Helper* only = reading.front();
+        only->retiring = true;
+        only->replaced = true;
+        if (only->owed.isEmpty())
+            stopAndReplace(*only);
+        return;
+    }
+    // Over the budget: the newest stops taking pages (at least one reads on).
+    if (total > m_options.memoryBudgetBytes && reading.size() > 1) {
+        Helper* newest = reading.back();
+        newest->retiring = true;
+        if (newest->owed.isEmpty())
+            stopAndReplace(*newest);
+        return;
+    }
+    // One more fits when the costliest helper seen so far fits beside the running ones; one
+    // always runs.
+    if (running == 0
+        || (!starting && !retired && total + m_costliest <= m_options.memoryBudgetBytes))
+        startNext();
 }
 
 void PdfTextHelperPool::stop(Helper& helper)
@@ -156,6 +247,7 @@ void PdfTextHelperPool::startHelper(Helper& helper)
     helper.silence.start();
     process->start();
     helper.pid = process->processId();
+    m_mostAtOnce = std::max(m_mostAtOnce, int(processIds().size()));
 }
 
 void PdfTextHelperPool::onReadable(Helper& helper)
@@ -186,6 +278,9 @@ void PdfTextHelperPool::onReadable(Helper& helper)
             Q_EMIT helpersChanged();
             if (!self || helper.dead)
                 return;
+            weigh();
+            if (helper.dead)
+                return;
             continue;
         }
         const bool isText = frame->kind == pdftext::FrameKind::text;
@@ -195,6 +290,7 @@ void PdfTextHelperPool::onReadable(Helper& helper)
             return;
         }
         helper.owed.removeFirst();
+        ++helper.answered;
         give(helper);
         if (helper.owed.isEmpty())
             helper.silence.stop();
@@ -206,6 +302,15 @@ void PdfTextHelperPool::onReadable(Helper& helper)
             Q_EMIT pageFailed(frame->number);
         if (!self || helper.dead)
             return;
+        if (helper.retiring && helper.owed.isEmpty()) {
+            stopAndReplace(helper);
+            return;
+        }
+        if (helper.owed.isEmpty() || m_clock.elapsed() - m_lastWeighed >= kWeighEveryMs) {
+            weigh();
+            if (!self || helper.dead)
+                return;
+        }
     }
     if (helper.reader.isBroken())
         fail(helper, QStringLiteral("it sent an oversized frame"));
@@ -213,7 +318,8 @@ void PdfTextHelperPool::onReadable(Helper& helper)
 
 void PdfTextHelperPool::give(Helper& helper)
 {
-    while (helper.ready && !helper.dead && helper.owed.size() < kOwedPerHelper) {
+    while (
+        helper.ready && !helper.dead && !helper.retiring && helper.owed.size() < kOwedPerHelper) {
         const std::optional<int> page = m_nextPage ? m_nextPage() : std::nullopt;
         if (!page)
             return;
@@ -247,8 +353,12 @@ void PdfTextHelperPool::fail(Helper& helper, const QString& reason)
     const QPointer<PdfTextHelperPool> self(this);
     if (!owed.isEmpty())
         Q_EMIT pagesReturned(owed);
+    if (!self)
+        return;
+    Q_EMIT helpersChanged();
+    // The next helper takes its place, as the budget allows.
     if (self)
-        Q_EMIT helpersChanged();
+        weigh();
 }
 
 bool PdfTextHelperPool::hasReadyHelper() const

@@ -6,6 +6,22 @@
 
 namespace veloran {
 
+namespace {
+// A part of `image` that keeps `image`'s pixels instead of copying them: they live as long as
+// some part does.
+QImage partOf(const QImage& image, const QRect& part)
+{
+    if (!image.rect().contains(part))
+        return image.copy(part);
+    auto* whole = new QImage(image);
+    const uchar* first = whole->constBits() + qsizetype(part.y()) * whole->bytesPerLine()
+        + qsizetype(part.x()) * (whole->depth() / 8);
+    return QImage(
+        first, part.width(), part.height(), whole->bytesPerLine(), whole->format(),
+        [](void* info) { delete static_cast<QImage*>(info); }, whole);
+}
+} // namespace
+
 PdfTileRenderer::PdfTileRenderer(qint64 limitBytes, QObject* parent)
     : QObject(parent)
     , m_cache(std::make_unique<PdfImageCache>(limitBytes))
@@ -100,7 +116,7 @@ void PdfTileRenderer::request(const QList<Missing>& images,
                 if (!image.isNull()) {
                     m_cache->insert(key,
                         keys.size() == 1 ? image
-                                         : image.copy(key.tile.translated(-area.topLeft())));
+                                         : partOf(image, key.tile.translated(-area.topLeft())));
                 } else {
                     fail(key.pageIndex);
                 }

@@ -108,16 +108,22 @@ QImage renderOnWorker(const PdfRenderRequest& request)
     if (request.annotations)
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
     ++s_engineRenders;
-    const QImage drawn = engine->render(request.pageIndex, clip.size(), options);
+    QImage image = engine->render(request.pageIndex, clip.size(), options);
     request.document->notePageDrawn();
-    if (drawn.isNull())
+    if (image.isNull())
         return {};
-    // The engine leaves the page transparent; put it on an opaque background.
-    QImage image(clip.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(request.background);
-    QPainter painter(&image);
-    painter.drawImage(0, 0, drawn);
-    painter.end();
+    // The engine leaves the page transparent: the background goes under its drawing in the
+    // engine's own image, which is handed over as it is (a page is megabytes: a second image
+    // and a copy of it cost more than the drawing of a simple page).
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        painter.fillRect(image.rect(), request.background);
+    }
+    // Opaque now: views copy it to the screen without blending.
+    if (request.background.alpha() == 255)
+        image.reinterpretAsFormat(QImage::Format_RGB32);
     if (request.drawn)
         request.drawn->store(true);
     return image;

@@ -87,6 +87,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <sys/resource.h>
@@ -315,6 +316,24 @@ void drainWorker()
     (void)wait(PdfWorker::instance().run<int>(PdfWorkPriority::background, [] { return 0; }));
 }
 
+// Notes when a widget's paint pass begins.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(qint64* at)
+        : m_at(at)
+    { }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            *m_at = clock().nsecsElapsed();
+        return false;
+    }
+
+private:
+    qint64* m_at;
+};
+
 // The reader's document page as the Resources hub holds it: a window with the page's
 // visibility scope, the page made in it when the clock starts.
 struct Reader
@@ -326,6 +345,8 @@ struct Reader
     PdfViewerWidget* viewer = nullptr;
     qint64 lastChangeNs = 0; // the view's layout, zoom or position last changed
     std::vector<qint64> settles; // paint passes that drew a ready view sharp
+    qint64 lastPaintNs = 0; // the view's last paint pass began
+    std::unique_ptr<QObject> paintWatch;
     bool replacedSearcher = false; // by one with the helpers asked for (--helpers)
     qint64 loadedNs = 0, readyNs = 0; // the open ended, the view became ready
 
@@ -368,11 +389,15 @@ struct Reader
         page = new EmbeddedPdfViewPage(path, PdfDocumentConfig::handbook(), &holder, {}, host);
         host->layout()->addWidget(page);
         viewer = page->findChild<PdfViewerWidget*>();
+        paintWatch = std::make_unique<PaintWatch>(&lastPaintNs);
+        viewer->viewport()->installEventFilter(paintWatch.get());
         QObject::connect(viewer, &PdfViewerWidget::renderingSettled, viewer, [this] {
             const qint64 at = clock().nsecsElapsed();
-            // A settle queued by a pass before a move may arrive after it: a pass now (which asks
-            // for whatever the view lacks) has the word.
-            viewer->viewport()->repaint();
+            // A settle queued by a pass before a move may arrive after it: then a pass now (which
+            // asks for whatever the view lacks) has the word. A settle with no change since its
+            // pass stands as it is (a pass of our own would double the view's painting).
+            if (lastChangeNs >= lastPaintNs)
+                viewer->viewport()->repaint();
             if (controller().isReady() && viewer->pendingTileCount() == 0)
                 settles.push_back(at);
         });
@@ -711,8 +736,17 @@ Row measure(const QString& path, int repetitions, bool viewing, bool searching)
                     "%.0f\n",
                     double(published - start) / 1e6, double(found - start) / 1e6,
                     double(jumped - start) / 1e6);
-            if (searcher->currentIndex())
+            if (searcher->currentIndex()) {
+                const int matchPage = searcher->matches()[*searcher->currentIndex()].pageNumber;
+                const auto [shownFirst, shownLast] = reader->visiblePages();
+                const int waiting = PdfWorker::instance().pendingCount();
                 row.firstMatch.push_back(reader->waitSharp(jumped) + double(jumped - start) / 1e6);
+                if (qEnvironmentVariableIsSet("VELORAN_BENCH_TRACE"))
+                    std::fprintf(stderr,
+                        "first match on page %d, pages %d-%d shown, %d jobs with the worker at "
+                        "the jump, sharp at %.0f\n",
+                        matchPage, shownFirst + 1, shownLast + 1, waiting, row.firstMatch.back());
+            }
             row.firstMatchCpu.push_back(cpuMs() - cpuBefore);
             runUntil([&] { return !searcher->isSearching(); });
             row.whole.push_back(msSince(start));
@@ -836,19 +870,23 @@ public:
         : m_thread([this] {
             while (!m_stop) {
                 const qint64 self = statmResident("self");
-                qint64 children = 0;
+                qint64 children = 0, childrenPrivate = 0;
                 for (const QString& task :
                     QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                     QFile list("/proc/self/task/" + task + "/children");
                     if (!list.open(QIODevice::ReadOnly))
                         continue;
                     for (const QByteArray& pid : list.readAll().split(' ')) {
-                        if (!pid.trimmed().isEmpty())
+                        if (!pid.trimmed().isEmpty()) {
                             children += proportionalResident(pid.trimmed());
+                            childrenPrivate += procKib(
+                                "/proc/" + pid.trimmed() + "/status", "RssAnon: %lld kB");
+                        }
                     }
                 }
                 m_peakSelf = std::max(m_peakSelf.load(), self);
                 m_peakChildren = std::max(m_peakChildren.load(), children);
+                m_peakChildrenPrivate = std::max(m_peakChildrenPrivate.load(), childrenPrivate);
                 m_peakSum = std::max(m_peakSum.load(), self + children);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -863,11 +901,14 @@ public:
     }
     qint64 peakSelf() const { return m_peakSelf; }
     qint64 peakChildren() const { return m_peakChildren; }
+    // Their private resident memory (what the page-text helpers' budget holds).
+    qint64 peakChildrenPrivate() const { return m_peakChildrenPrivate; }
     qint64 peakSum() const { return m_peakSum; }
 
 private:
     std::atomic<bool> m_stop {false};
-    std::atomic<qint64> m_peakSelf {0}, m_peakChildren {0}, m_peakSum {0};
+    std::atomic<qint64> m_peakSelf {0}, m_peakChildren {0}, m_peakChildrenPrivate {0},
+        m_peakSum {0};
     std::thread m_thread;
 };
 
@@ -927,13 +968,14 @@ void searchMemory(const QString& path)
     const qint64 ours = std::max(rise, sampler.peakSum() - before);
     std::printf(
         "search memory %s (%d matches): application +%.0f MiB above its %.0f MiB (high-water "
-        "mark), helpers up to %.0f MiB (proportional), both at once up to %.0f MiB; "
+        "mark), helpers up to %.0f MiB (proportional; %.0f MiB private), both at once up to "
+        "%.0f MiB; "
         "pdftotext %.0f MiB whole (%.0f above a one-page file's %.0f): ours / pdftotext's "
         "whole = %.2f×, ours / its rise = %.2f×\n",
         qPrintable(QFileInfo(path).fileName()), matches, rise / 1048576.0, before / 1048576.0,
-        sampler.peakChildren() / 1048576.0, ours / 1048576.0, poppler / 1048576.0,
-        (poppler - popplerBase) / 1048576.0, popplerBase / 1048576.0,
-        double(ours) / double(poppler),
+        sampler.peakChildren() / 1048576.0, sampler.peakChildrenPrivate() / 1048576.0,
+        ours / 1048576.0, poppler / 1048576.0, (poppler - popplerBase) / 1048576.0,
+        popplerBase / 1048576.0, double(ours) / double(poppler),
         double(ours) / double(std::max<qint64>(1, poppler - popplerBase)));
     std::fflush(stdout);
 }

@@ -242,7 +242,10 @@ namespace {
 
 void drawShadow(QPainter& painter, const QRectF& page, const PdfPageShadow& shadow)
 {
-    // A soft edge from stacked translucent rectangles, one per pixel of blur.
+    // A soft edge from stacked translucent rectangles, one per pixel of blur. The page is drawn
+    // opaque over it, so only the band around the page is blended: the pixels the page covers
+    // whole would cost a blend per rectangle for nothing (a full screen each). The band's pieces
+    // meet on whole pixels, so every pixel outside the page gets exactly the blends it had.
     const int steps = std::max(1, int(std::ceil(shadow.blurRadius)));
     QColor color = shadow.color;
     const qreal alpha = shadow.color.alphaF() / steps;
@@ -252,9 +255,26 @@ void drawShadow(QPainter& painter, const QRectF& page, const PdfPageShadow& shad
     const QRectF base = page.translated(shadow.offset)
                             .adjusted(-shadow.spreadRadius, -shadow.spreadRadius,
                                 shadow.spreadRadius, shadow.spreadRadius);
+    const QRectF covered(QPointF(std::ceil(page.left()), std::ceil(page.top())),
+        QPointF(std::floor(page.right()), std::floor(page.bottom())));
     for (int k = 0; k < steps; ++k) {
         const qreal grow = shadow.blurRadius / 2 - k;
-        painter.drawRect(base.adjusted(-grow, -grow, grow, grow));
+        const QRectF step = base.adjusted(-grow, -grow, grow, grow);
+        const QRectF hole = step.intersected(covered);
+        if (hole.isEmpty()) {
+            painter.drawRect(step);
+            continue;
+        }
+        // Above, below, then left and right of the hole.
+        const QRectF band[]
+            = {QRectF(step.left(), step.top(), step.width(), hole.top() - step.top()),
+                QRectF(step.left(), hole.bottom(), step.width(), step.bottom() - hole.bottom()),
+                QRectF(step.left(), hole.top(), hole.left() - step.left(), hole.height()),
+                QRectF(hole.right(), hole.top(), step.right() - hole.right(), hole.height())};
+        for (const QRectF& piece : band) {
+            if (!piece.isEmpty())
+                painter.drawRect(piece);
+        }
     }
 }
 

@@ -229,9 +229,48 @@ TEST(PdfTextHelperPoolTest, ALargeDocumentGetsFewerHelpersAndOneTooLargeNone)
             EXPECT_FALSE(pool.isUsable()) << "its pages are read in the application";
             continue;
         }
-        ASSERT_TRUE(waitFor([&] { return pool.hasReadyHelper(); }, waitLimitMs));
-        EXPECT_EQ(pool.processIds().size(), c.helpers);
+        // They start one after the other.
+        ASSERT_TRUE(waitFor([&] { return pool.processIds().size() == c.helpers; }, waitLimitMs));
         EXPECT_TRUE(waitFor([&] { return read == document->pageCount(); }, waitLimitMs));
+        EXPECT_EQ(pool.mostAtOnce(), c.helpers);
+    }
+}
+
+TEST(PdfTextHelperPoolTest, HelpersStartAsTheirMeasuredMemoryFitsTheBudget)
+{
+    // What a helper costs is measured as it reads: a budget below two helpers' cost runs one
+    // at a time, however many were asked for (one that outgrows it is replaced by a fresh one
+    // after its pages); a roomy one runs them all. Either way every page is read.
+    QTemporaryDir dir;
+    const PdfDocumentRef document = openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(60)));
+    ASSERT_TRUE(document);
+    const struct
+    {
+        qint64 budget;
+        int helpers;
+    } cases[] = {{1, 1}, {qint64(4) << 30, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        PdfTextHelperOptions options = helpers(3);
+        options.memoryBudgetBytes = c.budget;
+        int next = 0;
+        QSet<int> read;
+        PdfTextHelperPool pool(document, options, [&]() -> std::optional<int> {
+            return next < document->pageCount() ? std::optional<int>(next++) : std::nullopt;
+        });
+        qint64 measured = 0;
+        QObject::connect(&pool, &PdfTextHelperPool::pageTextRead, [&](int page) {
+            read.insert(page);
+            for (const qint64 pid : pool.processIds())
+                measured = std::max(measured, PdfTextHelperPool::privateResidentBytes(pid));
+        });
+        pool.wake();
+        ASSERT_TRUE(waitFor([&] { return read.size() == document->pageCount(); }, waitLimitMs));
+        // A helper is measured on opening: by then a second could have started.
+        ASSERT_TRUE(waitFor(
+            [&] { return pool.processIds().size() == c.helpers || c.helpers == 1; }, waitLimitMs));
+        EXPECT_EQ(pool.mostAtOnce(), c.helpers);
+        EXPECT_GT(measured, 0);
     }
 }
 

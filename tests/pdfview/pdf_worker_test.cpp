@@ -52,6 +52,32 @@ TEST(PdfWorker, RendersPagesAndClipsByPixels)
     }
 }
 
+TEST(PdfWorker, PutsTheRequestedBackgroundUnderThePage)
+{
+    // The background goes under the engine's drawing: the page's content stays on top, its
+    // blank parts take the colour, and a translucent colour stays translucent.
+    const PdfDocumentRef doc = openPdf(fixturePdfPath());
+    const QPointF red(fx::kRedBox.x + fx::kRedBox.w / 2, fx::kRedBox.y + fx::kRedBox.h / 2);
+    const QPointF margin(fx::kRedBox.x - 3, fx::kRedBox.y - 3);
+    const QColor backgrounds[]
+        = {QColor(Qt::white), QColor(250, 240, 200), QColor(40, 40, 40), QColor(0, 0, 255, 128)};
+    for (const QColor& background : backgrounds) {
+        SCOPED_TRACE(background.name(QColor::HexArgb).toStdString());
+        PdfRenderRequest request;
+        request.document = doc;
+        request.fullSize = QSize(306, 396);
+        request.background = background;
+        const QImage page = awaitTask(PdfWorker::instance().renderImage(request));
+        ASSERT_EQ(page.size(), request.fullSize);
+        EXPECT_EQ(page.pixelColor((red / 2).toPoint()), QColor(Qt::red));
+        const QColor blank = page.pixelColor((margin / 2).toPoint());
+        EXPECT_EQ(blank.alpha(), background.alpha());
+        EXPECT_NEAR(blank.red(), background.red(), 1);
+        EXPECT_NEAR(blank.green(), background.green(), 1);
+        EXPECT_NEAR(blank.blue(), background.blue(), 1);
+    }
+}
+
 TEST(PdfWorker, RunsByPriorityAndDropsCancelledRequests)
 {
     const PdfDocumentRef doc = openPdf(fixturePdfPath());
