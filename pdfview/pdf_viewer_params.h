@@ -2,7 +2,6 @@
 
 #include "pdfview/pdf_link.h"
 #include "pdfview/pdf_page_layout.h"
-#include "pdfview/pdf_text_match.h"
 #include "pdfview/pdfview_export.h"
 
 #include <QColor>
@@ -37,10 +36,6 @@ struct VELORAN_PDFVIEW_EXPORT PdfPageShadow
 // painter's coordinates (logical pixels of the viewport); `pageIndex` counts from 0.
 using PdfPagePaintCallback
     = std::function<void(QPainter& painter, const QRectF& pageRect, int pageIndex)>;
-
-// The search matches of one page (counting from 0) that the viewer fills over it, besides those
-// of its own search.
-using PdfPageMatchSource = std::function<QList<PdfPageMatch>(int pageIndex)>;
 
 // Answers a key the viewer received: true when it took the key; false leaves it to the
 // viewer's own handling (arrows, Ctrl+A/C/=/-).
@@ -80,7 +75,6 @@ struct VELORAN_PDFVIEW_EXPORT PdfViewerParams
     std::function<void(const PdfLink& link)> onLinkTap;
     QColor linkColor = Qt::transparent;
 
-    std::vector<PdfPageMatchSource> pageMatchSources;
     std::vector<PdfPagePaintCallback> pagePaintCallbacks;
     PdfViewerKeyHandler onKey;
 

@@ -1,6 +1,6 @@
 #include "app/magnifier/pdf_viewer_magnifier_source.h"
 
-#include "app/reader/pdf_text_searcher_handle.h"
+#include "app/reader/document_text_searcher.h"
 #include "engine/async.h"
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_viewer_controller.h"
@@ -72,7 +72,8 @@ void PdfViewerMagnifierSource::followSearcher()
     m_searcher = current;
     if (m_searcher) {
         m_searcherContext = new QObject(this);
-        m_searcher->onMatchesChanged(m_searcherContext, [this] { emit changed(); });
+        connect(m_searcher.get(), &DocumentTextSearcher::matchesChanged, m_searcherContext,
+            [this] { emit changed(); });
     }
     emit changed();
 }

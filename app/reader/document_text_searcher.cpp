@@ -73,12 +73,12 @@ DocumentTextSearcher::DocumentTextSearcher(
 {
     connect(m_textSearch.get(), &PdfTextSearching::changed, this,
         &DocumentTextSearcher::handleDelegateChanged);
-    connect(m_textSearch.get(), &PdfTextSearching::changed, this, &PdfTextSearcherHandle::changed);
+    connect(m_textSearch.get(), &PdfTextSearching::changed, this, &DocumentTextSearcher::changed);
     // `changed` covers matches and the current one; measured boxes come on their own signal.
     connect(m_textSearch.get(), &PdfTextSearching::changed, this,
-        &PdfTextSearcherHandle::matchesChanged);
+        &DocumentTextSearcher::matchesChanged);
     connect(m_textSearch.get(), &PdfTextSearching::matchBoundsChanged, this,
-        &PdfTextSearcherHandle::matchesChanged);
+        &DocumentTextSearcher::matchesChanged);
 }
 
 DocumentTextSearcher::DocumentTextSearcher(

@@ -1,10 +1,17 @@
 #pragma once
 
 #include "app/app_core_export.h"
-#include "app/reader/pdf_text_searcher_handle.h"
+#include "pdfview/pdf_text_match.h"
 
+#include <QList>
+#include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QString>
 #include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <variant>
 
 namespace veloran {
 
@@ -12,15 +19,21 @@ class PdfTextSearching;
 class PdfViewerController;
 class PdfViewerControllerHolding;
 
-// A document's text searcher over a text search of its viewer. Made by the PDF page when its
-// viewer is ready and owned by the document's holder from then on.
+// What the current matches answer to: the query as typed, or the text search's expression
+// when no query was typed.
+using PdfSearcherPattern = std::variant<QString, QRegularExpression>;
+
+// A document's text searcher over a text search of its viewer, as the holder, the PDF page,
+// the search tab, the popover's badge and the magnifier see it. Made by the PDF page when its
+// viewer is ready and owned by the document's holder from then on. Listeners connect to
+// changed(). Indexes count matches from 0; page numbers count from 1, page indexes from 0.
 //
 // A new search first jumps to the first match at or after the page being read (wrapping to
 // the document's first match), waiting while such a match may still come; every jump waits
 // for the holder's navigation slot, runs through it and announces the settled page after the
 // frame. A start made while a jump is pending replaces it; a superseded run jumps nowhere.
 // GUI thread only.
-class VELORAN_APP_CORE_EXPORT DocumentTextSearcher : public PdfTextSearcherHandle
+class VELORAN_APP_CORE_EXPORT DocumentTextSearcher : public QObject
 {
     Q_OBJECT
 
@@ -41,26 +54,45 @@ public:
     std::optional<int> startPage() const { return m_startPage; }
     bool isJumpPending() const { return m_jumpPending; }
 
-    bool isSearching() const override;
-    bool hasMatches() const override;
-    std::optional<double> searchProgress() const override;
-    std::optional<int> currentIndex() const override;
-    const QList<PdfTextMatch>& matches() const override;
-    std::optional<PdfSearcherPattern> pattern() const override;
+    bool isSearching() const;
+    bool hasMatches() const;
+    // Pages searched over the page count, 0 to 1; none before the run's first page.
+    std::optional<double> searchProgress() const;
+    std::optional<int> currentIndex() const;
+    // In document order: by page, then by position in the page.
+    const QList<PdfTextMatch>& matches() const;
+    std::optional<PdfSearcherPattern> pattern() const;
 
-    void setActive(bool active) override;
-    bool isActive() const override;
+    // Paused (false) stops searching and keeps the matches; active again resumes.
+    void setActive(bool active);
+    bool isActive() const;
 
-    void startTextSearch(const QString& query) override;
-    QCoro::Task<int> goToMatchOfIndex(int index) override;
-    QCoro::Task<int> goToNextMatch() override;
-    QCoro::Task<int> goToPrevMatch() override;
-    void stopTextSearch() override;
-    void resetTextSearch() override;
+    // Searches for what the user typed; an empty query clears the search.
+    void startTextSearch(const QString& query);
+    // Each completes with the index reached, or −1 when nothing moved.
+    QCoro::Task<int> goToMatchOfIndex(int index);
+    QCoro::Task<int> goToNextMatch();
+    QCoro::Task<int> goToPrevMatch();
+    // Stops searching and keeps the matches found.
+    void stopTextSearch();
+    // Clears the query, the matches and the current match.
+    void resetTextSearch();
 
-    QList<PdfPageMatch> matchesOnPage(int pageIndex) const override;
-    void requestMatchBounds(int pageNumber) override;
-    void dispose() override;
+    // The matches on page `pageIndex`, in order, as views draw them: boxes in page space
+    // (points, origin at the page's top-left corner; empty until measured) and whether each is
+    // the current match. None once disposed.
+    QList<PdfPageMatch> matchesOnPage(int pageIndex) const;
+    // Starts measuring the boxes of a page's matches (page from 1) unless they are known or on
+    // their way; views call it when they show the page, and hear of the boxes by
+    // matchesChanged.
+    void requestMatchBounds(int pageNumber);
+    // Stops searching for good and lets go of the viewer; the searcher does nothing afterwards.
+    void dispose();
+
+signals:
+    void changed();
+    // What matchesOnPage answers may have changed (matches, their boxes, the current match).
+    void matchesChanged();
 
 private:
     void handleDelegateChanged();

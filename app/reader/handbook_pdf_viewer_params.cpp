@@ -1,6 +1,5 @@
 #include "app/reader/handbook_pdf_viewer_params.h"
 
-#include "app/reader/pdf_text_searcher_handle.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/zoom_preserving_pdf_navigation.h"
 #include "app/theme/app_color_scheme.h"
@@ -28,19 +27,6 @@ QColor pdfLinkColor(const AppColorScheme& colorScheme)
     QColor color = colorScheme.primary;
     color.setAlphaF(0.12f);
     return color;
-}
-
-QList<PdfPageMatch> pdfSearchMatchesOnPage(int pageIndex, PdfViewerControllerHolding& holder)
-{
-    const PdfTextSearcherRef& searcher = holder.textSearcher();
-    const PdfViewerController* controller = holder.controller();
-    if (!searcher || !controller || !controller->document())
-        return {};
-    const QList<PdfPageMatch> matches = searcher->matchesOnPage(pageIndex);
-    // Boxes are measured when a page's matches are first shown.
-    if (!matches.isEmpty())
-        searcher->requestMatchBounds(pageIndex + 1);
-    return matches;
 }
 
 PdfPageLayout handbookHorizontalPageLayoutGeometry(const QList<QSizeF>& pageSizes)
@@ -117,8 +103,6 @@ PdfViewerParams handbookPdfViewerParams(const HandbookPdfViewerParamsInput& inpu
     params.onLinkTap = input.onLinkTap;
     params.linkColor = input.linkColor;
     PdfViewerControllerHolding* holder = input.holder;
-    params.pageMatchSources.push_back(
-        [holder](int pageIndex) { return pdfSearchMatchesOnPage(pageIndex, *holder); });
     params.onKey = [holder](int key, Qt::KeyboardModifiers modifiers) {
         return handlePdfViewerPageKey(*holder, key, modifiers.testFlag(Qt::ShiftModifier))
             .value_or(false);

@@ -31,11 +31,6 @@ VELORAN_APP_CORE_EXPORT std::shared_ptr<PdfImageCacheBudget> sharedPdfImageCache
 // The scheme's primary colour at alpha 0.12: the tint of link areas.
 VELORAN_APP_CORE_EXPORT QColor pdfLinkColor(const AppColorScheme& colorScheme);
 
-// The matches of the holder's current text searcher, if any, on the page `pageIndex` (counting
-// from 0), for the viewer to fill; asks for their boxes when there are some.
-VELORAN_APP_CORE_EXPORT QList<PdfPageMatch> pdfSearchMatchesOnPage(
-    int pageIndex, PdfViewerControllerHolding& holder);
-
 // The application's page layouts; page sizes in points, one point per layout unit.
 // One row scrolling sideways: 8 before, between and after the pages, each centred vertically
 // in a band as tall as the tallest page plus 16.
@@ -62,8 +57,8 @@ struct HandbookPdfViewerParamsInput
 
 // The document viewer's parameters for one distribution: the layout, margin 8, grey
 // background, page shadow, the page anchor, rendering only while visible, annotations with
-// form fields, the wheel at 0.2 (axes swapped sideways), the image budgets, links, match
-// painting and the page keys of the holder.
+// form fields, the wheel at 0.2 (axes swapped sideways), the image budgets, links and the page
+// keys of the holder.
 VELORAN_APP_CORE_EXPORT PdfViewerParams handbookPdfViewerParams(
     const HandbookPdfViewerParamsInput& input);
 

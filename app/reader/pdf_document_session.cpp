@@ -5,7 +5,6 @@
 #include "app/reader/document_text_searcher.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "engine/async.h"
-#include "pdfview/pdf_text_searching.h"
 #include "pdfview/pdf_viewer_controller.h"
 
 #include <QFileInfo>
@@ -101,14 +100,7 @@ void PdfDocumentSession::handleReady(bool ready)
     if (!ready || !document || document->id() == m_publishedDocumentId)
         return;
     m_publishedDocumentId = document->id();
-    const auto searcher = std::make_shared<DocumentTextSearcher>(m_controller, m_holder);
-    // Matches are painted over the pages, so their changes ask the view to paint again.
-    PdfViewerController* controller = m_controller;
-    connect(searcher->textSearch(), &PdfTextSearching::changed, controller,
-        &PdfViewerController::requestRepaint);
-    connect(searcher->textSearch(), &PdfTextSearching::matchBoundsChanged, controller,
-        &PdfViewerController::requestRepaint);
-    m_holder->replaceTextSearcher(searcher);
+    m_holder->replaceTextSearcher(std::make_shared<DocumentTextSearcher>(m_controller, m_holder));
     const PdfDocumentRef loaded = document;
     // A view shows the document: its outline (the file read whole and parsed) waits for the
     // first page to be drawn.

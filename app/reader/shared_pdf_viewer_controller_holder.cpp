@@ -1,6 +1,6 @@
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 
-#include "app/reader/pdf_text_searcher_handle.h"
+#include "app/reader/document_text_searcher.h"
 #include "pdfview/pdf_viewer_controller.h"
 
 #include <QPointer>

@@ -17,14 +17,14 @@
 
 namespace veloran {
 
-class PdfTextSearcherHandle;
+class DocumentTextSearcher;
 class PdfViewerController;
 
 // One asynchronous navigation step. Write it as a plain callable that calls a coroutine
 // function with its values as parameters (never a coroutine lambda with captures).
 using PdfNavigationAction = std::function<QCoro::Task<>()>;
 
-using PdfTextSearcherRef = std::shared_ptr<PdfTextSearcherHandle>;
+using PdfTextSearcherRef = std::shared_ptr<DocumentTextSearcher>;
 using PdfOutline = std::optional<QList<PdfOutlineNode>>;
 
 // A document's state shared by everything that acts on it (the shell's keys and app bar,

@@ -137,7 +137,7 @@ struct Reader
     void searchToTheEnd(const QString& query)
     {
         searcher->startTextSearch(query);
-        runUntil(searcher.get(), &PdfTextSearcherHandle::changed,
+        runUntil(searcher.get(), &DocumentTextSearcher::changed,
             [&] { return !searcher->isSearching(); });
     }
 
@@ -235,7 +235,7 @@ void BM_RenderPage(benchmark::State& state)
         if (searching) {
             reader->searcher->startTextSearch(QStringLiteral("the"));
             // In full swing: a hundred pages in, the helpers (if any) have taken over.
-            runUntil(reader->searcher.get(), &PdfTextSearcherHandle::changed,
+            runUntil(reader->searcher.get(), &DocumentTextSearcher::changed,
                 [&] { return reader->searcher->matches().size() >= 6000; });
         }
         state.ResumeTiming();

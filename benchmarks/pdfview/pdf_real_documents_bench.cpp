@@ -56,7 +56,6 @@
 
 #include "app/documents/pdf_document_config.h"
 #include "app/reader/document_text_searcher.h"
-#include "app/reader/pdf_text_searcher_handle.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
 #include "app/reader/widgets/pdf_viewer_visibility_scope.h"
@@ -460,7 +459,7 @@ struct Reader
         }
         return {first, last};
     }
-    PdfTextSearcherHandle* searcher() const { return holder.textSearcher().get(); }
+    DocumentTextSearcher* searcher() const { return holder.textSearcher().get(); }
 };
 
 struct Row
@@ -543,9 +542,9 @@ void print(const Row& r)
 // over such a search as soon as it is published.
 std::optional<int> s_helperCount;
 
-PdfTextSearcherHandle* searcherOf(Reader& reader)
+DocumentTextSearcher* searcherOf(Reader& reader)
 {
-    PdfTextSearcherHandle* published = reader.searcher();
+    DocumentTextSearcher* published = reader.searcher();
     if (!published || !s_helperCount || reader.replacedSearcher)
         return published;
     PdfTextHelperOptions options = PdfTextHelperOptions::standard();
@@ -560,10 +559,6 @@ PdfTextSearcherHandle* searcherOf(Reader& reader)
         std::make_unique<PdfTextSearch>(
             controller, DocumentTextSearcher::contextLength, std::move(options)),
         &reader.holder);
-    QObject::connect(searcher->textSearch(), &PdfTextSearching::changed, controller,
-        &PdfViewerController::requestRepaint);
-    QObject::connect(searcher->textSearch(), &PdfTextSearching::matchBoundsChanged, controller,
-        &PdfViewerController::requestRepaint);
     reader.holder.replaceTextSearcher(searcher);
     reader.replacedSearcher = true;
     return reader.searcher();
@@ -720,7 +715,7 @@ Row measure(const QString& path, int repetitions, bool viewing, bool searching)
             reader->open(path);
             // The query is typed as soon as the page offers its searcher.
             runUntil([&] { return reader->searcher() != nullptr; });
-            PdfTextSearcherHandle* searcher = searcherOf(*reader);
+            DocumentTextSearcher* searcher = searcherOf(*reader);
             if (!searcher)
                 return;
             const qint64 published = clock().nsecsElapsed();
@@ -954,7 +949,7 @@ void searchMemory(const QString& path)
         resetResidentHighWaterMark();
         reader.open(path);
         runUntil([&] { return reader.searcher() != nullptr; });
-        if (PdfTextSearcherHandle* searcher = searcherOf(reader)) {
+        if (DocumentTextSearcher* searcher = searcherOf(reader)) {
             searcher->startTextSearch(kQuery);
             runUntil([&] { return !searcher->isSearching(); });
             matches = int(searcher->matches().size());

@@ -2,7 +2,7 @@
 
 #include "engine/async.h"
 #include "pdfview/pdf_document.h"
-#include "pdfview/pdf_text_search.h"
+#include "pdfview/pdf_text_searching.h"
 #include "pdfview/pdf_text_selection.h"
 #include "pdfview/pdf_tile_plan.h"
 #include "pdfview/pdf_tile_renderer.h"
@@ -118,13 +118,17 @@ qint64 PdfViewerWidget::imageCacheBytes() const
     return m_renderer->cache().usedBytes();
 }
 
-void PdfViewerWidget::setTextSearch(PdfTextSearch* search)
+void PdfViewerWidget::setTextSearch(PdfTextSearching* search)
 {
+    if (search == m_search)
+        return;
     if (m_search)
-        disconnect(m_search, nullptr, this, nullptr);
+        disconnect(m_search, nullptr, viewport(), nullptr);
     m_search = search;
     if (search) {
-        connect(search, &PdfTextSearch::changed, viewport(), qOverload<>(&QWidget::update));
+        connect(search, &PdfTextSearching::changed, viewport(), qOverload<>(&QWidget::update));
+        connect(search, &PdfTextSearching::matchBoundsChanged, viewport(),
+            qOverload<>(&QWidget::update));
         connect(search, &QObject::destroyed, viewport(), qOverload<>(&QWidget::update));
     }
     viewport()->update();
@@ -355,8 +359,8 @@ void PdfViewerWidget::requestPageData(int pageIndex)
 {
     const PdfViewerParams& params = m_controller->params();
     const PdfDocumentRef& document = m_controller->document();
+    // The search measures nothing twice, so asking again on every pass costs nothing.
     if (m_search && !document->pageSize(pageIndex).isEmpty()
-        && !m_search->hasMatchBounds(pageIndex + 1)
         && !m_search->matchesOnPage(pageIndex).isEmpty())
         m_search->requestMatchBounds(pageIndex + 1);
     // Text lines are read once per shown page, so that a press can tell text from margin.
@@ -375,11 +379,6 @@ void PdfViewerWidget::paintPageOverlays(QPainter& painter, const QRectF& pageRec
     const PdfViewerParams& params = c.params();
     const PdfDocumentRef& document = c.document();
     const QSizeF points = document->pageSize(pageIndex);
-    if (m_search && !points.isEmpty()) {
-        const QList<PdfPageMatch> matches = m_search->matchesOnPage(pageIndex);
-        paintPdfPageMatches(painter, pageRect, points, matches, m_matchColors);
-    }
-
     for (const PdfSelectedText& selected : m_selection->pages()) {
         if (selected.pageIndex != pageIndex || points.isEmpty())
             continue;
@@ -399,10 +398,10 @@ void PdfViewerWidget::paintPageOverlays(QPainter& painter, const QRectF& pageRec
                     c.documentToWidget(c.pageSpaceToDocument(pageIndex, r)), params.linkColor);
         }
     }
-    for (const PdfPageMatchSource& matchesOf : params.pageMatchSources) {
-        if (matchesOf)
-            paintPdfPageMatches(painter, pageRect, points, matchesOf(pageIndex), m_matchColors);
-    }
+    // Matches above the link tint, so a match inside a link keeps its colour.
+    if (m_search)
+        paintPdfPageMatches(
+            painter, pageRect, points, m_search->matchesOnPage(pageIndex), m_matchColors);
     for (const PdfPagePaintCallback& paint : params.pagePaintCallbacks) {
         if (!paint)
             continue;

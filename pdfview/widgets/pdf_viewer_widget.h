@@ -18,7 +18,7 @@ QT_END_NAMESPACE
 
 namespace veloran {
 
-class PdfTextSearch;
+class PdfTextSearching;
 class PdfTextSelection;
 struct PdfTextPoint;
 class PdfTileRenderer;
@@ -50,8 +50,9 @@ public:
     // Ctrl+A selects every page's text and Ctrl+C copies the selection to the clipboard.
     PdfTextSelection* textSelection() const { return m_selection; }
 
-    // Paints the matches of `search` (not owned; null for none) over the pages.
-    void setTextSearch(PdfTextSearch* search);
+    // Paints the matches of `search` (not owned; null for none) over the pages, asking for the
+    // boxes of each page it shows, and repaints when they or the matches change.
+    void setTextSearch(PdfTextSearching* search);
     void setMatchColors(QColor match, QColor currentMatch);
 
 Q_SIGNALS:
@@ -97,7 +98,7 @@ private:
     quint64 m_view = 0; // this view's token at the controller
     QList<QPointer<QWidget>> m_ancestors;
     std::unique_ptr<PdfTileRenderer> m_renderer;
-    QPointer<PdfTextSearch> m_search;
+    QPointer<PdfTextSearching> m_search;
     PdfMatchColors m_matchColors;
     QSet<int> m_linksLoading;
     bool m_syncing = false;

@@ -3,6 +3,7 @@
 #include "pdfview/pdf_tile_plan.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/widgets/pdf_viewer_widget.h"
+#include "support/fake_text_search.h"
 #include "support/wait.h"
 
 #include <QApplication>
@@ -200,31 +201,34 @@ TEST(PdfViewerWidgetNewPages, TheFirstScreenWaitsForTheEngineAlone)
     }
 }
 
-TEST_F(PdfViewerWidgetTest, FillsTheMatchesOfItsMatchSourcesOverEachPage)
+// The view fills the matches of the text search it is given, asks for the boxes of a page it
+// shows with matches, and lets go of a search it no longer shows.
+TEST_F(PdfViewerWidgetTest, FillsTheMatchesOfItsTextSearchOverEachPage)
 {
-    // Two boxes on white beside the red box: the current match and another.
+    // Two boxes on white beside the red box: another match and the current one.
     const QRectF other(20, 430, 30, 20);
     const QRectF current(230, 430, 30, 20);
     const QImage before = settledGrab(*widget);
     ASSERT_EQ(pixelAt(before, onScreen(other.center())), QColor(Qt::white));
     ASSERT_EQ(pixelAt(before, onScreen(current.center())), QColor(Qt::white));
 
-    QSet<int> asked;
-    PdfViewerParams params;
-    params.pageMatchSources.push_back([&](int pageIndex) {
-        asked.insert(pageIndex);
-        if (pageIndex != 0)
-            return QList<PdfPageMatch> {};
-        return QList<PdfPageMatch> {{{other}, false}, {{current}, true}};
-    });
-    params.pageMatchSources.push_back({}); // an empty source is skipped
-    controller.setParams(params);
+    FakeTextSearch search(&controller);
+    search.find(1, other);
+    search.find(1, current);
+    search.find(1, std::nullopt); // not measured yet
+    search.current = 1;
+    widget->setTextSearch(&search);
     widget->setMatchColors(QColor(0, 0, 255), QColor(255, 0, 255));
     const QImage image = settledGrab(*widget);
     EXPECT_EQ(pixelAt(image, onScreen(other.center())), QColor(0, 0, 255));
     EXPECT_EQ(pixelAt(image, onScreen(current.center())), QColor(255, 0, 255));
     EXPECT_EQ(pixelAt(image, onScreen(kRed.center())), QColor(Qt::red)) << "the page itself";
-    EXPECT_TRUE(asked.contains(0));
+    EXPECT_TRUE(search.boundsRequests.contains(1)) << "the boxes of the page shown";
+
+    widget->setTextSearch(nullptr);
+    const QImage none = settledGrab(*widget);
+    EXPECT_EQ(pixelAt(none, onScreen(other.center())), QColor(Qt::white));
+    EXPECT_EQ(pixelAt(none, onScreen(current.center())), QColor(Qt::white));
 }
 
 TEST_F(PdfViewerWidgetTest, PaintsHooksTintsLinksAndFollowsClicks)

@@ -2,8 +2,8 @@
 
 #include "app/common/error_reporter.h"
 #include "app/documents/pdf_download_log.h"
+#include "app/reader/document_text_searcher.h"
 #include "app/reader/pdf_navigation_session_state.h"
-#include "app/reader/pdf_text_searcher_handle.h"
 #include "app/reader/pdf_zoom_target.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/widgets/embedded_pdf_viewer.h"

@@ -1,6 +1,7 @@
 #include "app/reader/widgets/embedded_pdf_viewer.h"
 
 #include "app/common/error_reporter.h"
+#include "app/reader/document_text_searcher.h"
 #include "app/reader/handbook_pdf_viewer_params.h"
 #include "app/reader/pdf_document_session.h"
 #include "app/reader/pdf_navigation_session_state.h"
@@ -35,6 +36,10 @@ EmbeddedPdfViewer::EmbeddedPdfViewer(QString filePath, const PdfDocumentConfig& 
     m_viewer = new PdfViewerWidget(m_controller, m_layers);
     m_viewer->setObjectName(QStringLiteral("pdfViewer"));
     m_layers->addWidget(m_viewer);
+    // The viewer paints the matches of the searcher the holder publishes, whichever is current.
+    connect(&m_holder->textSearcherListenable(), &ValueNotifierBase::changed, this,
+        &EmbeddedPdfViewer::followTextSearcher);
+    followTextSearcher();
 
     // The link tint is the theme's: a theme change re-applies the parameters (the view stays).
     followTheme(this, [this](const AppTheme&) { applyParams(); });
@@ -68,6 +73,12 @@ EmbeddedPdfViewer::~EmbeddedPdfViewer() = default;
 QWidget* EmbeddedPdfViewer::currentLayer() const
 {
     return m_layers->currentWidget();
+}
+
+void EmbeddedPdfViewer::followTextSearcher()
+{
+    const PdfTextSearcherRef& searcher = m_holder->textSearcher();
+    m_viewer->setTextSearch(searcher ? searcher->textSearch() : nullptr);
 }
 
 void EmbeddedPdfViewer::applyParams()

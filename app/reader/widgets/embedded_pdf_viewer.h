@@ -25,8 +25,8 @@ class PdfViewerWidget;
 // rendering only while its panel is visible; a loading banner while the file opens and an
 // error banner when it cannot be shown. Its PdfDocumentSession opens the file and publishes
 // the document, a text searcher and the outline in the holder; this widget shows the
-// session's state. Create it under its PdfViewerVisibilityScope (it reads the scope once,
-// when made).
+// session's state and paints the matches of the searcher the holder publishes. Create it
+// under its PdfViewerVisibilityScope (it reads the scope once, when made).
 class VELORAN_APP_EXPORT EmbeddedPdfViewer : public QWidget
 {
     Q_OBJECT
@@ -48,6 +48,7 @@ signals:
 private:
     void applyParams();
     void showState();
+    void followTextSearcher();
 
     QString m_filePath;
     PdfDocumentConfig m_config;

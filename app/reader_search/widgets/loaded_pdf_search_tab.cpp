@@ -1,8 +1,8 @@
 #include "app/reader_search/widgets/loaded_pdf_search_tab.h"
 
 #include "app/popovers/widgets/popover_search_panel.h"
+#include "app/reader/document_text_searcher.h"
 #include "app/reader/pdf_search_pattern.h"
-#include "app/reader/pdf_text_searcher_handle.h"
 #include "app/reader_search/widgets/pdf_search_result_list.h"
 #include "app/theme/application_constants.h"
 #include "app/theme/highlighted_spans.h"
@@ -65,7 +65,7 @@ LoadedPdfSearchTab::LoadedPdfSearchTab(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_panel);
 
-    connect(m_searcher.get(), &PdfTextSearcherHandle::changed, this,
+    connect(m_searcher.get(), &DocumentTextSearcher::changed, this,
         &LoadedPdfSearchTab::searchResultUpdated);
     // Only text changes start a search; moving the cursor or selection does not.
     connect(

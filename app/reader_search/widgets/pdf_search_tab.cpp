@@ -1,6 +1,6 @@
 #include "app/reader_search/widgets/pdf_search_tab.h"
 
-#include "app/reader/pdf_text_searcher_handle.h"
+#include "app/reader/document_text_searcher.h"
 #include "app/reader_search/widgets/loaded_pdf_search_tab.h"
 #include "app/shortcuts/focus_request.h"
 #include "app/widgets/centred_label.h"

@@ -1,6 +1,6 @@
 #include "app/reader_search/widgets/pdf_search_tab_badge.h"
 
-#include "app/reader/pdf_text_searcher_handle.h"
+#include "app/reader/document_text_searcher.h"
 #include "app/theme/typography.h"
 #include "app/widgets/app_theme.h"
 
@@ -11,7 +11,7 @@
 
 namespace veloran {
 
-std::optional<int> pdfSearchResultCount(const PdfTextSearcherHandle* searcher)
+std::optional<int> pdfSearchResultCount(const DocumentTextSearcher* searcher)
 {
     // Only a searcher with a query has results to count.
     if (!searcher || !searcher->pattern())
@@ -43,9 +43,9 @@ PdfSearchTabBadge::PdfSearchTabBadge(
 void PdfSearchTabBadge::followSearcher()
 {
     disconnect(m_searchChanged);
-    if (PdfTextSearcherHandle* searcher = m_textSearcherListenable.value().get()) {
+    if (DocumentTextSearcher* searcher = m_textSearcherListenable.value().get()) {
         m_searchChanged
-            = connect(searcher, &PdfTextSearcherHandle::changed, this, &PdfSearchTabBadge::refresh);
+            = connect(searcher, &DocumentTextSearcher::changed, this, &PdfSearchTabBadge::refresh);
     }
     refresh();
 }

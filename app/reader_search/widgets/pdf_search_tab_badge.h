@@ -14,7 +14,7 @@ namespace veloran {
 
 // What the Search tab's icon tells of the document's search: while a query is on, the number of
 // its matches (none without a query).
-VELORAN_APP_EXPORT std::optional<int> pdfSearchResultCount(const PdfTextSearcherHandle* searcher);
+VELORAN_APP_EXPORT std::optional<int> pdfSearchResultCount(const DocumentTextSearcher* searcher);
 // "Search", or "Search, 12 results" while a query is on.
 VELORAN_APP_EXPORT QString pdfSearchTabAccessibleName(std::optional<int> resultCount);
 

@@ -4,7 +4,7 @@
 #include "app/magnifier/widgets/magnifying_glass_backdrop.h"
 #include "app/magnifier/widgets/magnifying_glass_overlay.h"
 #include "app/magnifier/widgets/pdf_magnifier_content.h"
-#include "app/reader/pdf_text_searcher_handle.h"
+#include "app/reader/document_text_searcher.h"
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/pdf_worker.h"

@@ -5,7 +5,6 @@
 #include "app/reader/handbook_pdf_viewer_params.h"
 #include "app/reader/pdf_navigation_session_state.h"
 #include "app/reader/pdf_navigation_settings_controller.h"
-#include "app/reader/pdf_text_searcher_handle.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
 #include "app/reader/widgets/embedded_pdf_viewer.h"
@@ -22,6 +21,7 @@
 #include "pdfview/widgets/pdf_viewer_widget.h"
 #include "support/await.h"
 #include "support/debug_print_capture.h"
+#include "support/fake_text_search.h"
 #include "support/memory_preferences_store.h"
 #include "support/wait.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
@@ -354,7 +354,7 @@ TEST(EmbeddedPdfViewPage, TheOutlineAndTheSearchsHelpersWaitForTheFirstPage)
     } releaseAtEnd {release};
     SharedPdfViewerControllerHolder* holder = &h.holder;
     ASSERT_TRUE(waitFor([&] { return holder->textSearcher() != nullptr; }));
-    auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder->textSearcher().get());
+    auto* searcher = holder->textSearcher().get();
     ASSERT_NE(searcher, nullptr);
     auto* search = dynamic_cast<PdfTextSearch*>(searcher->textSearch());
     ASSERT_NE(search, nullptr);
@@ -549,6 +549,53 @@ TEST(EmbeddedPdfViewPage, HiddenPanelPausesTheSearchAndShownAgainResumes)
     h.scope->setVisible(true);
     EXPECT_TRUE(waitFor([&] { return h.holder.textSearcher()->isActive(); }));
     EXPECT_TRUE(h.controller().params().renderingEnabled);
+}
+
+// The viewer paints the matches of whichever searcher the holder publishes: one published
+// while it shows, one published before it was built (the page built again), and none.
+TEST(EmbeddedPdfViewPage, TheViewerPaintsTheMatchesOfTheSearcherTheHolderPublishes)
+{
+    PageHarness h(fixturePath());
+    ASSERT_TRUE(h.waitUntilReady());
+    ASSERT_TRUE(waitFor([&] { return h.holder.textSearcher() != nullptr; }));
+    // White of page 1 beside its red box.
+    const QRectF box(230, 430, 30, 20);
+    // Whether `view` shows the current match's orange over the white of the box.
+    const auto currentMatchShown = [&](PdfViewerWidget* view) {
+        view->viewport()->repaint();
+        const QImage shown = view->viewport()->grab().toImage();
+        PdfViewerController& c = h.controller();
+        const QPointF at = c.documentToWidget(c.pageSpaceToDocument(0, box)).center();
+        const QColor pixel = shown.pixelColor((at * shown.devicePixelRatio()).toPoint());
+        return pixel.red() > 200 && pixel.green() > 150 && pixel.green() < 230
+            && pixel.blue() < 150;
+    };
+    EXPECT_FALSE(currentMatchShown(h.viewerWidget()));
+
+    auto owned = std::make_unique<FakeTextSearch>(h.holder.controller());
+    FakeTextSearch* search = owned.get();
+    search->find(1, box);
+    search->current = 0;
+    h.holder.replaceTextSearcher(
+        std::make_shared<DocumentTextSearcher>(std::move(owned), &h.holder));
+    EXPECT_TRUE(waitFor([&] { return currentMatchShown(h.viewerWidget()); }))
+        << "published while the viewer shows";
+
+    delete h.page;
+    h.page = nullptr;
+    auto* again = new EmbeddedPdfViewer(
+        fixturePath(), PdfDocumentConfig::handbook(), &h.holder,
+        [](QString, QString) { return readyTask(); }, h.panel);
+    h.panel->layout()->addWidget(again);
+    again->show();
+    const auto againShown = [&] {
+        return again->currentLayer() == again->viewerWidget()
+            && currentMatchShown(again->viewerWidget());
+    };
+    EXPECT_TRUE(waitFor(againShown)) << "published before the viewer was built";
+
+    h.holder.replaceTextSearcher(nullptr);
+    EXPECT_TRUE(waitFor([&] { return !againShown(); })) << "no searcher, no matches";
 }
 
 TEST(EmbeddedPdfViewPage, ADistributionSwitchEndsAtTheCoverScaleOfTheNewLayout)

@@ -1,8 +1,8 @@
 // A document's session without widgets: the run's holder and controller over real files.
 
 #include "app/common/error_reporter.h"
+#include "app/reader/document_text_searcher.h"
 #include "app/reader/pdf_document_session.h"
-#include "app/reader/pdf_text_searcher_handle.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "engine/async.h"
 #include "pdfview/pdf_viewer_controller.h"

@@ -1,10 +1,11 @@
 #include "app/common/value_notifier.h"
-#include "app/reader/pdf_text_searcher_handle.h"
+#include "app/reader/document_text_searcher.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/zoom_preserving_pdf_navigation.h"
 #include "engine/signal_awaiter.h"
 #include "pdfview/pdf_viewer_controller.h"
 #include "pdfview/widgets/pdf_viewer_widget.h"
+#include "support/fake_text_search.h"
 #include "support/reader_test_support.h"
 
 #include <QSignalSpy>
@@ -212,53 +213,39 @@ TEST(SharedPdfViewerControllerHolder, NavigationCompletesWhileTheViewerIsHidden)
     EXPECT_EQ(holder.controller()->currentPageNumber(), 4);
 }
 
-class FakeSearcher : public PdfTextSearcherHandle
-{
-public:
-    FakeSearcher(QString name, QStringList* log)
-        : m_name(std::move(name))
-        , m_log(log)
-    { }
-    bool isSearching() const override { return false; }
-    bool hasMatches() const override { return false; }
-    std::optional<double> searchProgress() const override { return std::nullopt; }
-    std::optional<int> currentIndex() const override { return std::nullopt; }
-    const QList<PdfTextMatch>& matches() const override { return m_matches; }
-    std::optional<PdfSearcherPattern> pattern() const override { return std::nullopt; }
-    void setActive(bool) override { }
-    bool isActive() const override { return true; }
-    void startTextSearch(const QString&) override { }
-    QCoro::Task<int> goToMatchOfIndex(int) override { co_return -1; }
-    QCoro::Task<int> goToNextMatch() override { co_return -1; }
-    QCoro::Task<int> goToPrevMatch() override { co_return -1; }
-    void stopTextSearch() override { }
-    void resetTextSearch() override { }
-    void dispose() override { m_log->append("dispose " + m_name); }
-
-private:
-    QString m_name;
-    QStringList* m_log;
-    QList<PdfTextMatch> m_matches;
-};
-
 TEST(SharedPdfViewerControllerHolder, ReplacingTheSearcherDisposesOnlyAnOldOne)
 {
     SharedPdfViewerControllerHolder holder;
+    const auto searcherOver = [&](FakeTextSearch*& search) {
+        auto owned = std::make_unique<FakeTextSearch>(holder.controller());
+        search = owned.get();
+        return std::make_shared<DocumentTextSearcher>(std::move(owned), &holder);
+    };
+    FakeTextSearch* searchA = nullptr;
+    FakeTextSearch* searchB = nullptr;
+    auto a = searcherOver(searchA);
+    auto b = searcherOver(searchB);
+    // What each publication finds: which is published and which are disposed by then.
     QStringList log;
     QObject::connect(&holder.textSearcherListenable(), &ValueNotifierBase::changed, [&] {
-        log.append(holder.textSearcher() ? QStringLiteral("published") : QStringLiteral("none"));
+        const PdfTextSearcherRef& shown = holder.textSearcher();
+        log.append(QStringLiteral("%1, disposed:%2%3")
+                       .arg(shown == a      ? QStringLiteral("a")
+                               : shown == b ? QStringLiteral("b")
+                                            : QStringLiteral("none"))
+                       .arg(searchA->disposed ? QStringLiteral(" a") : QString())
+                       .arg(searchB->disposed ? QStringLiteral(" b") : QString()));
     });
-    auto a = std::make_shared<FakeSearcher>("a", &log);
-    auto b = std::make_shared<FakeSearcher>("b", &log);
 
     EXPECT_EQ(holder.textSearcher(), nullptr);
     holder.replaceTextSearcher(a);
     holder.replaceTextSearcher(a);
-    EXPECT_EQ(log, QStringList {"published"}) << "the same searcher again changes nothing";
+    EXPECT_EQ(log, QStringList {"a, disposed:"}) << "the same searcher again changes nothing";
     holder.replaceTextSearcher(b);
     EXPECT_EQ(holder.textSearcher(), b);
     holder.replaceTextSearcher(nullptr);
-    EXPECT_EQ(log, (QStringList {"published", "dispose a", "published", "dispose b", "none"}));
+    EXPECT_EQ(log, (QStringList {"a, disposed:", "b, disposed: a", "none, disposed: a b"}));
+    EXPECT_TRUE(a->isDisposed());
 }
 
 TEST(SharedPdfViewerControllerHolder, PublishesDocumentAndOutline)

@@ -1,6 +1,5 @@
 #include "app/documents/pdf_document_config.h"
 #include "app/reader/document_text_searcher.h"
-#include "app/reader/pdf_text_searcher_handle.h"
 #include "app/reader/pdf_toolbar_history_tracker.h"
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/widgets/embedded_pdf_view_page.h"
@@ -62,7 +61,7 @@ public:
 
     PdfViewerController& controller() { return *holder.controller(); }
     int currentPage() { return controller().currentPageNumber().value_or(0); }
-    PdfTextSearcherHandle& searcher() { return *holder.textSearcher(); }
+    DocumentTextSearcher& searcher() { return *holder.textSearcher(); }
     LoadedPdfSearchTab* loaded() { return tab->loadedTab(); }
     QLineEdit* edit() { return loaded()->field()->lineEdit(); }
     bool landsOn(int page)
@@ -256,9 +255,7 @@ TEST(PdfSearchTab, ReopeningShowsTheLastQueryAndANewSearcherStartsFresh)
     ASSERT_TRUE(waitFor([&] { return h.holder.textSearcher() && h.loaded(); }, 10000));
     QTest::keyClicks(h.edit(), QStringLiteral("heading"));
     ASSERT_TRUE(waitFor([&] { return !h.searcher().isSearching() && h.searcher().hasMatches(); }));
-    const int runs = qobject_cast<DocumentTextSearcher*>(h.holder.textSearcher().get())
-                         ->textSearch()
-                         ->runNumber();
+    const int runs = h.holder.textSearcher().get()->textSearch()->runNumber();
 
     // The popover closed and opened again: a new tab on the same searcher.
     PdfSearchTab again(h.holder.textSearcherListenable(), &h.focusRequest);
@@ -267,10 +264,7 @@ TEST(PdfSearchTab, ReopeningShowsTheLastQueryAndANewSearcherStartsFresh)
     ASSERT_TRUE(again.loadedTab());
     EXPECT_EQ(again.loadedTab()->field()->text(), QStringLiteral("heading"));
     EXPECT_TRUE(waitFor([&] { return again.loadedTab()->rows().measuredCount() > 0; }));
-    EXPECT_EQ(qobject_cast<DocumentTextSearcher*>(h.holder.textSearcher().get())
-                  ->textSearch()
-                  ->runNumber(),
-        runs)
+    EXPECT_EQ(h.holder.textSearcher().get()->textSearch()->runNumber(), runs)
         << "not searched again";
 
     // The document opened again: its new searcher gets a fresh tab.

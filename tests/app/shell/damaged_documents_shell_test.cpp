@@ -274,7 +274,7 @@ public:
         QLineEdit* field = tab->field()->lineEdit();
         field->setFocus();
         QTest::keyClicks(field, query);
-        return dynamic_cast<DocumentTextSearcher*>(holder().textSearcher().get());
+        return holder().textSearcher().get();
     }
 
     // The application log as written so far.

@@ -145,7 +145,7 @@ TEST_F(PdfNavigationPopoverShellTest, JumpsFromEveryTabThenBackAndForward)
     const double zoom = viewer().zoom();
 
     // Search: the searcher's first jump lands on the only match.
-    auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder().textSearcher().get());
+    auto* searcher = holder().textSearcher().get();
     ASSERT_TRUE(searcher);
     searcher->startTextSearch(QStringLiteral("Chapter page 250"));
     // A whole-document run: on a machine full of sanitizer processes it can take a while.
@@ -725,7 +725,7 @@ TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldC
     ASSERT_TRUE(test::waitFor([&] { return field->hasFocus(); }, test::waitLimitMs))
         << "the field takes focus";
     QTest::keyClicks(field, QStringLiteral("quiet prose"));
-    auto* searcher = dynamic_cast<DocumentTextSearcher*>(holder().textSearcher().get());
+    auto* searcher = holder().textSearcher().get();
     ASSERT_TRUE(searcher);
     ASSERT_TRUE(
         test::waitFor([&] { return !searcher->isSearching() && !searcher->matches().isEmpty(); },
