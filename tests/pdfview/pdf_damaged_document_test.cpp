@@ -1,5 +1,6 @@
 // The PDF view component over the damaged documents of tools/pdf_fixtures: what the document
-// wrapper makes of each. How the reader shows them is in app_shell_damaged_documents_shell_test.
+// wrapper makes of each. How the reader shows them is in
+// scenarios/damaged_documents_shell_web_test.
 
 #include "pdf_test_support.h"
 #include "pdfview/pdf_document.h"

@@ -6,11 +6,11 @@
 #include "pdfview/pdf_document.h"
 #include "pdfview/pdf_worker.h"
 #include "pdfview/qpdf_file.h"
-#include "pdfview/widgets/pdf_viewer_widget.h"
 #include "support/await.h"
 #include "support/wait.h"
 #include "tools/pdf_fixtures/pdf_fixture_builder.h"
 
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -173,18 +173,6 @@ private:
     std::promise<void> m_opened;
     bool m_released = false;
 };
-
-// Repaints until every tile the view needs has arrived, then grabs the viewport.
-inline QImage settledGrab(PdfViewerWidget& widget)
-{
-    EXPECT_TRUE(waitFor(
-        [&] {
-            widget.viewport()->repaint();
-            return widget.pendingTileCount() == 0;
-        },
-        10000));
-    return widget.viewport()->grab().toImage();
-}
 
 inline QColor pixelAt(const QImage& image, QPointF logical)
 {

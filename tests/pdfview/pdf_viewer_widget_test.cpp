@@ -1,4 +1,4 @@
-#include "pdf_test_support.h"
+#include "pdf_viewer_widget_test_support.h"
 #include "pdfview/pdf_image_cache_budget.h"
 #include "pdfview/pdf_tile_plan.h"
 #include "pdfview/pdf_viewer_controller.h"

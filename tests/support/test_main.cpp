@@ -3,41 +3,31 @@
 #include <QEvent>
 #include <QObject>
 #include <QSet>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Holds a test file to the tier ctest runs it in (VELORAN_TEST_TIER, set from its label in
-// tests/CMakeLists.txt): a unit test shows no widget, and neither a unit nor a widget test shows
-// a web page, so `ctest -L unit` and `ctest -L widget` never need what the tiers above need. A
-// file that outgrows its label fails here, naming what it showed, instead of slowing its tier.
-class TestTierGuard : public QObject
+// Holds a widget test to its tier (VELORAN_TEST_TIER, set from its file name in
+// tests/CMakeLists.txt): it shows no web page, so `ctest -L widget` never needs what the tiers
+// above need. A file that outgrows its name fails here, naming what it showed, instead of slowing
+// its tier. (A unit test cannot show a widget at all: it is built without them.)
+class WidgetTierGuard : public QObject
 {
-public:
-    explicit TestTierGuard(QByteArray tier)
-        : m_tier(std::move(tier))
-    { }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
+        if (event->type() != QEvent::Show || !watched->inherits("QWebEngineView"))
             return false;
-        const bool webPage = watched->inherits("QWebEngineView");
-        const bool allowed = m_tier == "unit" ? false : m_tier == "widget" ? !webPage : true;
         const QByteArray className = watched->metaObject()->className();
-        if (!allowed && !m_reported.contains(className)) {
+        if (!m_reported.contains(className)) {
             m_reported.insert(className);
-            ADD_FAILURE() << "a test labelled '" << m_tier.constData() << "' showed a "
-                          << className.constData() << "; give its file the label '"
-                          << (webPage ? "web" : "widget") << "' in tests/CMakeLists.txt";
+            ADD_FAILURE() << "a widget test showed a " << className.constData()
+                          << "; name its file *_web_test.cpp to move it to the tier 'web'";
         }
         return false;
     }
 
 private:
-    QByteArray m_tier;
     QSet<QByteArray> m_reported;
 };
 
@@ -56,8 +46,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    TestTierGuard tierGuard(qgetenv("VELORAN_TEST_TIER"));
-    if (!qEnvironmentVariableIsEmpty("VELORAN_TEST_TIER"))
+    WidgetTierGuard tierGuard;
+    if (qgetenv("VELORAN_TEST_TIER") == "widget")
         app.installEventFilter(&tierGuard);
     return RUN_ALL_TESTS();
 }

@@ -10,9 +10,9 @@
 #include "support/debug_print_capture.h"
 #include "support/wait.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,7 +59,7 @@ TEST(PdfDocumentSession, NeedsNoWidget)
     PdfDocumentSession session(fixturePath(), PdfDocumentConfig::handbook(), &holder, silentLog());
     session.start();
     ASSERT_TRUE(waitForState(session, State::shown));
-    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    EXPECT_TRUE(QGuiApplication::topLevelWindows().isEmpty());
 }
 
 TEST(PdfDocumentSession, PublishesTheDocumentThenSearcherAndOutlineOnceReadyAndWithdrawsThem)

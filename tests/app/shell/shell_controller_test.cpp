@@ -22,7 +22,7 @@
 #include "support/posted_calls.h"
 #include "support/wait.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -152,7 +152,7 @@ WebViewDestinationNavigationState webState(
 TEST(ShellController, NeedsNoWidget)
 {
     ControllerHarness h;
-    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    EXPECT_TRUE(QGuiApplication::topLevelWindows().isEmpty());
     EXPECT_EQ(h.controller->title(), "Veloran");
 }
 

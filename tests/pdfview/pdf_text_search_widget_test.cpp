@@ -1,4 +1,4 @@
-#include "pdf_test_support.h"
+#include "pdf_viewer_widget_test_support.h"
 #include "pdfview/pdf_page_text_source.h"
 #include "pdfview/pdf_text_search.h"
 #include "pdfview/pdf_viewer_controller.h"

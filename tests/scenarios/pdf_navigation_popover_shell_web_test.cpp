@@ -38,7 +38,6 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -701,8 +700,7 @@ INSTANTIATE_TEST_SUITE_P(Brightness, PdfNavigationPopoverThemeTest,
     ::testing::Values(ThemeMode::light, ThemeMode::dark));
 
 // A word typed into the search tab's field lists its matches; Escape in the field closes the
-// popover, not only the field's focus. With VELORAN_SCREENSHOT_DIR set, the tab with its
-// results is saved there.
+// popover, not only the field's focus; in either brightness.
 class PdfNavigationSearchTabShellTest : public PdfNavigationPopoverShellTest,
                                         public ::testing::WithParamInterface<ThemeMode>
 {
@@ -733,20 +731,6 @@ TEST_P(PdfNavigationSearchTabShellTest, ResultsOfATypedWordThenEscapeInTheFieldC
     EXPECT_EQ(searcher->matches().first().context.mid(
                   searcher->matches().first().start - searcher->matches().first().contextStart, 11),
         "quiet prose");
-
-    const QByteArray dir = qgetenv("VELORAN_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
-        QImage shot;
-        ASSERT_TRUE(test::waitFor(
-            [&] {
-                const QImage previous = std::exchange(shot, h->app->grab().toImage());
-                return previous == shot;
-            },
-            test::waitLimitMs));
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/pdf-search-results"
-            + (GetParam() == ThemeMode::dark ? "-dark.png" : "-light.png")));
-    }
 
     ASSERT_TRUE(field->hasFocus());
     QTest::keyClick(field, Qt::Key_Escape);

@@ -18,7 +18,6 @@
 #include "support/wait.h"
 #include "web_shell_fixture.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWheelEvent>
@@ -95,13 +94,6 @@ protected:
     {
         return evaluate(web, QStringLiteral("Math.round(window.scrollY)")).toInt();
     }
-
-    void saveScreenshot(const char* name)
-    {
-        const QString folder = QFile::decodeName(qgetenv("VELORAN_SCREENSHOT_DIR"));
-        if (!folder.isEmpty())
-            harness->app->grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
-    }
 };
 
 } // namespace
@@ -138,7 +130,6 @@ TEST_F(WebViewNavigationPopoverShellTest, SearchesThePageAndMovesTheCurrentMatch
     for (const TextSpan& span : first->textView()->spans())
         shown += span.text;
     EXPECT_EQ(shown, QStringLiteral("Verse 1: the chord number 1 rings."));
-    saveScreenshot("web-popover-light.png");
 
     // Next, Previous and a tap move the current match in the bridge, the page and the list.
     tab->field()->nextButton()->click();
@@ -191,7 +182,6 @@ TEST_F(WebViewNavigationPopoverShellTest, FollowsTheDarkTheme)
     ASSERT_TRUE(waitFor(
         [&] { return tab->field()->counterText() == QStringLiteral("1 / 41"); }, waitLimitMs));
     ASSERT_TRUE(currentIs(web, 0));
-    saveScreenshot("web-popover-dark.png");
 }
 
 TEST_F(WebViewNavigationPopoverShellTest, TheWebActionsFollowThePageShownAndThePopover)

@@ -1006,4 +1006,4 @@ TEST_F(EmbeddedWebViewPageTest, AVideoPlaysFullScreenAsTheStartUpSettingSays)
     }
 }
 
-#include "embedded_web_view_page_test.moc"
+#include "embedded_web_view_page_web_test.moc"
