@@ -28,6 +28,22 @@ namespace fx = veloran::pdf_fixtures;
 
 const QRectF kRed(fx::kRedBox.x, fx::kRedBox.y, fx::kRedBox.w, fx::kRedBox.h);
 
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    using QObject::QObject;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 class PdfViewerWidgetTest : public ::testing::Test
 {
 protected:
@@ -225,6 +241,17 @@ TEST_F(PdfViewerWidgetTest, FillsTheMatchesOfItsTextSearchOverEachPage)
     EXPECT_EQ(pixelAt(image, onScreen(kRed.center())), QColor(Qt::red)) << "the page itself";
     EXPECT_TRUE(search.boundsRequests.contains(1)) << "the boxes of the page shown";
 
+    // Boxes measured later come on their own signal: the view paints again for them.
+    const QRectF measured(280, 430, 30, 20);
+    ASSERT_EQ(pixelAt(image, onScreen(measured.center())), QColor(Qt::white));
+    PaintCounter counter;
+    widget->viewport()->installEventFilter(&counter);
+    search.found[2].bounds = {measured};
+    Q_EMIT search.matchBoundsChanged(1);
+    EXPECT_TRUE(waitFor([&] { return counter.paints > 0; }));
+    widget->viewport()->removeEventFilter(&counter);
+    EXPECT_EQ(pixelAt(settledGrab(*widget), onScreen(measured.center())), QColor(0, 0, 255));
+
     widget->setTextSearch(nullptr);
     const QImage none = settledGrab(*widget);
     EXPECT_EQ(pixelAt(none, onScreen(other.center())), QColor(Qt::white));
@@ -362,22 +389,6 @@ TEST_F(PdfViewerWidgetTest, ScrollbarsFollowTheController)
     widget->verticalScrollBar()->setValue(1000);
     EXPECT_EQ(controller.visibleRect().top(), 500);
 }
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject
-{
-public:
-    using QObject::QObject;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // The controller holds no widget: the view hands it where the viewport stands on screen and
 // whether it shows, as they change, and paints when the controller asks.
