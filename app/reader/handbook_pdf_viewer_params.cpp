@@ -3,9 +3,7 @@
 #include "app/reader/shared_pdf_viewer_controller_holder.h"
 #include "app/reader/zoom_preserving_pdf_navigation.h"
 #include "app/theme/app_color_scheme.h"
-#include "pdfview/pdf_document.h"
 #include "pdfview/pdf_image_cache_budget.h"
-#include "pdfview/pdf_viewer_controller.h"
 
 #include <algorithm>
 
