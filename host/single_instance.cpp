@@ -14,9 +14,9 @@ namespace veloran {
 
 namespace {
 
-const QByteArray kActivate = QByteArrayLiteral("activate\n");
-const QByteArray kDone = QByteArrayLiteral("done\n");
-constexpr qint64 kMessageLimit = 64;
+const QByteArray activateMessage = QByteArrayLiteral("activate\n");
+const QByteArray doneMessage = QByteArrayLiteral("done\n");
+constexpr qint64 messageLimit = 64;
 
 } // namespace
 
@@ -107,14 +107,14 @@ bool SingleInstance::listen()
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (!socket->canReadLine()) {
                     // A caller that sends no line of a few bytes is not one of ours.
-                    if (socket->bytesAvailable() > kMessageLimit)
+                    if (socket->bytesAvailable() > messageLimit)
                         socket->abort();
                     return;
                 }
-                const QByteArray line = socket->readLine(kMessageLimit);
-                if (line == kActivate)
+                const QByteArray line = socket->readLine(messageLimit);
+                if (line == activateMessage)
                     emit activationRequested();
-                socket->write(kDone);
+                socket->write(doneMessage);
                 socket->disconnectFromServer();
             });
         }
@@ -129,7 +129,7 @@ bool SingleInstance::askToActivate(std::chrono::milliseconds limit) const
     const QDeadlineTimer deadline(limit);
     if (!socket.waitForConnected(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0))))
         return false;
-    socket.write(kActivate);
+    socket.write(activateMessage);
     if (!socket.waitForBytesWritten(
             static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0))))
         return false;
@@ -138,7 +138,7 @@ bool SingleInstance::askToActivate(std::chrono::milliseconds limit) const
                 static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0))))
             return false;
     }
-    return socket.readLine(kMessageLimit) == kDone;
+    return socket.readLine(messageLimit) == doneMessage;
 }
 
 } // namespace veloran

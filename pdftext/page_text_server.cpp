@@ -49,8 +49,8 @@ bool writeAll(int output, const QByteArray& bytes)
 // The next payload; none at the end of the input. `tooLarge` tells a broken length apart.
 std::optional<QByteArray> readFrame(int input, quint32 maxFrame, bool& tooLarge)
 {
-    char header[kHeaderSize];
-    if (!readExactly(input, header, kHeaderSize))
+    char header[headerSize];
+    if (!readExactly(input, header, headerSize))
         return std::nullopt;
     const quint32 size = qFromBigEndian<quint32>(header);
     if (size > maxFrame) {
@@ -71,11 +71,11 @@ class SharedDocument
 public:
     SharedDocument(int descriptor, qint64 size)
     {
-        constexpr int kSealed = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
+        constexpr int fullySealed = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
         struct stat status;
         // Any other file (one that takes no seals) could change under the helper.
         const int seals = descriptor < 0 ? -1 : ::fcntl(descriptor, F_GET_SEALS);
-        if (seals < 0 || size <= 0 || (seals & kSealed) != kSealed
+        if (seals < 0 || size <= 0 || (seals & fullySealed) != fullySealed
             || ::fstat(descriptor, &status) != 0 || status.st_size != size)
             return;
         void* data = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, descriptor, 0);
@@ -110,7 +110,7 @@ private:
 ExitCode servePageText(int input, int output)
 {
     bool tooLarge = false;
-    std::optional<QByteArray> first = readFrame(input, kMaxRequestFrame, tooLarge);
+    std::optional<QByteArray> first = readFrame(input, maxRequestFrame, tooLarge);
     if (!first)
         return tooLarge ? brokenInput : done;
     std::optional<SharedDocument> shared;
@@ -148,7 +148,7 @@ ExitCode servePageText(int input, int output)
             || request->number >= pageCount)
             return brokenInput;
         const QString text = document.getAllText(request->number).text();
-        const QByteArray reply = text.size() * 2 > qsizetype(kMaxReplyFrame) - 64
+        const QByteArray reply = text.size() * 2 > qsizetype(maxReplyFrame) - 64
             ? pageFailedFrame(request->number)
             : textFrame(request->number, text);
         if (!writeAll(output, reply))

@@ -6,7 +6,7 @@
 namespace veloran {
 
 namespace {
-constexpr std::array<std::pair<PdfDestCommand, const char*>, 8> kNames = {{
+constexpr std::array<std::pair<PdfDestCommand, const char*>, 8> names = {{
     {PdfDestCommand::xyz, "XYZ"},
     {PdfDestCommand::fit, "Fit"},
     {PdfDestCommand::fitH, "FitH"},
@@ -33,7 +33,7 @@ PdfDest PdfDest::xyz(int pageNumber, std::optional<double> left, std::optional<d
 
 QString pdfDestCommandName(PdfDestCommand command)
 {
-    for (const auto& [value, name] : kNames) {
+    for (const auto& [value, name] : names) {
         if (value == command)
             return QString::fromLatin1(name);
     }
@@ -42,7 +42,7 @@ QString pdfDestCommandName(PdfDestCommand command)
 
 PdfDestCommand pdfDestCommandFromName(const QString& name)
 {
-    for (const auto& [value, text] : kNames) {
+    for (const auto& [value, text] : names) {
         if (name == QLatin1String(text))
             return value;
     }

@@ -33,16 +33,16 @@ namespace veloran {
 namespace {
 std::atomic<quint64> s_nextDocumentId = 1;
 // Bytes the engine reads between two progress reports.
-constexpr qint64 kProgressStep = 64 * 1024;
+constexpr qint64 progressStep = 64 * 1024;
 // Pages measured while the document opens: the first screen shows them at their own size.
 // Pages measured while the document opens: the first, which the layout and the first screen
 // need, and in a short document the next few (measuring a page makes the engine check
 // everything it uses: a millisecond or more each on a long manual, where the first screen
 // would wait 3-12 ms for them). The others stand in with the size before them until measured.
-constexpr int kPagesMeasuredAtOpen = 8;
-constexpr int kShortDocumentPages = 50;
+constexpr int pagesMeasuredAtOpen = 8;
+constexpr int shortDocumentPages = 50;
 // How long one background job measures pages before it lets other work at the engine.
-constexpr qint64 kMeasureSliceMs = 8;
+constexpr qint64 measureSliceMs = 8;
 
 QString describeLoadError(QPdfDocument::Error error)
 {
@@ -82,7 +82,7 @@ protected:
         const qint64 n = QFile::readData(data, maxSize);
         if (n > 0 && m_report) {
             m_read += n;
-            if (m_read - m_reported >= kProgressStep) {
+            if (m_read - m_reported >= progressStep) {
                 m_reported = m_read;
                 m_report(m_read);
             }
@@ -316,8 +316,7 @@ PdfOpenResult PdfDocument::openOnWorker(const QString& filePath, const LoadProgr
     // The pages that exist, not what the tree's counts claim.
     const int count = std::min(engine->pageCount(), pagesInTree.value_or(INT_MAX));
     QList<QSizeF> measured;
-    for (int i = 0; i < std::min(count, count <= kShortDocumentPages ? kPagesMeasuredAtOpen : 1);
-         ++i)
+    for (int i = 0; i < std::min(count, count <= shortDocumentPages ? pagesMeasuredAtOpen : 1); ++i)
         measured.append(engine->pagePointSize(i));
     document->m_sizes = std::make_unique<PdfPageSizes>(measured, count);
     // Its changes are applied and told on the GUI thread.
@@ -434,7 +433,7 @@ void PdfDocument::measureSomePages(std::weak_ptr<PdfDocument> weak, int from)
         const PdfWorker& worker = PdfWorker::instance();
         while (next < count
             && (next == from
-                || (slice.elapsed() < kMeasureSliceMs
+                || (slice.elapsed() < measureSliceMs
                     && !worker.hasWorkBefore(PdfWorkPriority::background))))
             document->measurePage(next++);
         if (next < count)

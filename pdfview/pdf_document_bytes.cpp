@@ -54,10 +54,10 @@ std::shared_ptr<const PdfDocumentBytes> PdfDocumentBytes::read(int descriptor, q
         // could not copy it and the bytes are read below.
         char beyond = 0;
         const bool whole = copied == size || ::pread(descriptor, &beyond, 1, copied) == 0;
-        constexpr int kSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+        constexpr int seals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
         void* mapped = MAP_FAILED;
         // Sealed before it is mapped: a writable shared mapping would refuse the seal.
-        if (copied > 0 && whole && ::fcntl(shared, F_ADD_SEALS, kSeals) == 0)
+        if (copied > 0 && whole && ::fcntl(shared, F_ADD_SEALS, seals) == 0)
             mapped = ::mmap(nullptr, size_t(copied), PROT_READ, MAP_SHARED, shared, 0);
         if (mapped != MAP_FAILED) {
             result->m_descriptor = shared;

@@ -5,7 +5,7 @@
 namespace veloran {
 
 namespace {
-constexpr qreal kSpacing = 8;
+constexpr qreal spacing = 8;
 
 qreal largestWidth(const QList<QSizeF>& sizes)
 {
@@ -43,7 +43,7 @@ PdfPageLayout verticalDoublePageLayout(const QList<QSizeF>& pageSizes)
     PdfPageLayout layout;
     const qreal w = largestWidth(pageSizes);
     const int count = int(pageSizes.size());
-    qreal y = kSpacing;
+    qreal y = spacing;
     for (int i = 0; i < count; ++i) {
         // Page 0 stands alone; then (1, 2), (3, 4), … so the partner of i is ((i + 1) ^ 1) - 1.
         const int partner = ((i + 1) ^ 1) - 1;
@@ -52,25 +52,25 @@ PdfPageLayout verticalDoublePageLayout(const QList<QSizeF>& pageSizes)
         if (partner >= 0 && partner < count)
             rowHeight = std::max(rowHeight, pageSizes[partner].height());
         const bool odd = i % 2 == 1;
-        const qreal left = odd ? w + kSpacing - size.width() : w + kSpacing * 2;
+        const qreal left = odd ? w + spacing - size.width() : w + spacing * 2;
         layout.pageRects.append(
             QRectF(left, y + (rowHeight - size.height()) / 2, size.width(), size.height()));
         if (!odd || i == count - 1)
-            y += rowHeight + kSpacing;
+            y += rowHeight + spacing;
     }
-    layout.documentSize = QSizeF(w * 2 + kSpacing * 3, y);
+    layout.documentSize = QSizeF(w * 2 + spacing * 3, y);
     return layout;
 }
 
 PdfPageLayout horizontalSinglePageLayout(const QList<QSizeF>& pageSizes)
 {
     PdfPageLayout layout;
-    const qreal bandHeight = largestHeight(pageSizes) + kSpacing * 2;
-    qreal x = kSpacing;
+    const qreal bandHeight = largestHeight(pageSizes) + spacing * 2;
+    qreal x = spacing;
     for (const QSizeF& size : pageSizes) {
         layout.pageRects.append(
             QRectF(x, (bandHeight - size.height()) / 2, size.width(), size.height()));
-        x += size.width() + kSpacing;
+        x += size.width() + spacing;
     }
     layout.documentSize = QSizeF(x, bandHeight);
     return layout;

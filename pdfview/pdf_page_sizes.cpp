@@ -5,7 +5,7 @@
 namespace veloran {
 
 namespace {
-constexpr QSizeF kStandInPageSize(612, 792);
+constexpr QSizeF standInPageSize(612, 792);
 }
 
 PdfPageSizes::PdfPageSizes(const QList<QSizeF>& measured, int pageCount)
@@ -16,12 +16,12 @@ PdfPageSizes::PdfPageSizes(const QList<QSizeF>& measured, int pageCount)
         if (i < measured.size()) {
             QSizeF size = measured[i];
             if (!size.isValid() || size.isEmpty())
-                size = i > 0 ? m_sizes.last() : kStandInPageSize;
+                size = i > 0 ? m_sizes.last() : standInPageSize;
             m_sizes.append(size);
             m_measured[size_t(i)] = 1;
             ++m_measuredCount;
         } else {
-            m_sizes.append(i > 0 ? m_sizes.last() : kStandInPageSize);
+            m_sizes.append(i > 0 ? m_sizes.last() : standInPageSize);
         }
     }
     m_applied = m_measuredCount;
@@ -72,7 +72,7 @@ void PdfPageSizes::applyRecorded()
         for (const auto& [index, engineSize] : m_recorded) {
             QSizeF size = engineSize;
             if (!size.isValid() || size.isEmpty())
-                size = index > 0 ? m_sizes[index - 1] : kStandInPageSize;
+                size = index > 0 ? m_sizes[index - 1] : standInPageSize;
             if (size != m_sizes[index]) {
                 m_sizes[index] = size;
                 changedAny = true;
@@ -82,7 +82,7 @@ void PdfPageSizes::applyRecorded()
         m_recorded.clear();
     }
     if (changedAny)
-        Q_EMIT changed();
+        emit changed();
 }
 
 } // namespace veloran

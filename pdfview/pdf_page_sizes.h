@@ -39,7 +39,7 @@ public:
     // invalid size) keeps the size of the page before it. The GUI thread learns it queued.
     void record(int index, QSizeF engineSize);
 
-Q_SIGNALS:
+signals:
     // Some pages' sizes changed from their estimates (GUI thread).
     void changed();
 

@@ -14,8 +14,8 @@ namespace veloran {
 namespace {
 // A worker job reads up to this many pages and stops after this time slice, so renders can run
 // in between.
-constexpr int kPagesPerJob = 32;
-constexpr qint64 kJobMilliseconds = 20;
+constexpr int pagesPerJob = 32;
+constexpr qint64 jobMilliseconds = 20;
 } // namespace
 
 PdfPageTextSource::PdfPageTextSource(
@@ -98,7 +98,7 @@ void PdfPageTextSource::read(bool firstPageIn)
         = m_helpers && (m_helpers->hasReadyHelper() || (!workerFirst && m_helpers->isUsable()));
     if (!m_workerReading && !helpersRead) {
         // The first page alone, so that the start page's matches do not wait for a whole job.
-        const int max = firstPageIn ? kPagesPerJob : 1;
+        const int max = firstPageIn ? pagesPerJob : 1;
         QList<int> pages;
         while (pages.size() < max) {
             const std::optional<int> page = takePageToRead();
@@ -138,7 +138,7 @@ void PdfPageTextSource::startHelpersIfNeeded()
                 startHelpersIfNeeded();
                 if (m_helpers)
                     m_helpers->wake();
-                Q_EMIT textsArrived();
+                emit textsArrived();
             });
         }
         return;
@@ -170,18 +170,18 @@ void PdfPageTextSource::startHelpers(int count)
         pool, &PdfTextHelperPool::pageTextRead, this, [this](int pageIndex, const QString& text) {
             m_reading.remove(pageIndex);
             m_pageTexts.insert(pageIndex, text);
-            Q_EMIT textsArrived();
+            emit textsArrived();
         });
     connect(pool, &PdfTextHelperPool::pageFailed, this, [this](int pageIndex) {
         m_reading.remove(pageIndex);
         m_failedPages.insert(pageIndex);
-        Q_EMIT textsArrived();
+        emit textsArrived();
     });
     connect(pool, &PdfTextHelperPool::pagesReturned, this, [this](const QList<int>& pages) {
         for (const int pageIndex : pages)
             m_reading.remove(pageIndex);
         m_cameBack.append(pages);
-        Q_EMIT textsArrived();
+        emit textsArrived();
     });
     connect(pool, &PdfTextHelperPool::helpersChanged, this, &PdfPageTextSource::textsArrived);
 }
@@ -212,7 +212,7 @@ QCoro::Task<> PdfPageTextSource::readOnWorker(
             QElapsedTimer clock;
             clock.start();
             for (int pageIndex : pages) {
-                if (!texts.isEmpty() && clock.elapsed() >= kJobMilliseconds)
+                if (!texts.isEmpty() && clock.elapsed() >= jobMilliseconds)
                     break;
                 texts.append({pageIndex, document->engineDocument()->getAllText(pageIndex).text()});
             }
@@ -243,7 +243,7 @@ QCoro::Task<> PdfPageTextSource::readOnWorker(
         for (auto& [pageIndex, text] : texts)
             m_pageTexts.insert(pageIndex, std::move(text));
     }
-    Q_EMIT textsArrived();
+    emit textsArrived();
 }
 
 } // namespace veloran

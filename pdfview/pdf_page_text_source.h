@@ -63,7 +63,7 @@ public:
     // The helper processes reading text for the current document (for diagnostics and tests).
     QList<qint64> helperProcessIds() const;
 
-Q_SIGNALS:
+signals:
     // Some page's text came in, or a page failed or came back unread, or a helper came or went.
     // It may come inside a helper's signal: listeners act on a later turn of the event loop.
     void textsArrived();

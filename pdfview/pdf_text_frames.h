@@ -30,9 +30,9 @@ enum class FrameKind : quint8 {
 };
 
 // Largest frame the helper takes (a document) and the application takes (a page's text).
-inline constexpr quint32 kMaxRequestFrame = 1u << 30;
-inline constexpr quint32 kMaxReplyFrame = 64u << 20;
-inline constexpr int kHeaderSize = 4;
+inline constexpr quint32 maxRequestFrame = 1u << 30;
+inline constexpr quint32 maxReplyFrame = 64u << 20;
+inline constexpr int headerSize = 4;
 
 struct Frame
 {
@@ -53,7 +53,7 @@ inline void prepare(QDataStream& stream)
 
 inline QByteArray withHeader(const QByteArray& payload)
 {
-    QByteArray frame(kHeaderSize, Qt::Uninitialized);
+    QByteArray frame(headerSize, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(payload.size()), frame.data());
     return frame + payload;
 }
@@ -73,10 +73,10 @@ inline QByteArray numbered(FrameKind kind, qint32 number)
 // large document is not copied into one more buffer.
 inline QByteArray documentFrameHeader(qint64 documentSize)
 {
-    QByteArray head(kHeaderSize + 5, Qt::Uninitialized);
+    QByteArray head(headerSize + 5, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(documentSize + 5), head.data());
-    head[kHeaderSize] = char(FrameKind::document);
-    qToLittleEndian<quint32>(quint32(documentSize), head.data() + kHeaderSize + 1);
+    head[headerSize] = char(FrameKind::document);
+    qToLittleEndian<quint32>(quint32(documentSize), head.data() + headerSize + 1);
     return head;
 }
 
@@ -176,17 +176,17 @@ public:
     // The next whole payload, if one is in.
     std::optional<QByteArray> next()
     {
-        if (m_broken || m_buffer.size() < kHeaderSize)
+        if (m_broken || m_buffer.size() < headerSize)
             return std::nullopt;
         const quint32 size = qFromBigEndian<quint32>(m_buffer.constData());
         if (size > m_maxFrame) {
             m_broken = true;
             return std::nullopt;
         }
-        if (m_buffer.size() - kHeaderSize < qsizetype(size))
+        if (m_buffer.size() - headerSize < qsizetype(size))
             return std::nullopt;
-        QByteArray payload = m_buffer.mid(kHeaderSize, size);
-        m_buffer.remove(0, kHeaderSize + size);
+        QByteArray payload = m_buffer.mid(headerSize, size);
+        m_buffer.remove(0, headerSize + size);
         return payload;
     }
 

@@ -22,16 +22,16 @@ namespace {
 // lasts as long as the GUI thread's longest turn (a window composed through OpenGL takes a
 // frame to draw: with two requests each, four helpers read ~100 pages a second instead of
 // thousands). Pages a superseded run asked for are still kept for the next query.
-constexpr int kOwedPerHelper = 16;
+constexpr int owedPerHelper = 16;
 // How often the reading helpers' memory is measured (a few small reads of /proc).
-constexpr qint64 kWeighEveryMs = 100;
+constexpr qint64 weighEveryMs = 100;
 
 } // namespace
 
 struct PdfTextHelperPool::Helper
 {
     std::unique_ptr<QProcess> process;
-    pdftext::FrameReader reader {pdftext::kMaxReplyFrame};
+    pdftext::FrameReader reader {pdftext::maxReplyFrame};
     QList<int> owed; // page indexes asked for, in the order asked
     QTimer silence;
     qint64 pid = 0;
@@ -138,7 +138,7 @@ void PdfTextHelperPool::stopAndReplace(Helper& helper)
         m_helpers.push_back(std::make_unique<Helper>());
         startNext();
     }
-    Q_EMIT helpersChanged();
+    emit helpersChanged();
 }
 
 void PdfTextHelperPool::weigh()
@@ -169,7 +169,7 @@ void PdfTextHelperPool::weigh()
     // read) are what grew, and a fresh helper starts without them, so it is replaced once it
     // has answered what it owes. One that has read little has not grown by reading.
     if (total > m_options.memoryBudgetBytes && reading.size() == 1 && running == 1
-        && reading.front()->answered >= kOwedPerHelper) {
+        && reading.front()->answered >= owedPerHelper) {
         Helper* only = reading.front();
         only->retiring = true;
         only->replaced = true;
@@ -227,7 +227,7 @@ void PdfTextHelperPool::startHelper(Helper& helper)
             return;
         }
         const QByteArray bytes = m_document ? m_document->bytes() : QByteArray();
-        if (bytes.isEmpty() || bytes.size() > qsizetype(pdftext::kMaxRequestFrame) - 5) {
+        if (bytes.isEmpty() || bytes.size() > qsizetype(pdftext::maxRequestFrame) - 5) {
             fail(*h, QStringLiteral("the document cannot be handed over"));
             return;
         }
@@ -275,7 +275,7 @@ void PdfTextHelperPool::onReadable(Helper& helper)
             helper.ready = true;
             helper.silence.stop();
             give(helper);
-            Q_EMIT helpersChanged();
+            emit helpersChanged();
             if (!self || helper.dead)
                 return;
             weigh();
@@ -297,16 +297,16 @@ void PdfTextHelperPool::onReadable(Helper& helper)
         else
             helper.silence.start();
         if (isText)
-            Q_EMIT pageTextRead(frame->number, frame->text);
+            emit pageTextRead(frame->number, frame->text);
         else
-            Q_EMIT pageFailed(frame->number);
+            emit pageFailed(frame->number);
         if (!self || helper.dead)
             return;
         if (helper.retiring && helper.owed.isEmpty()) {
             stopAndReplace(helper);
             return;
         }
-        if (helper.owed.isEmpty() || m_clock.elapsed() - m_lastWeighed >= kWeighEveryMs) {
+        if (helper.owed.isEmpty() || m_clock.elapsed() - m_lastWeighed >= weighEveryMs) {
             weigh();
             if (!self || helper.dead)
                 return;
@@ -318,8 +318,7 @@ void PdfTextHelperPool::onReadable(Helper& helper)
 
 void PdfTextHelperPool::give(Helper& helper)
 {
-    while (
-        helper.ready && !helper.dead && !helper.retiring && helper.owed.size() < kOwedPerHelper) {
+    while (helper.ready && !helper.dead && !helper.retiring && helper.owed.size() < owedPerHelper) {
         const std::optional<int> page = m_nextPage ? m_nextPage() : std::nullopt;
         if (!page)
             return;
@@ -352,10 +351,10 @@ void PdfTextHelperPool::fail(Helper& helper, const QString& reason)
     const QList<int> owed = std::exchange(helper.owed, {});
     const QPointer<PdfTextHelperPool> self(this);
     if (!owed.isEmpty())
-        Q_EMIT pagesReturned(owed);
+        emit pagesReturned(owed);
     if (!self)
         return;
-    Q_EMIT helpersChanged();
+    emit helpersChanged();
     // The next helper takes its place, as the budget allows.
     if (self)
         weigh();

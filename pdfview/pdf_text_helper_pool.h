@@ -97,7 +97,7 @@ public:
     // unknown.
     static qint64 privateResidentBytes(qint64 pid);
 
-Q_SIGNALS:
+signals:
     void pageTextRead(int pageIndex, const QString& text);
     // The helper's engine could not read this page.
     void pageFailed(int pageIndex);

@@ -13,7 +13,7 @@ namespace veloran {
 
 namespace {
 // Matching yields the event loop after this slice.
-constexpr qint64 kMatchMilliseconds = 8;
+constexpr qint64 matchMilliseconds = 8;
 } // namespace
 
 PdfTextSearch::PdfTextSearch(PdfViewerController* controller, int contextLength, QObject* parent)
@@ -81,7 +81,7 @@ void PdfTextSearch::onDocumentChanged()
         m_searching = m_active;
         kick();
     }
-    Q_EMIT changed();
+    emit changed();
 }
 
 void PdfTextSearch::startTextSearch(
@@ -112,7 +112,7 @@ void PdfTextSearch::startTextSearch(
     m_searchingPage.reset();
     m_pageDone = QList<bool>(m_document ? m_document->pageCount() : 0, false);
     m_searching = m_active && m_document && pattern.isValid();
-    Q_EMIT changed();
+    emit changed();
     kick();
 }
 
@@ -122,7 +122,7 @@ void PdfTextSearch::stopTextSearch()
     m_pattern.reset();
     m_searching = false;
     m_goToFirstMatch = false;
-    Q_EMIT changed();
+    emit changed();
 }
 
 void PdfTextSearch::resetTextSearch()
@@ -136,7 +136,7 @@ void PdfTextSearch::resetTextSearch()
     m_searchingPage.reset();
     m_searchedPages = 0;
     m_pageDone.clear();
-    Q_EMIT changed();
+    emit changed();
 }
 
 void PdfTextSearch::setActive(bool active)
@@ -148,14 +148,14 @@ void PdfTextSearch::setActive(bool active)
         if (m_searching) {
             beginRun(); // the paused run is cancelled
             m_searching = false;
-            Q_EMIT changed();
+            emit changed();
         }
         return;
     }
     if (m_pattern && m_document && m_pattern->isValid() && !isComplete()) {
         beginRun(); // the remaining pages are searched by a new run
         m_searching = true;
-        Q_EMIT changed();
+        emit changed();
         kick();
     }
 }
@@ -231,7 +231,7 @@ void PdfTextSearch::pump()
                 ++m_runDone;
             continue;
         }
-        if (accepted && clock.elapsed() >= kMatchMilliseconds) {
+        if (accepted && clock.elapsed() >= matchMilliseconds) {
             sliceUsed = true;
             break;
         }
@@ -251,14 +251,14 @@ void PdfTextSearch::pump()
     }
     if (next == count) {
         m_searching = false;
-        Q_EMIT changed();
+        emit changed();
     } else {
         m_searchingPage = (start + next) % count + 1;
         if (sliceUsed)
             schedulePump();
         requestTexts();
         if (accepted)
-            Q_EMIT changed();
+            emit changed();
     }
     if (jumpTo)
         detach(goToMatchOfIndex(*jumpTo));
@@ -277,7 +277,7 @@ std::optional<int> PdfTextSearch::acceptPage(int pageIndex, QList<PdfTextMatch> 
     const int count = int(pageMatches.size());
     const std::optional<int> first = m_matches.insertPage(pageIndex + 1, std::move(pageMatches));
     if (first)
-        Q_EMIT matchesInserted(*first, count);
+        emit matchesInserted(*first, count);
     return first;
 }
 
@@ -313,7 +313,7 @@ QCoro::Task<int> PdfTextSearch::goToMatchOfIndex(int index)
     if (!at)
         co_return -1;
     m_matches.setCurrentIndex(*at);
-    Q_EMIT changed();
+    emit changed();
     co_return *at;
 }
 
@@ -361,8 +361,8 @@ QCoro::Task<> PdfTextSearch::measurePage(int pageIndex)
         co_return;
     if (!m_matches.setPageBounds(pageIndex + 1, *boxes))
         co_return;
-    Q_EMIT matchBoundsChanged(pageIndex + 1);
-    Q_EMIT changed();
+    emit matchBoundsChanged(pageIndex + 1);
+    emit changed();
 }
 
 QCoro::Task<> PdfTextSearch::measureMatch(int index)

@@ -90,7 +90,7 @@ public:
 
     void dispose() override;
 
-Q_SIGNALS:
+signals:
     // Matches [first, first + count) were inserted.
     void matchesInserted(int first, int count);
 

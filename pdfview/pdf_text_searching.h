@@ -60,7 +60,7 @@ public:
     // Stops for good; nothing is notified afterwards.
     virtual void dispose() = 0;
 
-Q_SIGNALS:
+signals:
     void changed();
     // The boxes of the matches on a page (from 1) became known; views repaint it.
     void matchBoundsChanged(int pageNumber);

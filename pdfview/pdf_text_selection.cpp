@@ -141,7 +141,7 @@ void PdfTextSelection::clear()
     if (m_pages.isEmpty())
         return;
     m_pages.clear();
-    Q_EMIT changed();
+    emit changed();
 }
 
 QString PdfTextSelection::text() const
@@ -177,7 +177,7 @@ void PdfTextSelection::accept(quint64 generation, QList<PdfSelectedText> pages)
     m_running = false;
     if (generation == m_generation) {
         m_pages = std::move(pages);
-        Q_EMIT changed();
+        emit changed();
     }
     runNext();
 }
@@ -211,7 +211,7 @@ void PdfTextSelection::acceptLineBoxes(quint64 documentId, int pageIndex, QList<
         return;
     m_lineBoxesLoading.remove(pageIndex);
     m_lineBoxes.insert(pageIndex, std::move(boxes));
-    Q_EMIT lineBoxesLoaded(pageIndex);
+    emit lineBoxesLoaded(pageIndex);
 }
 
 } // namespace veloran

@@ -65,7 +65,7 @@ public:
     // Whether the point lies on one of the page's text lines (false while they load).
     bool isOverText(const PdfTextPoint& at);
 
-Q_SIGNALS:
+signals:
     // The selection changed (also when it was cleared).
     void changed();
     // The text-line boxes of a page arrived.

@@ -63,7 +63,7 @@ const QImage* PdfThumbnailImages::image(int pageIndex, QSize pixels)
                 m_failed.insert(key.pageIndex);
             else
                 m_cache.insert(key, std::move(image));
-            Q_EMIT imageArrived(key.pageIndex);
+            emit imageArrived(key.pageIndex);
         });
     m_pending.insert(key, id);
     return nullptr;

@@ -48,7 +48,7 @@ public:
     const QHash<int, int>& renderCounts() const { return m_renderCounts; }
     PdfImageCache& cache() { return m_cache; }
 
-Q_SIGNALS:
+signals:
     // A page's image arrived, or the engine could not draw it.
     void imageArrived(int pageIndex);
 

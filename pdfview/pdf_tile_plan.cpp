@@ -37,7 +37,7 @@ PdfTilePlan planPdfTiles(const PdfPageLayout& layout, const QRectF& visible, dou
         p.fullSize
             = QSize(int(std::ceil(page.width() * scale)), int(std::ceil(page.height() * scale)));
         p.pageRect = QRectF(p.originDevice / dpr, QSizeF(p.fullSize) / dpr);
-        p.previewScale = std::min(scale, kPdfPreviewWidth / page.width());
+        p.previewScale = std::min(scale, pdfPreviewWidth / page.width());
         p.previewSize = QSize(int(std::ceil(page.width() * p.previewScale)),
             int(std::ceil(page.height() * p.previewScale)));
         p.previewIsFinal = p.previewScale >= scale * 0.999;
@@ -46,14 +46,14 @@ PdfTilePlan planPdfTiles(const PdfPageLayout& layout, const QRectF& visible, dou
             const QRectF inPage((shown.left() - page.left()) * scale,
                 (shown.top() - page.top()) * scale, shown.width() * scale, shown.height() * scale);
             const QRect bounds(QPoint(0, 0), p.fullSize);
-            const int col0 = std::max(0, int(std::floor(inPage.left() / kPdfTileSize)));
-            const int row0 = std::max(0, int(std::floor(inPage.top() / kPdfTileSize)));
-            const int col1 = int(std::ceil(inPage.right() / kPdfTileSize));
-            const int row1 = int(std::ceil(inPage.bottom() / kPdfTileSize));
+            const int col0 = std::max(0, int(std::floor(inPage.left() / pdfTileSize)));
+            const int row0 = std::max(0, int(std::floor(inPage.top() / pdfTileSize)));
+            const int col1 = int(std::ceil(inPage.right() / pdfTileSize));
+            const int row1 = int(std::ceil(inPage.bottom() / pdfTileSize));
             for (int row = row0; row < row1; ++row) {
                 for (int col = col0; col < col1; ++col) {
                     const QRect tile
-                        = QRect(col * kPdfTileSize, row * kPdfTileSize, kPdfTileSize, kPdfTileSize)
+                        = QRect(col * pdfTileSize, row * pdfTileSize, pdfTileSize, pdfTileSize)
                               .intersected(bounds);
                     if (!tile.isEmpty())
                         p.tiles.append(tile);

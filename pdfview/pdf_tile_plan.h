@@ -12,9 +12,9 @@
 namespace veloran {
 
 // Device pixels of one square tile.
-inline constexpr int kPdfTileSize = 512;
+inline constexpr int pdfTileSize = 512;
 // Device pixels across of a page's low-resolution stand-in.
-inline constexpr qreal kPdfPreviewWidth = 160;
+inline constexpr qreal pdfPreviewWidth = 160;
 
 // What to draw of one page in view.
 //

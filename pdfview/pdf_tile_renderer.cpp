@@ -121,7 +121,7 @@ void PdfTileRenderer::request(const QList<Missing>& images,
                     fail(key.pageIndex);
                 }
             }
-            Q_EMIT imageArrived();
+            emit imageArrived();
         });
     for (const PdfImageKey& key : keys)
         m_pending.insert(key, id);
@@ -144,7 +144,7 @@ void PdfTileRenderer::fail(int pageIndex)
             ++p;
         }
     }
-    Q_EMIT pageFailed(pageIndex);
+    emit pageFailed(pageIndex);
 }
 
 bool PdfTileRenderer::endPass()

@@ -50,7 +50,7 @@ public:
     int pendingCount() const { return int(m_pending.size()); }
     bool hasFailed(int pageIndex) const { return m_failedPages.contains(pageIndex); }
 
-Q_SIGNALS:
+signals:
     // A requested image arrived (or failed): the view should paint again.
     void imageArrived();
     // The engine could not draw a page (index from 0); told once per page and document.

@@ -11,12 +11,12 @@
 namespace veloran {
 
 namespace {
-constexpr double kEpsilon = 1e-6;
+constexpr double epsilon = 1e-6;
 // Zoom steps walked by zoomUp/zoomDown, besides the layout's cover and minimum scales.
-constexpr std::array<double, 13> kZoomSteps
+constexpr std::array<double, 13> zoomSteps
     = {0.1, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0};
 // A page outline that leaves no room for the fit is considered with this margin.
-constexpr qreal kFitMargin = 16;
+constexpr qreal fitMargin = 16;
 
 bool overlapsOnAxis(qreal a0, qreal a1, qreal b0, qreal b1)
 {
@@ -38,11 +38,11 @@ QCoro::Task<bool> PdfViewerController::openFile(QString filePath)
     QPointer<PdfViewerController> self(this);
     m_loadError.clear();
     const qint64 total = QFileInfo(filePath).size();
-    Q_EMIT loadProgress(0, total);
+    emit loadProgress(0, total);
     // Progress of this open only; a newer open supersedes it.
     auto progress = [self, generation](qint64 done, qint64 size) {
         if (self && generation == self->m_openGeneration)
-            Q_EMIT self->loadProgress(done, size);
+            emit self->loadProgress(done, size);
     };
     auto opening = PdfDocument::open(filePath, progress); // not inside the co_await (GCC 12)
     PdfOpenResult result = co_await std::move(opening);
@@ -50,12 +50,12 @@ QCoro::Task<bool> PdfViewerController::openFile(QString filePath)
         co_return false;
     if (!result.document) {
         m_loadError = result.error;
-        Q_EMIT documentLoadFinished(false);
+        emit documentLoadFinished(false);
         co_return false;
     }
     setDocument(std::move(result.document));
     if (self)
-        Q_EMIT documentLoadFinished(true);
+        emit documentLoadFinished(true);
     co_return true;
 }
 
@@ -80,7 +80,7 @@ void PdfViewerController::setDocument(PdfDocumentRef document)
     m_positioned = false;
     m_zoomFollowsCover = true;
     relayout(std::nullopt, std::nullopt);
-    Q_EMIT documentChanged();
+    emit documentChanged();
     notify(true, false);
 }
 
@@ -92,12 +92,12 @@ void PdfViewerController::setParams(PdfViewerParams params)
     m_params = std::move(params);
     if (m_document && m_params.layoutFor(m_document->pageSizes()) == m_layout) {
         // Colours, callbacks or rendering only: the view stays exactly where it was.
-        Q_EMIT paramsChanged();
+        emit paramsChanged();
         notify(false, true);
         return;
     }
     relayout(keep, keep);
-    Q_EMIT paramsChanged();
+    emit paramsChanged();
     notify(true, true);
 }
 
@@ -113,7 +113,7 @@ void PdfViewerController::setViewSize(QSizeF size)
         return;
     }
     const double zoom
-        = m_zoomFollowsCover ? coverScale() : std::clamp(m_zoom, minScale(), kMaxScale);
+        = m_zoomFollowsCover ? coverScale() : std::clamp(m_zoom, minScale(), maximumScale);
     applyView(m_topLeft, zoom, m_pinnedPage);
 }
 
@@ -144,7 +144,7 @@ void PdfViewerController::setViewShown(bool shown)
 
 void PdfViewerController::requestRepaint()
 {
-    Q_EMIT repaintRequested();
+    emit repaintRequested();
 }
 
 // --- state ----------------------------------------------------------------------------------
@@ -183,7 +183,7 @@ double PdfViewerController::coverScale() const
         return 1.0;
     const double scale
         = isHorizontal() ? m_viewSize.height() / doc.height() : m_viewSize.width() / doc.width();
-    return std::min(scale, kMaxScale);
+    return std::min(scale, maximumScale);
 }
 
 double PdfViewerController::minScale() const
@@ -194,25 +194,25 @@ double PdfViewerController::minScale() const
     for (const QRectF& r : m_layout.pageRects)
         largest = std::max(largest, isHorizontal() ? r.width() : r.height());
     const double along = isHorizontal() ? m_viewSize.width() : m_viewSize.height();
-    return std::min(coverScale(), along / (largest + kFitMargin));
+    return std::min(coverScale(), along / (largest + fitMargin));
 }
 
 std::optional<double> PdfViewerController::nextZoomStep(bool up) const
 {
     const double lo = minScale();
-    const double hi = kMaxScale;
-    std::vector<double> steps(kZoomSteps.begin(), kZoomSteps.end());
+    const double hi = maximumScale;
+    std::vector<double> steps(zoomSteps.begin(), zoomSteps.end());
     steps.push_back(coverScale());
     steps.push_back(lo);
     std::sort(steps.begin(), steps.end());
     if (up) {
         for (double s : steps) {
-            if (s > m_zoom * (1 + kEpsilon) && s >= lo - kEpsilon && s <= hi + kEpsilon)
+            if (s > m_zoom * (1 + epsilon) && s >= lo - epsilon && s <= hi + epsilon)
                 return std::min(s, hi);
         }
     } else {
         for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-            if (*it < m_zoom * (1 - kEpsilon) && *it >= lo - kEpsilon && *it <= hi + kEpsilon)
+            if (*it < m_zoom * (1 - epsilon) && *it >= lo - epsilon && *it <= hi + epsilon)
                 return std::max(*it, lo);
         }
     }
@@ -239,9 +239,9 @@ QCoro::Task<> PdfViewerController::setZoom(QPointF center, double zoom)
 {
     if (!m_ready || !std::isfinite(zoom) || zoom <= 0)
         co_return;
-    const double z = std::clamp(zoom, minScale(), kMaxScale);
+    const double z = std::clamp(zoom, minScale(), maximumScale);
     const QPointF half(m_viewSize.width() / 2 / z, m_viewSize.height() / 2 / z);
-    m_zoomFollowsCover = std::abs(z - coverScale()) < kEpsilon;
+    m_zoomFollowsCover = std::abs(z - coverScale()) < epsilon;
     applyView(center - half, z, std::nullopt);
     co_return;
 }
@@ -251,8 +251,8 @@ QCoro::Task<> PdfViewerController::zoomAt(QPointF widgetPoint, double zoom)
     if (!m_ready || !std::isfinite(zoom) || zoom <= 0)
         co_return;
     const QPointF anchor = widgetToDocument(widgetPoint);
-    const double z = std::clamp(zoom, minScale(), kMaxScale);
-    m_zoomFollowsCover = std::abs(z - coverScale()) < kEpsilon;
+    const double z = std::clamp(zoom, minScale(), maximumScale);
+    m_zoomFollowsCover = std::abs(z - coverScale()) < epsilon;
     applyView(anchor - widgetPoint / z, z, std::nullopt);
     co_return;
 }
@@ -295,12 +295,12 @@ QCoro::Task<bool> PdfViewerController::goToDest(PdfDest dest)
         ? view.top()
         : page.top();
     const auto fitZoom = [&](double w, double h) {
-        double z = kMaxScale;
+        double z = maximumScale;
         if (w > 0)
             z = std::min(z, m_viewSize.width() / w);
         if (h > 0)
             z = std::min(z, m_viewSize.height() / h);
-        return std::clamp(z, minScale(), kMaxScale);
+        return std::clamp(z, minScale(), maximumScale);
     };
     const auto centred = [&](const QRectF& r, double z) {
         return r.center() - QPointF(m_viewSize.width() / 2 / z, m_viewSize.height() / 2 / z);
@@ -311,7 +311,7 @@ QCoro::Task<bool> PdfViewerController::goToDest(PdfDest dest)
     switch (dest.command) {
     case PdfDestCommand::xyz: {
         if (const auto zoom = dest.param(2); zoom && *zoom > 0)
-            z = std::clamp(*zoom, minScale(), kMaxScale);
+            z = std::clamp(*zoom, minScale(), maximumScale);
         const auto left = dest.param(0);
         const auto top = dest.param(1);
         topLeft = QPointF(left ? docX(*left) : keepX, top ? docY(*top) : keepY);
@@ -352,7 +352,7 @@ QCoro::Task<bool> PdfViewerController::goToDest(PdfDest dest)
         topLeft = isHorizontal() ? QPointF(page.left(), keepY) : QPointF(keepX, page.top());
         break;
     }
-    m_zoomFollowsCover = std::abs(z - coverScale()) < kEpsilon;
+    m_zoomFollowsCover = std::abs(z - coverScale()) < epsilon;
     applyView(topLeft, z, index);
     co_return true;
 }
@@ -515,7 +515,7 @@ void PdfViewerController::relayout(std::optional<int> keepPageIndex, std::option
     updateReady();
     if (!m_ready || !wasPositioned)
         return;
-    double zoom = m_zoomFollowsCover ? coverScale() : std::clamp(m_zoom, minScale(), kMaxScale);
+    double zoom = m_zoomFollowsCover ? coverScale() : std::clamp(m_zoom, minScale(), maximumScale);
     QPointF topLeft = m_topLeft;
     if (keepPageIndex && offsetInPage) {
         const QRectF page = pageRect(*keepPageIndex);
@@ -545,7 +545,7 @@ void PdfViewerController::updateReady()
         m_currentPage.reset();
     if (ready != m_ready) {
         m_ready = ready;
-        Q_EMIT readyChanged(ready);
+        emit readyChanged(ready);
     }
 }
 
@@ -618,14 +618,14 @@ void PdfViewerController::notify(bool layoutChanged, bool)
     if (zoomChangedNow)
         m_lastZoom = m_zoom;
     if (layoutChanged)
-        Q_EMIT this->layoutChanged();
+        emit this->layoutChanged();
     if (zoomChangedNow)
-        Q_EMIT zoomChanged(m_zoom);
+        emit zoomChanged(m_zoom);
     if (visibleChanged)
-        Q_EMIT visibleRectChanged(visible);
+        emit visibleRectChanged(visible);
     if (previousPage != m_currentPage)
-        Q_EMIT currentPageChanged(m_currentPage ? *m_currentPage + 1 : 0);
-    Q_EMIT changed();
+        emit currentPageChanged(m_currentPage ? *m_currentPage + 1 : 0);
+    emit changed();
 }
 
 } // namespace veloran

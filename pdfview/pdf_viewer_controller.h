@@ -37,7 +37,7 @@ class VELORAN_PDFVIEW_EXPORT PdfViewerController : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr double kMaxScale = 8.0;
+    static constexpr double maximumScale = 8.0;
 
     explicit PdfViewerController(QObject* parent = nullptr);
     ~PdfViewerController() override;
@@ -101,7 +101,7 @@ public:
     double coverScale() const;
     // Scale at which the largest page (with its margins) fits whole; never above cover.
     double minScale() const;
-    double maxScale() const { return kMaxScale; }
+    double maxScale() const { return maximumScale; }
     // The zoom steps that zoomUp/zoomDown walk: the next one above/below the current zoom
     // within [minScale, maxScale], or none at the end.
     std::optional<double> nextZoomStep(bool up) const;
@@ -152,7 +152,7 @@ public:
     // The page under a document point, if any.
     std::optional<int> pageIndexAt(QPointF point) const;
 
-Q_SIGNALS:
+signals:
     // Any change of what the controller reports (ready, document, layout, zoom, position,
     // current page). Finer signals follow for the one that changed.
     void changed();

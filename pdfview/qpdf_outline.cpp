@@ -13,7 +13,7 @@ namespace veloran {
 
 namespace {
 // Outlines deeper than this are damaged.
-constexpr int kMaxDepth = 256;
+constexpr int maxDepth = 256;
 
 [[noreturn]] void throwDamaged()
 {
@@ -62,7 +62,7 @@ struct OutlineReader
     {
         QList<PdfOutlineNode> nodes;
         for (QPDFObjectHandle entry = first; entry.isDictionary(); entry = entry.getKey("/Next")) {
-            if (depth > kMaxDepth)
+            if (depth > maxDepth)
                 throwDamaged();
             if (entry.isIndirect() && !seen.insert(entry.getObjGen()).second)
                 throwDamaged();

@@ -15,8 +15,8 @@ namespace veloran {
 namespace {
 // A label longer than this, or numbered beyond this, is not believed: the page is shown by its
 // number instead (a start of 10^12 in roman numerals would be a billion characters).
-constexpr qsizetype kMaxLabelLength = 64;
-constexpr long long kMaxLabelNumber = 1'000'000'000;
+constexpr qsizetype maxLabelLength = 64;
+constexpr long long maxLabelNumber = 1'000'000'000;
 
 // Empty when the numeral would be longer than `room` characters.
 QString roman(long long n, qsizetype room)
@@ -53,20 +53,20 @@ QString labelText(QPDFObjectHandle label, long long offset)
     QString text;
     if (QPDFObjectHandle prefix = label.getKey("/P"); prefix.isString()) {
         const std::string utf8 = prefix.getUTF8Value();
-        if (utf8.size() > size_t(4 * kMaxLabelLength))
+        if (utf8.size() > size_t(4 * maxLabelLength))
             return {};
         text = QString::fromStdString(utf8);
     }
     QPDFObjectHandle start = label.getKey("/St");
     const long long first
-        = start.isInteger() ? std::clamp(start.getIntValue(), 1LL, kMaxLabelNumber + 1) : 1;
+        = start.isInteger() ? std::clamp(start.getIntValue(), 1LL, maxLabelNumber + 1) : 1;
     const long long n = first + offset;
     QPDFObjectHandle style = label.getKey("/S");
     const std::string s = style.isName() ? style.getName() : std::string();
     const bool numbered = s == "/D" || s == "/r" || s == "/R" || s == "/a" || s == "/A";
-    if (numbered && n > kMaxLabelNumber)
+    if (numbered && n > maxLabelNumber)
         return {};
-    const qsizetype room = kMaxLabelLength - text.size();
+    const qsizetype room = maxLabelLength - text.size();
     if (room < 0)
         return {};
     QString number;

@@ -20,7 +20,7 @@ std::chrono::nanoseconds threadTime()
 }
 
 // Deeper trees are damaged or looping; real ones are a handful of levels deep.
-constexpr int kMaxDepth = kMaxPageTreeDepth;
+constexpr int maxDepth = maxPageTreeDepth;
 
 bool isNode(QPDFObjectHandle object)
 {
@@ -69,7 +69,7 @@ QpdfPageTreeSurvey surveyQpdfPageTree(QpdfFile& file)
             auto [node, depth] = stack.back();
             stack.pop_back();
             // The path to the first page, which the engine's load follows, is always walked.
-            if (pages > 0 && entries > kMinSurveyedPageTreeKids && spent() > kSurveyBudget)
+            if (pages > 0 && entries > minSurveyedPageTreeKids && spent() > surveyBudget)
                 return survey;
             if (!isNode(node)) {
                 // Every entry that is no node takes a page's place, as the engine counts it
@@ -77,8 +77,8 @@ QpdfPageTreeSurvey surveyQpdfPageTree(QpdfFile& file)
                 ++pages;
                 continue;
             }
-            if (depth >= kMaxPageTreeDepth) {
-                survey.damage = "the page tree is deeper than " + std::to_string(kMaxPageTreeDepth)
+            if (depth >= maxPageTreeDepth) {
+                survey.damage = "the page tree is deeper than " + std::to_string(maxPageTreeDepth)
                     + " levels";
                 return survey;
             }
@@ -168,7 +168,7 @@ std::optional<QPDFObjectHandle> QpdfPageTree::descend(int index)
 {
     QPDFObjectHandle node = m_pdf.getRoot().getKey("/Pages");
     long long rest = index;
-    for (int depth = 0; depth < kMaxDepth; ++depth) {
+    for (int depth = 0; depth < maxDepth; ++depth) {
         if (!isNode(node))
             return rest == 0 && node.isDictionary() && depth > 0
                 ? std::optional<QPDFObjectHandle>(node)
@@ -199,7 +199,7 @@ std::optional<int> QpdfPageTree::climb(QPDFObjectHandle pageObject)
     const QPDFObjGen root = m_pdf.getRoot().getKey("/Pages").getObjGen();
     QPDFObjectHandle node = pageObject;
     long long index = 0;
-    for (int depth = 0; depth < kMaxDepth; ++depth) {
+    for (int depth = 0; depth < maxDepth; ++depth) {
         if (node.getObjGen() == root)
             return index <= std::numeric_limits<int>::max() ? std::optional<int>(int(index))
                                                             : std::nullopt;

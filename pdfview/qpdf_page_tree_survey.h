@@ -25,18 +25,18 @@ struct VELORAN_PDFVIEW_EXPORT QpdfPageTreeSurvey
 
 // The page tree is walked down to its pages: a file without a tree qpdf can read (its root is
 // no node: qpdf's recovery lost it, as in a damaged object stream), or with a node deeper than
-// kMaxPageTreeDepth levels or reached twice, is refused. Real trees are a handful of levels
+// maxPageTreeDepth levels or reached twice, is refused. Real trees are a handful of levels
 // deep; a deeper one is hostile or looping, and the engine's load never ends on such files (a
 // tree a thousand levels deep above its first page, or one in an object stream whose header it
 // misreads, even a few levels deep). The walk reads every page object it passes: on a long
 // manual whose pages lie in compressed object streams that is 0.1-0.4 ms a page, ten times the
 // engine's whole load for the whole tree. So once it has found the first page (the path the
-// engine's load follows is always walked), passed kMinSurveyedPageTreeKids kids and spent
-// kSurveyBudget of its thread's time, it stops and leaves the rest to the engine (which follows
+// engine's load follows is always walked), passed minSurveyedPageTreeKids kids and spent
+// surveyBudget of its thread's time, it stops and leaves the rest to the engine (which follows
 // a deep branch further on to its end) and to the open's deadline: small trees are walked whole.
-inline constexpr int kMaxPageTreeDepth = 64;
-inline constexpr int kMinSurveyedPageTreeKids = 64;
-inline constexpr std::chrono::milliseconds kSurveyBudget {5};
+inline constexpr int maxPageTreeDepth = 64;
+inline constexpr int minSurveyedPageTreeKids = 64;
+inline constexpr std::chrono::milliseconds surveyBudget {5};
 VELORAN_PDFVIEW_EXPORT QpdfPageTreeSurvey surveyQpdfPageTree(QpdfFile& file);
 
 } // namespace veloran

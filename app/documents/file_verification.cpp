@@ -14,7 +14,7 @@ namespace {
 
 // Large enough that reading costs few system calls, small enough to stay in the processor's
 // cache between the read and the digest.
-constexpr qint64 kChunkSize = 256 * 1024;
+constexpr qint64 chunkSize = 256 * 1024;
 
 QString readError(const QString& path, const QString& error)
 {
@@ -33,9 +33,9 @@ QString sha256HexOfFile(const QString& filePath, QString& error)
     // Read once from start to end: the kernel may read ahead as far as it likes.
     ::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Sha256Digest digest;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkSize);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(chunkSize);
     for (;;) {
-        const qint64 read = file.read(buffer.get(), kChunkSize);
+        const qint64 read = file.read(buffer.get(), chunkSize);
         if (read < 0) {
             error = readError(filePath, file.errorString());
             return {};

@@ -18,20 +18,20 @@ namespace veloran {
 namespace {
 
 // Larger than libcurl's default, so the reply's thread hears of data a block at a time.
-constexpr long kReceiveBufferSize = 512 * 1024;
+constexpr long receiveBufferSize = 512 * 1024;
 // Received bytes are gathered into blocks of this size, each allocated once: growing one
 // buffer would copy what it holds over and over.
-constexpr qsizetype kBlockSize = 1024 * 1024;
+constexpr qsizetype blockSize = 1024 * 1024;
 // How long the transfer thread sleeps between looks when nothing wakes it.
-constexpr int kPollMilliseconds = 1000;
+constexpr int pollMilliseconds = 1000;
 // Progress of a handed-over body reaches the reply's thread at most once a frame.
-constexpr std::chrono::milliseconds kProgressInterval {16};
+constexpr std::chrono::milliseconds progressInterval {16};
 // A handed-over body passes through a ring of this size from the transfer thread to the
 // consumer's: receiving goes on while the consumer writes and hashes, and memory stays flat
 // however fast the line is.
-constexpr qint64 kRingSize = 4 * 1024 * 1024;
+constexpr qint64 ringSize = 4 * 1024 * 1024;
 // The most the consumer takes at once, so that the transfer finds room again soon.
-constexpr qint64 kMostConsumedAtOnce = 1024 * 1024;
+constexpr qint64 mostConsumedAtOnce = 1024 * 1024;
 
 bool isRedirectStatus(long status)
 {
@@ -158,7 +158,7 @@ struct PdfDownloadCurlReply::Transfer
     qint64 handed = 0;
     std::chrono::steady_clock::time_point lastProgress;
     // The ring of a handed-over body: bytes [ringRead, ringWritten) wait for the consumer,
-    // at offsets modulo kRingSize. Each side touches only its own part outside the mutex.
+    // at offsets modulo ringSize. Each side touches only its own part outside the mutex.
     std::unique_ptr<char[]> ring;
     qint64 ringWritten = 0;
     qint64 ringRead = 0;
@@ -194,12 +194,12 @@ struct PdfDownloadCurlReply::Transfer
         qint64 copied = 0;
         while (copied < length) {
             ringChanged.wait(
-                lock, [this] { return aborted || refused || ringWritten - ringRead < kRingSize; });
+                lock, [this] { return aborted || refused || ringWritten - ringRead < ringSize; });
             if (aborted || refused)
                 return false;
-            const qint64 at = ringWritten % kRingSize;
+            const qint64 at = ringWritten % ringSize;
             const qint64 count
-                = std::min({kRingSize - (ringWritten - ringRead), kRingSize - at, length - copied});
+                = std::min({ringSize - (ringWritten - ringRead), ringSize - at, length - copied});
             std::memcpy(ring.get() + at, data + copied, size_t(count));
             copied += count;
             ringWritten += count;
@@ -260,7 +260,7 @@ struct PdfDownloadCurlReply::Transfer
         auto& blocks = transfer.pending;
         if (blocks.empty() || blocks.back().size() + qsizetype(length) > blocks.back().capacity()) {
             blocks.emplace_back();
-            blocks.back().reserve(std::max(kBlockSize, qsizetype(length)));
+            blocks.back().reserve(std::max(blockSize, qsizetype(length)));
         }
         blocks.back().append(data, qsizetype(length));
         transfer.unread += qint64(length);
@@ -284,9 +284,9 @@ void runConsumer(std::shared_ptr<PdfDownloadCurlReply::Transfer> shared)
         });
         if (transfer.aborted || transfer.ringRead == transfer.ringWritten)
             return;
-        const qint64 at = transfer.ringRead % kRingSize;
+        const qint64 at = transfer.ringRead % ringSize;
         const qint64 count = std::min(
-            {transfer.ringWritten - transfer.ringRead, kRingSize - at, kMostConsumedAtOnce});
+            {transfer.ringWritten - transfer.ringRead, ringSize - at, mostConsumedAtOnce});
         lock.unlock();
         bool taken = false;
         {
@@ -306,7 +306,7 @@ void runConsumer(std::shared_ptr<PdfDownloadCurlReply::Transfer> shared)
         transfer.handed += count;
         transfer.ringChanged.notify_all();
         const auto now = std::chrono::steady_clock::now();
-        if (now - transfer.lastProgress >= kProgressInterval) {
+        if (now - transfer.lastProgress >= progressInterval) {
             transfer.lastProgress = now;
             transfer.postNews();
         }
@@ -347,7 +347,7 @@ void runTransfer(std::shared_ptr<PdfDownloadCurlReply::Transfer> shared, Transfe
             curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
         }
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBufferSize);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &PdfDownloadCurlReply::Transfer::onHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
@@ -382,7 +382,7 @@ void runTransfer(std::shared_ptr<PdfDownloadCurlReply::Transfer> shared, Transfe
             curl_multi_perform(multi, &running);
             if (running == 0)
                 break;
-            curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+            curl_multi_poll(multi, nullptr, 0, pollMilliseconds, nullptr);
         }
         result = aborted ? CURLE_ABORTED_BY_CALLBACK : CURLE_OK;
         int left = 0;
@@ -513,7 +513,7 @@ void PdfDownloadCurlReply::handBodyTo(BodyConsumer consumer)
     if (m_transfer->done || m_transfer->aborted)
         return;
     m_transfer->consumer = std::move(consumer);
-    m_transfer->ring = std::make_unique<char[]>(size_t(kRingSize));
+    m_transfer->ring = std::make_unique<char[]>(size_t(ringSize));
     m_consumerThread = std::thread(runConsumer, m_transfer);
     if (m_transfer->paused)
         m_transfer->wake();

@@ -37,7 +37,7 @@ struct Rule
 
 // Transport and file-system faults are logged with the stage's own words; an attempt's
 // message then travels as a rejected fault to the refresh, which logs it once more.
-constexpr Rule kRules[] = {
+constexpr Rule rules[] = {
     {Kind::timeout, Stage::downloadAttempt, Failure::noConnection, Message::downloadTimedOut,
         Line::prefixed, "download timed out: "},
     {Kind::socket, Stage::downloadAttempt, Failure::noConnection, Message::downloadFailed,
@@ -100,9 +100,9 @@ QString lineOf(const Rule& rule, const PdfDownloadFault& fault)
 std::optional<PdfDownloadFailureReport> classifyPdfDownloadFault(
     const PdfDownloadFault& fault, PdfDownloadStage stage, const PdfDocumentConfig& config)
 {
-    const auto rule = std::find_if(std::begin(kRules), std::end(kRules),
+    const auto rule = std::find_if(std::begin(rules), std::end(rules),
         [&](const Rule& r) { return r.kind == fault.kind && r.stage == stage; });
-    if (rule == std::end(kRules))
+    if (rule == std::end(rules))
         return std::nullopt;
     return PdfDownloadFailureReport {
         .failure = fault.kind == Kind::rejected ? fault.failure : rule->failure,

@@ -10,13 +10,13 @@ namespace veloran {
 
 namespace {
 
-const QString kInvalidPayload = QStringLiteral("Invalid PDF manifest payload.");
+const QString invalidPayload = QStringLiteral("Invalid PDF manifest payload.");
 
 QString stringMember(const nlohmann::ordered_json& object, const char* name)
 {
     const auto it = object.find(name);
     if (it == object.end() || !it->is_string())
-        throw PdfManifestException(kInvalidPayload);
+        throw PdfManifestException(invalidPayload);
     return QString::fromStdString(it->get<std::string>());
 }
 
@@ -28,7 +28,7 @@ qint64 sizeMember(const nlohmann::ordered_json& object)
         || (it->is_number_unsigned()
             && it->get<std::uint64_t>()
                 > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))) {
-        throw PdfManifestException(kInvalidPayload);
+        throw PdfManifestException(invalidPayload);
     }
     return it->get<qint64>();
 }
@@ -38,7 +38,7 @@ qint64 sizeMember(const nlohmann::ordered_json& object)
 PdfDownloadManifest PdfDownloadManifest::fromJson(const nlohmann::ordered_json& object)
 {
     if (!object.is_object())
-        throw PdfManifestException(kInvalidPayload);
+        throw PdfManifestException(invalidPayload);
     return PdfDownloadManifest {
         .version = stringMember(object, "version"),
         .sha256 = stringMember(object, "sha256"),

@@ -13,9 +13,9 @@ namespace {
 
 // Bounds what Qt buffers ahead of us, so memory does not grow with the document; large enough
 // that the network thread rarely waits for us to make room.
-constexpr qint64 kReadBufferSize = 16 * 1024 * 1024;
+constexpr qint64 readBufferSize = 16 * 1024 * 1024;
 // The most handed on at once.
-constexpr qint64 kChunkSize = 1024 * 1024;
+constexpr qint64 chunkSize = 1024 * 1024;
 
 bool isRedirectStatus(int status)
 {
@@ -54,8 +54,8 @@ PdfDownloadFault::Kind kindOf(QNetworkReply::NetworkError error)
 PdfDownloadRequest::PdfDownloadRequest(QNetworkReply* reply)
     : m_reply(reply)
 {
-    reply->setReadBufferSize(kReadBufferSize);
-    m_buffer.resize(kChunkSize);
+    reply->setReadBufferSize(readBufferSize);
+    m_buffer.resize(chunkSize);
     // Recorded for the log text only; the errors are never ignored.
     m_sslConnection = QObject::connect(
         reply, &QNetworkReply::sslErrors, reply, [this](const QList<QSslError>& errors) {

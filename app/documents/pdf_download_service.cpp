@@ -32,12 +32,12 @@ namespace {
 using Kind = PdfDownloadFault::Kind;
 using Check = PdfDownloadVerifyingSink::Check;
 
-constexpr int kMaxDownloadAttempts = 3;
-constexpr int kMaxRedirects = 5;
-constexpr qsizetype kPreviewLength = 200;
+constexpr int maxDownloadAttempts = 3;
+constexpr int maxRedirects = 5;
+constexpr qsizetype previewLength = 200;
 // A manifest is a few hundred bytes; a body far beyond that is a server gone wrong, read no
 // further so that it cannot fill memory within the time-out.
-constexpr qsizetype kManifestSizeLimit = 1024 * 1024;
+constexpr qsizetype manifestSizeLimit = 1024 * 1024;
 
 QString defaultSupportDirectory()
 {
@@ -60,9 +60,9 @@ PdfDownloadResult<std::unique_ptr<QIODevice>> openFileSink(const QString& filePa
 
 QString previewOf(const QString& body)
 {
-    if (body.size() <= kPreviewLength)
+    if (body.size() <= previewLength)
         return body;
-    return body.left(kPreviewLength) + QChar(0x2026);
+    return body.left(previewLength) + QChar(0x2026);
 }
 
 bool looksLikeHtml(const QString& body)
@@ -365,7 +365,7 @@ QCoro::Task<PdfDownloadResult<std::shared_ptr<PdfDownloadRequest>>> PdfDownloadS
     // Following redirects, but never from https down to plain http.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setMaximumRedirectsAllowed(maxRedirects);
     QNetworkReply* reply = opener(*m_httpClient, request);
     if (!reply)
         co_return PdfDownloadFault {
@@ -432,11 +432,11 @@ QCoro::Task<PdfDownloadResult<PdfDownloadManifest>> PdfDownloadService::fetchRem
             co_return timedOut(body.isEmpty() ? QStringLiteral("PDF manifest stream timed out.")
                                               : QStringLiteral("PDF request timed out."));
         }
-        if (body.size() + read.data.size() > kManifestSizeLimit) {
+        if (body.size() + read.data.size() > manifestSizeLimit) {
             abortActiveRequest();
             logPdfDownloadError(QStringLiteral("manifest response from %1 is larger than %2 bytes")
                                     .arg(m_config.manifestUrl)
-                                    .arg(kManifestSizeLimit));
+                                    .arg(manifestSizeLimit));
             co_return requestFailed;
         }
         body += read.data;
@@ -498,7 +498,7 @@ QCoro::Task<PdfDownloadResult<QString>> PdfDownloadService::downloadAndCache(
         logPdfDownloadError(QStringLiteral("download attempt %1 failed: %2")
                                 .arg(attempt)
                                 .arg(committed.fault().text));
-        if (attempt >= kMaxDownloadAttempts)
+        if (attempt >= maxDownloadAttempts)
             co_return committed;
     }
 }

@@ -7,7 +7,7 @@ namespace veloran {
 
 namespace {
 
-constexpr qsizetype kSignatureLength = 4;
+constexpr qsizetype signatureLength = 4;
 
 PdfDownloadFault writeFailed(const QIODevice& file)
 {
@@ -37,8 +37,8 @@ PdfDownloadVerifyingSink::WriteResult PdfDownloadVerifyingSink::write(QByteArray
         return {.fault = writeFailed(*m_file)};
     m_digest.addData(chunk);
     m_received += chunk.size();
-    if (m_signature.size() < kSignatureLength)
-        m_signature += chunk.first(std::min(chunk.size(), kSignatureLength - m_signature.size()));
+    if (m_signature.size() < signatureLength)
+        m_signature += chunk.first(std::min(chunk.size(), signatureLength - m_signature.size()));
     return {};
 }
 

@@ -150,7 +150,7 @@ void DocumentTextSearcher::startTextSearch(const QString& query)
     m_expectedRun = m_textSearch->runNumber() + 1;
     m_textSearch->startTextSearch(
         query.isEmpty() ? QRegularExpression() : pdfSearchPattern(query), false, start);
-    Q_EMIT m_textSearch->changed();
+    emit m_textSearch->changed();
 }
 
 std::optional<int> DocumentTextSearcher::pageBeingRead() const

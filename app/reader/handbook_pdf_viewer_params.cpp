@@ -10,7 +10,7 @@
 namespace veloran {
 
 namespace {
-constexpr qreal kSpacing = 8;
+constexpr qreal spacing = 8;
 } // namespace
 
 std::shared_ptr<PdfImageCacheBudget> sharedPdfImageCacheBudget()
@@ -32,12 +32,12 @@ PdfPageLayout handbookHorizontalPageLayoutGeometry(const QList<QSizeF>& pageSize
     qreal tallest = 0;
     for (const QSizeF& size : pageSizes)
         tallest = std::max(tallest, size.height());
-    const qreal band = tallest + 2 * kSpacing;
+    const qreal band = tallest + 2 * spacing;
     PdfPageLayout layout;
-    qreal x = kSpacing;
+    qreal x = spacing;
     for (const QSizeF& size : pageSizes) {
         layout.pageRects.append(QRectF(x, (band - size.height()) / 2, size.width(), size.height()));
-        x += size.width() + kSpacing;
+        x += size.width() + spacing;
     }
     layout.documentSize = QSizeF(x, band);
     return layout;
@@ -50,7 +50,7 @@ PdfPageLayout handbookVerticalDoublePageLayoutGeometry(const QList<QSizeF>& page
         widest = std::max(widest, size.width());
     const int count = int(pageSizes.size());
     PdfPageLayout layout;
-    qreal y = kSpacing;
+    qreal y = spacing;
     for (int i = 0; i < count; ++i) {
         const QSizeF size = pageSizes[i];
         const int partner = ((i + 1) ^ 1) - 1;
@@ -58,13 +58,13 @@ PdfPageLayout handbookVerticalDoublePageLayoutGeometry(const QList<QSizeF>& page
             ? std::max(size.height(), pageSizes[partner].height())
             : size.height();
         const bool left = i % 2 == 1;
-        const qreal x = left ? widest + kSpacing - size.width() : widest + 2 * kSpacing;
+        const qreal x = left ? widest + spacing - size.width() : widest + 2 * spacing;
         layout.pageRects.append(
             QRectF(x, y + (rowHeight - size.height()) / 2, size.width(), size.height()));
         if (!left || i == count - 1)
-            y += rowHeight + kSpacing;
+            y += rowHeight + spacing;
     }
-    layout.documentSize = QSizeF(2 * widest + 3 * kSpacing, y);
+    layout.documentSize = QSizeF(2 * widest + 3 * spacing, y);
     return layout;
 }
 
@@ -86,7 +86,7 @@ PdfViewerParams handbookPdfViewerParams(const HandbookPdfViewerParamsInput& inpu
         };
         break;
     }
-    params.margin = kSpacing;
+    params.margin = spacing;
     params.backgroundColor = QColor(0xFF9E9E9E);
     params.pageShadow = PdfPageShadow {QColor::fromRgbF(0, 0, 0, 0.54f), QPointF(2, 2), 4, 2};
     params.pageAnchor = horizontal ? PdfPageAnchor::left : PdfPageAnchor::top;

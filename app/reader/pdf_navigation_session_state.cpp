@@ -6,7 +6,7 @@ namespace veloran {
 
 namespace {
 
-constexpr std::array<PdfDocumentType, 2> kDocuments
+constexpr std::array<PdfDocumentType, 2> documents
     = {PdfDocumentType::handbook, PdfDocumentType::userManual};
 
 } // namespace
@@ -28,13 +28,13 @@ void PdfNavigationSessionState::seed(
 
 void PdfNavigationSessionState::applyDefaultTab(PdfNavigationTabId tab)
 {
-    for (const PdfDocumentType type : kDocuments)
+    for (const PdfDocumentType type : documents)
         of(type).rememberTab(tab);
 }
 
 void PdfNavigationSessionState::applyDefaultPageDistribution(PdfPageDistribution distribution)
 {
-    for (const PdfDocumentType type : kDocuments)
+    for (const PdfDocumentType type : documents)
         of(type).rememberPageDistribution(distribution);
 }
 

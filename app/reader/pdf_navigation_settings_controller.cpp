@@ -8,9 +8,9 @@ namespace veloran {
 
 namespace {
 
-constexpr PdfNavigationTabId kFactoryTab = PdfNavigationTabId::tableOfContent;
-constexpr PdfPageDistribution kFactoryDistribution = PdfPageDistribution::verticalSingle;
-constexpr bool kFactoryOverlayVisible = true;
+constexpr PdfNavigationTabId factoryTab = PdfNavigationTabId::tableOfContent;
+constexpr PdfPageDistribution factoryDistribution = PdfPageDistribution::verticalSingle;
+constexpr bool factoryOverlayVisible = true;
 
 } // namespace
 
@@ -43,7 +43,7 @@ PdfNavigationTabId PdfNavigationSettingsController::readInitialDefaultTab(
     const PreferencesStore& preferences)
 {
     return pdfNavigationTabIdFromName(preferences.getString(defaultTabKey).value_or(QString()))
-        .value_or(kFactoryTab);
+        .value_or(factoryTab);
 }
 
 PdfPageDistribution PdfNavigationSettingsController::readInitialDefaultPageDistribution(
@@ -51,13 +51,13 @@ PdfPageDistribution PdfNavigationSettingsController::readInitialDefaultPageDistr
 {
     return pdfPageDistributionFromName(
         preferences.getString(defaultPageDistributionKey).value_or(QString()))
-        .value_or(kFactoryDistribution);
+        .value_or(factoryDistribution);
 }
 
 bool PdfNavigationSettingsController::readInitialPageNumberOverlayVisible(
     const PreferencesStore& preferences)
 {
-    return preferences.getBool(pageNumberOverlayVisibleKey).value_or(kFactoryOverlayVisible);
+    return preferences.getBool(pageNumberOverlayVisibleKey).value_or(factoryOverlayVisible);
 }
 
 QCoro::Task<> PdfNavigationSettingsController::setDefaultTab(PdfNavigationTabId tab)
@@ -110,13 +110,13 @@ QCoro::Task<> PdfNavigationSettingsController::restore(PdfPageDistribution defau
 
 QCoro::Task<> PdfNavigationSettingsController::resetToFactoryDefaults()
 {
-    return restore(kFactoryDistribution, kFactoryTab, kFactoryOverlayVisible);
+    return restore(factoryDistribution, factoryTab, factoryOverlayVisible);
 }
 
 bool PdfNavigationSettingsController::isAtFactoryDefaults() const
 {
-    return m_defaultTab == kFactoryTab && m_defaultPageDistribution == kFactoryDistribution
-        && m_pageNumberOverlayVisible == kFactoryOverlayVisible;
+    return m_defaultTab == factoryTab && m_defaultPageDistribution == factoryDistribution
+        && m_pageNumberOverlayVisible == factoryOverlayVisible;
 }
 
 SettingsRestore PdfNavigationSettingsController::restorerForCurrentValues() const

@@ -12,9 +12,9 @@ namespace veloran {
 namespace {
 
 // Room left around a page fitted along the other axis (8 on each side).
-constexpr double kOtherFitMargin = 16;
+constexpr double otherFitMargin = 16;
 // Distance of a page's start from the view's edge.
-constexpr double kPageStartInset = 8;
+constexpr double pageStartInset = 8;
 
 double clampZoom(double zoom, double low, double high)
 {
@@ -155,15 +155,15 @@ std::optional<double> pdfOtherFitZoom(const PdfViewerController& controller, boo
     if (!rect)
         return std::nullopt;
     const QSizeF view = controller.viewSize();
-    const double zoom = horizontal ? view.width() / (rect->width() + kOtherFitMargin)
-                                   : view.height() / (rect->height() + kOtherFitMargin);
+    const double zoom = horizontal ? view.width() / (rect->width() + otherFitMargin)
+                                   : view.height() / (rect->height() + otherFitMargin);
     return clampZoom(zoom, controller.minScale(), controller.maxScale());
 }
 
 QPointF pdfPageFitCenter(bool alignTop, const QRectF& rect, QSizeF viewSize, double zoom)
 {
     if (alignTop)
-        return {rect.center().x(), rect.top() - kPageStartInset + viewSize.height() / 2 / zoom};
+        return {rect.center().x(), rect.top() - pageStartInset + viewSize.height() / 2 / zoom};
     return rect.center();
 }
 

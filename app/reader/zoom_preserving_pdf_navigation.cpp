@@ -12,7 +12,7 @@ namespace veloran {
 namespace {
 
 // Distance of a page's start (or a destination) from the view's start edge, in layout units.
-constexpr double kPageStartInset = 8;
+constexpr double pageStartInset = 8;
 
 class ControllerViewer : public PdfNavigableViewer
 {
@@ -72,7 +72,7 @@ PdfDest destKeepingZoom(const PdfNavigableViewer& viewer, const PdfDest& destina
     const double height = viewer.pageSize(index).height();
     const QRectF rect = viewer.pageRect(index);
     // Outside the layout there is no scale; the viewer refuses such a page anyway.
-    const double margin = rect.height() > 0 ? height * kPageStartInset / rect.height() : 0;
+    const double margin = rect.height() > 0 ? height * pageStartInset / rect.height() : 0;
     return zoomPreservingPdfDest(destination, height, margin);
 }
 
@@ -130,11 +130,11 @@ PdfDest zoomPreservingPageDest(std::optional<QRectF> currentPageRect, bool horiz
     double x = 0;
     double y = 0;
     if (horizontal) {
-        x = t.left() - kPageStartInset;
+        x = t.left() - pageStartInset;
         y = currentPageRect ? t.top() + (v.top() - currentPageRect->top()) : v.top();
         y = clampBetween(y, t.top(), t.bottom() - v.height());
     } else {
-        y = t.top() - kPageStartInset;
+        y = t.top() - pageStartInset;
         x = currentPageRect ? t.left() + (v.left() - currentPageRect->left()) : v.left();
         x = clampBetween(x, t.left(), t.right() - v.width());
     }

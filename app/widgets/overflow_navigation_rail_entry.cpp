@@ -13,7 +13,7 @@ namespace veloran {
 namespace {
 constexpr qreal indicatorWidth = 56;
 constexpr qreal indicatorHeight = 32;
-constexpr qreal kIconSize = 24;
+constexpr qreal iconExtent = 24;
 } // namespace
 
 bool isActivationKey(int key)
@@ -118,8 +118,8 @@ void OverflowNavigationRailEntry::paintEvent(QPaintEvent*)
     if (showsFocusRing(this))
         paintFocusRing(painter, stadium, this);
 
-    const QRectF iconBox(indicator.center().x() - kIconSize / 2,
-        indicator.center().y() - kIconSize / 2, kIconSize, kIconSize);
+    const QRectF iconBox(indicator.center().x() - iconExtent / 2,
+        indicator.center().y() - iconExtent / 2, iconExtent, iconExtent);
     const RailIconPainter& icon = m_selected && m_selectedIcon ? m_selectedIcon : m_icon;
     if (icon)
         icon(painter, iconBox, m_selected ? colors.onSecondaryContainer : colors.onSurfaceVariant);

@@ -21,7 +21,7 @@ namespace veloran {
 namespace {
 constexpr int itemHeight = 48;
 constexpr int itemPadding = 12;
-constexpr int kIconSize = 24;
+constexpr int iconExtent = 24;
 constexpr int menuPadding = 8;
 constexpr int menuMinWidth = 112;
 constexpr int menuMaxWidth = 280;
@@ -47,7 +47,7 @@ QSize OverflowNavigationRailMenuItem::sizeHint() const
 {
     const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(text());
     const int width
-        = int(std::ceil(itemPadding + kIconSize + itemPadding + textWidth + itemPadding));
+        = int(std::ceil(itemPadding + iconExtent + itemPadding + textWidth + itemPadding));
     return QSize(std::clamp(width, menuMinWidth, menuMaxWidth), itemHeight);
 }
 
@@ -76,7 +76,7 @@ void OverflowNavigationRailMenuItem::paintEvent(QPaintEvent*)
     else if (underMouse() || hasFocus())
         painter.fillRect(rect(), withOpacity(foreground, hasFocus() ? 0.12 : 0.08));
 
-    const QRectF iconBox(itemPadding, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
+    const QRectF iconBox(itemPadding, (height() - iconExtent) / 2.0, iconExtent, iconExtent);
     if (m_icon)
         m_icon(
             painter, iconBox, m_selected ? colors.onSecondaryContainer : colors.onSurfaceVariant);

@@ -18,7 +18,7 @@ namespace veloran {
 namespace {
 constexpr qreal iconBoxHeight = 32;
 constexpr qreal iconBoxMargin = 6;
-constexpr qreal kIconSize = 24;
+constexpr qreal iconExtent = 24;
 constexpr qreal indicatorWidth = 56;
 } // namespace
 
@@ -108,8 +108,8 @@ void NavigationRailToggleButton::paintEvent(QPaintEvent*)
     if (showsFocusRing(this))
         paintFocusRing(painter, stadium, this);
 
-    const QRectF iconBox(m_minWidth / 2 - kIconSize / 2,
-        iconBoxMargin + (iconBoxHeight - kIconSize) / 2, kIconSize, kIconSize);
+    const QRectF iconBox(m_minWidth / 2 - iconExtent / 2,
+        iconBoxMargin + (iconBoxHeight - iconExtent) / 2, iconExtent, iconExtent);
     paintIconGlyph(painter, iconBox, IconGlyph {m_glyph, false}, IconFill::outlined,
         colors.onSurfaceVariant, layoutDirection());
 

@@ -7,7 +7,7 @@ namespace veloran {
 
 namespace {
 
-constexpr double kStepTolerance = 0.000001;
+constexpr double stepTolerance = 0.000001;
 
 // Unlike std::clamp, defined for crossed bounds.
 double clampZoom(double value, double low, double high)
@@ -31,8 +31,7 @@ double snapZoom(double stepPercent, double zoom, double minZoom, double maxZoom)
 double steppedZoom(double stepPercent, bool up, double zoom, double maxZoom, double minZoom)
 {
     const double q = zoom * 100 / stepPercent;
-    const double steps
-        = up ? std::floor(q + kStepTolerance) + 1 : std::ceil(q - kStepTolerance) - 1;
+    const double steps = up ? std::floor(q + stepTolerance) + 1 : std::ceil(q - stepTolerance) - 1;
     return clampZoom(stepPercent * steps / 100, minZoom, maxZoom);
 }
 

@@ -39,7 +39,7 @@
 namespace {
 
 using namespace veloran;
-constexpr int kPages = 500;
+constexpr int benchPageCount = 500;
 
 struct Documents
 {
@@ -48,7 +48,7 @@ struct Documents
     QString manual;
     Documents()
     {
-        const std::string bytes = pdf_fixtures::buildLargePdf(kPages);
+        const std::string bytes = pdf_fixtures::buildLargePdf(benchPageCount);
         for (QString* path : {&handbook, &manual}) {
             *path = dir.filePath(path == &handbook ? "brindlebook.pdf" : "user_manual.pdf");
             QFile file(*path);
@@ -134,7 +134,7 @@ void BM_FarJumpUntilSharp(benchmark::State& state)
     PdfViewerController& c = *holder.controller();
     (void)QTest::qWaitFor([&] { return c.isReady(); }, 30000);
     settle(panel.viewer());
-    UnseenPages far(kPages / 2, kPages);
+    UnseenPages far(benchPageCount / 2, benchPageCount);
     int span = 3;
     quint64 renders = 0;
     for (auto _ : state) {

@@ -28,7 +28,7 @@ using namespace veloran;
 
 namespace {
 
-constexpr qint64 kMegabyte = 1'000'000;
+constexpr qint64 megabyte = 1'000'000;
 
 QTemporaryDir& scratch()
 {
@@ -85,7 +85,7 @@ void resetPeakRss()
 
 void BM_VerifyCachedCopy(benchmark::State& state)
 {
-    const QString path = documentOfSize(state.range(0) * kMegabyte);
+    const QString path = documentOfSize(state.range(0) * megabyte);
     const PdfDownloadManifest manifest = manifestOf(path);
     for (auto _ : state) {
         const auto matches = pdf_download_cache::matchesManifest(path, manifest);
@@ -97,7 +97,7 @@ void BM_VerifyCachedCopy(benchmark::State& state)
 
 void BM_Sha256sum(benchmark::State& state)
 {
-    const QString path = documentOfSize(state.range(0) * kMegabyte);
+    const QString path = documentOfSize(state.range(0) * megabyte);
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -107,13 +107,13 @@ void BM_Sha256sum(benchmark::State& state)
             state.SkipWithError("sha256sum failed");
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0) * kMegabyte);
+    state.SetBytesProcessed(state.iterations() * state.range(0) * megabyte);
 }
 
 // The digest alone on bytes already in memory: the ceiling of the verification above.
 void BM_Sha256InMemory(benchmark::State& state)
 {
-    QByteArray bytes(state.range(0) * kMegabyte, Qt::Uninitialized);
+    QByteArray bytes(state.range(0) * megabyte, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
     for (auto _ : state) {
         QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -127,7 +127,7 @@ void BM_Sha256InMemory(benchmark::State& state)
 
 void BM_DownloadPeakRss(benchmark::State& state)
 {
-    const QString path = documentOfSize(state.range(0) * kMegabyte);
+    const QString path = documentOfSize(state.range(0) * megabyte);
     const PdfDownloadManifest manifest = manifestOf(path);
     test::HttpsTestServer server;
     server.setResponse(

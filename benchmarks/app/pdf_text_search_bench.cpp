@@ -40,7 +40,7 @@
 namespace {
 
 using namespace veloran;
-constexpr int kPages = 500;
+constexpr int benchPageCount = 500;
 
 struct Fixture
 {
@@ -50,7 +50,7 @@ struct Fixture
     {
         path = dir.filePath("long.pdf");
         QFile file(path);
-        const std::string bytes = pdf_fixtures::buildLargePdf(kPages);
+        const std::string bytes = pdf_fixtures::buildLargePdf(benchPageCount);
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes.data(), qint64(bytes.size()));
     }
@@ -162,7 +162,7 @@ void BM_SearcherEveryMatch(benchmark::State& state)
     }
     state.counters["helpers_rss_mib"] = helperMiB;
     state.counters["matches"] = found;
-    state.counters["expected"] = pdf_fixtures::largePdfTheCount(kPages);
+    state.counters["expected"] = pdf_fixtures::largePdfTheCount(benchPageCount);
 }
 
 void BM_SearcherFirstMatchShown(benchmark::State& state)
@@ -219,7 +219,7 @@ QImage renderVisiblePage(const PdfDocumentRef& document)
 {
     PdfRenderRequest request;
     request.document = document;
-    request.pageIndex = kPages / 2;
+    request.pageIndex = benchPageCount / 2;
     request.fullSize = QSize(1224, 1584);
     request.priority = PdfWorkPriority::viewer;
     return wait(PdfWorker::instance().renderImage(request));

@@ -42,7 +42,7 @@
 namespace {
 
 using namespace veloran;
-constexpr int kPages = 500;
+constexpr int benchPageCount = 500;
 
 struct Document
 {
@@ -50,7 +50,7 @@ struct Document
     QString path = dir.filePath("brindlebook.pdf");
     Document()
     {
-        const std::string bytes = pdf_fixtures::buildLargePdf(kPages, true);
+        const std::string bytes = pdf_fixtures::buildLargePdf(benchPageCount, true);
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes.data(), qint64(bytes.size()));
@@ -206,7 +206,7 @@ void BM_ReaderFarJumpUntilSharp(benchmark::State& state)
     });
     if (state.range(0) == 1)
         scrolling.start();
-    UnseenPages far(kPages / 2, kPages);
+    UnseenPages far(benchPageCount / 2, benchPageCount);
     int span = 3;
     quint64 renders = 0;
     for (auto _ : state) {

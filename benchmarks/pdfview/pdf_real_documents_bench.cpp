@@ -99,8 +99,8 @@ namespace {
 
 using namespace veloran;
 
-constexpr QSize kViewSize(1000, 800);
-const QString kQuery = QStringLiteral("the");
+constexpr QSize viewSize(1000, 800);
+const QString searchQuery = QStringLiteral("the");
 
 template<class T> T wait(QCoro::Task<T> task)
 {
@@ -351,7 +351,7 @@ struct Reader
 
     Reader()
     {
-        window.resize(kViewSize);
+        window.resize(viewSize);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         host = new QWidget(&window);
@@ -719,7 +719,7 @@ Row measure(const QString& path, int repetitions, bool viewing, bool searching)
             if (!searcher)
                 return;
             const qint64 published = clock().nsecsElapsed();
-            searcher->startTextSearch(kQuery);
+            searcher->startTextSearch(searchQuery);
             runUntil([&] { return !searcher->matches().isEmpty() || !searcher->isSearching(); });
             const qint64 found = clock().nsecsElapsed();
             runUntil(
@@ -754,11 +754,12 @@ Row measure(const QString& path, int repetitions, bool viewing, bool searching)
         };
         const auto poppler = [&] {
             const Timed first = runTimed("sh",
-                {"-c", "pdftotext \"$0\" - | grep -m1 -i -F \"$1\" > /dev/null", path, kQuery});
+                {"-c", "pdftotext \"$0\" - | grep -m1 -i -F \"$1\" > /dev/null", path,
+                    searchQuery});
             row.firstMatchRef.push_back(first.wall);
             row.firstMatchRefCpu.push_back(first.cpu);
-            const Timed whole = runTimed(
-                "sh", {"-c", "pdftotext \"$0\" - | grep -o -i -F \"$1\" | wc -l", path, kQuery});
+            const Timed whole = runTimed("sh",
+                {"-c", "pdftotext \"$0\" - | grep -o -i -F \"$1\" | wc -l", path, searchQuery});
             row.wholeRef.push_back(whole.wall);
             row.wholeRefCpu.push_back(whole.cpu);
             row.popplerMatches = whole.output.trimmed().toInt();
@@ -796,7 +797,7 @@ void scroll(const QString& path)
         int quarter = 1;
         while (reader.controller().visibleRect().bottom() < height - 1) {
             const qint64 mark = clock().nsecsElapsed();
-            reader.controller().scrollBy({0, double(kViewSize.height())});
+            reader.controller().scrollBy({0, double(viewSize.height())});
             reader.waitSharp(mark);
             peakCache = std::max(peakCache, reader.viewer->imageCacheBytes());
             peakRss = std::max(peakRss, residentBytes());
@@ -950,7 +951,7 @@ void searchMemory(const QString& path)
         reader.open(path);
         runUntil([&] { return reader.searcher() != nullptr; });
         if (DocumentTextSearcher* searcher = searcherOf(reader)) {
-            searcher->startTextSearch(kQuery);
+            searcher->startTextSearch(searchQuery);
             runUntil([&] { return !searcher->isSearching(); });
             matches = int(searcher->matches().size());
         }

@@ -28,7 +28,7 @@
 namespace {
 
 using namespace veloran;
-constexpr int kPages = 500;
+constexpr int benchPageCount = 500;
 
 struct Fixture
 {
@@ -38,7 +38,7 @@ struct Fixture
     {
         path = dir.filePath("long.pdf");
         QFile file(path);
-        const std::string bytes = pdf_fixtures::buildLargePdf(kPages);
+        const std::string bytes = pdf_fixtures::buildLargePdf(benchPageCount);
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes.data(), qint64(bytes.size()));
     }
@@ -127,7 +127,7 @@ void BM_FindEveryMatch(benchmark::State& state)
         found = int(search.matches().size());
     }
     state.counters["matches"] = found;
-    state.counters["expected"] = pdf_fixtures::largePdfTheCount(kPages);
+    state.counters["expected"] = pdf_fixtures::largePdfTheCount(benchPageCount);
 }
 
 void BM_PdftotextGrep(benchmark::State& state)

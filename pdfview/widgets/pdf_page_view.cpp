@@ -67,7 +67,7 @@ void PdfPageView::request()
               m_requestId = 0;
               m_image = std::move(image);
               update();
-              Q_EMIT rendered();
+              emit rendered();
           });
 }
 

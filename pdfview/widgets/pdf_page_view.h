@@ -27,7 +27,7 @@ public:
     // The image shown now (null until rendered).
     const QImage& image() const { return m_image; }
 
-Q_SIGNALS:
+signals:
     void rendered();
 
 protected:

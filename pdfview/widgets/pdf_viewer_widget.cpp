@@ -24,7 +24,7 @@
 namespace veloran {
 
 namespace {
-constexpr double kCtrlWheelStep = 1.2; // zoom factor per wheel notch with Ctrl
+constexpr double ctrlWheelStep = 1.2; // zoom factor per wheel notch with Ctrl
 
 QCoro::Task<> loadLinksThenRepaint(
     QPointer<PdfViewerWidget> widget, PdfDocumentRef document, int pageIndex)
@@ -59,7 +59,7 @@ PdfViewerWidget::PdfViewerWidget(PdfViewerController* controller, QWidget* paren
     connect(m_renderer.get(), &PdfTileRenderer::imageArrived, viewport(),
         qOverload<>(&QWidget::update));
     connect(m_renderer.get(), &PdfTileRenderer::pageFailed, this, [this](int pageIndex) {
-        Q_EMIT pageRenderFailed(
+        emit pageRenderFailed(
             pageIndex + 1, tr("Page %1 could not be displayed.").arg(pageIndex + 1));
     });
     if (!controller)
@@ -422,7 +422,7 @@ void PdfViewerWidget::wheelEvent(QWheelEvent* event)
         const double notches = event->angleDelta().y() / 120.0;
         if (notches != 0)
             detach(m_controller->zoomAt(
-                event->position(), m_controller->zoom() * std::pow(kCtrlWheelStep, notches)));
+                event->position(), m_controller->zoom() * std::pow(ctrlWheelStep, notches)));
         event->accept();
         return;
     }

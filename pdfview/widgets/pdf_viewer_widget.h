@@ -55,7 +55,7 @@ public:
     void setTextSearch(PdfTextSearching* search);
     void setMatchColors(QColor match, QColor currentMatch);
 
-Q_SIGNALS:
+signals:
     // Every tile that was missing when the view was last painted has arrived (or its page
     // failed).
     void renderingSettled();

@@ -17,7 +17,7 @@ namespace {
 
 // A watchdog that never fires within a case: what ends these cases is the listener's answer
 // alone, however long a loaded machine takes to deliver it.
-constexpr auto kNoWatchdog = std::chrono::hours(1);
+constexpr auto noWatchdog = std::chrono::hours(1);
 
 // A listener's answer that the test gives by hand: the listener waits until open() and then
 // answers (or throws).
@@ -80,7 +80,7 @@ TEST_F(TerminationControllerTest, ListenerDecidesAndConcurrentRequestsJoin)
         terminations = 0;
         HeldAnswer held;
         listen([&] { return held.answer(c.allows, c.throws); });
-        TerminationController controller([this] { ++terminations; }, kNoWatchdog);
+        TerminationController controller([this] { ++terminations; }, noWatchdog);
         QSignalSpy refused(&controller, &TerminationController::terminationRefused);
 
         controller.requestTermination();
@@ -107,7 +107,7 @@ TEST_F(TerminationControllerTest, RefusedExitCanBeRequestedAgain)
         held.open();
         return held.answer(allow);
     });
-    TerminationController controller([this] { ++terminations; }, kNoWatchdog);
+    TerminationController controller([this] { ++terminations; }, noWatchdog);
     controller.requestTermination();
     ASSERT_TRUE(test::waitFor([&] { return !controller.isRunning(); }, 10000));
     EXPECT_EQ(terminations, 0);
@@ -148,7 +148,7 @@ TEST_F(TerminationControllerTest, WatchdogEndsAHangingListenerAndIgnoresItsLateA
 
 TEST_F(TerminationControllerTest, WithoutListenerTheExitIsAllowed)
 {
-    TerminationController controller([this] { ++terminations; }, kNoWatchdog);
+    TerminationController controller([this] { ++terminations; }, noWatchdog);
     controller.requestTermination();
     ASSERT_TRUE(test::waitFor([&] { return terminations == 1; }, 10000));
 }

@@ -43,10 +43,10 @@ TEST(PdfDamagedFixtures, TheEncryptedDocumentOpensOnlyWithItsPassword)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument engine;
-    engine.setPassword(QString::fromLatin1(fx::kEncryptedUserPassword));
+    engine.setPassword(QString::fromLatin1(fx::encryptedUserPassword));
     engine.load(&buffer);
     ASSERT_EQ(engine.status(), QPdfDocument::Status::Ready);
-    EXPECT_EQ(engine.getAllText(0).text(), QString::fromLatin1(fx::kEncryptedPageText));
+    EXPECT_EQ(engine.getAllText(0).text(), QString::fromLatin1(fx::encryptedPageText));
 
     const PdfOpenResult result = awaitTask(PdfDocument::open(damagedPath("encrypted.pdf")));
     EXPECT_FALSE(result.document);
@@ -198,7 +198,7 @@ TEST(PdfDamagedDocument, LinksToPagesOutsideTheDocumentKeepTheirPageNumbers)
     const PdfDocumentRef doc = openPdf(damagedPath("bad_link_targets.pdf"));
     ASSERT_TRUE(doc);
     const QList<PdfLink> links = awaitTask(doc->loadLinks(0));
-    ASSERT_EQ(links.size(), fx::kBadLinkCount);
+    ASSERT_EQ(links.size(), fx::badLinkCount);
     // Page indexes −1 and 99999 as the file writes them: pages 0 and 100000, which a
     // navigation refuses; an object that is not a page gives no destination.
     ASSERT_TRUE(links[0].dest);

@@ -63,8 +63,8 @@ TEST(PdfDocumentBytes, HoldsTheFileInAMemoryFileThatCanNoLongerChange)
         }
         const int shared = bytes->sharedDescriptor();
         ASSERT_GE(shared, 0);
-        constexpr int kSealed = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
-        EXPECT_EQ(::fcntl(shared, F_GET_SEALS) & kSealed, kSealed);
+        constexpr int fullySealed = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+        EXPECT_EQ(::fcntl(shared, F_GET_SEALS) & fullySealed, fullySealed);
         EXPECT_EQ(::fcntl(shared, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << "no child inherits it";
         EXPECT_EQ(::lseek(shared, 0, SEEK_END), c.expected.size());
         // Neither the file nor anyone holding the memory file changes what was read.

@@ -84,9 +84,9 @@ TEST(PdfDocument, OpensOnceWithSizesAndLabels)
 {
     const PdfDocumentRef doc = openPdf(fixturePdfPath());
     ASSERT_TRUE(doc);
-    ASSERT_EQ(doc->pageCount(), int(fx::kFixturePages.size()));
+    ASSERT_EQ(doc->pageCount(), int(fx::fixturePages.size()));
     for (int i = 0; i < doc->pageCount(); ++i)
-        EXPECT_EQ(doc->pageSize(i), QSizeF(fx::kFixturePages[i].w, fx::kFixturePages[i].h));
+        EXPECT_EQ(doc->pageSize(i), QSizeF(fx::fixturePages[i].w, fx::fixturePages[i].h));
     EXPECT_EQ(doc->pageLabel(0), "1") << "the open read the labels";
     awaitTask(doc->loadPageLabels());
     EXPECT_EQ(doc->pageLabel(0), "i");
@@ -273,14 +273,14 @@ TEST(PdfDocument, ReadsLinksOfTurnedAndCroppedPagesWhereTheEngineDrawsThem)
     QTemporaryDir dir;
     const PdfDocumentRef doc = openPdf(writeFile(dir, "unusual.pdf", fx::buildUnusualPagesPdf()));
     ASSERT_TRUE(doc);
-    ASSERT_EQ(doc->pageCount(), fx::kUnusualPageCount);
+    ASSERT_EQ(doc->pageCount(), fx::unusualPageCount);
     // Shown sizes: turned, cut to the crop box; the page that is no page stands in with the
     // size of the one before it.
-    EXPECT_EQ(doc->pageSize(1), QSizeF(fx::kTurnedH, fx::kTurnedW));
+    EXPECT_EQ(doc->pageSize(1), QSizeF(fx::turnedH, fx::turnedW));
     const QSizeF cropped(
-        fx::kCropBox.right - fx::kCropBox.left, fx::kCropBox.top - fx::kCropBox.bottom);
+        fx::cropBox.right - fx::cropBox.left, fx::cropBox.top - fx::cropBox.bottom);
     EXPECT_EQ(doc->pageSize(2), cropped);
-    EXPECT_EQ(doc->pageSize(fx::kBrokenPageIndex), cropped);
+    EXPECT_EQ(doc->pageSize(fx::brokenPageIndex), cropped);
 
     // Each link lies over the red box it was written over, as the engine draws the page.
     struct Case
@@ -317,8 +317,8 @@ TEST(PdfDocument, APageTheEngineCannotDrawRendersNull)
     QTemporaryDir dir;
     const PdfDocumentRef doc = openPdf(writeFile(dir, "unusual.pdf", fx::buildUnusualPagesPdf()));
     ASSERT_TRUE(doc);
-    EXPECT_FALSE(renderWholePage(doc, fx::kBrokenPageIndex - 1).isNull());
-    EXPECT_TRUE(renderWholePage(doc, fx::kBrokenPageIndex).isNull());
+    EXPECT_FALSE(renderWholePage(doc, fx::brokenPageIndex - 1).isNull());
+    EXPECT_TRUE(renderWholePage(doc, fx::brokenPageIndex).isNull());
 }
 
 qint64 residentBytes()

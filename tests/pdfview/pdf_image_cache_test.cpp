@@ -6,7 +6,7 @@
 namespace veloran {
 namespace {
 
-constexpr qint64 kImageBytes = 100 * 100 * 4;
+constexpr qint64 imageBytes = 100 * 100 * 4;
 
 PdfImageKey key(int page, quint64 document = 1)
 {
@@ -22,22 +22,22 @@ QImage image()
 
 TEST(PdfImageCache, EvictsTheLeastRecentlyUsedButNeverPinnedImages)
 {
-    PdfImageCache cache(3 * kImageBytes);
+    PdfImageCache cache(3 * imageBytes);
     for (int page = 0; page < 3; ++page)
         cache.insert(key(page), image());
-    EXPECT_EQ(cache.usedBytes(), 3 * kImageBytes);
+    EXPECT_EQ(cache.usedBytes(), 3 * imageBytes);
     ASSERT_NE(cache.find(key(0)), nullptr); // page 0 is now the most recent
     cache.insert(key(3), image());
     EXPECT_FALSE(cache.contains(key(1))) << "least recently used";
     EXPECT_TRUE(cache.contains(key(0)));
-    EXPECT_EQ(cache.usedBytes(), 3 * kImageBytes);
+    EXPECT_EQ(cache.usedBytes(), 3 * imageBytes);
 
     // Pinned (on screen) images survive even beyond the limit.
     cache.setPinned({key(0), key(2), key(3)});
     cache.insert(key(4), image());
     EXPECT_TRUE(cache.contains(key(0)) && cache.contains(key(2)) && cache.contains(key(3)));
     EXPECT_FALSE(cache.contains(key(4))) << "the only image that may go";
-    cache.setLimit(kImageBytes);
+    cache.setLimit(imageBytes);
     EXPECT_EQ(cache.count(), 3);
     cache.setPinned({});
     EXPECT_EQ(cache.count(), 1);
@@ -53,14 +53,14 @@ TEST(PdfImageCache, EvictsTheLeastRecentlyUsedButNeverPinnedImages)
 
 TEST(PdfImageCache, SharedBudgetDropsTheOldestImageOfAnyCache)
 {
-    const auto budget = std::make_shared<PdfImageCacheBudget>(3 * kImageBytes);
-    PdfImageCache first(10 * kImageBytes, budget);
-    PdfImageCache second(10 * kImageBytes, budget);
+    const auto budget = std::make_shared<PdfImageCacheBudget>(3 * imageBytes);
+    PdfImageCache first(10 * imageBytes, budget);
+    PdfImageCache second(10 * imageBytes, budget);
     first.insert(key(0), image());
     second.insert(key(0), image());
     first.insert(key(1), image());
     second.insert(key(1), image());
-    EXPECT_EQ(budget->usedBytes(), 3 * kImageBytes);
+    EXPECT_EQ(budget->usedBytes(), 3 * imageBytes);
     EXPECT_FALSE(first.contains(key(0))) << "oldest of both";
     EXPECT_TRUE(second.contains(key(0)));
     first.setPinned({key(1)});
@@ -68,11 +68,11 @@ TEST(PdfImageCache, SharedBudgetDropsTheOldestImageOfAnyCache)
     EXPECT_TRUE(first.contains(key(1)));
     EXPECT_FALSE(second.contains(key(0)));
     {
-        PdfImageCache third(10 * kImageBytes, budget);
+        PdfImageCache third(10 * imageBytes, budget);
         third.insert(key(7), image());
-        EXPECT_EQ(budget->usedBytes(), 3 * kImageBytes);
+        EXPECT_EQ(budget->usedBytes(), 3 * imageBytes);
     }
-    EXPECT_LE(budget->usedBytes(), 3 * kImageBytes) << "a cache leaves its budget when it dies";
+    EXPECT_LE(budget->usedBytes(), 3 * imageBytes) << "a cache leaves its budget when it dies";
 }
 
 } // namespace

@@ -5,12 +5,12 @@
 namespace veloran {
 namespace {
 
-const PdfPageGeometry kUpright {QRectF(0, 0, 400, 600), 0};
-const PdfPageGeometry kQuarter {QRectF(0, 0, 400, 600), 90};
-const PdfPageGeometry kHalf {QRectF(0, 0, 400, 600), 180};
-const PdfPageGeometry kThreeQuarters {QRectF(0, 0, 400, 600), 270};
+const PdfPageGeometry uprightPage {QRectF(0, 0, 400, 600), 0};
+const PdfPageGeometry quarterTurnedPage {QRectF(0, 0, 400, 600), 90};
+const PdfPageGeometry halfTurnedPage {QRectF(0, 0, 400, 600), 180};
+const PdfPageGeometry threeQuarters {QRectF(0, 0, 400, 600), 270};
 // Crop box from (100, 150) to (500, 650).
-const PdfPageGeometry kCropped {QRectF(100, 150, 400, 500), 0};
+const PdfPageGeometry cropped {QRectF(100, 150, 400, 500), 0};
 
 TEST(PdfPageGeometry, TurnsAndCutsUserSpaceIntoThePageAsShown)
 {
@@ -23,13 +23,13 @@ TEST(PdfPageGeometry, TurnsAndCutsUserSpaceIntoThePageAsShown)
         QPointF pageSpace;
     };
     const QList<Case> cases = {
-        {"upright: y flipped", kUpright, {250, 100}, {400, 600}, {250, 500}},
-        {"a quarter turn: the bottom edge becomes the left", kQuarter, {250, 100}, {600, 400},
-            {100, 250}},
-        {"a half turn", kHalf, {250, 100}, {400, 600}, {150, 100}},
-        {"three quarters", kThreeQuarters, {250, 100}, {600, 400}, {500, 150}},
-        {"crop box offset", kCropped, {200, 300}, {400, 500}, {100, 350}},
-        {"the crop box's corner is the page's bottom-left", kCropped, {100, 150}, {400, 500},
+        {"upright: y flipped", uprightPage, {250, 100}, {400, 600}, {250, 500}},
+        {"a quarter turn: the bottom edge becomes the left", quarterTurnedPage, {250, 100},
+            {600, 400}, {100, 250}},
+        {"a half turn", halfTurnedPage, {250, 100}, {400, 600}, {150, 100}},
+        {"three quarters", threeQuarters, {250, 100}, {600, 400}, {500, 150}},
+        {"crop box offset", cropped, {200, 300}, {400, 500}, {100, 350}},
+        {"the crop box's corner is the page's bottom-left", cropped, {100, 150}, {400, 500},
             {0, 500}},
     };
     for (const Case& c : cases) {
@@ -37,7 +37,8 @@ TEST(PdfPageGeometry, TurnsAndCutsUserSpaceIntoThePageAsShown)
         EXPECT_EQ(c.geometry.size(), c.size);
         EXPECT_EQ(c.geometry.toPageSpace(c.user), c.pageSpace);
     }
-    EXPECT_EQ(kQuarter.toPageSpace(QPointF(250, 100), QPointF(330, 140)), QRectF(100, 250, 40, 80));
+    EXPECT_EQ(quarterTurnedPage.toPageSpace(QPointF(250, 100), QPointF(330, 140)),
+        QRectF(100, 250, 40, 80));
 }
 
 TEST(PdfPageGeometry, DestinationsReadOnThePageAsShown)
@@ -51,24 +52,24 @@ TEST(PdfPageGeometry, DestinationsReadOnThePageAsShown)
         PdfDest shown;
     };
     const QList<Case> cases = {
-        {"upright stays", kUpright, PdfDest::xyz(2, 100, 450, 2), PdfDest::xyz(2, 100, 450, 2)},
-        {"quarter turn: left and top trade axes", kQuarter, PdfDest::xyz(2, 100, 450),
+        {"upright stays", uprightPage, PdfDest::xyz(2, 100, 450, 2), PdfDest::xyz(2, 100, 450, 2)},
+        {"quarter turn: left and top trade axes", quarterTurnedPage, PdfDest::xyz(2, 100, 450),
             PdfDest::xyz(2, 450, 300)},
-        {"quarter turn keeps a missing operand missing", kQuarter, PdfDest::xyz(2, none, 450),
-            PdfDest::xyz(2, 450, none)},
-        {"half turn", kHalf, PdfDest::xyz(2, 250, 100), PdfDest::xyz(2, 150, 500)},
-        {"three quarters", kThreeQuarters, PdfDest::xyz(2, 250, 100), PdfDest::xyz(2, 500, 250)},
-        {"crop box offset", kCropped, PdfDest::xyz(3, 300, 500), PdfDest::xyz(3, 200, 350)},
-        {"a horizontal fit on a turned page fits vertically", kQuarter,
+        {"quarter turn keeps a missing operand missing", quarterTurnedPage,
+            PdfDest::xyz(2, none, 450), PdfDest::xyz(2, 450, none)},
+        {"half turn", halfTurnedPage, PdfDest::xyz(2, 250, 100), PdfDest::xyz(2, 150, 500)},
+        {"three quarters", threeQuarters, PdfDest::xyz(2, 250, 100), PdfDest::xyz(2, 500, 250)},
+        {"crop box offset", cropped, PdfDest::xyz(3, 300, 500), PdfDest::xyz(3, 200, 350)},
+        {"a horizontal fit on a turned page fits vertically", quarterTurnedPage,
             {2, PdfDestCommand::fitH, {450.0}}, {2, PdfDestCommand::fitV, {450.0}}},
-        {"and a vertical one horizontally", kQuarter, {2, PdfDestCommand::fitBV, {100.0}},
+        {"and a vertical one horizontally", quarterTurnedPage, {2, PdfDestCommand::fitBV, {100.0}},
             {2, PdfDestCommand::fitBH, {300.0}}},
-        {"FitH moves with the crop box", kCropped, {3, PdfDestCommand::fitH, {500.0}},
+        {"FitH moves with the crop box", cropped, {3, PdfDestCommand::fitH, {500.0}},
             {3, PdfDestCommand::fitH, {350.0}}},
-        {"FitR moves with the crop box", kCropped,
+        {"FitR moves with the crop box", cropped,
             {3, PdfDestCommand::fitR, {200.0, 300.0, 280.0, 340.0}},
             {3, PdfDestCommand::fitR, {100.0, 150.0, 180.0, 190.0}}},
-        {"Fit has nothing to map", kQuarter, {2, PdfDestCommand::fit, {}},
+        {"Fit has nothing to map", quarterTurnedPage, {2, PdfDestCommand::fit, {}},
             {2, PdfDestCommand::fit, {}}},
     };
     for (const Case& c : cases) {

@@ -401,10 +401,11 @@ class PdfTextSearchHelpersLongTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        controller.setDocument(openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(kPages))));
+        controller.setDocument(
+            openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(benchPageCount))));
         ASSERT_TRUE(controller.document());
     }
-    static constexpr int kPages = 400;
+    static constexpr int benchPageCount = 400;
     QTemporaryDir dir;
     PdfViewerController controller;
 };
@@ -426,8 +427,8 @@ TEST_F(PdfTextSearchHelpersLongTest, AHelperKilledMidRunLeavesEveryMatchAndOneLo
     });
     ASSERT_TRUE(waitFor([&] { return !search.isSearching(); }, longWaitLimitMs));
     ASSERT_NE(killed, 0) << "no helper read a page";
-    EXPECT_EQ(search.matches().size(), fx::largePdfTheCount(kPages));
-    EXPECT_EQ(search.searchedPageCount(), kPages);
+    EXPECT_EQ(search.matches().size(), fx::largePdfTheCount(benchPageCount));
+    EXPECT_EQ(search.searchedPageCount(), benchPageCount);
     EXPECT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(isGone(killed));
     EXPECT_FALSE(search.helperProcessIds().contains(killed));

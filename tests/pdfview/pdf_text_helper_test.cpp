@@ -27,7 +27,7 @@ QByteArray documentFrame(const QByteArray& bytes)
 
 QByteArray rawFrame(const QByteArray& payload)
 {
-    QByteArray header(kHeaderSize, Qt::Uninitialized);
+    QByteArray header(headerSize, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(payload.size()), header.data());
     return header + payload;
 }
@@ -61,7 +61,7 @@ Conversation talk(const QByteArray& input, int inherited = -1)
     EXPECT_TRUE(helper.waitForFinished(20000));
     Conversation conversation;
     conversation.exitCode = helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
-    FrameReader reader(kMaxReplyFrame);
+    FrameReader reader(maxReplyFrame);
     reader.append(helper.readAllStandardOutput());
     while (std::optional<QByteArray> payload = reader.next()) {
         const std::optional<Frame> frame = parseFrame(*payload);
@@ -88,7 +88,7 @@ TEST(PdfTextHelperTest, AnswersPagesInOrderAndEndsAtTheFirstFrameThatIsNotOurs)
     const QByteArray opened = documentFrame(pdf);
     QByteArray withTrailingByte = pageFrame(1);
     withTrailingByte.append('x');
-    qToBigEndian<quint32>(quint32(withTrailingByte.size() - kHeaderSize), withTrailingByte.data());
+    qToBigEndian<quint32>(quint32(withTrailingByte.size() - headerSize), withTrailingByte.data());
     struct Case
     {
         const char* name;
@@ -193,7 +193,7 @@ TEST(PdfTextHelperTest, ReadsADocumentSharedAsASealedMemoryFileAndNoOtherFile)
 TEST(PdfTextFramesTest, ReplyFramesAreReadBackOrRefused)
 {
     const QString text = QString::fromUcs4(U"of\uFB01ce \U0001D400lpha\r\n");
-    FrameReader reader(kMaxReplyFrame);
+    FrameReader reader(maxReplyFrame);
     const QByteArray stream = textFrame(3, text) + pageFailedFrame(4) + openedFrame(9);
     // Arriving a few bytes at a time changes nothing.
     for (qsizetype i = 0; i < stream.size(); i += 3)
@@ -217,14 +217,14 @@ TEST(PdfTextFramesTest, ReplyFramesAreReadBackOrRefused)
         const char* name;
         QByteArray payload;
     };
-    QByteArray shortText = textFrame(1, text).mid(kHeaderSize);
+    QByteArray shortText = textFrame(1, text).mid(headerSize);
     shortText.chop(2);
     const Case refused[] = {
         {"unknown kind", QByteArray("\x09\0\0\0\0", 5)},
-        {"a document frame", documentFrame("x").mid(kHeaderSize)},
+        {"a document frame", documentFrame("x").mid(headerSize)},
         {"too short", QByteArray("\x03\0", 2)},
         {"a text cut short", shortText},
-        {"trailing bytes", openedFrame(1).mid(kHeaderSize) + "!"},
+        {"trailing bytes", openedFrame(1).mid(headerSize) + "!"},
         {"empty", {}},
     };
     for (const Case& c : refused) {

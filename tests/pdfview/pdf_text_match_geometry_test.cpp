@@ -17,7 +17,7 @@ namespace fx = veloran::pdf_fixtures;
 // Where the fixture wrote `word` after `prefix` on line `line` of page 1.
 QRectF expectedBox(int line, const std::string& prefix, const std::string& word)
 {
-    const double left = fx::kTextLeft + fx::textWidth(prefix);
+    const double left = fx::textLeft + fx::textWidth(prefix);
     return QRectF(left, fx::lineBaseline(line) - 9, fx::textWidth(word), 11);
 }
 

@@ -53,7 +53,7 @@ protected:
 // Expected box of encoded text on page 1: from `prefix` to `prefix + word` on line `line`.
 QRectF expectedBox(int line, const std::string& prefix, const std::string& word)
 {
-    const double left = fx::kTextLeft + fx::textWidth(prefix);
+    const double left = fx::textLeft + fx::textWidth(prefix);
     return QRectF(left, fx::lineBaseline(line) - 9, fx::textWidth(word), 11);
 }
 
@@ -253,8 +253,8 @@ TEST_F(PdfTextSearchTest, KeepsDocumentOrderAndContext)
 class PdfTextSearchLongTest : public PdfTextSearchTest
 {
 protected:
-    void SetUp() override { open(writeFile(dir, "long.pdf", fx::buildLargePdf(kPages))); }
-    static constexpr int kPages = 60;
+    void SetUp() override { open(writeFile(dir, "long.pdf", fx::buildLargePdf(benchPageCount))); }
+    static constexpr int benchPageCount = 60;
     QTemporaryDir dir;
 };
 
@@ -309,8 +309,8 @@ TEST_F(PdfTextSearchLongTest, PausesAndResumes)
     search.setActive(true);
     EXPECT_EQ(search.runNumber(), pausedRun + 1) << "resuming starts a new run";
     ASSERT_TRUE(waitDone(search));
-    EXPECT_EQ(search.searchedPageCount(), kPages);
-    EXPECT_EQ(search.matches().size(), fx::largePdfTheCount(kPages));
+    EXPECT_EQ(search.searchedPageCount(), benchPageCount);
+    EXPECT_EQ(search.matches().size(), fx::largePdfTheCount(benchPageCount));
 }
 
 TEST_F(PdfTextSearchLongTest, AJumpDuringARunReachesItsMatchWhileEarlierPagesArrive)
@@ -382,10 +382,10 @@ TEST_F(PdfTextSearchLongTest, AJumpDuringARunReachesItsMatchWhileEarlierPagesArr
     for (QCoro::Task<int>& hold : holds)
         awaitTask(std::move(hold));
     ASSERT_TRUE(search.currentIndex());
-    EXPECT_EQ(search.matches()[*search.currentIndex()].pageNumber, kPages);
-    EXPECT_EQ(controller.currentPageNumber(), kPages);
+    EXPECT_EQ(search.matches()[*search.currentIndex()].pageNumber, benchPageCount);
+    EXPECT_EQ(controller.currentPageNumber(), benchPageCount);
     ASSERT_TRUE(waitDone(search));
-    EXPECT_EQ(search.matches()[*search.currentIndex()].pageNumber, kPages)
+    EXPECT_EQ(search.matches()[*search.currentIndex()].pageNumber, benchPageCount)
         << "the current match stays the one reached as earlier pages come in";
 }
 
@@ -464,7 +464,7 @@ TEST(PdfPageTextSourceTest, HandsOutTenThousandPagesAskingForThemOnce)
             return true;
         },
         120000));
-    EXPECT_TRUE(source.text(pages - 1)->contains(QLatin1String(fx::kLastPageWord)));
+    EXPECT_TRUE(source.text(pages - 1)->contains(QLatin1String(fx::lastPageWord)));
     EXPECT_LT(asked, 10);
 }
 

@@ -32,14 +32,14 @@ TEST(PdfTextSelection, SelectsBetweenTwoPointsInReadingOrder)
     PdfTextSelection selection;
     selection.setDocument(openPdf(fixturePdfPath()));
     // Dragged backwards: still the text from the earlier point to the later one.
-    selection.select(onLine(0, 0, 300), onLine(0, 0, kTextLeft - 2));
+    selection.select(onLine(0, 0, 300), onLine(0, 0, textLeft - 2));
     ASSERT_TRUE(waitResolved(selection));
     ASSERT_EQ(selection.pages().size(), 1);
     EXPECT_TRUE(selection.text().startsWith("Veloran")) << selection.text().toStdString();
     EXPECT_FALSE(selection.pages().first().bounds.isEmpty());
 
     // Across pages: the rest of page 1 and the start of page 2.
-    selection.select(onLine(0, 6, kTextLeft - 2), onLine(1, 1, 400));
+    selection.select(onLine(0, 6, textLeft - 2), onLine(1, 1, 400));
     ASSERT_TRUE(waitResolved(selection));
     ASSERT_EQ(selection.pages().size(), 2);
     EXPECT_EQ(selection.pages()[0].pageIndex, 0);
@@ -57,8 +57,8 @@ TEST(PdfTextSelection, SelectAllTakesEveryPageAndTheNewestRequestWins)
     PdfTextSelection selection;
     selection.setDocument(openPdf(fixturePdfPath()));
     // Requests made while one is resolved collapse into the newest.
-    selection.select(onLine(0, 0, kTextLeft), onLine(0, 0, 120));
-    selection.select(onLine(0, 0, kTextLeft), onLine(0, 1, 300));
+    selection.select(onLine(0, 0, textLeft), onLine(0, 0, 120));
+    selection.select(onLine(0, 0, textLeft), onLine(0, 1, 300));
     selection.selectAll();
     ASSERT_TRUE(waitResolved(selection));
     EXPECT_EQ(selection.pages().size(), 5);
@@ -108,7 +108,7 @@ protected:
 
 TEST_F(SelectingViewer, DraggingOverTextSelectsItAndCtrlCCopiesIt)
 {
-    drag(toWidget(kTextLeft + 1, lineBaseline(0) - 4), toWidget(300, lineBaseline(0) - 4));
+    drag(toWidget(textLeft + 1, lineBaseline(0) - 4), toWidget(300, lineBaseline(0) - 4));
     ASSERT_TRUE(waitFor([&] { return !widget->textSelection()->isEmpty(); }));
     EXPECT_TRUE(widget->textSelection()->text().startsWith("Veloran"));
     QTest::keyClick(widget.get(), Qt::Key_C, Qt::ControlModifier);

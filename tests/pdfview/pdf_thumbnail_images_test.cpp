@@ -57,7 +57,7 @@ TEST(PdfThumbnailImages, APageTheEngineCannotDrawIsAskedForOnce)
     ASSERT_TRUE(document);
     PdfThumbnailImages images(document, 8 * 1024 * 1024);
     QSignalSpy arrived(&images, &PdfThumbnailImages::imageArrived);
-    const int broken = pdf_fixtures::kBrokenPageIndex;
+    const int broken = pdf_fixtures::brokenPageIndex;
     const QSize size = images.imageSize(broken, QSizeF(100, 100));
     ASSERT_FALSE(size.isEmpty());
     EXPECT_EQ(images.image(broken, size), nullptr);

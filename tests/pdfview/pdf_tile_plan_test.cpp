@@ -27,25 +27,25 @@ struct Case
     QList<ExpectedPage> pages;
 };
 
-const PdfPageLayout kLetter = verticalSinglePageLayout({QSizeF(612, 792)});
-const PdfPageLayout kTwoLetters = verticalSinglePageLayout({QSizeF(612, 792), QSizeF(612, 792)});
+const PdfPageLayout letter = verticalSinglePageLayout({QSizeF(612, 792)});
+const PdfPageLayout twoLetters = verticalSinglePageLayout({QSizeF(612, 792), QSizeF(612, 792)});
 
 TEST(PdfTilePlan, PlansOnlyVisibleTilesAtZoomTimesPixelRatio)
 {
     const QList<Case> cases = {
-        {"zoom 1: the page's visible top in two tiles, the last one cut at the page edge", kLetter,
+        {"zoom 1: the page's visible top in two tiles, the last one cut at the page edge", letter,
             QRectF(0, 0, 628, 400), 1, 1, 0, 1,
             {{0, QPointF(8, 8), QSize(612, 792), false,
                 {QRect(0, 0, 512, 512), QRect(512, 0, 100, 512)}}}},
-        {"a 2x display doubles the pixels and the tiles", kLetter, QRectF(0, 0, 628, 400), 1, 2, 0,
+        {"a 2x display doubles the pixels and the tiles", letter, QRectF(0, 0, 628, 400), 1, 2, 0,
             2,
             {{0, QPointF(16, 16), QSize(1224, 1584), false,
                 {QRect(0, 0, 512, 512), QRect(512, 0, 512, 512), QRect(1024, 0, 200, 512),
                     QRect(0, 512, 512, 512), QRect(512, 512, 512, 512),
                     QRect(1024, 512, 200, 512)}}}},
-        {"small enough for the preview alone: no tiles", kLetter, QRectF(0, 0, 3140, 2000), 0.2, 1,
+        {"small enough for the preview alone: no tiles", letter, QRectF(0, 0, 3140, 2000), 0.2, 1,
             0, 0.2, {{0, QPointF(2, 2), QSize(123, 159), true, {}}}},
-        {"zoom 8 shows 2 of the page's 130 tiles", kLetter, QRectF(300, 400, 75, 50), 8, 1, 0, 8,
+        {"zoom 8 shows 2 of the page's 130 tiles", letter, QRectF(300, 400, 75, 50), 8, 1, 0, 8,
             {{0, QPointF(-2336, -3136), QSize(4896, 6336), false,
                 {QRect(2048, 3072, 512, 512), QRect(2560, 3072, 512, 512)}}}},
         {"a fractional ratio puts the page origin on a whole device pixel",
@@ -53,15 +53,15 @@ TEST(PdfTilePlan, PlansOnlyVisibleTilesAtZoomTimesPixelRatio)
             1, 1.5, 0, 1.5,
             {{0, QPointF(12, 12), QSize(918, 1188), false,
                 {QRect(0, 0, 512, 512), QRect(512, 0, 406, 512)}}}},
-        {"a page just below the view is left out", kTwoLetters, QRectF(0, 0, 628, 805), 0.5, 1, 0,
+        {"a page just below the view is left out", twoLetters, QRectF(0, 0, 628, 805), 0.5, 1, 0,
             0.5, {{0, QPointF(4, 4), QSize(306, 396), false, {QRect(0, 0, 306, 396)}}}},
-        {"within reach it is drawn (its shadow shows), with no tiles", kTwoLetters,
+        {"within reach it is drawn (its shadow shows), with no tiles", twoLetters,
             QRectF(0, 0, 628, 805), 1, 1, 6, 1,
             {{0, QPointF(8, 8), QSize(612, 792), false,
                  {QRect(0, 0, 512, 512), QRect(512, 0, 100, 512), QRect(0, 512, 512, 280),
                      QRect(512, 512, 100, 280)}},
                 {1, QPointF(8, 808), QSize(612, 792), false, {}}}},
-        {"no zoom, nothing planned", kLetter, QRectF(0, 0, 628, 400), 0, 1, 0, 0, {}},
+        {"no zoom, nothing planned", letter, QRectF(0, 0, 628, 400), 0, 1, 0, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +88,7 @@ TEST(PdfTilePlan, PlansOnlyVisibleTilesAtZoomTimesPixelRatio)
 
 TEST(PdfTilePlan, PreviewIsAboutAHundredSixtyDevicePixelsAcross)
 {
-    const PdfTilePlan plan = planPdfTiles(kLetter, QRectF(0, 0, 628, 400), 1, 2);
+    const PdfTilePlan plan = planPdfTiles(letter, QRectF(0, 0, 628, 400), 1, 2);
     ASSERT_EQ(plan.pages.size(), 1);
     EXPECT_NEAR(plan.pages[0].previewSize.width(), 160, 1);
     EXPECT_NEAR(plan.pages[0].previewSize.height(), 207, 1);

@@ -15,9 +15,9 @@ using namespace veloran::test;
 
 // The fixture in the standard layout: pages 612x792, 595x842, 842x595, 400x500, 612x792;
 // the widest is 842, so the layout is 858 wide and each page is centred in it.
-constexpr double kDocWidth = 858;
-const QList<QRectF> kPageRects = {{123, 8, 612, 792}, {131.5, 808, 595, 842}, {8, 1658, 842, 595},
-    {229, 2261, 400, 500}, {123, 2769, 612, 792}};
+constexpr double docWidth = 858;
+const QList<QRectF> expectedPageRects = {{123, 8, 612, 792}, {131.5, 808, 595, 842},
+    {8, 1658, 842, 595}, {229, 2261, 400, 500}, {123, 2769, 612, 792}};
 
 class PdfViewerControllerTest : public ::testing::Test
 {
@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(document);
     }
     // A controller showing the fixture in a view of the given size.
-    std::unique_ptr<PdfViewerController> makeController(QSizeF view = {kDocWidth, 600})
+    std::unique_ptr<PdfViewerController> makeController(QSizeF view = {docWidth, 600})
     {
         auto c = std::make_unique<PdfViewerController>();
         c->setDocument(document);
@@ -51,7 +51,7 @@ TEST_F(PdfViewerControllerTest, BecomesReadyWithDocumentAndViewAndFitsAcross)
     ASSERT_EQ(ready.size(), 1);
     EXPECT_TRUE(ready[0][0].toBool());
     EXPECT_EQ(c.pageCount(), 5);
-    EXPECT_EQ(c.layout().pageRects, kPageRects);
+    EXPECT_EQ(c.layout().pageRects, expectedPageRects);
     EXPECT_DOUBLE_EQ(c.zoom(), 0.5) << "starts at the cover scale";
     EXPECT_DOUBLE_EQ(c.coverScale(), 0.5);
     EXPECT_DOUBLE_EQ(c.minScale(), 300.0 / (842 + 16)) << "tallest page fits whole";

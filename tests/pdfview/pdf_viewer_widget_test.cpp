@@ -26,7 +26,7 @@ namespace {
 using namespace veloran::test;
 namespace fx = veloran::pdf_fixtures;
 
-const QRectF kRed(fx::kRedBox.x, fx::kRedBox.y, fx::kRedBox.w, fx::kRedBox.h);
+const QRectF redRect(fx::redBox.x, fx::redBox.y, fx::redBox.w, fx::redBox.h);
 
 // Counts the paints of a widget.
 class PaintCounter : public QObject
@@ -74,16 +74,18 @@ TEST_F(PdfViewerWidgetTest, DrawsTheFixtureBoxesAtTwoZoomsAndOnlyVisibleTilesAtE
     for (const double zoom : {0.0 /* cover */, 3.0}) {
         SCOPED_TRACE(zoom);
         if (zoom > 0)
-            awaitTask(controller.setZoom(controller.pageSpaceToDocument(0, kRed).center(), zoom));
+            awaitTask(
+                controller.setZoom(controller.pageSpaceToDocument(0, redRect).center(), zoom));
         const QImage image = settledGrab(*widget);
-        EXPECT_EQ(pixelAt(image, onScreen(kRed.center())), QColor(Qt::red));
-        EXPECT_EQ(pixelAt(image, onScreen(kRed.topLeft() + QPointF(2, 2))), QColor(Qt::red));
-        EXPECT_EQ(pixelAt(image, onScreen(kRed.topLeft() - QPointF(2, 2))), QColor(Qt::white));
-        EXPECT_EQ(pixelAt(image, onScreen(kRed.bottomRight() + QPointF(2, 2))), QColor(Qt::white));
+        EXPECT_EQ(pixelAt(image, onScreen(redRect.center())), QColor(Qt::red));
+        EXPECT_EQ(pixelAt(image, onScreen(redRect.topLeft() + QPointF(2, 2))), QColor(Qt::red));
+        EXPECT_EQ(pixelAt(image, onScreen(redRect.topLeft() - QPointF(2, 2))), QColor(Qt::white));
+        EXPECT_EQ(
+            pixelAt(image, onScreen(redRect.bottomRight() + QPointF(2, 2))), QColor(Qt::white));
     }
     // The page at zoom 8 would be 4896 x 6336 pixels (124 MB); only the tiles in view are
     // made.
-    awaitTask(controller.setZoom(controller.pageSpaceToDocument(0, kRed).center(), 8));
+    awaitTask(controller.setZoom(controller.pageSpaceToDocument(0, redRect).center(), 8));
     const QImage image = settledGrab(*widget);
     EXPECT_EQ(pixelAt(image, QPointF(300, 250)), QColor(Qt::red));
     EXPECT_LT(widget->imageCacheBytes(), 16 * 1024 * 1024);
@@ -96,13 +98,13 @@ TEST_F(PdfViewerWidgetTest, DrawsThePageTilesInViewInOneEngineCall)
 {
     settledGrab(*widget);
     drainPdfWorker();
-    awaitTask(controller.setZoom(controller.pageSpaceToDocument(0, kRed).center(), 2.5));
+    awaitTask(controller.setZoom(controller.pageSpaceToDocument(0, redRect).center(), 2.5));
     const quint64 before = PdfWorker::instance().engineRenderCount();
     const QImage image = settledGrab(*widget);
-    EXPECT_EQ(pixelAt(image, onScreen(kRed.center())), QColor(Qt::red));
-    EXPECT_EQ(pixelAt(image, onScreen(kRed.topLeft() + QPointF(2, 2))), QColor(Qt::red));
-    EXPECT_EQ(pixelAt(image, onScreen(kRed.topLeft() - QPointF(2, 2))), QColor(Qt::white));
-    EXPECT_EQ(pixelAt(image, onScreen(kRed.bottomRight() + QPointF(2, 2))), QColor(Qt::white));
+    EXPECT_EQ(pixelAt(image, onScreen(redRect.center())), QColor(Qt::red));
+    EXPECT_EQ(pixelAt(image, onScreen(redRect.topLeft() + QPointF(2, 2))), QColor(Qt::red));
+    EXPECT_EQ(pixelAt(image, onScreen(redRect.topLeft() - QPointF(2, 2))), QColor(Qt::white));
+    EXPECT_EQ(pixelAt(image, onScreen(redRect.bottomRight() + QPointF(2, 2))), QColor(Qt::white));
     const PdfTilePlan plan = planPdfTiles(controller.layout(), controller.visibleRect(),
         controller.zoom(), widget->viewport()->devicePixelRatioF());
     ASSERT_EQ(plan.pages.size(), 1);
@@ -238,7 +240,7 @@ TEST_F(PdfViewerWidgetTest, FillsTheMatchesOfItsTextSearchOverEachPage)
     const QImage image = settledGrab(*widget);
     EXPECT_EQ(pixelAt(image, onScreen(other.center())), QColor(0, 0, 255));
     EXPECT_EQ(pixelAt(image, onScreen(current.center())), QColor(255, 0, 255));
-    EXPECT_EQ(pixelAt(image, onScreen(kRed.center())), QColor(Qt::red)) << "the page itself";
+    EXPECT_EQ(pixelAt(image, onScreen(redRect.center())), QColor(Qt::red)) << "the page itself";
     EXPECT_TRUE(search.boundsRequests.contains(1)) << "the boxes of the page shown";
 
     // Boxes measured later come on their own signal: the view paints again for them.
@@ -247,7 +249,7 @@ TEST_F(PdfViewerWidgetTest, FillsTheMatchesOfItsTextSearchOverEachPage)
     PaintCounter counter;
     widget->viewport()->installEventFilter(&counter);
     search.found[2].bounds = {measured};
-    Q_EMIT search.matchBoundsChanged(1);
+    emit search.matchBoundsChanged(1);
     EXPECT_TRUE(waitFor([&] { return counter.paints > 0; }));
     widget->viewport()->removeEventFilter(&counter);
     EXPECT_EQ(pixelAt(settledGrab(*widget), onScreen(measured.center())), QColor(0, 0, 255));
@@ -374,10 +376,10 @@ TEST_F(PdfViewerWidgetTest, PaintsNoPageWhileRenderingIsOff)
     widget->viewport()->repaint();
     EXPECT_EQ(widget->pendingTileCount(), 0);
     const QImage image = widget->viewport()->grab().toImage();
-    EXPECT_EQ(pixelAt(image, onScreen(kRed.center())), params.backgroundColor);
+    EXPECT_EQ(pixelAt(image, onScreen(redRect.center())), params.backgroundColor);
     params.renderingEnabled = true;
     controller.setParams(params);
-    EXPECT_EQ(pixelAt(settledGrab(*widget), onScreen(kRed.center())), QColor(Qt::red));
+    EXPECT_EQ(pixelAt(settledGrab(*widget), onScreen(redRect.center())), QColor(Qt::red));
 }
 
 TEST_F(PdfViewerWidgetTest, ScrollbarsFollowTheController)
@@ -537,10 +539,10 @@ TEST(PdfViewerWidgetFailure, APageTheEngineCannotDrawIsAskedForOnceAndReported)
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     ASSERT_TRUE(waitFor([&] { return controller.isReady(); }));
-    EXPECT_TRUE(awaitTask(controller.goToPage(fx::kBrokenPageIndex + 1)));
+    EXPECT_TRUE(awaitTask(controller.goToPage(fx::brokenPageIndex + 1)));
     ASSERT_TRUE(waitFor([&] { return !failed.isEmpty(); }));
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(failed[0][0].toInt(), fx::kBrokenPageIndex + 1);
+    EXPECT_EQ(failed[0][0].toInt(), fx::brokenPageIndex + 1);
     EXPECT_EQ(failed[0][1].toString(), "Page 4 could not be displayed.");
 
     // Only the failed page is in view: painting again asks the engine for nothing more, and
@@ -553,15 +555,15 @@ TEST(PdfViewerWidgetFailure, APageTheEngineCannotDrawIsAskedForOnceAndReported)
     ASSERT_TRUE(waitFor([&] { return !settled.isEmpty(); }));
     EXPECT_EQ(failed.size(), 1) << "told once";
     const QImage image = widget.viewport()->grab().toImage();
-    const QRectF page = controller.documentToWidget(controller.pageRect(fx::kBrokenPageIndex));
+    const QRectF page = controller.documentToWidget(controller.pageRect(fx::brokenPageIndex));
     EXPECT_EQ(pixelAt(image, page.center()), QColor(Qt::white)) << "a blank page stands in";
 
     // The page before still draws.
-    EXPECT_TRUE(awaitTask(controller.goToPage(fx::kBrokenPageIndex)));
+    EXPECT_TRUE(awaitTask(controller.goToPage(fx::brokenPageIndex)));
     const QImage before = settledGrab(widget);
     const QPointF red = controller
                             .documentToWidget(controller.pageSpaceToDocument(
-                                fx::kBrokenPageIndex - 1, QRectF(QPointF(140, 330), QSizeF())))
+                                fx::brokenPageIndex - 1, QRectF(QPointF(140, 330), QSizeF())))
                             .topLeft();
     EXPECT_EQ(pixelAt(before, red), QColor(Qt::red));
     EXPECT_EQ(failed.size(), 1);

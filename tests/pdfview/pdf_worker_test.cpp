@@ -21,7 +21,7 @@ QImage render(const PdfDocumentRef& doc, double scale, QRectF clipPoints = {})
     PdfRenderRequest request;
     request.document = doc;
     request.pageIndex = 0;
-    request.fullSize = QSize(qRound(fx::kLetterW * scale), qRound(fx::kLetterH * scale));
+    request.fullSize = QSize(qRound(fx::letterW * scale), qRound(fx::letterH * scale));
     if (!clipPoints.isEmpty())
         request.clip = QRectF(clipPoints.topLeft() * scale, clipPoints.size() * scale).toRect();
     return awaitTask(PdfWorker::instance().renderImage(request));
@@ -30,8 +30,8 @@ QImage render(const PdfDocumentRef& doc, double scale, QRectF clipPoints = {})
 TEST(PdfWorker, RendersPagesAndClipsByPixels)
 {
     const PdfDocumentRef doc = openPdf(fixturePdfPath());
-    const QRectF red(fx::kRedBox.x, fx::kRedBox.y, fx::kRedBox.w, fx::kRedBox.h);
-    const QRectF blue(fx::kBlueBox.x, fx::kBlueBox.y, fx::kBlueBox.w, fx::kBlueBox.h);
+    const QRectF red(fx::redBox.x, fx::redBox.y, fx::redBox.w, fx::redBox.h);
+    const QRectF blue(fx::blueBox.x, fx::blueBox.y, fx::blueBox.w, fx::blueBox.h);
     for (const double scale : {0.5, 1.0, 3.0}) {
         SCOPED_TRACE(scale);
         const QImage page = render(doc, scale);
@@ -57,8 +57,8 @@ TEST(PdfWorker, PutsTheRequestedBackgroundUnderThePage)
     // The background goes under the engine's drawing: the page's content stays on top, its
     // blank parts take the colour, and a translucent colour stays translucent.
     const PdfDocumentRef doc = openPdf(fixturePdfPath());
-    const QPointF red(fx::kRedBox.x + fx::kRedBox.w / 2, fx::kRedBox.y + fx::kRedBox.h / 2);
-    const QPointF margin(fx::kRedBox.x - 3, fx::kRedBox.y - 3);
+    const QPointF red(fx::redBox.x + fx::redBox.w / 2, fx::redBox.y + fx::redBox.h / 2);
+    const QPointF margin(fx::redBox.x - 3, fx::redBox.y - 3);
     const QColor backgrounds[]
         = {QColor(Qt::white), QColor(250, 240, 200), QColor(40, 40, 40), QColor(0, 0, 255, 128)};
     for (const QColor& background : backgrounds) {

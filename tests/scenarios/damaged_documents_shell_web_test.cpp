@@ -101,7 +101,7 @@ void PrintTo(const DamagedCase& c, std::ostream* out)
 
 // Pages of the 200 MB document: enough that its search starts the page-text helpers, each of
 // which is handed the whole file.
-constexpr int kLargeFilePages = 60;
+constexpr int largeFilePages = 60;
 
 QList<int> everyPage(int count)
 {
@@ -131,7 +131,7 @@ std::vector<DamagedCase> damagedCases()
         {"EncryptedWithAUserPassword", committed("encrypted.pdf"), Shows::errorBanner, 0, {}, {}});
     cases.push_back({"ZeroPages", committed("zero_pages.pdf"), Shows::errorBanner, 0, {}, {}});
     cases.push_back({"APage200InchesWide", committed("wide_page.pdf"), Shows::document, 3,
-        QString::fromLatin1(fx::kWidePageWord), {2}});
+        QString::fromLatin1(fx::widePageWord), {2}});
     cases.push_back({"AnOutlineThatLoops", committed("looping_outline.pdf"), Shows::document, 3,
         QStringLiteral("looping"), {1, 2, 3}});
     cases.push_back({"LinksToPagesOutsideTheDocument", committed("bad_link_targets.pdf"),
@@ -149,24 +149,24 @@ std::vector<DamagedCase> damagedCases()
         Shows::errorBanner, 0, {}, {}});
     cases.push_back({"PageLabelsFromAHugeStartNumber",
         [](const QString& folder) { return writeBytes(folder, fx::buildHugeLabelStartPdf()); },
-        Shows::document, 5, QString::fromLatin1(fx::kLabelledWord), {1, 2, 3, 4, 5}});
+        Shows::document, 5, QString::fromLatin1(fx::labelledWord), {1, 2, 3, 4, 5}});
     cases.push_back({"APageTreeClaiming999999PagesOf26",
         [](const QString& folder) { return writeBytes(folder, fx::buildManyPagesPdf(26, 999999)); },
-        Shows::document, 26, QString::fromLatin1(fx::kLastPageWord), {26}});
+        Shows::document, 26, QString::fromLatin1(fx::lastPageWord), {26}});
     cases.push_back({"TenThousandPages",
         [](const QString& folder) { return writeBytes(folder, fx::buildManyPagesPdf(10000)); },
-        Shows::document, 10000, QString::fromLatin1(fx::kLastPageWord), {10000}});
+        Shows::document, 10000, QString::fromLatin1(fx::lastPageWord), {10000}});
     cases.push_back({"A200MegabyteFile",
         [](const QString& folder) {
             const QString path = folder + QStringLiteral("/large.pdf");
             std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
             EXPECT_TRUE(out);
-            EXPECT_TRUE(fx::writeLargeFilePdf(out, 200ull << 20, kLargeFilePages));
+            EXPECT_TRUE(fx::writeLargeFilePdf(out, 200ull << 20, largeFilePages));
             std::fclose(out);
             return path;
         },
-        Shows::document, kLargeFilePages, QString::fromLatin1(fx::kLargeFileWord),
-        everyPage(kLargeFilePages)});
+        Shows::document, largeFilePages, QString::fromLatin1(fx::largeFileWord),
+        everyPage(largeFilePages)});
     return cases;
 }
 
@@ -498,7 +498,7 @@ TEST(DamagedDocumentInShell, TheFarEndOfAPage200InchesWideIsSearchedMagnifiedAnd
     DamagedDocumentShell s([](const QString&) { return damagedFixture("wide_page.pdf"); });
     ASSERT_TRUE(s.waitForEndState(Shows::document));
     ASSERT_TRUE(s.waitForTiles());
-    DocumentTextSearcher* searcher = s.search(QString::fromLatin1(fx::kWidePageWord));
+    DocumentTextSearcher* searcher = s.search(QString::fromLatin1(fx::widePageWord));
     ASSERT_TRUE(searcher);
     ASSERT_TRUE(
         test::waitFor([&] { return !searcher->isSearching() && searcher->matches().size() == 1; },
@@ -512,7 +512,7 @@ TEST(DamagedDocumentInShell, TheFarEndOfAPage200InchesWideIsSearchedMagnifiedAnd
     EXPECT_TRUE(s.viewer().visibleRect().contains(match));
     QTest::keyClick(s.popover(), Qt::Key_Escape);
     const QRectF far = s.viewer().pageSpaceToDocument(
-        1, QRectF(fx::kWidePageFarTextLeft, 200, 200, 100)); // the red box
+        1, QRectF(fx::widePageFarTextLeft, 200, 200, 100)); // the red box
     test::awaitTask(s.viewer().setZoom(far.center(), s.viewer().maxScale()), test::waitLimitMs);
     EXPECT_TRUE(s.viewer().visibleRect().intersects(far));
     ASSERT_TRUE(s.waitForTiles());

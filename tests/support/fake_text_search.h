@@ -48,7 +48,7 @@ public:
         workingPage.reset();
         searched = 0;
         searching = active;
-        Q_EMIT changed();
+        emit changed();
     }
     QCoro::Task<int> goToMatchOfIndex(int index) override
     {
@@ -61,7 +61,7 @@ public:
         if (!self)
             co_return -1;
         current = index;
-        Q_EMIT changed();
+        emit changed();
         co_return index;
     }
     void stopTextSearch() override
@@ -69,7 +69,7 @@ public:
         ++run;
         expression.reset();
         searching = false;
-        Q_EMIT changed();
+        emit changed();
     }
     void resetTextSearch() override
     {
@@ -79,7 +79,7 @@ public:
         current.reset();
         searching = false;
         workingPage.reset();
-        Q_EMIT changed();
+        emit changed();
     }
     void setActive(bool value) override
     {
@@ -88,7 +88,7 @@ public:
         active = value;
         ++run; // pausing cancels the run; resuming begins a new one
         searching = value && expression.has_value();
-        Q_EMIT changed();
+        emit changed();
     }
     bool isActive() const override { return active; }
     QList<PdfPageMatch> matchesOnPage(int pageIndex) const override
@@ -107,7 +107,7 @@ public:
     void workOn(int page)
     {
         workingPage = page;
-        Q_EMIT changed();
+        emit changed();
     }
     // The run found a match on a page (kept in document order), with its box in page space
     // (none: not measured yet).
@@ -124,12 +124,12 @@ public:
             [](int p, const PdfTextMatch& m) { return p < m.pageNumber; });
         found.insert(at, match);
         ++searched;
-        Q_EMIT changed();
+        emit changed();
     }
     void finish()
     {
         searching = false;
-        Q_EMIT changed();
+        emit changed();
     }
 
     int run = 0;

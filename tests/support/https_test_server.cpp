@@ -20,8 +20,8 @@ namespace veloran::test {
 namespace {
 
 // Keeps what the kernel has not yet taken small, so streaming a large file stays flat.
-constexpr qint64 kWriteWatermark = 256 * 1024;
-constexpr qint64 kFastPieceSize = 64 * 1024;
+constexpr qint64 writeWatermark = 256 * 1024;
+constexpr qint64 fastPieceSize = 64 * 1024;
 
 struct Identity
 {
@@ -281,9 +281,9 @@ private:
     // Writes the next piece of the body when the socket has room and no pause is pending.
     void pump()
     {
-        if (!m_headSent || m_finished || m_waiting || pendingBytes() > kWriteWatermark)
+        if (!m_headSent || m_finished || m_waiting || pendingBytes() > writeWatermark)
             return;
-        qint64 size = m_response.pieceSize > 0 ? m_response.pieceSize : kFastPieceSize;
+        qint64 size = m_response.pieceSize > 0 ? m_response.pieceSize : fastPieceSize;
         if (m_response.stallAfterBytes)
             size = std::min(size, *m_response.stallAfterBytes - m_sent);
         QByteArray piece = size > 0 ? m_source->read(size) : QByteArray();
@@ -311,7 +311,7 @@ private:
                 m_waiting = false;
                 pump();
             });
-        } else if (pendingBytes() <= kWriteWatermark) {
+        } else if (pendingBytes() <= writeWatermark) {
             QTimer::singleShot(0, this, &Connection::pump);
         }
     }

@@ -780,8 +780,8 @@ const std::vector<std::string> manualSentences = {
 const std::vector<Document>& documents()
 {
     static const std::vector<Document> all = {
-        {"brindlebook.pdf", "Brindlebook", "A handbook of scales, harmony and form", kLetterW,
-            kLetterH,
+        {"brindlebook.pdf", "Brindlebook", "A handbook of scales, harmony and form", letterW,
+            letterH,
             {
                 {"Foundations",
                     {
@@ -843,7 +843,7 @@ const std::vector<Document>& documents()
                 "Exercises"},
             handbookSentences, 10},
         {"user-manual.pdf", "Veloran User's Manual",
-            "Everything the application does, page by page", kA4W, kA4H,
+            "Everything the application does, page by page", a4W, a4H,
             {
                 {"Getting started",
                     {

@@ -140,8 +140,8 @@ inline std::string hexString(const std::string& bytes)
 }
 
 // The user password of buildEncryptedPdf(), and the text of its one page.
-inline constexpr const char* kEncryptedUserPassword = "secret";
-inline constexpr const char* kEncryptedPageText = "Only with the password";
+inline constexpr const char* encryptedUserPassword = "secret";
+inline constexpr const char* encryptedPageText = "Only with the password";
 
 // One page readable only with the user password "secret": the standard security handler,
 // revision 2 (40-bit RC4), its content stream encrypted.
@@ -161,12 +161,12 @@ inline std::string buildEncryptedPdf()
     };
     const std::string id = "veloran-locked-1";
     const std::string owner
-        = rc4(digest(padded("owner-of-the-file"), 5), padded(kEncryptedUserPassword));
+        = rc4(digest(padded("owner-of-the-file"), 5), padded(encryptedUserPassword));
     const int32_t permissions = -4;
     std::string p(4, '\0');
     for (int i = 0; i < 4; ++i)
         p[size_t(i)] = char((uint32_t(permissions) >> (8 * i)) & 0xff);
-    const std::string fileKey = digest(padded(kEncryptedUserPassword) + owner + p + id, 5);
+    const std::string fileKey = digest(padded(encryptedUserPassword) + owner + p + id, 5);
     const std::string user = rc4(fileKey, padded(""));
 
     PdfBuilder pdf;
@@ -180,8 +180,7 @@ inline std::string buildEncryptedPdf()
     objectKey += char((content >> 8) & 0xff);
     objectKey += char((content >> 16) & 0xff);
     objectKey += std::string(2, '\0');
-    const std::string ops
-        = std::string("BT /F1 24 Tf 72 700 Td (") + kEncryptedPageText + ") Tj ET";
+    const std::string ops = std::string("BT /F1 24 Tf 72 700 Td (") + encryptedPageText + ") Tj ET";
     pdf.set(content, PdfBuilder::stream("", rc4(digest(objectKey, 10), ops)));
     pdf.set(page,
         "<< /Type /Page /Parent " + PdfBuilder::ref(pagesObj)
@@ -221,10 +220,10 @@ inline void addTextPage(PdfBuilder& pdf, int pageObj, int pagesObj, int font, do
 }
 
 // The word that buildManyPagesPdf() writes on its last page only.
-inline constexpr const char* kLastPageWord = "quillwort";
+inline constexpr const char* lastPageWord = "quillwort";
 
 // `pageCount` Letter pages, each with the line "Page n of the long document"; the last page
-// also has kLastPageWord, so a search for it reads every page. The page tree's count claims
+// also has lastPageWord, so a search for it reads every page. The page tree's count claims
 // `claimedCount` pages when given.
 inline std::string buildManyPagesPdf(int pageCount, int claimedCount = 0)
 {
@@ -236,10 +235,10 @@ inline std::string buildManyPagesPdf(int pageCount, int claimedCount = 0)
     for (int p = 0; p < pageCount; ++p) {
         const int page = pdf.reserve();
         std::vector<std::pair<double, std::string>> lines
-            = {{kTextLeft, "Page " + std::to_string(p + 1) + " of the long document"}};
+            = {{textLeft, "Page " + std::to_string(p + 1) + " of the long document"}};
         if (p + 1 == pageCount)
-            lines.push_back({kTextLeft, std::string("the last page has a ") + kLastPageWord});
-        addTextPage(pdf, page, pagesObj, font, kLetterW, kLetterH, lines);
+            lines.push_back({textLeft, std::string("the last page has a ") + lastPageWord});
+        addTextPage(pdf, page, pagesObj, font, letterW, letterH, lines);
         kids += PdfBuilder::ref(page) + (p + 1 < pageCount ? " " : "");
     }
     pdf.set(pagesObj,
@@ -260,8 +259,8 @@ inline std::string buildDeepPageTreePdf(int levels)
     for (int level = 0; level < levels; ++level)
         nodes.push_back(pdf.reserve());
     const int page = pdf.reserve();
-    addTextPage(pdf, page, nodes.back(), font, kLetterW, kLetterH,
-        {{kTextLeft, "The one page at the bottom of a deep tree"}});
+    addTextPage(pdf, page, nodes.back(), font, letterW, letterH,
+        {{textLeft, "The one page at the bottom of a deep tree"}});
     for (size_t i = 0; i < nodes.size(); ++i) {
         const int kid = i + 1 < nodes.size() ? nodes[i + 1] : page;
         pdf.set(nodes[i],
@@ -282,13 +281,13 @@ inline std::string buildWideDeepPageTreePdf(int levels, int pages)
     const int root = pdf.reserve();
     const int font = addFont(pdf);
     const int page = pdf.reserve();
-    addTextPage(pdf, page, root, font, kLetterW, kLetterH, {{kTextLeft, "A page of many"}});
+    addTextPage(pdf, page, root, font, letterW, letterH, {{textLeft, "A page of many"}});
     std::vector<int> nodes;
     for (int level = 0; level < levels; ++level)
         nodes.push_back(pdf.reserve());
     const int deepPage = pdf.reserve();
-    addTextPage(pdf, deepPage, nodes.back(), font, kLetterW, kLetterH,
-        {{kTextLeft, "The first page, at the bottom of a deep branch"}});
+    addTextPage(pdf, deepPage, nodes.back(), font, letterW, letterH,
+        {{textLeft, "The first page, at the bottom of a deep branch"}});
     for (size_t i = 0; i < nodes.size(); ++i) {
         const int kid = i + 1 < nodes.size() ? nodes[i + 1] : deepPage;
         pdf.set(nodes[i],
@@ -323,8 +322,8 @@ inline std::string buildDamagedObjectStreamPdf(int levels, ObjectStreamDamage da
     const int firstNode = 5;
     const int stream = firstNode + levels;
     const int xref = stream + 1;
-    PageContent content(kLetterH);
-    content.text(kTextLeft, lineBaseline(0), "The one page below a damaged object stream");
+    PageContent content(letterH);
+    content.text(textLeft, lineBaseline(0), "The one page below a damaged object stream");
     const std::vector<std::string> plain = {
         "<< /Type /Catalog /Pages " + PdfBuilder::ref(firstNode) + " >>",
         "<< /Type /Page /Parent " + PdfBuilder::ref(stream - 1)
@@ -384,8 +383,8 @@ inline std::string buildDamagedObjectStreamPdf(int levels, ObjectStreamDamage da
 }
 
 // The start number of buildHugeLabelStartPdf()'s labels, and the word on its pages.
-inline constexpr const char* kHugeLabelStart = "1000000000000";
-inline constexpr const char* kLabelledWord = "labelled";
+inline constexpr const char* hugeLabelStart = "1000000000000";
+inline constexpr const char* labelledWord = "labelled";
 
 // Five Letter pages whose labels would be huge: counted from 10^12 in lower roman numerals,
 // in capital letters and in digits, then a prefix of 200 characters; the fifth page's label is
@@ -399,12 +398,12 @@ inline std::string buildHugeLabelStartPdf()
     std::string kids = "[";
     for (int p = 0; p < 5; ++p) {
         const int page = pdf.reserve();
-        addTextPage(pdf, page, pagesObj, font, kLetterW, kLetterH,
-            {{kTextLeft, "Page " + std::to_string(p + 1) + " is " + kLabelledWord}});
+        addTextPage(pdf, page, pagesObj, font, letterW, letterH,
+            {{textLeft, "Page " + std::to_string(p + 1) + " is " + labelledWord}});
         kids += PdfBuilder::ref(page) + " ";
     }
     pdf.set(pagesObj, "<< /Type /Pages /Kids " + kids + "] /Count 5 >>");
-    const std::string start = std::string(" /St ") + kHugeLabelStart;
+    const std::string start = std::string(" /St ") + hugeLabelStart;
     pdf.set(catalog,
         "<< /Type /Catalog /Pages " + PdfBuilder::ref(pagesObj)
             + " /PageLabels << /Nums [0 << /S /r" + start + " >> 1 << /S /A" + start
@@ -414,11 +413,11 @@ inline std::string buildHugeLabelStartPdf()
 }
 
 // 200 inches (14,400 points, the largest page a PDF may describe) across.
-inline constexpr double kWidePageW = 14400;
-inline constexpr double kWidePageH = 792;
+inline constexpr double widePageW = 14400;
+inline constexpr double widePageH = 792;
 // Where the wide page's far text stands (page space) and the word it has.
-inline constexpr double kWidePageFarTextLeft = 14000;
-inline constexpr const char* kWidePageWord = "horizonline";
+inline constexpr double widePageFarTextLeft = 14000;
+inline constexpr const char* widePageWord = "horizonline";
 
 // A Letter page, the wide page (text at both ends, a red box near its far end), a Letter page.
 inline std::string buildWidePagePdf()
@@ -428,21 +427,19 @@ inline std::string buildWidePagePdf()
     const int pagesObj = pdf.reserve();
     const int font = addFont(pdf);
     const int first = pdf.reserve(), wide = pdf.reserve(), last = pdf.reserve();
-    addTextPage(
-        pdf, first, pagesObj, font, kLetterW, kLetterH, {{kTextLeft, "Before the wide page"}});
+    addTextPage(pdf, first, pagesObj, font, letterW, letterH, {{textLeft, "Before the wide page"}});
     {
-        PageContent c(kWidePageH);
-        c.text(kTextLeft, lineBaseline(0), "The near end of a page two hundred inches wide");
-        c.text(kWidePageFarTextLeft, lineBaseline(0), std::string("the far end: ") + kWidePageWord);
-        c.fillRect({kWidePageFarTextLeft, 200, 200, 100}, 1, 0, 0);
+        PageContent c(widePageH);
+        c.text(textLeft, lineBaseline(0), "The near end of a page two hundred inches wide");
+        c.text(widePageFarTextLeft, lineBaseline(0), std::string("the far end: ") + widePageWord);
+        c.fillRect({widePageFarTextLeft, 200, 200, 100}, 1, 0, 0);
         const int content = pdf.add(PdfBuilder::stream("", c.ops()));
         pdf.set(wide,
             "<< /Type /Page /Parent " + PdfBuilder::ref(pagesObj) + " /MediaBox [0 0 "
-                + num(kWidePageW) + " " + num(kWidePageH) + "] /Resources << /Font << /F1 "
+                + num(widePageW) + " " + num(widePageH) + "] /Resources << /Font << /F1 "
                 + PdfBuilder::ref(font) + " >> >> /Contents " + PdfBuilder::ref(content) + " >>");
     }
-    addTextPage(
-        pdf, last, pagesObj, font, kLetterW, kLetterH, {{kTextLeft, "After the wide page"}});
+    addTextPage(pdf, last, pagesObj, font, letterW, letterH, {{textLeft, "After the wide page"}});
     pdf.set(pagesObj,
         "<< /Type /Pages /Kids [" + PdfBuilder::ref(first) + " " + PdfBuilder::ref(wide) + " "
             + PdfBuilder::ref(last) + "] /Count 3 >>");
@@ -461,8 +458,8 @@ inline std::string buildLoopingOutlinePdf()
     std::vector<int> pages = {pdf.reserve(), pdf.reserve(), pdf.reserve()};
     std::string kids = "[";
     for (size_t p = 0; p < pages.size(); ++p) {
-        addTextPage(pdf, pages[p], pagesObj, font, kLetterW, kLetterH,
-            {{kTextLeft, "Page " + std::to_string(p + 1) + " under a looping outline"}});
+        addTextPage(pdf, pages[p], pagesObj, font, letterW, letterH,
+            {{textLeft, "Page " + std::to_string(p + 1) + " under a looping outline"}});
         kids += PdfBuilder::ref(pages[p]) + (p + 1 < pages.size() ? " " : "]");
     }
     pdf.set(pagesObj, "<< /Type /Pages /Kids " + kids + " /Count 3 >>");
@@ -494,7 +491,7 @@ inline Box badLinkBox(int i)
 {
     return {72.0 + i * 60.0, 100, 40, 14};
 }
-inline constexpr int kBadLinkCount = 4;
+inline constexpr int badLinkCount = 4;
 
 // Two pages; the first has links whose destinations lie outside the document, and one that
 // works.
@@ -512,18 +509,18 @@ inline std::string buildBadLinkTargetsPdf()
     for (size_t i = 0; i < dests.size(); ++i) {
         const Box b = badLinkBox(int(i));
         const int link = pdf.add("<< /Type /Annot /Subtype /Link /Rect [" + num(b.x) + " "
-            + num(kLetterH - b.y - b.h) + " " + num(b.x + b.w) + " " + num(kLetterH - b.y)
+            + num(letterH - b.y - b.h) + " " + num(b.x + b.w) + " " + num(letterH - b.y)
             + "] /Border [0 0 0] /Dest " + dests[i] + " >>");
         annots += PdfBuilder::ref(link) + (i + 1 < dests.size() ? " " : "]");
     }
-    PageContent c(kLetterH);
-    c.text(kTextLeft, 80, "Links to page -1, page 99999, nowhere and page 2");
+    PageContent c(letterH);
+    c.text(textLeft, 80, "Links to page -1, page 99999, nowhere and page 2");
     const int content = pdf.add(PdfBuilder::stream("", c.ops()));
     pdf.set(page1,
         "<< /Type /Page /Parent " + PdfBuilder::ref(pagesObj)
             + " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + PdfBuilder::ref(font)
             + " >> >> /Contents " + PdfBuilder::ref(content) + " /Annots " + annots + " >>");
-    addTextPage(pdf, page2, pagesObj, font, kLetterW, kLetterH, {{kTextLeft, "The second page"}});
+    addTextPage(pdf, page2, pagesObj, font, letterW, letterH, {{textLeft, "The second page"}});
     pdf.set(pagesObj,
         "<< /Type /Pages /Kids [" + PdfBuilder::ref(page1) + " " + PdfBuilder::ref(page2)
             + "] /Count 2 >>");
@@ -532,7 +529,7 @@ inline std::string buildBadLinkTargetsPdf()
 }
 
 // The word on the pages of writeLargeFilePdf().
-inline constexpr const char* kLargeFileWord = "ballast";
+inline constexpr const char* largeFileWord = "ballast";
 
 // Writes a document of `pageCount` Letter pages that carries an attachment of `attachmentBytes`
 // (a repeating pattern), so the file is that large while its pages stay light. Streams the
@@ -548,8 +545,8 @@ inline bool writeLargeFilePdf(std::FILE* out, uint64_t attachmentBytes, int page
         pages.push_back(pdf.reserve());
     std::string kids = "[";
     for (size_t p = 0; p < pages.size(); ++p) {
-        addTextPage(pdf, pages[p], pagesObj, font, kLetterW, kLetterH,
-            {{kTextLeft, "Page " + std::to_string(p + 1) + " carries " + kLargeFileWord}});
+        addTextPage(pdf, pages[p], pagesObj, font, letterW, letterH,
+            {{textLeft, "Page " + std::to_string(p + 1) + " carries " + largeFileWord}});
         kids += PdfBuilder::ref(pages[p]) + (p + 1 < pages.size() ? " " : "]");
     }
     pdf.set(

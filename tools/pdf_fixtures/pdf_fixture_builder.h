@@ -23,21 +23,21 @@ struct Box
 {
     double x, y, w, h;
 };
-inline constexpr double kLetterW = 612, kLetterH = 792;
-inline constexpr double kA4W = 595, kA4H = 842;
+inline constexpr double letterW = 612, letterH = 792;
+inline constexpr double a4W = 595, a4H = 842;
 // Page sizes, in page order.
-inline const std::vector<Box> kFixturePages = {{0, 0, kLetterW, kLetterH}, {0, 0, kA4W, kA4H},
-    {0, 0, 842, 595}, {0, 0, 400, 500}, {0, 0, kLetterW, kLetterH}};
+inline const std::vector<Box> fixturePages = {{0, 0, letterW, letterH}, {0, 0, a4W, a4H},
+    {0, 0, 842, 595}, {0, 0, 400, 500}, {0, 0, letterW, letterH}};
 // Solid boxes drawn on page 1 (index 0): red and blue.
-inline constexpr Box kRedBox {72, 420, 144, 96};
-inline constexpr Box kBlueBox {360, 560, 120, 160};
-inline constexpr double kFontSize = 12;
-inline constexpr double kLineStep = 18;
-inline constexpr double kTextLeft = 72;
+inline constexpr Box redBox {72, 420, 144, 96};
+inline constexpr Box blueBox {360, 560, 120, 160};
+inline constexpr double fontSize = 12;
+inline constexpr double lineStep = 18;
+inline constexpr double textLeft = 72;
 // Baseline (page space) of text line i on a page.
 inline constexpr double lineBaseline(int i)
 {
-    return 100 + i * kLineStep;
+    return 100 + i * lineStep;
 }
 
 // Helvetica advance widths (1/1000 em) for codes 32..133 as written into the fixture.
@@ -74,7 +74,7 @@ inline int glyphWidth(unsigned char c)
     }
 }
 // Width in points of encoded text at the fixture's font size.
-inline double textWidth(const std::string& encoded, double size = kFontSize)
+inline double textWidth(const std::string& encoded, double size = fontSize)
 {
     double w = 0;
     for (unsigned char c : encoded)
@@ -193,7 +193,7 @@ public:
         m_ops += num(r) + " " + num(g) + " " + num(bl) + " rg " + num(b.x) + " "
             + num(m_h - b.y - b.h) + " " + num(b.w) + " " + num(b.h) + " re f\n";
     }
-    void text(double x, double baseline, const std::string& encoded, double size = kFontSize)
+    void text(double x, double baseline, const std::string& encoded, double size = fontSize)
     {
         m_ops += "BT 0 0 0 rg /F1 " + num(size) + " Tf " + num(x) + " " + num(m_h - baseline)
             + " Td " + pdfString(encoded) + " Tj ET\n";
@@ -251,26 +251,26 @@ inline std::string buildFixturePdf()
     const int pagesObj = pdf.reserve();
     const int font = addFont(pdf);
     std::vector<int> pageObjs;
-    for (size_t i = 0; i < kFixturePages.size(); ++i)
+    for (size_t i = 0; i < fixturePages.size(); ++i)
         pageObjs.push_back(pdf.reserve());
 
     // Page contents.
-    std::vector<std::string> contents(kFixturePages.size());
+    std::vector<std::string> contents(fixturePages.size());
     {
-        PageContent c(kFixturePages[0].h);
+        PageContent c(fixturePages[0].h);
         const auto& lines = fixturePage1Lines();
         for (size_t i = 0; i < lines.size(); ++i)
-            c.text(kTextLeft, lineBaseline(int(i)), lines[i]);
-        c.fillRect(kRedBox, 1, 0, 0);
-        c.fillRect(kBlueBox, 0, 0, 1);
-        c.text(kTextLeft, 600, "Links: page three, page two, page four, named, web, mail, file");
+            c.text(textLeft, lineBaseline(int(i)), lines[i]);
+        c.fillRect(redBox, 1, 0, 0);
+        c.fillRect(blueBox, 0, 0, 1);
+        c.text(textLeft, 600, "Links: page three, page two, page four, named, web, mail, file");
         contents[0] = c.ops();
     }
-    for (size_t p = 1; p < kFixturePages.size(); ++p) {
-        PageContent c(kFixturePages[p].h);
-        c.text(kTextLeft, lineBaseline(0), "Page " + std::to_string(p + 1) + " heading");
-        c.text(kTextLeft, lineBaseline(1), "the office on page " + std::to_string(p + 1));
-        c.fillRect({kTextLeft, 200, 50, 50}, 0, 0.5, 0);
+    for (size_t p = 1; p < fixturePages.size(); ++p) {
+        PageContent c(fixturePages[p].h);
+        c.text(textLeft, lineBaseline(0), "Page " + std::to_string(p + 1) + " heading");
+        c.text(textLeft, lineBaseline(1), "the office on page " + std::to_string(p + 1));
+        c.fillRect({textLeft, 200, 50, 50}, 0, 0.5, 0);
         contents[p] = c.ops();
     }
 
@@ -288,17 +288,17 @@ inline std::string buildFixturePdf()
     std::string annots = "[";
     for (size_t i = 0; i < actions.size(); ++i) {
         const Box b = linkBox(int(i));
-        const double h = kFixturePages[0].h;
+        const double h = fixturePages[0].h;
         const int a = pdf.add("<< /Type /Annot /Subtype /Link /Rect [" + num(b.x) + " "
             + num(h - b.y - b.h) + " " + num(b.x + b.w) + " " + num(h - b.y) + "] /Border [0 0 0] "
             + actions[i] + " >>");
         annots += PdfBuilder::ref(a) + (i + 1 < actions.size() ? " " : "]");
     }
 
-    for (size_t p = 0; p < kFixturePages.size(); ++p) {
+    for (size_t p = 0; p < fixturePages.size(); ++p) {
         const int content = pdf.add(PdfBuilder::stream("", contents[p]));
         std::string page = "<< /Type /Page /Parent " + PdfBuilder::ref(pagesObj)
-            + " /MediaBox [0 0 " + num(kFixturePages[p].w) + " " + num(kFixturePages[p].h)
+            + " /MediaBox [0 0 " + num(fixturePages[p].w) + " " + num(fixturePages[p].h)
             + "] /Resources << /Font << /F1 " + PdfBuilder::ref(font) + " >> >> /Contents "
             + PdfBuilder::ref(content);
         if (p == 0)
@@ -356,11 +356,11 @@ inline std::string buildFixturePdf()
 }
 
 // A long document for benchmarks: `pageCount` Letter pages of prose (the word "the" occurs
-// `kLargeTheCountPerPage` times per page as a whole word) and a coloured box on each. With
-// `outline`, chapters of kLargeChapterPages pages: "Chapter k" leads to its first page, with
+// `largeTheCountPerPage` times per page as a whole word) and a coloured box on each. With
+// `outline`, chapters of largeChapterPages pages: "Chapter k" leads to its first page, with
 // "Section k.1" and "Section k.2" (10 and 25 pages in) below it.
-inline constexpr int kLargeLinesPerPage = 40;
-inline constexpr int kLargeChapterPages = 50;
+inline constexpr int largeLinesPerPage = 40;
+inline constexpr int largeChapterPages = 50;
 inline std::string buildLargePdf(int pageCount, bool outline = false)
 {
     PdfBuilder pdf;
@@ -372,16 +372,16 @@ inline std::string buildLargePdf(int pageCount, bool outline = false)
     std::string kids = "[";
     std::vector<int> pageObjs;
     for (int p = 0; p < pageCount; ++p) {
-        PageContent c(kLetterH);
-        c.text(kTextLeft, 60, "Chapter page " + std::to_string(p + 1), 18);
-        for (int l = 0; l < kLargeLinesPerPage; ++l) {
+        PageContent c(letterH);
+        c.text(textLeft, 60, "Chapter page " + std::to_string(p + 1), 18);
+        for (int l = 0; l < largeLinesPerPage; ++l) {
             std::string line;
             for (int w = 0; w < 12; ++w) {
                 if (w)
                     line += ' ';
                 line += words[(p * 7 + l * 3 + w) % 16];
             }
-            c.text(kTextLeft, 90 + l * 16, line, 11);
+            c.text(textLeft, 90 + l * 16, line, 11);
         }
         c.fillRect({430, 720, 110, 40}, (p % 3) / 2.0, ((p + 1) % 3) / 2.0, ((p + 2) % 3) / 2.0);
         const int content = pdf.add(PdfBuilder::stream("", c.ops()));
@@ -398,10 +398,10 @@ inline std::string buildLargePdf(int pageCount, bool outline = false)
     if (outline && pageCount > 0) {
         const int root = pdf.reserve();
         std::vector<int> chapters;
-        for (int first = 0; first < pageCount; first += kLargeChapterPages)
+        for (int first = 0; first < pageCount; first += largeChapterPages)
             chapters.push_back(pdf.reserve());
         for (size_t k = 0; k < chapters.size(); ++k) {
-            const int first = int(k) * kLargeChapterPages;
+            const int first = int(k) * largeChapterPages;
             std::vector<std::pair<std::string, int>> sections;
             for (const auto& [name, offset] : {std::pair {".1", 10}, std::pair {".2", 25}}) {
                 if (first + offset < pageCount)
@@ -449,7 +449,7 @@ inline int largePdfTheCount(int pageCount)
 {
     int n = 0;
     for (int p = 0; p < pageCount; ++p)
-        for (int l = 0; l < kLargeLinesPerPage; ++l)
+        for (int l = 0; l < largeLinesPerPage; ++l)
             for (int w = 0; w < 12; ++w) {
                 const int k = (p * 7 + l * 3 + w) % 16;
                 n += (k == 0 || k == 7) ? 1 : 0;
@@ -464,16 +464,16 @@ struct UserBox
     double left, bottom, right, top;
 };
 // Page 2: 400 x 600 turned a quarter clockwise (shown 600 x 400).
-inline constexpr double kTurnedW = 400, kTurnedH = 600;
-inline constexpr UserBox kTurnedLinkBox {250, 100, 330, 140}; // red, a link to page 1
-inline constexpr double kTurnedTargetX = 100, kTurnedTargetY = 450; // blue square's centre
+inline constexpr double turnedW = 400, turnedH = 600;
+inline constexpr UserBox turnedLinkBox {250, 100, 330, 140}; // red, a link to page 1
+inline constexpr double turnedTargetX = 100, turnedTargetY = 450; // blue square's centre
 // Page 3: Letter media box cut to a crop box that does not start at 0,0.
-inline constexpr UserBox kCropBox {100, 150, 500, 650};
-inline constexpr UserBox kCroppedLinkBox {200, 300, 280, 340}; // red, a link to page 1
-inline constexpr double kCroppedTargetX = 300, kCroppedTargetY = 500; // blue square's centre
+inline constexpr UserBox cropBox {100, 150, 500, 650};
+inline constexpr UserBox croppedLinkBox {200, 300, 280, 340}; // red, a link to page 1
+inline constexpr double croppedTargetX = 300, croppedTargetY = 500; // blue square's centre
 // Page 4 is a page-tree entry that is not a page: counted, but never drawn.
-inline constexpr int kUnusualPageCount = 4;
-inline constexpr int kBrokenPageIndex = 3;
+inline constexpr int unusualPageCount = 4;
+inline constexpr int brokenPageIndex = 3;
 
 // Page 1 links, in order: XYZ on page 2's target, XYZ on page 3's target, FitH on page 2
 // through the target's y.
@@ -511,9 +511,9 @@ inline std::string buildUnusualPagesPdf()
 
     std::string links = "[";
     const std::vector<std::pair<int, std::string>> dests = {
-        {page2, "/XYZ " + num(kTurnedTargetX) + " " + num(kTurnedTargetY) + " null"},
-        {page3, "/XYZ " + num(kCroppedTargetX) + " " + num(kCroppedTargetY) + " null"},
-        {page2, "/FitH " + num(kTurnedTargetY)},
+        {page2, "/XYZ " + num(turnedTargetX) + " " + num(turnedTargetY) + " null"},
+        {page3, "/XYZ " + num(croppedTargetX) + " " + num(croppedTargetY) + " null"},
+        {page2, "/FitH " + num(turnedTargetY)},
     };
     for (size_t i = 0; i < dests.size(); ++i) {
         const double x = 72 + 60 * double(i);
@@ -523,16 +523,16 @@ inline std::string buildUnusualPagesPdf()
         links += PdfBuilder::ref(a) + (i + 1 < dests.size() ? " " : "]");
     }
     page(page1, "/MediaBox [0 0 612 792]", "BT /F1 12 Tf 72 720 Td (Unusual pages) Tj ET\n", links);
-    page(page2, "/MediaBox [0 0 " + num(kTurnedW) + " " + num(kTurnedH) + "] /Rotate 90",
-        box(kTurnedLinkBox, "1 0 0") + square(kTurnedTargetX, kTurnedTargetY),
-        "[" + PdfBuilder::ref(linkTo(kTurnedLinkBox, page1)) + "]");
-    page(page3, "/MediaBox [0 0 612 792] /CropBox " + rect(kCropBox),
-        box(kCroppedLinkBox, "1 0 0") + square(kCroppedTargetX, kCroppedTargetY),
-        "[" + PdfBuilder::ref(linkTo(kCroppedLinkBox, page1)) + "]");
+    page(page2, "/MediaBox [0 0 " + num(turnedW) + " " + num(turnedH) + "] /Rotate 90",
+        box(turnedLinkBox, "1 0 0") + square(turnedTargetX, turnedTargetY),
+        "[" + PdfBuilder::ref(linkTo(turnedLinkBox, page1)) + "]");
+    page(page3, "/MediaBox [0 0 612 792] /CropBox " + rect(cropBox),
+        box(croppedLinkBox, "1 0 0") + square(croppedTargetX, croppedTargetY),
+        "[" + PdfBuilder::ref(linkTo(croppedLinkBox, page1)) + "]");
     pdf.set(pagesObj,
         "<< /Type /Pages /Kids [" + PdfBuilder::ref(page1) + " " + PdfBuilder::ref(page2) + " "
             + PdfBuilder::ref(page3) + " " + PdfBuilder::ref(broken) + "] /Count "
-            + std::to_string(kUnusualPageCount) + " >>");
+            + std::to_string(unusualPageCount) + " >>");
     pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(pagesObj) + " >>");
     return pdf.finish(catalog);
 }

@@ -14,12 +14,12 @@ namespace veloran {
 
 namespace {
 
-constexpr double kWidth = 54;
-constexpr double kHeight = 30;
-constexpr double kRadius = 15;
-constexpr double kStraight = kWidth - 2 * kRadius; // each long edge
-constexpr double kArc = std::numbers::pi * kRadius;
-constexpr int kBadgeSize = 6;
+constexpr double outlineWidth = 54;
+constexpr double outlineHeight = 30;
+constexpr double radius = 15;
+constexpr double straight = outlineWidth - 2 * radius; // each long edge
+constexpr double arcLength = std::numbers::pi * radius;
+constexpr int badgeSize = 6;
 
 double degrees(double radians)
 {
@@ -34,7 +34,7 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("errorBadge"));
-        setFixedSize(kBadgeSize, kBadgeSize);
+        setFixedSize(badgeSize, badgeSize);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -53,20 +53,20 @@ protected:
 
 double StadiumProgressPainter::outlineLength()
 {
-    return 2 * kStraight + 2 * kArc;
+    return 2 * straight + 2 * arcLength;
 }
 
 QPainterPath StadiumProgressPainter::outlineSection(const QSizeF& area, double from, double to)
 {
-    const double x = (area.width() - kWidth) / 2;
-    const double y = (area.height() - kHeight) / 2;
-    const QRectF rightEnd(x + kWidth - 2 * kRadius, y, 2 * kRadius, 2 * kRadius);
-    const QRectF leftEnd(x, y, 2 * kRadius, 2 * kRadius);
-    const QPointF topCentre(x + kWidth / 2, y);
-    const QPointF topRight(x + kWidth - kRadius, y);
-    const QPointF bottomRight(x + kWidth - kRadius, y + kHeight);
-    const QPointF bottomLeft(x + kRadius, y + kHeight);
-    const QPointF topLeft(x + kRadius, y);
+    const double x = (area.width() - outlineWidth) / 2;
+    const double y = (area.height() - outlineHeight) / 2;
+    const QRectF rightEnd(x + outlineWidth - 2 * radius, y, 2 * radius, 2 * radius);
+    const QRectF leftEnd(x, y, 2 * radius, 2 * radius);
+    const QPointF topCentre(x + outlineWidth / 2, y);
+    const QPointF topRight(x + outlineWidth - radius, y);
+    const QPointF bottomRight(x + outlineWidth - radius, y + outlineHeight);
+    const QPointF bottomLeft(x + radius, y + outlineHeight);
+    const QPointF topLeft(x + radius, y);
 
     QPainterPath path;
     const auto line = [&](double start, double length, QPointF a, QPointF b) {
@@ -82,24 +82,24 @@ QPainterPath StadiumProgressPainter::outlineSection(const QSizeF& area, double f
     // Qt's angles run counter-clockwise from three o'clock; the outline runs clockwise.
     const auto arc = [&](double start, const QRectF& box, double startAngle) {
         const double s = std::max(from, start) - start;
-        const double e = std::min(to, start + kArc) - start;
+        const double e = std::min(to, start + arcLength) - start;
         if (e <= s)
             return;
-        const double first = startAngle - degrees(s / kRadius);
+        const double first = startAngle - degrees(s / radius);
         if (path.isEmpty())
             path.arcMoveTo(box, first);
-        path.arcTo(box, first, -degrees((e - s) / kRadius));
+        path.arcTo(box, first, -degrees((e - s) / radius));
     };
     double at = 0;
-    line(at, kStraight / 2, topCentre, topRight);
-    at += kStraight / 2;
+    line(at, straight / 2, topCentre, topRight);
+    at += straight / 2;
     arc(at, rightEnd, 90);
-    at += kArc;
-    line(at, kStraight, bottomRight, bottomLeft);
-    at += kStraight;
+    at += arcLength;
+    line(at, straight, bottomRight, bottomLeft);
+    at += straight;
     arc(at, leftEnd, 270);
-    at += kArc;
-    line(at, kStraight / 2, topLeft, topCentre);
+    at += arcLength;
+    line(at, straight / 2, topLeft, topCentre);
     return path;
 }
 
@@ -139,7 +139,7 @@ PdfDownloadStatusIcon::PdfDownloadStatusIcon(QWidget* child, QWidget* parent)
     , m_child(child)
     , m_badge(new ErrorBadge(this))
 {
-    setMinimumSize(qCeil(kWidth) + 2, qCeil(kHeight) + 2);
+    setMinimumSize(qCeil(outlineWidth) + 2, qCeil(outlineHeight) + 2);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_child, 0, 0, Qt::AlignCenter);
@@ -219,7 +219,7 @@ void PdfDownloadStatusIcon::updateAnimation()
 void PdfDownloadStatusIcon::placeBadge()
 {
     const QRect icon = m_child->geometry();
-    m_badge->move(icon.right() - kBadgeSize / 2, icon.top() - kBadgeSize / 2);
+    m_badge->move(icon.right() - badgeSize / 2, icon.top() - badgeSize / 2);
 }
 
 void PdfDownloadStatusIcon::paintEvent(QPaintEvent*)

@@ -23,8 +23,8 @@ namespace veloran {
 
 namespace {
 
-constexpr IconGlyph kCloudOff {0xE2C1};
-constexpr int kProgressRange = 1000;
+constexpr IconGlyph cloudOff {0xE2C1};
+constexpr int progressRange = 1000;
 
 QString failureText(const PdfDownloadSnapshot& snapshot)
 {
@@ -170,7 +170,7 @@ void PdfDownloadStatusPage::paintFailureSymbol()
     symbol.fill(Qt::transparent);
     {
         QPainter painter(&symbol);
-        paintIconGlyph(painter, QRectF(0, 0, 48, 48), kCloudOff, IconFill::outlined,
+        paintIconGlyph(painter, QRectF(0, 0, 48, 48), cloudOff, IconFill::outlined,
             appThemeOf(this).colorScheme.error, layoutDirection());
     }
     m_failureIcon->setPixmap(symbol);
@@ -194,8 +194,8 @@ void PdfDownloadStatusPage::showPreparing(const PdfDownloadSnapshot* snapshot)
     m_failure->hide();
     const std::optional<double> fraction = snapshot ? snapshot->downloadProgress() : std::nullopt;
     if (fraction) {
-        m_progress->setRange(0, kProgressRange);
-        m_progress->setValue(qRound(*fraction * kProgressRange));
+        m_progress->setRange(0, progressRange);
+        m_progress->setValue(qRound(*fraction * progressRange));
     } else {
         m_progress->setRange(0, 0); // indeterminate
     }

@@ -47,7 +47,7 @@ bool isWindowsAbsolute(const QString& path)
     return false;
 }
 
-const QString kLinkFailedMessage = QStringLiteral("Unable to open the link on this device.");
+const QString linkFailedMessage = QStringLiteral("Unable to open the link on this device.");
 
 } // namespace
 
@@ -181,7 +181,7 @@ void EmbeddedPdfViewPage::followLink(const PdfLink& link)
         if (!self || !host || !PdfViewerVisibilityScope::isVisibleNowOf(self))
             return;
         // With the address, to copy and open by other means.
-        showUnopenedTargetMessage(host, kLinkFailedMessage, address);
+        showUnopenedTargetMessage(host, linkFailedMessage, address);
     };
     detach(
         followPdfLink(link, *m_holder, onExternalLinkFailed, {m_options.openUrl, m_options.log}));

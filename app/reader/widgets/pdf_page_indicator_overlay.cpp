@@ -14,10 +14,10 @@
 namespace veloran {
 
 namespace {
-constexpr qreal kEdge = 12;
-constexpr qreal kPaddingX = 10;
-constexpr qreal kPaddingY = 4;
-constexpr qreal kRadius = 6;
+constexpr qreal edge = 12;
+constexpr qreal paddingX = 10;
+constexpr qreal paddingY = 4;
+constexpr qreal radius = 6;
 
 QFont badgeFont(const QFont& base)
 {
@@ -59,8 +59,8 @@ QRectF PdfPageIndicatorOverlay::badgeRect() const
         return {};
     const QFontMetricsF metrics(badgeFont(font()));
     const QSizeF size(
-        metrics.horizontalAdvance(*shown) + 2 * kPaddingX, metrics.height() + 2 * kPaddingY);
-    return QRectF(QPointF(width() - kEdge - size.width(), height() - kEdge - size.height()), size);
+        metrics.horizontalAdvance(*shown) + 2 * paddingX, metrics.height() + 2 * paddingY);
+    return QRectF(QPointF(width() - edge - size.width(), height() - edge - size.height()), size);
 }
 
 void PdfPageIndicatorOverlay::paintEvent(QPaintEvent*)
@@ -73,7 +73,7 @@ void PdfPageIndicatorOverlay::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.7f));
-    painter.drawRoundedRect(badge, kRadius, kRadius);
+    painter.drawRoundedRect(badge, radius, radius);
     painter.setPen(Qt::white);
     painter.setFont(badgeFont(font()));
     painter.drawText(badge, Qt::AlignCenter, *shown);

@@ -16,7 +16,7 @@ namespace veloran {
 
 namespace {
 
-constexpr IconGlyph kPdfFileGlyph {0xE415};
+constexpr IconGlyph pdfFileGlyph {0xE415};
 
 // A column centred in `banner` with a padding of 24.
 QVBoxLayout* centredColumn(QWidget* banner)
@@ -45,7 +45,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        paintIconGlyph(painter, QRectF(rect()), kPdfFileGlyph, IconFill::outlined,
+        paintIconGlyph(painter, QRectF(rect()), pdfFileGlyph, IconFill::outlined,
             appThemeOf(this).colorScheme.onSurface, layoutDirection());
     }
 };

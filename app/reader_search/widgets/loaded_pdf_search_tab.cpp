@@ -22,8 +22,8 @@ namespace veloran {
 
 namespace {
 
-constexpr int kHeaderAbove = 8;
-constexpr int kHeaderBelow = 4;
+constexpr int headerAbove = 8;
+constexpr int headerBelow = 4;
 
 } // namespace
 
@@ -170,7 +170,7 @@ double LoadedPdfSearchTab::measureItem(int row)
     const int width = m_itemLayout ? m_itemLayout->width : m_list->viewport()->width();
     if (entry < 0) {
         const QFontMetricsF metrics(m_itemLayout ? m_itemLayout->headerFont : font());
-        return metrics.height() + kHeaderAbove + kHeaderBelow + PdfSearchResultList::rowGap;
+        return metrics.height() + headerAbove + headerBelow + PdfSearchResultList::rowGap;
     }
     const TextStyle highlight = m_itemLayout ? m_itemLayout->highlightStyle : TextStyle {};
     return m_panel->measureTile(
@@ -186,7 +186,7 @@ QWidget* LoadedPdfSearchTab::makeRow(int row, QWidget* parent)
         header->setTextFormat(Qt::PlainText);
         header->setText(QStringLiteral("Page %1").arg(-entry));
         header->setFont(m_itemLayout ? m_itemLayout->headerFont : font());
-        header->setContentsMargins(0, kHeaderAbove, 0, kHeaderBelow);
+        header->setContentsMargins(0, headerAbove, 0, headerBelow);
         header->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         return header;
     }

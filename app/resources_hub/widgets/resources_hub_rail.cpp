@@ -15,8 +15,8 @@
 namespace veloran {
 
 namespace {
-constexpr int kBadgeSize = 6;
-const QSizeF kRingArea(56, 32); // the rail's selection indicator, which the ring surrounds
+constexpr int badgeSize = 6;
+const QSizeF ringArea(56, 32); // the rail's selection indicator, which the ring surrounds
 } // namespace
 
 RailIconPainter resourcesAssetIcon(const QString& assetPath)
@@ -139,8 +139,8 @@ void ResourcesRailDownloadStatus::paintDecoration(QPainter& painter, const QRect
             .trackColor = track,
         };
         painter.save();
-        painter.translate(box.center() - QPointF(kRingArea.width() / 2, kRingArea.height() / 2));
-        ring.paint(painter, kRingArea);
+        painter.translate(box.center() - QPointF(ringArea.width() / 2, ringArea.height() / 2));
+        ring.paint(painter, ringArea);
         painter.restore();
         return;
     }
@@ -150,7 +150,7 @@ void ResourcesRailDownloadStatus::paintDecoration(QPainter& painter, const QRect
         painter.setPen(Qt::NoPen);
         painter.setBrush(scheme.error);
         painter.drawEllipse(QRectF(
-            box.right() - kBadgeSize / 2.0, box.top() - kBadgeSize / 2.0, kBadgeSize, kBadgeSize));
+            box.right() - badgeSize / 2.0, box.top() - badgeSize / 2.0, badgeSize, badgeSize));
         painter.restore();
     }
 }

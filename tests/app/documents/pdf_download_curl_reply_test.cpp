@@ -23,9 +23,9 @@ using namespace veloran::test;
 
 namespace {
 
-const QString kRoute = QStringLiteral("/documents/large.pdf");
+const QString route = QStringLiteral("/documents/large.pdf");
 // What one libcurl write can add beyond the read buffer before the transfer pauses.
-constexpr qint64 kReceiveBlock = 512 * 1024;
+constexpr qint64 receiveBlock = 512 * 1024;
 
 QByteArray randomBytes(qint64 size)
 {
@@ -42,13 +42,13 @@ public:
     void SetUp() override
     {
         body = randomBytes(3 * 1024 * 1024);
-        server.setResponse(kRoute, HttpTestResponse::withBody(body, "application/pdf"));
+        server.setResponse(route, HttpTestResponse::withBody(body, "application/pdf"));
     }
 
     // As the download service opens a request: the server's authority, then a GET.
     PdfDownloadCurlReply* get()
     {
-        QNetworkRequest request(server.url(kRoute));
+        QNetworkRequest request(server.url(route));
         request.setSslConfiguration(server.clientSslConfiguration());
         auto* reply = qobject_cast<PdfDownloadCurlReply*>(client.get(request));
         EXPECT_NE(reply, nullptr);
@@ -94,7 +94,7 @@ TEST_F(PdfDownloadCurlReplyTest, ASlowReaderGetsEveryByteWithinTheReadBuffer)
         EXPECT_EQ(received.size(), body.size());
         EXPECT_TRUE(received == body);
         if (c.readBufferSize > 0) {
-            EXPECT_LE(mostBuffered, c.readBufferSize + kReceiveBlock);
+            EXPECT_LE(mostBuffered, c.readBufferSize + receiveBlock);
         }
         delete reply;
     }
@@ -229,7 +229,7 @@ TEST_F(PdfDownloadCurlReplyTest, OnlyTheConfiguredAuthorityIsTrusted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.useCertificate(c.certificate);
-        QNetworkRequest request(server.url(kRoute));
+        QNetworkRequest request(server.url(route));
         if (c.withAuthority)
             request.setSslConfiguration(server.clientSslConfiguration());
         std::unique_ptr<QNetworkReply> reply(client.get(request));

@@ -11,9 +11,9 @@ using namespace veloran::test;
 
 namespace {
 
-const QString kPdfRoute = QStringLiteral("/documents/brindlebook.pdf");
-const QString kManifestRoute = QStringLiteral("/documents/brindlebook.manifest.json");
-const QString kErrorPrefix = QStringLiteral("[PdfDownload] PdfDownload error: ");
+const QString pdfRoute = QStringLiteral("/documents/brindlebook.pdf");
+const QString manifestRoute = QStringLiteral("/documents/brindlebook.manifest.json");
+const QString errorPrefix = QStringLiteral("[PdfDownload] PdfDownload error: ");
 
 quint16 closedPort()
 {
@@ -41,13 +41,13 @@ public:
 
     void serveManifestText(const QByteArray& text)
     {
-        server.setResponse(kManifestRoute, HttpTestResponse::json(text));
+        server.setResponse(manifestRoute, HttpTestResponse::json(text));
     }
     void serveManifest(const PdfDownloadManifest& manifest)
     {
         serveManifestText(manifest.toJsonText().toUtf8());
     }
-    void servePdf(HttpTestResponse response) { server.setResponse(kPdfRoute, std::move(response)); }
+    void servePdf(HttpTestResponse response) { server.setResponse(pdfRoute, std::move(response)); }
     void servePdfBytes(const QByteArray& bytes)
     {
         servePdf(HttpTestResponse::withBody(bytes, "application/pdf"));
@@ -79,7 +79,7 @@ struct Fault
 
 void shortTimeout(PdfDownloadService::Options& options)
 {
-    options.requestTimeout = PdfDownloadServiceFixture::kStallTimeout;
+    options.requestTimeout = PdfDownloadServiceFixture::stallTimeout;
 }
 
 } // namespace
@@ -96,17 +96,13 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
 
     const std::vector<Fault> faults = {
         {"manifest 404",
-            [](auto& f) {
-                f.server.setResponse(kManifestRoute, HttpTestResponse::withStatus(404));
-            },
+            [](auto& f) { f.server.setResponse(manifestRoute, HttpTestResponse::withStatus(404)); },
             PdfDownloadFailure::server,
             QStringLiteral("Brindlebook manifest request failed. Please retry."),
             QStringLiteral("Brindlebook manifest request failed. Please retry."),
             QStringLiteral("request failed for %1 with status 404")},
         {"manifest 500",
-            [](auto& f) {
-                f.server.setResponse(kManifestRoute, HttpTestResponse::withStatus(500));
-            },
+            [](auto& f) { f.server.setResponse(manifestRoute, HttpTestResponse::withStatus(500)); },
             PdfDownloadFailure::server,
             QStringLiteral("Brindlebook manifest request failed. Please retry."),
             QStringLiteral("Brindlebook manifest request failed. Please retry."),
@@ -119,7 +115,7 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
             QStringLiteral("with status 500"), 3},
         {"manifest is an HTML page",
             [&](auto& f) {
-                f.server.setResponse(kManifestRoute, HttpTestResponse::html(longHtml.toUtf8()));
+                f.server.setResponse(manifestRoute, HttpTestResponse::html(longHtml.toUtf8()));
             },
             PdfDownloadFailure::server,
             QStringLiteral("Manifest response was HTML instead of JSON. Preview: ")
@@ -223,14 +219,13 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
             QStringLiteral("verification failed: invalid PDF header for brindlebook.pdf"), 3},
         {"connection refused",
             [](auto& f) {
-                f.config.manifestUrl = QStringLiteral("https://127.0.0.1:%1%2")
-                                           .arg(closedPort())
-                                           .arg(kManifestRoute);
+                f.config.manifestUrl
+                    = QStringLiteral("https://127.0.0.1:%1%2").arg(closedPort()).arg(manifestRoute);
             },
             PdfDownloadFailure::noConnection, QStringLiteral("{d}"),
             QStringLiteral("connection failed: ")},
         {"manifest head never comes",
-            [](auto& f) { f.server.setResponse(kManifestRoute, stalled(std::nullopt, {})); },
+            [](auto& f) { f.server.setResponse(manifestRoute, stalled(std::nullopt, {})); },
             PdfDownloadFailure::noConnection, timedOut,
             QStringLiteral("request timed out: PDF request timed out."), QString(), 0,
             shortTimeout},
@@ -238,7 +233,7 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
             [](auto& f) {
                 // The head, then silence: no byte of the body ever comes.
                 f.server.setResponse(
-                    kManifestRoute, stalled(0, f.nextManifest.toJsonText().toUtf8()));
+                    manifestRoute, stalled(0, f.nextManifest.toJsonText().toUtf8()));
             },
             PdfDownloadFailure::noConnection, timedOut,
             QStringLiteral("request timed out: PDF manifest stream timed out."), QString(), 0,
@@ -249,7 +244,7 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
                     = HttpTestResponse::json(f.nextManifest.toJsonText().toUtf8());
                 trickle.pieceSize = 1;
                 trickle.pieceDelay = std::chrono::milliseconds(100);
-                f.server.setResponse(kManifestRoute, trickle);
+                f.server.setResponse(manifestRoute, trickle);
             },
             PdfDownloadFailure::noConnection, timedOut,
             QStringLiteral("request timed out: PDF request timed out."), QString(), 0,
@@ -259,7 +254,7 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
             [](auto& f) {
                 HttpTestResponse endless = HttpTestResponse::json(QByteArray(64 * 1024, ' '));
                 endless.endless = true;
-                f.server.setResponse(kManifestRoute, endless);
+                f.server.setResponse(manifestRoute, endless);
             },
             PdfDownloadFailure::server,
             QStringLiteral("Brindlebook manifest request failed. Please retry."),
@@ -317,7 +312,7 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
         {"six redirects for the PDF",
             [](auto& f) {
                 f.serveManifest(f.nextManifest);
-                f.server.setRedirectChain(kPdfRoute, 6, f.server.url(QStringLiteral("/real.pdf")));
+                f.server.setRedirectChain(pdfRoute, 6, f.server.url(QStringLiteral("/real.pdf")));
                 f.server.setResponse(QStringLiteral("/real.pdf"),
                     HttpTestResponse::withBody(f.next, "application/pdf"));
             },
@@ -326,14 +321,14 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
         {"manifest redirected to plain http",
             [](auto& f) {
                 f.server.setResponse(
-                    kManifestRoute, HttpTestResponse::redirect(f.server.plainUrl(kManifestRoute)));
+                    manifestRoute, HttpTestResponse::redirect(f.server.plainUrl(manifestRoute)));
             },
             PdfDownloadFailure::noConnection, QStringLiteral("{d}"),
             QStringLiteral("connection failed: ")},
         {"PDF redirected to plain http",
             [](auto& f) {
                 f.serveManifest(f.nextManifest);
-                f.servePdf(HttpTestResponse::redirect(f.server.plainUrl(kPdfRoute)));
+                f.servePdf(HttpTestResponse::redirect(f.server.plainUrl(pdfRoute)));
             },
             PdfDownloadFailure::noConnection, QStringLiteral("{d}"), QStringLiteral("{d}"),
             QStringLiteral("download failed: "), 3},
@@ -399,13 +394,13 @@ TEST_F(PdfDownloadFaults, EveryFailureKeepsThePreviousCopy)
         EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(' ').toStdString();
 
         ASSERT_FALSE(log.isEmpty());
-        EXPECT_TRUE(log.last().startsWith(kErrorPrefix + expand(fault.lastLine)))
+        EXPECT_TRUE(log.last().startsWith(errorPrefix + expand(fault.lastLine)))
             << log.last().toStdString();
         if (!fault.alsoLogged.isEmpty()) {
             EXPECT_FALSE(log.filter(expand(fault.alsoLogged)).isEmpty())
                 << log.join('\n').toStdString();
         }
-        EXPECT_EQ(server.requestCount(kPdfRoute), fault.pdfRequests);
+        EXPECT_EQ(server.requestCount(pdfRoute), fault.pdfRequests);
         EXPECT_EQ(log.filter(QStringLiteral("download attempt ")).size(), fault.pdfRequests);
         EXPECT_EQ(reported.size(), fault.failure == PdfDownloadFailure::unknown ? 1 : 0);
         if (fault.failure == PdfDownloadFailure::unknown && !reported.isEmpty()) {
@@ -437,7 +432,7 @@ TEST_F(PdfDownloadFaults, RedirectsUpToFiveAndChunkedBodiesPass)
             }},
         {"five redirects for the PDF",
             [](auto& f) {
-                f.server.setRedirectChain(kPdfRoute, 5, f.server.url(QStringLiteral("/real.pdf")));
+                f.server.setRedirectChain(pdfRoute, 5, f.server.url(QStringLiteral("/real.pdf")));
                 f.server.setResponse(QStringLiteral("/real.pdf"),
                     HttpTestResponse::withBody(f.next, "application/pdf"));
             }},

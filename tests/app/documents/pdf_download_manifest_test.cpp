@@ -11,7 +11,7 @@ using namespace veloran;
 
 namespace {
 
-const QString kDigest
+const QString digest
     = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
 nlohmann::ordered_json parse(const char* text)
@@ -26,10 +26,10 @@ TEST(PdfDownloadManifest, ReadsTheThreeMembersAndWritesThemBackInOrder)
     const auto manifest = PdfDownloadManifest::fromJson(parse(
         R"({"size": 12, "extra": [1, 2], "sha256": "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", "version": "v1"})"));
     EXPECT_EQ(manifest.version, QStringLiteral("v1"));
-    EXPECT_EQ(manifest.sha256, kDigest);
+    EXPECT_EQ(manifest.sha256, digest);
     EXPECT_EQ(manifest.size, 12);
     EXPECT_EQ(manifest.toJsonText(),
-        QStringLiteral(R"({"version":"v1","sha256":"%1","size":12})").arg(kDigest));
+        QStringLiteral(R"({"version":"v1","sha256":"%1","size":12})").arg(digest));
     EXPECT_TRUE(manifest.toJson()["size"].is_number_integer());
 }
 
@@ -65,22 +65,22 @@ TEST(PdfDownloadManifest, ContentRulesInTheirOrder)
         PdfDownloadManifest manifest;
         std::optional<QString> violation;
     };
-    const QString upper = kDigest.toUpper();
+    const QString upper = digest.toUpper();
     const Case cases[] = {
-        {{QStringLiteral("v1"), kDigest, 1}, std::nullopt},
+        {{QStringLiteral("v1"), digest, 1}, std::nullopt},
         {{QString(), QStringLiteral("x"), 0},
             QStringLiteral("Manifest version must be a non-empty string.")},
         {{QStringLiteral("v1"), upper, 12},
             QStringLiteral("Manifest sha256 must be a 64-character lowercase hex string.")},
-        {{QStringLiteral("v1"), kDigest.left(63), 12},
+        {{QStringLiteral("v1"), digest.left(63), 12},
             QStringLiteral("Manifest sha256 must be a 64-character lowercase hex string.")},
-        {{QStringLiteral("v1"), kDigest + QLatin1Char('0'), 12},
+        {{QStringLiteral("v1"), digest + QLatin1Char('0'), 12},
             QStringLiteral("Manifest sha256 must be a 64-character lowercase hex string.")},
-        {{QStringLiteral("v1"), kDigest + QLatin1Char('\n'), 12},
+        {{QStringLiteral("v1"), digest + QLatin1Char('\n'), 12},
             QStringLiteral("Manifest sha256 must be a 64-character lowercase hex string.")},
-        {{QStringLiteral("v1"), kDigest, 0},
+        {{QStringLiteral("v1"), digest, 0},
             QStringLiteral("Manifest size must be a positive integer.")},
-        {{QStringLiteral("v1"), kDigest, -5},
+        {{QStringLiteral("v1"), digest, -5},
             QStringLiteral("Manifest size must be a positive integer.")},
     };
     for (const Case& c : cases) {
@@ -91,13 +91,13 @@ TEST(PdfDownloadManifest, ContentRulesInTheirOrder)
 
 TEST(PdfDownloadManifest, EqualityTakesEveryField)
 {
-    const PdfDownloadManifest base {QStringLiteral("v1"), kDigest, 10};
+    const PdfDownloadManifest base {QStringLiteral("v1"), digest, 10};
     PdfDownloadManifest otherVersion = base;
     otherVersion.version = QStringLiteral("v2");
     PdfDownloadManifest otherSize = base;
     otherSize.size = 11;
-    EXPECT_EQ(base, (PdfDownloadManifest {QStringLiteral("v1"), kDigest, 10}));
-    EXPECT_EQ(qHash(base), qHash(PdfDownloadManifest {QStringLiteral("v1"), kDigest, 10}));
+    EXPECT_EQ(base, (PdfDownloadManifest {QStringLiteral("v1"), digest, 10}));
+    EXPECT_EQ(qHash(base), qHash(PdfDownloadManifest {QStringLiteral("v1"), digest, 10}));
     EXPECT_NE(base, otherVersion);
     EXPECT_NE(base, otherSize);
 }
@@ -105,7 +105,7 @@ TEST(PdfDownloadManifest, EqualityTakesEveryField)
 TEST(PdfDownloadService, PdfUriForSetsTheVersionParameter)
 {
     PdfDocumentConfig config = PdfDocumentConfig::handbook();
-    const PdfDownloadManifest manifest {QStringLiteral("v1"), kDigest, 10};
+    const PdfDownloadManifest manifest {QStringLiteral("v1"), digest, 10};
     const QUrl plain = PdfDownloadService::pdfUriFor(config, manifest);
     EXPECT_EQ(plain.toString(), config.pdfUrl + QStringLiteral("?v=0123456789abcdef"));
 

@@ -12,7 +12,7 @@ using namespace veloran::test;
 
 namespace {
 
-const QString kPdfRoute = QStringLiteral("/documents/brindlebook.pdf");
+const QString pdfRoute = QStringLiteral("/documents/brindlebook.pdf");
 
 void copyTree(const QString& from, const QString& to)
 {
@@ -195,7 +195,7 @@ TEST_F(PdfDownloadRecords, ADamagedSettingsFileGivesTheDocumentsBackFromTheirFil
         EXPECT_TRUE(service.snapshot().hasCachedPdf);
         refresh(service);
         EXPECT_TRUE(service.snapshot().hasCachedPdf);
-        EXPECT_EQ(server.requestCount(kPdfRoute), 1);
+        EXPECT_EQ(server.requestCount(pdfRoute), 1);
         EXPECT_TRUE(store->flushNow());
         EXPECT_EQ(JsonFilePreferencesStore(settings).getString(config.manifestPreferenceKey),
             manifest.toJsonText());
@@ -244,5 +244,5 @@ TEST_F(PdfDownloadRecords, SettingsThatCannotBeWrittenKeepTheDownloadedCopy)
     EXPECT_TRUE(next->snapshot().hasCachedPdf);
     refresh(*next);
     EXPECT_TRUE(next->snapshot().hasCachedPdf);
-    EXPECT_EQ(server.requestCount(kPdfRoute), 1);
+    EXPECT_EQ(server.requestCount(pdfRoute), 1);
 }

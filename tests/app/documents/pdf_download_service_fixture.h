@@ -70,11 +70,11 @@ class PdfDownloadServiceFixture : public ::testing::Test
 {
 public:
     // Long enough for redirect chains under sanitizers; cases about silence shorten it.
-    static constexpr auto kTimeout = std::chrono::milliseconds(5000);
+    static constexpr auto timeout = std::chrono::milliseconds(5000);
     // For cases about silence. What does come before the silence (the manifest, a response
     // head) must arrive within it too, and on a loaded machine the handshake and head from the
     // server in this process took longer than 400 ms.
-    static constexpr auto kStallTimeout = std::chrono::milliseconds(2000);
+    static constexpr auto stallTimeout = std::chrono::milliseconds(2000);
 
     void SetUp() override
     {
@@ -115,7 +115,7 @@ public:
         };
         options.manifestRequestOpener = opener;
         options.pdfRequestOpener = opener;
-        options.requestTimeout = kTimeout;
+        options.requestTimeout = timeout;
         return options;
     }
 

@@ -12,8 +12,8 @@ using namespace veloran::test;
 
 namespace {
 
-const QString kPdfRoute = QStringLiteral("/documents/brindlebook.pdf");
-const QString kManifestRoute = QStringLiteral("/documents/brindlebook.manifest.json");
+const QString pdfRoute = QStringLiteral("/documents/brindlebook.pdf");
+const QString manifestRoute = QStringLiteral("/documents/brindlebook.manifest.json");
 
 } // namespace
 
@@ -47,7 +47,7 @@ TEST_F(PdfDownloadServiceFixture, FirstDownloadWritesTheCopyTheSidecarAndThePref
     // One manifest request, one PDF request with "v" = the first 16 digits of the checksum.
     ASSERT_EQ(server.requests().size(), 2);
     const HttpTestRequest& pdfRequest = server.requests()[1];
-    EXPECT_EQ(pdfRequest.path(), kPdfRoute);
+    EXPECT_EQ(pdfRequest.path(), pdfRoute);
     EXPECT_EQ(QUrlQuery(pdfRequest.url()).queryItems(),
         (QList<std::pair<QString, QString>> {{QStringLiteral("v"), manifest.sha256.left(16)}}));
     for (const HttpTestRequest& request : server.requests())
@@ -77,8 +77,8 @@ TEST_F(PdfDownloadServiceFixture, UnchangedManifestSkipsTheDownloadAndAChangedOn
 
     server.clearRequests();
     refresh(*service);
-    EXPECT_EQ(server.requestCount(kManifestRoute), 1);
-    EXPECT_EQ(server.requestCount(kPdfRoute), 0);
+    EXPECT_EQ(server.requestCount(manifestRoute), 1);
+    EXPECT_EQ(server.requestCount(pdfRoute), 0);
     EXPECT_EQ(readAll(pdfPath()), first);
 
     // The same bytes under a new version label still count as a new version.
@@ -94,14 +94,14 @@ TEST_F(PdfDownloadServiceFixture, UnchangedManifestSkipsTheDownloadAndAChangedOn
     HttpTestResponse slow = HttpTestResponse::withBody(second, "application/pdf");
     slow.pieceSize = 25'000;
     slow.pieceDelay = std::chrono::milliseconds(20);
-    server.setResponse(kPdfRoute, slow);
+    server.setResponse(pdfRoute, slow);
     std::vector<PdfDownloadSnapshot> seen;
     QObject::connect(service.get(), &PdfDownloadService::changed, service.get(),
         [&] { seen.push_back(service->snapshot()); });
     server.clearRequests();
     refresh(*service);
 
-    EXPECT_EQ(server.requestCount(kPdfRoute), 1);
+    EXPECT_EQ(server.requestCount(pdfRoute), 1);
     for (const PdfDownloadSnapshot& snapshot : seen) {
         EXPECT_TRUE(snapshot.hasCachedPdf);
         EXPECT_EQ(snapshot.cachedFilePath, pdfPath());
@@ -240,7 +240,7 @@ TEST_F(PdfDownloadServiceFixture, ProgressMovesInWholePercentsAndARetryStartsAtZ
     publish(pdf, QStringLiteral("1"));
     // The first attempt stalls after half the body; the second sends it a byte at a time.
     int attempts = 0;
-    server.setHandler(kPdfRoute, [&](const HttpTestRequest&) {
+    server.setHandler(pdfRoute, [&](const HttpTestRequest&) {
         HttpTestResponse response = HttpTestResponse::withBody(pdf, "application/pdf");
         response.pieceSize = 1;
         response.pieceDelay = std::chrono::milliseconds(2);
@@ -249,7 +249,7 @@ TEST_F(PdfDownloadServiceFixture, ProgressMovesInWholePercentsAndARetryStartsAtZ
         return response;
     });
     PdfDownloadService::Options impatient = options();
-    impatient.requestTimeout = kStallTimeout;
+    impatient.requestTimeout = stallTimeout;
     auto service = makeService(impatient);
     std::vector<qint64> progress;
     QObject::connect(service.get(), &PdfDownloadService::changed, service.get(), [&] {
@@ -287,7 +287,7 @@ TEST_F(PdfDownloadServiceFixture, ASecondRefreshRequestJoinsTheRunningOne)
     HttpTestResponse slowManifest
         = HttpTestResponse::json(manifestFor(pdf, QStringLiteral("1")).toJsonText().toUtf8());
     slowManifest.headDelay = std::chrono::milliseconds(100);
-    server.setResponse(kManifestRoute, slowManifest);
+    server.setResponse(manifestRoute, slowManifest);
     auto service = makeService();
 
     int finished = 0;
@@ -296,12 +296,12 @@ TEST_F(PdfDownloadServiceFixture, ASecondRefreshRequestJoinsTheRunningOne)
     EXPECT_TRUE(service->snapshot().isCheckingForUpdates);
     service->refreshInBackground().then([&] { ++finished; });
     ASSERT_TRUE(waitFor([&] { return finished == 2; }, 10000));
-    EXPECT_EQ(server.requestCount(kManifestRoute), 1);
-    EXPECT_EQ(server.requestCount(kPdfRoute), 1);
+    EXPECT_EQ(server.requestCount(manifestRoute), 1);
+    EXPECT_EQ(server.requestCount(pdfRoute), 1);
     EXPECT_FALSE(service->isRefreshing());
 
     refresh(*service);
-    EXPECT_EQ(server.requestCount(kManifestRoute), 2);
+    EXPECT_EQ(server.requestCount(manifestRoute), 2);
 }
 
 // The settings are only a copy of the sidecar: settings that refuse to record the manifest
@@ -335,7 +335,7 @@ TEST_F(PdfDownloadServiceFixture, ARefusedPreferenceStillKeepsTheNewCopy)
     awaitTask(restarted->initialize());
     EXPECT_TRUE(restarted->snapshot().hasCachedPdf);
     refresh(*restarted);
-    EXPECT_EQ(server.requestCount(kPdfRoute), 2);
+    EXPECT_EQ(server.requestCount(pdfRoute), 2);
     EXPECT_FALSE(restarted->snapshot().failure.has_value());
 }
 

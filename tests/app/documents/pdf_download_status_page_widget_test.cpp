@@ -16,8 +16,8 @@ using namespace veloran::test;
 
 namespace {
 
-const QString kManifestRoute = QStringLiteral("/documents/brindlebook.manifest.json");
-const QString kPdfRoute = QStringLiteral("/documents/brindlebook.pdf");
+const QString manifestRoute = QStringLiteral("/documents/brindlebook.manifest.json");
+const QString pdfRoute = QStringLiteral("/documents/brindlebook.pdf");
 
 // What the page shows, read from its widgets.
 struct PageView
@@ -97,11 +97,11 @@ TEST_F(PdfDownloadStatusPageTest, FollowsTheFirstDownload)
     HttpTestResponse slowManifest
         = HttpTestResponse::json(manifestFor(pdf, QStringLiteral("1")).toJsonText().toUtf8());
     slowManifest.headDelay = std::chrono::milliseconds(200);
-    server.setResponse(kManifestRoute, slowManifest);
+    server.setResponse(manifestRoute, slowManifest);
     HttpTestResponse slowPdf = HttpTestResponse::withBody(pdf, "application/pdf");
     slowPdf.pieceSize = 150'000;
     slowPdf.pieceDelay = std::chrono::milliseconds(20);
-    server.setResponse(kPdfRoute, slowPdf);
+    server.setResponse(pdfRoute, slowPdf);
 
     auto service = makeService();
     PdfDownloadStatusPage page(config, service.get());
@@ -164,12 +164,12 @@ TEST_F(PdfDownloadStatusPageTest, EachFailureKindHasItsOwnText)
                 "that the date and time of this device are correct. On a public Wi-Fi "
                 "network, you may need to sign in to the network first.")},
         {"server",
-            [&](auto&) { server.setResponse(kManifestRoute, HttpTestResponse::withStatus(503)); },
+            [&](auto&) { server.setResponse(manifestRoute, HttpTestResponse::withStatus(503)); },
             QStringLiteral("The download server did not respond as expected. Please retry later.")},
         {"invalid file",
             [&](auto&) {
                 server.setResponse(
-                    kPdfRoute, HttpTestResponse::withBody(pdf.chopped(1), "application/pdf"));
+                    pdfRoute, HttpTestResponse::withBody(pdf.chopped(1), "application/pdf"));
             },
             QStringLiteral(
                 "The downloaded file was damaged and has been discarded. Please retry.")},
@@ -186,7 +186,7 @@ TEST_F(PdfDownloadStatusPageTest, EachFailureKindHasItsOwnText)
             QStringLiteral("The document could not be saved on this device. Check that there is "
                            "enough free space, then retry.")},
         {"unknown",
-            [&](auto&) { server.setResponse(kManifestRoute, HttpTestResponse::json("\"\xff\"")); },
+            [&](auto&) { server.setResponse(manifestRoute, HttpTestResponse::json("\"\xff\"")); },
             QStringLiteral("The download failed. Please retry.")},
     };
     const PdfDocumentConfig original = config;
@@ -238,13 +238,13 @@ TEST_F(PdfDownloadStatusPageTest, AReadOnlyDocumentFolderIsNamedAndNothingIsDown
             QStringLiteral("The document could not be saved on this device: the folder %1 "
                            "cannot be written. Check its permissions, then retry.")
                 .arg(QDir::toNativeSeparators(cacheDirectory())));
-        EXPECT_EQ(server.requestCount(kPdfRoute), 0);
+        EXPECT_EQ(server.requestCount(pdfRoute), 0);
     }
 }
 
 TEST_F(PdfDownloadStatusPageTest, RetryPressedTwiceStartsOneRefresh)
 {
-    server.setResponse(kManifestRoute, HttpTestResponse::withStatus(500));
+    server.setResponse(manifestRoute, HttpTestResponse::withStatus(500));
     auto service = makeService();
     PdfDownloadStatusPage page(config, service.get());
     page.show();
@@ -260,7 +260,7 @@ TEST_F(PdfDownloadStatusPageTest, RetryPressedTwiceStartsOneRefresh)
     view.retry()->click(); // hidden by now; a refresh that runs is joined anyway
     ASSERT_TRUE(waitFor([&] { return !service->isRefreshing(); }, 10000));
     QCoreApplication::processEvents(); // lets both presses' waits end
-    EXPECT_EQ(server.requestCount(kManifestRoute), 1);
+    EXPECT_EQ(server.requestCount(manifestRoute), 1);
     EXPECT_TRUE(service->snapshot().hasCachedPdf);
 }
 
@@ -268,7 +268,7 @@ TEST_F(PdfDownloadStatusPageTest, RetryPressedTwiceStartsOneRefresh)
 // colour of the theme in force, again after a light/dark flip.
 TEST_F(PdfDownloadStatusPageTest, TheFailureUsesTheWidthAndFollowsTheTheme)
 {
-    server.setResponse(kManifestRoute, HttpTestResponse::withStatus(503));
+    server.setResponse(manifestRoute, HttpTestResponse::withStatus(503));
     auto service = makeService();
     AppTheme theme = buildAppTheme(Brightness::light);
     QWidget window;

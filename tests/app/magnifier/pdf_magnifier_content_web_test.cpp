@@ -121,7 +121,7 @@ TEST(PdfMagnifierContent, TheLensOverTextIsAsSharpAsADirectRenderAndSharperThanT
     ASSERT_TRUE(content);
     // Over the first text line of page 1.
     app.moveTipTo(
-        app.shellPoint(QPointF(pdf_fixtures::kTextLeft + 40, pdf_fixtures::lineBaseline(0) - 4)));
+        app.shellPoint(QPointF(pdf_fixtures::textLeft + 40, pdf_fixtures::lineBaseline(0) - 4)));
     ASSERT_TRUE(app.waitForSettledTiles());
     test::runPostedCalls();
     ASSERT_TRUE(test::waitFor([&] { return !content->isRendering(); }));
@@ -288,7 +288,7 @@ TEST(PdfMagnifierContent, TheLensShowsTheSearchsCurrentMatch)
     // "hours" on the second line of page 1.
     const std::string before = "of\x80"
                                "ce ";
-    const QPointF word(pdf_fixtures::kTextLeft + pdf_fixtures::textWidth(before)
+    const QPointF word(pdf_fixtures::textLeft + pdf_fixtures::textWidth(before)
             + pdf_fixtures::textWidth("hours") / 2,
         pdf_fixtures::lineBaseline(1) - 3);
     // Orange over the white page: the current match's fill; glyph ink stays dark.

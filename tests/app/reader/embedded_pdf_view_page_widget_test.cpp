@@ -178,15 +178,15 @@ std::string buildLinkPdf()
         const std::string action = i == 0 ? "/Dest " + destArray(pageObjs[2], "/XYZ 100 500 null")
                                           : linkCases()[i].action;
         const int a = pdf.add("<< /Type /Annot /Subtype /Link /Rect [" + num(b.x) + " "
-            + num(kLetterH - b.y - b.h) + " " + num(b.x + b.w) + " " + num(kLetterH - b.y)
+            + num(letterH - b.y - b.h) + " " + num(b.x + b.w) + " " + num(letterH - b.y)
             + "] /Border [0 0 0] " + action + " >>");
         annots += PdfBuilder::ref(a) + " ";
     }
     annots += "]";
     std::string kids = "[";
     for (size_t p = 0; p < pageObjs.size(); ++p) {
-        PageContent c(kLetterH);
-        c.text(kTextLeft, 80, "Page " + std::to_string(p + 1) + " of the link test");
+        PageContent c(letterH);
+        c.text(textLeft, 80, "Page " + std::to_string(p + 1) + " of the link test");
         const int content = pdf.add(PdfBuilder::stream("", c.ops()));
         std::string page = "<< /Type /Page /Parent " + PdfBuilder::ref(pagesObj)
             + " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + PdfBuilder::ref(font)

@@ -16,7 +16,7 @@ VELORAN_FUZZ_TARGET(page_text_replies)
     const qsizetype piece = 1 + data[0] % 64;
     const QByteArray stream = fuzz::bytes(data + 1, size - 1);
 
-    FrameReader reader(kMaxReplyFrame);
+    FrameReader reader(maxReplyFrame);
     for (qsizetype at = 0; at < stream.size() && !reader.isBroken(); at += piece) {
         reader.append(stream.mid(at, piece));
         while (const std::optional<QByteArray> payload = reader.next()) {
@@ -29,7 +29,7 @@ VELORAN_FUZZ_TARGET(page_text_replies)
                     again = sharedDocumentFrame(frame->number, frame->size);
                 else
                     again = detail::numbered(frame->kind, frame->number);
-                FrameReader echo(kMaxReplyFrame);
+                FrameReader echo(maxReplyFrame);
                 echo.append(again);
                 const std::optional<QByteArray> echoed = echo.next();
                 VELORAN_FUZZ_CHECK(echoed.has_value() && !echo.hasPartialFrame());

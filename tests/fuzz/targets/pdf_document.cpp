@@ -22,7 +22,7 @@ using namespace veloran;
 namespace {
 
 // A picture of the page at most this many pixels wide or high: enough to draw every object.
-constexpr double kRenderEdge = 160;
+constexpr double renderEdge = 160;
 
 bool isFinite(const QRectF& rect)
 {
@@ -91,7 +91,7 @@ VELORAN_FUZZ_TARGET(pdf_document)
     document->pageLabel(0);
 
     if (!pageSize.isEmpty()) {
-        const double scale = kRenderEdge / std::max(pageSize.width(), pageSize.height());
+        const double scale = renderEdge / std::max(pageSize.width(), pageSize.height());
         PdfRenderRequest request;
         request.document = document;
         request.pageIndex = 0;

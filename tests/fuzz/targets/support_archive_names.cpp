@@ -21,7 +21,7 @@ using namespace veloran;
 
 namespace {
 
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
 
 enum Kind { folder = 0, file = 1, linkOut = 2, folderWithLinkOut = 3 };
 
@@ -90,7 +90,7 @@ void make(const Entry& entry, const QByteArray& path, const QByteArray& outside)
         VELORAN_FUZZ_CHECK(::symlink(outside.constData(), path.constData()) == 0);
         break;
     }
-    const qint64 seconds = kNow.toSecsSinceEpoch() - (entry.old ? 3 * 24 * 3600 : 60);
+    const qint64 seconds = now.toSecsSinceEpoch() - (entry.old ? 3 * 24 * 3600 : 60);
     const struct timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
     VELORAN_FUZZ_CHECK(::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
 }
@@ -145,7 +145,7 @@ VELORAN_FUZZ_TARGET(support_archive_names)
     options.errorLogger = &logged;
     options.archive.temporaryDirectoryProvider = [&] { return QFile::decodeName(temporary); };
     test::FakeClock clock;
-    clock.setWallTime(std::chrono::system_clock::from_time_t(kNow.toSecsSinceEpoch()));
+    clock.setWallTime(std::chrono::system_clock::from_time_t(now.toSecsSinceEpoch()));
     options.archive.clock = &clock;
     SupportEmailService service(std::move(options));
     fuzz::await(service.deleteStaleLogsArchives());
