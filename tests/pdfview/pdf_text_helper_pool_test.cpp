@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <limits>
 #include <mutex>
 #include <sys/resource.h>
 
@@ -368,7 +369,11 @@ TEST(PdfTextSearchHelpersTest, HelpersStartByThePagesLeftToRead)
 {
     // As the application searches: a short document is read in the application before a helper
     // would have started; a longer one gets a helper for every few dozen pages, up to the limit.
-    const int most = PdfTextHelperOptions::standard().count;
+    // The memory budget is another rule (its own test): here it never holds a helper back,
+    // whatever a helper weighs (under the sanitizers several times as much).
+    PdfTextHelperOptions options = PdfTextHelperOptions::standard();
+    options.memoryBudgetBytes = std::numeric_limits<qint64>::max() / 4;
+    const int most = options.count;
     const struct
     {
         int pages;
@@ -380,7 +385,7 @@ TEST(PdfTextSearchHelpersTest, HelpersStartByThePagesLeftToRead)
         PdfViewerController controller;
         controller.setDocument(openPdf(writeFile(dir, "long.pdf", fx::buildLargePdf(c.pages))));
         ASSERT_TRUE(controller.document());
-        PdfTextSearch search(&controller);
+        PdfTextSearch search(&controller, 81, options);
         qsizetype started = 0;
         QObject::connect(&search, &PdfTextSearch::changed, &search,
             [&] { started = std::max(started, search.helperProcessIds().size()); });
