@@ -434,8 +434,11 @@ TEST(PdfDocument, MeasuringPagesAfterTheOpenStepsAsideForAPageToDraw)
     // The measuring starts once a page has been drawn.
     renderWholePage(doc, 0);
     // A page to draw comes while the background measuring is under way (from another thread,
-    // so the worker is in the middle of it), and starts after one more page at most.
+    // so the worker is in the middle of it), and starts after one more page at most. The count
+    // is read again once the page is asked for: a loaded machine may stop the requesting thread
+    // between its first reading and the request, while the measuring goes on.
     std::promise<std::pair<int, int>> counts;
+    std::atomic<int> atPosted = -1;
     std::thread requester([&] {
         const PdfPageSizes& measured = doc->sizes();
         while (measured.measuredCount() < 1000 && !measured.isComplete())
@@ -444,6 +447,7 @@ TEST(PdfDocument, MeasuringPagesAfterTheOpenStepsAsideForAPageToDraw)
         PdfWorker::instance().runDetached(PdfWorkPriority::viewer, [&counts, &measured, atRequest] {
             counts.set_value({atRequest, measured.measuredCount()});
         });
+        atPosted = measured.measuredCount();
     });
     std::future<std::pair<int, int>> result = counts.get_future();
     ASSERT_TRUE(waitFor(
@@ -451,7 +455,7 @@ TEST(PdfDocument, MeasuringPagesAfterTheOpenStepsAsideForAPageToDraw)
     requester.join();
     const auto [atRequest, atStart] = result.get();
     ASSERT_LT(atRequest, int(sizes.size())) << "the measuring ended before the request";
-    EXPECT_LE(atStart - atRequest, 2) << "the page waited while the measuring went on";
+    EXPECT_LE(atStart - atPosted.load(), 2) << "the page waited while the measuring went on";
 }
 
 } // namespace
