@@ -193,6 +193,18 @@ void PdfWorker::initialize()
     instance();
 }
 
+namespace {
+
+// The application's end waits for its thread pool's jobs and then tears it down before it
+// deletes its children: a worker still running then could start pool jobs (a document's
+// teardown, a read of its file) on a pool that is going away. It stops first instead.
+void stopWorkerBeforeTheApplicationEnds()
+{
+    delete s_instance.data();
+}
+
+} // namespace
+
 PdfWorker& PdfWorker::instance()
 {
     if (!s_instance) {
@@ -200,6 +212,7 @@ PdfWorker& PdfWorker::instance()
         auto* worker = new PdfWorker();
         worker->setParent(QCoreApplication::instance());
         s_instance = worker;
+        qAddPostRoutine(stopWorkerBeforeTheApplicationEnds);
     }
     return *s_instance;
 }
