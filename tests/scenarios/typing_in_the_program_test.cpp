@@ -26,6 +26,10 @@ using veloran::test::Program;
 namespace {
 
 // How many pixels differ between two pictures of one area.
+// A text field's caret blinks for as long as the field has the keyboard: that many changed
+// pixels or fewer count as a window holding still.
+constexpr int caretPixels = 64;
+
 int changedPixels(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size())
@@ -81,7 +85,8 @@ protected:
     QImage changedFrom(const QImage& before)
     {
         QImage now;
-        if (!test::waitFor([&] { return changedPixels(before, now = shown()) > 0; }, 20000))
+        if (!test::waitFor(
+                [&] { return changedPixels(before, now = shown()) > caretPixels; }, 20000))
             return {};
         return settled();
     }
@@ -95,7 +100,7 @@ protected:
         const bool still = test::waitFor([&] {
             QTest::qWait(150); // the interval between two looks; the wait ends on stillness
             now = shown();
-            same = changedPixels(last, now) == 0 ? same + 1 : 0;
+            same = changedPixels(last, now) <= caretPixels ? same + 1 : 0;
             last = now;
             return same >= 2;
         });
