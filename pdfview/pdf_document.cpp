@@ -1,5 +1,6 @@
 #include "pdfview/pdf_document.h"
 
+#include "engine/background_pool.h"
 #include "pdfview/pdf_document_bytes.h"
 #include "pdfview/pdf_worker.h"
 #include "pdfview/qpdf_file.h"
@@ -164,7 +165,7 @@ QFuture<std::shared_ptr<const PdfDocumentBytes>> PdfDocument::readBytes() const
         // A descriptor of the read's own, at explicit offsets: the engine's reads keep their
         // position, and the document may close meanwhile.
         const int descriptor = m_bytesFile >= 0 ? ::dup(m_bytesFile) : -1;
-        m_bytes = QtConcurrent::run([descriptor, size = m_fileSize] {
+        m_bytes = QtConcurrent::run(&backgroundPool(), [descriptor, size = m_fileSize] {
             std::shared_ptr<const PdfDocumentBytes> bytes
                 = PdfDocumentBytes::read(descriptor, size);
             if (descriptor >= 0)
@@ -219,9 +220,10 @@ QCoro::Task<> PdfDocument::loadPageLabels()
     PdfDocumentRef self = shared_from_this();
     // From the file's own label tree, in one pass: the engine answers one label at a time,
     // walking the tree from its start for each.
-    auto job = QtConcurrent::run([parsed = m_parsed, pagesInTree = m_pagesInTree] {
-        return readQpdfPageLabels(*parsed, pagesInTree);
-    });
+    auto job
+        = QtConcurrent::run(&backgroundPool(), [parsed = m_parsed, pagesInTree = m_pagesInTree] {
+              return readQpdfPageLabels(*parsed, pagesInTree);
+          });
     const QList<QString> labels = co_await std::move(job);
     if (self->m_labelsRead)
         co_return;
@@ -397,14 +399,14 @@ QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()
     // PDF worker for seconds on a long manual (it loads every page it points to) and keep those
     // pages. A damaged outline fails the load, told as a message rather than thrown across the
     // future.
-    auto job
-        = QtConcurrent::run([parsed = m_parsed]() -> std::pair<QList<PdfOutlineNode>, QString> {
-              try {
-                  return {readQpdfOutline(*parsed), QString()};
-              } catch (const QpdfOutlineDamaged& e) {
-                  return {{}, QString::fromUtf8(e.what())};
-              }
-          });
+    auto job = QtConcurrent::run(
+        &backgroundPool(), [parsed = m_parsed]() -> std::pair<QList<PdfOutlineNode>, QString> {
+            try {
+                return {readQpdfOutline(*parsed), QString()};
+            } catch (const QpdfOutlineDamaged& e) {
+                return {{}, QString::fromUtf8(e.what())};
+            }
+        });
     auto [outline, failure] = co_await std::move(job);
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
@@ -455,7 +457,8 @@ QCoro::Task<QList<PdfLink>> PdfDocument::loadLinks(int pageIndex)
     PdfDocumentRef self = shared_from_this();
     // The link reader resolves the page's objects (tens of milliseconds for a page whose object
     // stream is not read yet on a long manual): a pool thread, so the worker goes on drawing.
-    auto job = QtConcurrent::run([self, pageIndex]() { return readLinks(self, pageIndex); });
+    auto job = QtConcurrent::run(
+        &backgroundPool(), [self, pageIndex]() { return readLinks(self, pageIndex); });
     QList<PdfLink> links = co_await std::move(job);
     self->m_links.insert(pageIndex, links);
     co_return links;

@@ -1,5 +1,6 @@
 #include "pdfview/pdf_worker.h"
 
+#include "engine/background_pool.h"
 #include "pdfview/pdf_document.h"
 
 #include <QCoreApplication>
@@ -212,6 +213,9 @@ PdfWorker& PdfWorker::instance()
         auto* worker = new PdfWorker();
         worker->setParent(QCoreApplication::instance());
         s_instance = worker;
+        // The background pool's end comes after the worker's (post routines run last added
+        // first): the documents the worker frees as it stops may still read on the pool.
+        backgroundPool();
         qAddPostRoutine(stopWorkerBeforeTheApplicationEnds);
     }
     return *s_instance;

@@ -1,5 +1,7 @@
 #include "platform/json_file_preferences_store.h"
 
+#include "engine/background_pool.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -343,7 +345,7 @@ void JsonFilePreferencesStore::startWrite()
     }
     m_writing = true;
     ++m_writesStarted;
-    m_write.setFuture(QtConcurrent::run(&writeWholeFile, m_filePath, *text));
+    m_write.setFuture(QtConcurrent::run(&backgroundPool(), &writeWholeFile, m_filePath, *text));
 }
 
 void JsonFilePreferencesStore::writeFinished()

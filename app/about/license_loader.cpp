@@ -1,6 +1,7 @@
 #include "app/about/license_loader.h"
 
 #include "app/about/license_text.h"
+#include "engine/background_pool.h"
 
 #include <QFile>
 #include <QHash>
@@ -54,7 +55,8 @@ QCoro::Task<QList<LicenseEntry>> loadAppLicenses()
             continue;
         entries.append({{pdfiumPackage}, QString::fromUtf8(file.readAll())});
     }
-    co_return co_await QtConcurrent::run(&tidyLicenseEntries, std::move(entries));
+    co_return co_await QtConcurrent::run(
+        &backgroundPool(), &tidyLicenseEntries, std::move(entries));
 }
 
 LicensesByPackage groupLicensesByPackage(const QList<LicenseEntry>& entries)

@@ -8,6 +8,7 @@
 #include "app/documents/pdf_download_log.h"
 #include "app/documents/pdf_download_request.h"
 #include "engine/async.h"
+#include "engine/background_pool.h"
 #include "platform/preferences_store.h"
 
 #include <QDeadlineTimer>
@@ -177,6 +178,7 @@ QCoro::Task<PdfDownloadResult<PdfDownloadLocalState>> PdfDownloadService::readLo
     // A document can be large: hashing it on the GUI thread would hold up the first frame.
     const quint64 commitsBefore = m_commits;
     auto job = QtConcurrent::run(
+        &backgroundPool(),
         [](QString folder, PdfDocumentConfig config) {
             return pdf_download_cache::readLocalState(folder, config);
         },

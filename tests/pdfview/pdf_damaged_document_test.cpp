@@ -2,6 +2,7 @@
 // wrapper makes of each. How the reader shows them is in
 // scenarios/damaged_documents_shell_web_test.
 
+#include "engine/background_pool.h"
 #include "pdf_test_support.h"
 #include "pdfview/pdf_document.h"
 #include "tools/pdf_fixtures/damaged_pdf_fixtures.h"
@@ -170,10 +171,10 @@ TEST(PdfDamagedDocument, AFailedOpenLeavesNoThreadOfItsOwnRunning)
     bytes.replace(0, 5, "%XYZ-");
     bytes.insert(bytes.size() / 2, std::string(8 << 20, ' '));
     const QString path = writeFile(dir, "headless.pdf", bytes);
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     const PdfOpenResult result = awaitTask(PdfDocument::open(path), 60000);
     EXPECT_FALSE(result.document);
-    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    EXPECT_EQ(backgroundPool().activeThreadCount(), 0);
 }
 
 TEST(PdfDamagedDocument, AnOutlineThatLoopsFailsToLoadInsteadOfRunningForever)

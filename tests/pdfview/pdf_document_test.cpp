@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <future>
@@ -239,6 +242,32 @@ TEST(PdfDocument, ReadsTheOutlineAndLinksWhileThePdfWorkerIsBusy)
     ASSERT_TRUE(waitFor([&] { return linksRead; }));
     ASSERT_EQ(links.size(), 1);
     EXPECT_EQ(links[0].dest, PdfDest::xyz(451, 0, 500));
+}
+
+// Qt's painting fills large areas on the shared pool and waits for it on the GUI thread: a
+// read of ours queued there behind long jobs would hold the window as long.
+TEST(PdfDocument, ReadsItsFileWhileQtsSharedPoolIsBusy)
+{
+    QThreadPool& shared = *QThreadPool::globalInstance();
+    QSemaphore held;
+    const int threads = shared.maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        shared.start([&held] { held.acquire(); });
+    const auto release = qScopeGuard([&] {
+        held.release(threads);
+        shared.waitForDone();
+    });
+    QTemporaryDir dir;
+    const PdfDocumentRef doc
+        = openPdf(writeFile(dir, "mixed.pdf", buildPageTreePdf(mixedPageSizes(), 450)));
+    ASSERT_TRUE(doc);
+    // Each takes a moment; a failure would wait for the held pool for ever.
+    const int limit = 10000 * sanitizerSlowdown;
+    EXPECT_EQ(awaitTask(doc->loadOutline(), limit).size(), 1);
+    EXPECT_EQ(awaitTask(doc->loadLinks(0), limit).size(), 1);
+    awaitTask(doc->loadPageLabels(), limit);
+    doc->bytesLoaded();
+    EXPECT_TRUE(waitFor([&] { return doc->hasBytes(); }, limit));
 }
 
 TEST(PdfDocument, ReadsLinksWithTheirDestinations)
