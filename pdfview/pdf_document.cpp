@@ -413,6 +413,13 @@ QCoro::Task<QList<PdfOutlineNode>> PdfDocument::loadOutline()
     co_return outline;
 }
 
+QCoro::Task<std::optional<PdfDest>> PdfDocument::outlineDest(PdfOutlineEntryRef entry)
+{
+    auto job = QtConcurrent::run(&backgroundPool(),
+        [parsed = m_parsed, entry] { return readQpdfOutlineDest(*parsed, entry); });
+    co_return co_await std::move(job);
+}
+
 void PdfDocument::measurePage(int pageIndex)
 {
     Q_ASSERT(QThread::currentThread() != QCoreApplication::instance()->thread());

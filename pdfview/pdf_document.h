@@ -105,6 +105,9 @@ public:
     // The outline, read from the file's bytes on a thread of its own (the PDF worker stays free
     // for pages); an empty list for a document without one.
     QCoro::Task<QList<PdfOutlineNode>> loadOutline();
+    // Where an entry of this document's outline leads (see PdfOutlineNode), read on a pool
+    // thread; none when it leads nowhere.
+    QCoro::Task<std::optional<PdfDest>> outlineDest(PdfOutlineEntryRef entry);
     // The links of one page, read once on a pool thread (never on the worker, which draws
     // pages meanwhile) and then cached. Throws std::out_of_range for an index outside the
     // document.

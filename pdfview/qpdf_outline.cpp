@@ -21,6 +21,35 @@ constexpr int maxDepth = 256;
                              "loop or nest too deep)");
 }
 
+QPDFObjectHandle destOf(QPDFObjectHandle entry)
+{
+    QPDFObjectHandle dest = entry.getKey("/Dest");
+    if (dest.isNull()) {
+        QPDFObjectHandle action = entry.getKey("/A");
+        if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
+            dest = action.getKey("/D");
+    }
+    return dest;
+}
+
+std::optional<PdfDest> position(QPDFObjectHandle entry, QpdfNamedDests& names, QpdfPageTree& pages)
+{
+    const std::optional<PdfDest> written = readQpdfDest(destOf(entry), names, pages);
+    if (!written)
+        return std::nullopt;
+    std::optional<QPDFObjectHandle> page = pages.page(written->pageNumber - 1);
+    if (!page)
+        return std::nullopt;
+    const double height = qpdfPageGeometry(*page).size().height();
+    const std::optional<double> zoom
+        = written->command == PdfDestCommand::xyz && written->param(2).value_or(0) > 0
+        ? written->param(2)
+        : std::nullopt;
+    if (written->command == PdfDestCommand::xyz && written->param(0) && written->param(1))
+        return PdfDest::xyz(written->pageNumber, written->param(0), written->param(1), zoom);
+    return PdfDest::xyz(written->pageNumber, 0, height, zoom);
+}
+
 // Walks the entries as written (/First, /Next) rather than through qpdf's outline helpers,
 // which follow a looping outline until memory runs out.
 struct OutlineReader
@@ -29,33 +58,20 @@ struct OutlineReader
     QpdfPageTree& pages;
     std::set<QPDFObjGen> seen; // an entry met twice is a loop
 
-    static QPDFObjectHandle destOf(QPDFObjectHandle entry)
+    void lead(PdfOutlineNode& node, QPDFObjectHandle entry)
     {
-        QPDFObjectHandle dest = entry.getKey("/Dest");
-        if (dest.isNull()) {
-            QPDFObjectHandle action = entry.getKey("/A");
-            if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
-                dest = action.getKey("/D");
+        if (entry.isIndirect()) {
+            if (entry.hasKey("/Dest") || entry.hasKey("/A"))
+                node.entry
+                    = PdfOutlineEntryRef {entry.getObjGen().getObj(), entry.getObjGen().getGen()};
+            return;
         }
-        return dest;
-    }
-
-    std::optional<PdfDest> position(QPDFObjectHandle entry)
-    {
-        const std::optional<PdfDest> written = readQpdfDest(destOf(entry), names, pages);
-        if (!written)
-            return std::nullopt;
-        std::optional<QPDFObjectHandle> page = pages.page(written->pageNumber - 1);
-        if (!page)
-            return std::nullopt;
-        const double height = qpdfPageGeometry(*page).size().height();
-        const std::optional<double> zoom
-            = written->command == PdfDestCommand::xyz && written->param(2).value_or(0) > 0
-            ? written->param(2)
-            : std::nullopt;
-        if (written->command == PdfDestCommand::xyz && written->param(0) && written->param(1))
-            return PdfDest::xyz(written->pageNumber, written->param(0), written->param(1), zoom);
-        return PdfDest::xyz(written->pageNumber, 0, height, zoom);
+        // Written in place: nothing would name it later.
+        try {
+            node.dest = position(entry, names, pages);
+        } catch (const std::exception& e) {
+            qWarning() << "PDF outline entry" << node.title << "unreadable:" << e.what();
+        }
     }
 
     QList<PdfOutlineNode> read(QPDFObjectHandle first, int depth)
@@ -70,11 +86,7 @@ struct OutlineReader
             QPDFObjectHandle title = entry.getKey("/Title");
             if (title.isString())
                 node.title = QString::fromStdString(title.getUTF8Value());
-            try {
-                node.dest = position(entry);
-            } catch (const std::exception& e) {
-                qWarning() << "PDF outline entry" << node.title << "unreadable:" << e.what();
-            }
+            lead(node, entry);
             node.children = read(entry.getKey("/First"), depth + 1);
             nodes.append(std::move(node));
         }
@@ -105,6 +117,21 @@ QList<PdfOutlineNode> readQpdfOutline(QpdfFile& file)
     } catch (const std::exception& e) {
         qWarning() << "PDF outline unreadable:" << e.what();
         return {};
+    }
+}
+
+std::optional<PdfDest> readQpdfOutlineDest(QpdfFile& file, PdfOutlineEntryRef entry)
+{
+    const QpdfFile::Locked parsed = file.lock();
+    try {
+        QPDFObjectHandle object
+            = parsed.pdf.getObjectByObjGen(QPDFObjGen(entry.object, entry.generation));
+        if (!object.isDictionary())
+            return std::nullopt;
+        return position(object, parsed.names, parsed.pages);
+    } catch (const std::exception& e) {
+        qWarning() << "PDF outline entry" << entry.object << "unreadable:" << e.what();
+        return std::nullopt;
     }
 }
 

@@ -127,6 +127,7 @@ TEST(PdfDocument, ReadsTheOutlineTree)
     const PdfDocumentRef doc = openPdf(fixturePdfPath());
     const QList<PdfOutlineNode> outline = awaitTask(doc->loadOutline());
     // The bookmark model keeps XYZ positions; fit destinations arrive as the page's top.
+    // Each entry says where it leads when followed.
     const QList<PdfOutlineNode> expected = {
         {"Chapter 1", PdfDest::xyz(1, 0, 792),
             {{"Section 1.1", PdfDest::xyz(2, 72, 700), {}},
@@ -135,7 +136,7 @@ TEST(PdfDocument, ReadsTheOutlineTree)
         {"Chapter 2", std::nullopt,
             {{"Appendix", PdfDest::xyz(5, 0, 792), {}}, {"Appendix", PdfDest::xyz(4, 0, 500), {}}}},
     };
-    EXPECT_EQ(outline, expected);
+    EXPECT_EQ(followedOutline(doc, outline), expected);
 }
 
 // A long document whose pages differ: landscape from page 301, one odd page at 451.
@@ -229,7 +230,7 @@ TEST(PdfDocument, ReadsTheOutlineAndLinksWhileThePdfWorkerIsBusy)
     // The outline leads to the top of page 451 and comes while the worker stays held.
     const QList<PdfOutlineNode> outline = awaitTask(doc->loadOutline());
     const QList<PdfOutlineNode> expected = {{"Target", PdfDest::xyz(451, 0, 500), {}}};
-    EXPECT_EQ(outline, expected);
+    EXPECT_EQ(followedOutline(doc, outline), expected);
     // So do the links: the worker draws pages meanwhile.
     bool linksRead = false;
     QList<PdfLink> links;

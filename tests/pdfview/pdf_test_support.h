@@ -191,4 +191,19 @@ template<class T> QCoro::Task<QString> errorOf(QCoro::Task<T> task)
     co_return QString();
 }
 
+// The outline with every entry's destination read, as following each entry finds it.
+inline QList<PdfOutlineNode> followedOutline(
+    const PdfDocumentRef& document, QList<PdfOutlineNode> nodes)
+{
+    for (PdfOutlineNode& node : nodes) {
+        if (node.entry) {
+            EXPECT_FALSE(node.dest) << node.title.toStdString();
+            node.dest = awaitTask(document->outlineDest(*node.entry));
+            node.entry.reset();
+        }
+        node.children = followedOutline(document, std::move(node.children));
+    }
+    return nodes;
+}
+
 } // namespace veloran::test

@@ -1,6 +1,8 @@
 #include "pdf_test_support.h"
 #include "pdfview/pdf_document.h"
+#include "pdfview/qpdf_file.h"
 #include "pdfview/qpdf_outline.h"
+#include "pdfview/qpdf_page_tree.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,6 +75,26 @@ TEST(QpdfOutline, FindsOutlinesThatLeadBackToTheirOwnEntries)
                     .isEmpty());
     // What qpdf cannot read at all never reaches the outline: the document does not open.
     EXPECT_ANY_THROW(readOutline(QByteArrayLiteral("not a PDF")));
+}
+
+// Resolving every entry's destination up front loaded the pages and named destinations of a
+// long manual (seconds and a hundred megabytes), holding the file from the viewer meanwhile.
+TEST(QpdfOutline, ReadingTheOutlineLoadsNoPageItLeadsTo)
+{
+    const QTemporaryDir dir;
+    const std::shared_ptr<QpdfFile> file = parseQpdfFile(
+        writeFile(dir, "long.pdf", pdf_fixtures::buildLargePdf(300, /*outline=*/true)));
+    const QList<PdfOutlineNode> outline = readQpdfOutline(*file);
+    ASSERT_FALSE(outline.isEmpty());
+    EXPECT_EQ(file->lock().pages.resolvedPageCount(), 0u);
+    ASSERT_TRUE(outline.first().entry);
+    const std::optional<PdfDest> dest = readQpdfOutlineDest(*file, *outline.first().entry);
+    ASSERT_TRUE(dest);
+    EXPECT_EQ(dest->pageNumber, 1);
+    // What names no entry of the file leads nowhere.
+    for (const PdfOutlineEntryRef stranger :
+        {PdfOutlineEntryRef {999999, 0}, PdfOutlineEntryRef {-1, 0}, PdfOutlineEntryRef {1, 70000}})
+        EXPECT_FALSE(readQpdfOutlineDest(*file, stranger)) << stranger.object;
 }
 
 // The engine's bookmark model recursed until the stack ran out on such files, taking the

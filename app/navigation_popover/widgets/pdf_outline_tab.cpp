@@ -8,6 +8,8 @@
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/icon_glyph_painter.h"
 #include "engine/async.h"
+#include "pdfview/pdf_document.h"
+#include "pdfview/pdf_viewer_controller.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -29,14 +31,27 @@ namespace {
 constexpr IconGlyph expandedGlyph {0xE313};
 constexpr IconGlyph collapsedGlyph {0xE315, true};
 
-QCoro::Task<> goToOutlineDest(
-    QPointer<PdfViewerControllerHolding> holder, PdfDest dest, PdfPageLogFunction log)
+QCoro::Task<> goToOutlineEntry(QPointer<PdfViewerControllerHolding> holder,
+    std::optional<PdfDest> dest, std::optional<PdfOutlineEntryRef> entry, PdfPageLogFunction log)
 {
     if (!holder)
         co_return;
+    if (!dest && entry) {
+        // The entries of the document shown say where they lead when followed.
+        const PdfDocumentRef document = holder->controller()->document();
+        if (!document)
+            co_return;
+        auto reading = document->outlineDest(*entry);
+        dest = co_await std::move(reading);
+        // Another document may have come meanwhile: this entry is not one of its own.
+        if (!holder || holder->controller()->document() != document)
+            co_return;
+    }
+    if (!dest)
+        co_return;
     QString failure;
     try {
-        auto navigation = navigateToPdfDestinationKeepingZoom(*holder, dest);
+        auto navigation = navigateToPdfDestinationKeepingZoom(*holder, *dest);
         co_await std::move(navigation);
     } catch (...) {
         failure = describeException(std::current_exception());
@@ -46,7 +61,7 @@ QCoro::Task<> goToOutlineDest(
     // A failure of the log itself is not the user's concern.
     try {
         auto logging = log(QStringLiteral("PdfOutlineTab: unable to go to page %1 (%2).")
-                               .arg(dest.pageNumber)
+                               .arg(dest->pageNumber)
                                .arg(failure),
             QString());
         co_await std::move(logging);
@@ -201,7 +216,7 @@ void PdfOutlineTab::addBranch(QStandardItem* parent, const PdfOutlineNode& node)
     auto* item = new QStandardItem(node.title);
     item->setEditable(false);
     item->setData(int(m_destinations.size()), destinationRole);
-    m_destinations.append(node.dest);
+    m_destinations.append({node.dest, node.entry});
     parent->appendRow(item);
     for (const PdfOutlineNode& child : node.children)
         addBranch(item, child);
@@ -281,9 +296,11 @@ void PdfOutlineTab::handlePressed(const QModelIndex& index)
     if (std::exchange(m_pressOnToggle, false))
         return;
     const int slot = index.data(destinationRole).toInt();
-    if (slot < 0 || slot >= m_destinations.size() || !m_destinations.at(slot))
+    if (slot < 0 || slot >= m_destinations.size())
         return;
-    detach(goToOutlineDest(m_holder, *m_destinations.at(slot), m_log));
+    const Lead& lead = m_destinations.at(slot);
+    if (lead.dest || lead.entry)
+        detach(goToOutlineEntry(m_holder, lead.dest, lead.entry, m_log));
 }
 
 } // namespace veloran

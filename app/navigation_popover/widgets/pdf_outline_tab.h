@@ -66,7 +66,13 @@ private:
     QLabel* m_message;
     QTreeView* m_tree = nullptr;
     QStandardItemModel* m_model = nullptr;
-    QList<std::optional<PdfDest>> m_destinations;
+    // Where each row leads, as its entry says (a place, or the entry to read it from).
+    struct Lead
+    {
+        std::optional<PdfDest> dest;
+        std::optional<PdfOutlineEntryRef> entry;
+    };
+    QList<Lead> m_destinations;
     bool m_pressOnToggle = false;
 };
 

@@ -39,12 +39,15 @@ void checkDest(const std::optional<PdfDest>& dest)
         VELORAN_FUZZ_CHECK(!param || std::isfinite(*param));
 }
 
-int countNodes(const QList<PdfOutlineNode>& nodes)
+// Follows every entry, as clicks on each would.
+int followNodes(const PdfDocumentRef& document, const QList<PdfOutlineNode>& nodes)
 {
     int count = 0;
     for (const PdfOutlineNode& node : nodes) {
         checkDest(node.dest);
-        count += 1 + countNodes(node.children);
+        if (node.entry)
+            checkDest(fuzz::await(document->outlineDest(*node.entry)));
+        count += 1 + followNodes(document, node.children);
     }
     return count;
 }
@@ -106,7 +109,7 @@ VELORAN_FUZZ_TARGET(pdf_document)
         for (const QRectF& rect : link.rects)
             VELORAN_FUZZ_CHECK(isFinite(rect));
     }
-    countNodes(fuzz::await(outlineOrNone(document)));
+    followNodes(document, fuzz::await(outlineOrNone(document)));
 
     PdfViewerController controller;
     controller.setDocument(document);
