@@ -25,6 +25,10 @@
 //   whole search       the same until every match is in, against pdftotext | grep -o | wc -l;
 //                      the match counts of both sides are printed (they differ where the
 //                      engines extract text differently);
+//   engine text        the engine alone on one thread (once per document): its load and each
+//                      page's text in order, processor ms until the first page with a match
+//                      (the floor of the first match) and until the last page (the whole
+//                      search's work, which the helpers share out);
 //   CPU                processor time of the whole process and its reaped children (the
 //                      search's helpers, poppler's tools) beside each wall time;
 //   GUI stall          the longest the GUI thread did not run its event loop (open + first
@@ -470,7 +474,7 @@ struct Row
     std::vector<double> firstScreen, firstSharp, firstScreenCpu, screenRef, processStart,
         engineLoad, pageRender, openStall, jump, jumpRef, popplerOpen, jumpStall, close, closeStall,
         firstMatch, firstMatchRef, firstMatchCpu, firstMatchRefCpu, whole, wholeRef, wholeCpu,
-        wholeRefCpu, searchStall;
+        wholeRefCpu, searchStall, engineTextFirst, engineTextWhole;
     int matches = 0;
     int popplerMatches = 0;
     double loadBefore = NAN, loadAfter = NAN;
@@ -503,8 +507,10 @@ void printHeader(int repetitions)
                 "pages = ratio [less process start] | floor: engine load + page 1, processor ms "
                 "(ours: processor ms until the first sharp screen, − floor) | "
                 "far jump vs pdftoppm's pages less its open (open) | first match in the viewer vs "
-                "pdftotext\\|grep -m1 (CPU ours/theirs) | whole search vs pdftotext\\|grep (CPU "
-                "ours/theirs; stall) | matches ours/poppler's | close (stall) | load |\n"
+                "pdftotext\\|grep -m1 (CPU ours/theirs; engine: its load and the text up to the "
+                "match's page alone, processor ms) | whole search vs pdftotext\\|grep (CPU "
+                "ours/theirs; engine: its load and every page's text on one thread; stall) | "
+                "matches ours/poppler's | close (stall) | load |\n"
                 "|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
 }
@@ -521,8 +527,8 @@ void print(const Row& r)
     std::printf(
         "| %s | %d | %.0f (%.0f) / %.0f = **%.2f×** [%.2f×; start %.0f] (stall %.0f) | "
         "%.0f + %.0f (%.0f, **%+.0f**) | %.0f / %.0f = %.2f× (open %.0f; stall %.0f) | "
-        "%.0f / %.0f = **%.2f×** (CPU %.0f/%.0f) | %.0f / %.0f = **%.2f×** (CPU %.0f/%.0f = "
-        "%.2f×; stall %.0f) | %d/%d | %.0f (%.0f) | %.1f–%.1f |\n",
+        "%.0f / %.0f = **%.2f×** (CPU %.0f/%.0f; engine %.0f) | %.0f / %.0f = **%.2f×** (CPU "
+        "%.0f/%.0f = %.2f×; engine %.0f; stall %.0f) | %d/%d | %.0f (%.0f) | %.1f–%.1f |\n",
         qPrintable(r.name), r.pages, median(r.firstScreen), median(r.firstSharp),
         median(r.screenRef), ratio(r.firstScreen, r.screenRef),
         median(r.firstScreen) / (median(r.screenRef) - start), start, median(r.openStall),
@@ -530,10 +536,11 @@ void print(const Row& r)
         median(minus(r.firstScreenCpu, floor)), median(r.jump), median(r.jumpRef),
         ratio(r.jump, r.jumpRef), median(r.popplerOpen), median(r.jumpStall), median(r.firstMatch),
         median(r.firstMatchRef), ratio(r.firstMatch, r.firstMatchRef), median(r.firstMatchCpu),
-        median(r.firstMatchRefCpu), median(r.whole), median(r.wholeRef), ratio(r.whole, r.wholeRef),
-        median(r.wholeCpu), median(r.wholeRefCpu), ratio(r.wholeCpu, r.wholeRefCpu),
-        median(r.searchStall), r.matches, r.popplerMatches, median(r.close), median(r.closeStall),
-        r.loadBefore, r.loadAfter);
+        median(r.firstMatchRefCpu), median(r.engineTextFirst), median(r.whole), median(r.wholeRef),
+        ratio(r.whole, r.wholeRef), median(r.wholeCpu), median(r.wholeRefCpu),
+        ratio(r.wholeCpu, r.wholeRefCpu), median(r.engineTextWhole), median(r.searchStall),
+        r.matches, r.popplerMatches, median(r.close), median(r.closeStall), r.loadBefore,
+        r.loadAfter);
     std::fflush(stdout);
 }
 
@@ -586,6 +593,30 @@ std::pair<double, double> engineAlone(const QString& path, double scale)
             t = threadMs();
             const QImage image = engine.render(0, size);
             return {load, image.isNull() ? NAN : threadMs() - t};
+        }));
+}
+
+// The engine alone on the worker, one thread: its load of the file and the text of every page
+// in order, processor ms until the text of the first page holding `query` and until the last.
+std::pair<double, double> engineTextAlone(const QString& path, const QString& query)
+{
+    return wait(PdfWorker::instance().run<std::pair<double, double>>(
+        PdfWorkPriority::lens, [path, query]() -> std::pair<double, double> {
+            const auto threadMs = [] {
+                timespec now {};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+            };
+            const double start = threadMs();
+            QPdfDocument engine;
+            engine.load(path);
+            double first = NAN;
+            for (int page = 0; page < engine.pageCount(); ++page) {
+                const QString text = engine.getAllText(page).text();
+                if (std::isnan(first) && text.contains(query, Qt::CaseInsensitive))
+                    first = threadMs() - start;
+            }
+            return {first, threadMs() - start};
         }));
 }
 
@@ -705,6 +736,12 @@ Row measure(const QString& path, int repetitions, bool viewing, bool searching)
         }
         if (!searching)
             continue;
+        if (rep == 0) {
+            // Once: a whole document's text takes the engine seconds on a long manual.
+            const auto [first, whole] = engineTextAlone(path, searchQuery);
+            row.engineTextFirst.push_back(first);
+            row.engineTextWhole.push_back(whole);
+        }
         const auto ours = [&] {
             const double cpuBefore = cpuMs();
             std::optional<Reader> reader;
