@@ -65,11 +65,17 @@ QpdfPageTreeSurvey surveyQpdfPageTree(QpdfFile& file)
         std::set<QPDFObjGen> nodes;
         long long pages = 0;
         long long entries = 0;
+        // A tree that claims many pages need not pass minSurveyedPageTreeKids kids first: on a
+        // long manual each page passed costs a compressed object stream's read.
+        QPDFObjectHandle claimed = root.getKey("/Count");
+        const bool claimsMany
+            = claimed.isInteger() && claimed.getIntValue() > minSurveyedPageTreeKids;
         while (!stack.empty()) {
             auto [node, depth] = stack.back();
             stack.pop_back();
             // The path to the first page, which the engine's load follows, is always walked.
-            if (pages > 0 && entries > minSurveyedPageTreeKids && spent() > surveyBudget)
+            if (pages > 0 && (claimsMany || entries > minSurveyedPageTreeKids)
+                && spent() > surveyBudget)
                 return survey;
             if (!isNode(node)) {
                 // Every entry that is no node takes a page's place, as the engine counts it

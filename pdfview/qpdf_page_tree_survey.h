@@ -31,9 +31,10 @@ struct VELORAN_PDFVIEW_EXPORT QpdfPageTreeSurvey
 // misreads, even a few levels deep). The walk reads every page object it passes: on a long
 // manual whose pages lie in compressed object streams that is 0.1-0.4 ms a page, ten times the
 // engine's whole load for the whole tree. So once it has found the first page (the path the
-// engine's load follows is always walked), passed minSurveyedPageTreeKids kids and spent
-// surveyBudget of its thread's time, it stops and leaves the rest to the engine (which follows
-// a deep branch further on to its end) and to the open's deadline: small trees are walked whole.
+// engine's load follows is always walked) and spent surveyBudget of its thread's time, it stops
+// and leaves the rest to the engine (which follows a deep branch further on to its end) and to
+// the open's deadline; a tree that claims at most minSurveyedPageTreeKids pages passes that many
+// kids first, so small trees are walked whole.
 inline constexpr int maxPageTreeDepth = 64;
 inline constexpr int minSurveyedPageTreeKids = 64;
 inline constexpr std::chrono::milliseconds surveyBudget {5};
