@@ -126,12 +126,25 @@ void PdfViewerWidget::setTextSearch(PdfTextSearching* search)
         disconnect(m_search, nullptr, viewport(), nullptr);
     m_search = search;
     if (search) {
-        connect(search, &PdfTextSearching::changed, viewport(), qOverload<>(&QWidget::update));
+        connect(search, &PdfTextSearching::changed, viewport(),
+            [this] { repaintIfShownMatchesChanged(); });
         connect(search, &PdfTextSearching::matchBoundsChanged, viewport(),
             qOverload<>(&QWidget::update));
         connect(search, &QObject::destroyed, viewport(), qOverload<>(&QWidget::update));
     }
     viewport()->update();
+}
+
+// A search tells its progress many times a second while it reads a long document: the view
+// repaints only when the matches on the pages it shows are no longer what it drew.
+void PdfViewerWidget::repaintIfShownMatchesChanged()
+{
+    for (auto it = m_paintedMatches.cbegin(); it != m_paintedMatches.cend(); ++it) {
+        if (!m_search || m_search->matchesOnPage(it.key()) != it.value()) {
+            viewport()->update();
+            return;
+        }
+    }
 }
 
 void PdfViewerWidget::setMatchColors(QColor match, QColor currentMatch)
@@ -296,6 +309,7 @@ QRectF onPage(const QRectF& box, const QRectF& pageRect, QSizeF points)
 void PdfViewerWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
+    m_paintedMatches.clear();
     if (!m_controller) {
         painter.fillRect(viewport()->rect(), palette().window());
         return;
@@ -399,9 +413,11 @@ void PdfViewerWidget::paintPageOverlays(QPainter& painter, const QRectF& pageRec
         }
     }
     // Matches above the link tint, so a match inside a link keeps its colour.
-    if (m_search)
-        paintPdfPageMatches(
-            painter, pageRect, points, m_search->matchesOnPage(pageIndex), m_matchColors);
+    if (m_search) {
+        const QList<PdfPageMatch> matches = m_search->matchesOnPage(pageIndex);
+        paintPdfPageMatches(painter, pageRect, points, matches, m_matchColors);
+        m_paintedMatches.insert(pageIndex, matches);
+    }
     for (const PdfPagePaintCallback& paint : params.pagePaintCallbacks) {
         if (!paint)
             continue;

@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -91,6 +92,7 @@ private:
     void paintPageOverlays(QPainter& painter, const QRectF& pageRect, int pageIndex);
     // Asks for what a shown page's overlays and clicks need (text lines, links, match bounds).
     void requestPageData(int pageIndex);
+    void repaintIfShownMatchesChanged();
     // The page point under a viewport point, the nearest page when between pages.
     std::optional<PdfTextPoint> textPointAt(QPointF widgetPoint) const;
 
@@ -99,6 +101,8 @@ private:
     QList<QPointer<QWidget>> m_ancestors;
     std::unique_ptr<PdfTileRenderer> m_renderer;
     QPointer<PdfTextSearching> m_search;
+    // The matches the last paint drew, by page index (every page it drew, with or without).
+    QHash<int, QList<PdfPageMatch>> m_paintedMatches;
     PdfMatchColors m_matchColors;
     QSet<int> m_linksLoading;
     bool m_syncing = false;

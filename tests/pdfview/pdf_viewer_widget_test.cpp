@@ -219,6 +219,45 @@ TEST(PdfViewerWidgetNewPages, TheFirstScreenWaitsForTheEngineAlone)
     }
 }
 
+// A search reports its progress for every batch of pages it reads: repainting the whole view
+// each time took a second of the GUI thread over a long manual. The view paints again when
+// the matches on the pages it shows change, and only then.
+TEST_F(PdfViewerWidgetTest, RepaintsForASearchOnlyWhenTheMatchesInViewChange)
+{
+    ASSERT_TRUE(controller.visibleRect().intersects(controller.pageRect(0)));
+    ASSERT_FALSE(controller.visibleRect().intersects(controller.pageRect(3))) << "page 4";
+    FakeTextSearch search(&controller);
+    widget->setTextSearch(&search);
+    settledGrab(*widget);
+    PaintCounter counter;
+    widget->viewport()->installEventFilter(&counter);
+    const auto paintsAfter = [&](const std::function<void()>& step) {
+        counter.paints = 0;
+        step();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return counter.paints;
+    };
+    EXPECT_EQ(paintsAfter([&] { search.workOn(3); }), 0) << "progress on another page";
+    EXPECT_EQ(paintsAfter([&] { search.find(4); }), 0) << "a match on a page not in view";
+    EXPECT_GT(paintsAfter([&] { search.find(1); }), 0) << "a match in view";
+    EXPECT_EQ(paintsAfter([&] {
+        search.current = 1;
+        emit search.changed();
+    }),
+        0)
+        << "the match on page 4 became the current one";
+    EXPECT_GT(paintsAfter([&] {
+        search.current = 0;
+        emit search.changed();
+    }),
+        0)
+        << "the match in view became the current one";
+    EXPECT_EQ(paintsAfter([&] { search.finish(); }), 0) << "the run ends";
+    EXPECT_GT(paintsAfter([&] { search.resetTextSearch(); }), 0) << "the matches in view go";
+    widget->viewport()->removeEventFilter(&counter);
+}
+
 // The view fills the matches of the text search it is given, asks for the boxes of a page it
 // shows with matches, and lets go of a search it no longer shows.
 TEST_F(PdfViewerWidgetTest, FillsTheMatchesOfItsTextSearchOverEachPage)
