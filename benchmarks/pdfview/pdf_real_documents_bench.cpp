@@ -571,18 +571,20 @@ DocumentTextSearcher* searcherOf(Reader& reader)
     return reader.searcher();
 }
 
+// Processor ms of the calling thread: the machine's load does not stretch it.
+double threadMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The engine alone on the worker: its load of the file, and its drawing of page 1 at `scale`
 // pixels per point; processor ms each.
 std::pair<double, double> engineAlone(const QString& path, double scale)
 {
     return wait(PdfWorker::instance().run<std::pair<double, double>>(
         PdfWorkPriority::lens, [path, scale]() -> std::pair<double, double> {
-            // Processor time of this thread: the machine's load does not stretch it.
-            const auto threadMs = [] {
-                timespec now {};
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-                return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-            };
             QPdfDocument engine;
             double t = threadMs();
             engine.load(path);
@@ -602,11 +604,6 @@ std::pair<double, double> engineTextAlone(const QString& path, const QString& qu
 {
     return wait(PdfWorker::instance().run<std::pair<double, double>>(
         PdfWorkPriority::lens, [path, query]() -> std::pair<double, double> {
-            const auto threadMs = [] {
-                timespec now {};
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-                return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-            };
             const double start = threadMs();
             QPdfDocument engine;
             engine.load(path);
