@@ -66,10 +66,14 @@ QpdfPageTreeSurvey surveyQpdfPageTree(QpdfFile& file)
         long long pages = 0;
         long long entries = 0;
         // A tree that claims many pages need not pass minSurveyedPageTreeKids kids first: on a
-        // long manual each page passed costs a compressed object stream's read.
+        // long manual each page passed costs a compressed object stream's read. The claim counts
+        // only when the file has room for that many pages (each is an object of its own): a
+        // short file claiming a million pages is walked whole however slow the machine.
         QPDFObjectHandle claimed = root.getKey("/Count");
-        const bool claimsMany
-            = claimed.isInteger() && claimed.getIntValue() > minSurveyedPageTreeKids;
+        QPDFObjectHandle objects = parsed.pdf.getTrailer().getKey("/Size");
+        const bool claimsMany = claimed.isInteger()
+            && claimed.getIntValue() > minSurveyedPageTreeKids && objects.isInteger()
+            && claimed.getIntValue() < objects.getIntValue();
         while (!stack.empty()) {
             auto [node, depth] = stack.back();
             stack.pop_back();

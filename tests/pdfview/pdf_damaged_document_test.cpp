@@ -54,6 +54,28 @@ TEST(PdfDamagedFixtures, TheEncryptedDocumentOpensOnlyWithItsPassword)
     EXPECT_EQ(result.error, "the document needs a password");
 }
 
+// `pages` blank pages whose tree claims `claimed`, each carrying a long array that the open's
+// page-tree walk reads through (a few milliseconds a page).
+std::string slowPagesClaimingMore(int pages, int claimed)
+{
+    fx::PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int tree = pdf.reserve();
+    std::string padding = " /Padding [";
+    for (int i = 0; i < 20000; ++i)
+        padding += " 0";
+    padding += "]";
+    std::string kids;
+    for (int p = 0; p < pages; ++p) {
+        kids += fx::PdfBuilder::ref(pdf.add("<< /Type /Page /Parent " + fx::PdfBuilder::ref(tree)
+                    + " /MediaBox [0 0 612 792]" + padding + " >>"))
+            + " ";
+    }
+    pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(claimed) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + fx::PdfBuilder::ref(tree) + " >>");
+    return pdf.finish(catalog);
+}
+
 TEST(PdfDamagedDocument, WhatOpensAndWhatDoesNot)
 {
     QTemporaryDir dir;
@@ -80,6 +102,10 @@ TEST(PdfDamagedDocument, WhatOpensAndWhatDoesNot)
         // The pages that are there, not what the tree claims.
         {"a page tree claiming 999,999 pages of 26",
             writeFile(dir, "claims.pdf", fx::buildManyPagesPdf(26, 999999)), 26},
+        // The same with pages slow to read, past the open's time budget for its walk on any
+        // machine: a claim beyond what the file has room for is not believed.
+        {"a page tree claiming 999,999 pages of 26 slow to read",
+            writeFile(dir, "claims-slow.pdf", slowPagesClaimingMore(26, 999999)), 26},
         // qpdf loses the whole stream, and with it the tree; the engine would read this one,
         // but what qpdf cannot read is not given to the engine.
         {"a page tree in an object stream counting one object too many",
