@@ -1,6 +1,7 @@
 #include "app/home/widgets/home_page.h"
 
 #include "app/theme/typography.h"
+#include "app/widgets/accessible_interface_factory.h"
 #include "app/widgets/app_theme.h"
 #include "platform/package_info.h"
 
@@ -311,23 +312,11 @@ private:
     mutable QHash<int, QAccessible::Id> m_children;
 };
 
-QAccessibleInterface* homePageAccessible(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(HomePage::staticMetaObject.className()) && object
-        && object->isWidgetType())
-        return new HomePageAccessible(static_cast<HomePage*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 void HomePage::installAccessibleFactory()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(homePageAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleInterface<HomePage, HomePageAccessible>();
 }
 
 void HomePage::paintEvent(QPaintEvent*)

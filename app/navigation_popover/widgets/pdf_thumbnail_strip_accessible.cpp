@@ -1,6 +1,7 @@
 #include "app/navigation_popover/widgets/pdf_thumbnail_strip_accessible.h"
 
 #include "app/navigation_popover/widgets/pdf_thumbnail_strip.h"
+#include "app/widgets/accessible_interface_factory.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -158,23 +159,11 @@ private:
     mutable QHash<int, QAccessible::Id> m_children;
 };
 
-QAccessibleInterface* thumbnailStripAccessible(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(PdfThumbnailStrip::staticMetaObject.className()) && object
-        && object->isWidgetType())
-        return new ThumbnailStripAccessible(static_cast<PdfThumbnailStrip*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 void installPdfThumbnailStripAccessibleFactory()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(thumbnailStripAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleInterface<PdfThumbnailStrip, ThumbnailStripAccessible>();
 }
 
 } // namespace veloran

@@ -3,6 +3,7 @@
 #include "app/shortcuts/keyboard_shortcuts_controller.h"
 #include "app/theme/icon_glyph.h"
 #include "app/theme/typography.h"
+#include "app/widgets/accessible_interface_factory.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/auto_dismiss_tooltip.h"
 #include "app/widgets/highlighted_text.h"
@@ -147,14 +148,6 @@ private:
     }
 };
 
-QAccessibleInterface* sectionHeaderAccessible(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(KeyboardShortcutsSectionHeader::staticMetaObject.className())
-        && object && object->isWidgetType())
-        return new SectionHeaderAccessible(static_cast<KeyboardShortcutsSectionHeader*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 KeyboardShortcutsSectionHeader::KeyboardShortcutsSectionHeader(
@@ -208,11 +201,7 @@ KeyboardShortcutsSectionHeader::KeyboardShortcutsSectionHeader(
         layout->addWidget(icon);
     }
     setAccessibleName(label(section));
-    static const bool accessibleFactoryInstalled = [] {
-        QAccessible::installFactory(sectionHeaderAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleFactoryInstalled);
+    installAccessibleInterface<KeyboardShortcutsSectionHeader, SectionHeaderAccessible>();
 }
 
 void KeyboardShortcutsSectionHeader::toggle()

@@ -1,5 +1,6 @@
 #include "app/zoom/widgets/zoom_popover_slider.h"
 
+#include "app/widgets/accessible_interface_factory.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/focus_ring.h"
 
@@ -77,24 +78,12 @@ private:
     ZoomPopoverSlider* slider() const { return static_cast<ZoomPopoverSlider*>(widget()); }
 };
 
-QAccessibleInterface* zoomSliderAccessible(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(ZoomPopoverSlider::staticMetaObject.className()) && object
-        && object->isWidgetType())
-        return new ZoomSliderAccessible(static_cast<ZoomPopoverSlider*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 ZoomPopoverSlider::ZoomPopoverSlider(QWidget* parent)
     : QWidget(parent)
 {
-    static const bool accessibleFactoryInstalled = [] {
-        QAccessible::installFactory(zoomSliderAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleFactoryInstalled);
+    installAccessibleInterface<ZoomPopoverSlider, ZoomSliderAccessible>();
     setObjectName(QStringLiteral("zoomSlider"));
     setFixedSize(boxWidth, boxHeight);
     setFocusPolicy(Qt::StrongFocus);
