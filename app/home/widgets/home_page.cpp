@@ -1,6 +1,7 @@
 #include "app/home/widgets/home_page.h"
 
 #include "app/theme/typography.h"
+#include "app/widgets/accessible_child_cache.h"
 #include "app/widgets/accessible_interface_factory.h"
 #include "app/widgets/app_theme.h"
 #include "platform/package_info.h"
@@ -267,33 +268,20 @@ public:
         : QAccessibleWidget(page, QAccessible::Client)
     { }
 
-    ~HomePageAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_children))
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
     int childCount() const override { return int(page()->paintedParts().size()); }
 
     QAccessibleInterface* child(int index) const override
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        if (const auto it = m_children.constFind(index); it != m_children.constEnd())
-            return QAccessible::accessibleInterface(*it);
-        auto* part
-            = new PaintedPartAccessible(const_cast<HomePageAccessible*>(this), page(), index);
-        m_children.insert(index, QAccessible::registerAccessibleInterface(part));
-        return part;
+        return m_children.child(index, [&] {
+            return new PaintedPartAccessible(const_cast<HomePageAccessible*>(this), page(), index);
+        });
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        for (auto it = m_children.constBegin(); it != m_children.constEnd(); ++it) {
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        }
-        return -1;
+        return m_children.indexOf(child);
     }
 
     QAccessibleInterface* childAt(int x, int y) const override
@@ -309,7 +297,7 @@ public:
 private:
     HomePage* page() const { return static_cast<HomePage*>(widget()); }
 
-    mutable QHash<int, QAccessible::Id> m_children;
+    mutable AccessibleChildCache m_children;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/navigation_popover/widgets/pdf_thumbnail_strip_accessible.h"
 
 #include "app/navigation_popover/widgets/pdf_thumbnail_strip.h"
+#include "app/widgets/accessible_child_cache.h"
 #include "app/widgets/accessible_interface_factory.h"
 
 #include <QAccessible>
@@ -98,12 +99,6 @@ public:
         : QAccessibleWidget(strip, QAccessible::List)
     { }
 
-    ~ThumbnailStripAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_children))
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
     int childCount() const override
     {
         int count = 0;
@@ -116,21 +111,15 @@ public:
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        if (const auto it = m_children.constFind(index); it != m_children.constEnd())
-            return QAccessible::accessibleInterface(*it);
-        auto* page = new ThumbnailAccessible(
-            const_cast<ThumbnailStripAccessible*>(this), strip(), index + 1);
-        m_children.insert(index, QAccessible::registerAccessibleInterface(page));
-        return page;
+        return m_children.child(index, [&] {
+            return new ThumbnailAccessible(
+                const_cast<ThumbnailStripAccessible*>(this), strip(), index + 1);
+        });
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        for (auto it = m_children.constBegin(); it != m_children.constEnd(); ++it) {
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        }
-        return -1;
+        return m_children.indexOf(child);
     }
 
     QAccessibleInterface* childAt(int x, int y) const override
@@ -156,7 +145,7 @@ public:
 private:
     PdfThumbnailStrip* strip() const { return static_cast<PdfThumbnailStrip*>(widget()); }
 
-    mutable QHash<int, QAccessible::Id> m_children;
+    mutable AccessibleChildCache m_children;
 };
 
 } // namespace
