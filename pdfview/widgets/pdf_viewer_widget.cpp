@@ -373,9 +373,10 @@ void PdfViewerWidget::requestPageData(int pageIndex)
 {
     const PdfViewerParams& params = m_controller->params();
     const PdfDocumentRef& document = m_controller->document();
-    // The search measures nothing twice, so asking again on every pass costs nothing.
+    // The search measures nothing twice, so asking again on every pass costs nothing; the
+    // matches are those this pass drew.
     if (m_search && !document->pageSize(pageIndex).isEmpty()
-        && !m_search->matchesOnPage(pageIndex).isEmpty())
+        && !m_paintedMatches.value(pageIndex).isEmpty())
         m_search->requestMatchBounds(pageIndex + 1);
     // Text lines are read once per shown page, so that a press can tell text from margin.
     m_selection->lineBoxes(pageIndex);
